@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+namespace norvel {
+
+// Holds one immutable value; screens watch `changed` and rebuild from `state()`.
+class NotifierBase : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void changed();
+};
+
+template<class S>
+class Notifier : public NotifierBase
+{
+public:
+    explicit Notifier(S initial = S{}, QObject *parent = nullptr)
+        : NotifierBase(parent), m_state(std::move(initial))
+    {}
+
+    const S &state() const { return m_state; }
+
+    // Replaces the value and tells the watchers. Equal values are still published when S has no
+    // operator==, so callers that need "only on change" compare first.
+    void setState(S next)
+    {
+        if constexpr (requires(const S &a, const S &b) { a == b; }) {
+            if (m_state == next)
+                return;
+        }
+        m_state = std::move(next);
+        Q_EMIT changed();
+    }
+
+protected:
+    S m_state;
+};
+
+} // namespace norvel

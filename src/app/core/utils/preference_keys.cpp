@@ -1,0 +1,28 @@
+#include "core/utils/preference_keys.h"
+
+namespace norvel::PrefKeys {
+
+const QStringList &all()
+{
+    static const QStringList keys = {
+        themeMode, appUiLanguage, autoStopSeconds, defaultDetailLevel, detailLevelLocked, summaryLanguage,
+        recordingLanguage, playbackSpeed, transcriptionMode, cloudAiNudgeDismissed, syncLanguages, geminiApiKey,
+        onboardingSeen, tutorialMainCompleted, tutorialMemoriesTip, tutorialNoteDetailTip, cloudAiConsent,
+        localLlmBackend, monthlyUsage, crashRecoveryAudio, crashRecoveryDuration, crashRecoveryLiveTranscript,
+        localLlmIosOptIn, cloudSyncEnabled, lastSyncTimestamp, pendingBackgroundSync, lastSignedInUid,
+        dismissedNoticeIds, recordingReminderEnabled, syncReminderEnabled, bubblePosition, feedbackFirstEligibleAt,
+        feedbackLastSubmittedAt, feedbackSubmitCount, feedbackLastDismissedAt, authSession,
+    };
+    return keys;
+}
+
+const QStringList &deviceLevel()
+{
+    static const QStringList keys = {
+        themeMode, appUiLanguage, recordingLanguage, summaryLanguage, transcriptionMode, detailLevelLocked,
+        defaultDetailLevel, localLlmBackend, localLlmIosOptIn, autoStopSeconds, cloudAiNudgeDismissed,
+    };
+    return keys;
+}
+
+} // namespace norvel::PrefKeys

@@ -1,0 +1,117 @@
+#include "core/utils/secure_storage.h"
+
+#include "core/utils/keychain_backend.h"
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+
+#include <QList>
+#include <QPair>
+
+namespace norvel {
+
+namespace {
+
+std::shared_ptr<SecureStoreBackend> &backendRef()
+{
+    static std::shared_ptr<SecureStoreBackend> b;
+    return b;
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+std::shared_ptr<SecureStoreBackend> SafeSecureStorage::backend()
+{
+    auto &b = backendRef();
+    if (!b)
+        b = std::make_shared<KeychainBackend>(KeychainBackend::defaultServiceName());
+    return b;
+}
+
+void SafeSecureStorage::setBackendForTesting(std::shared_ptr<SecureStoreBackend> b)
+{
+    backendRef() = std::move(b);
+}
+
+QCoro::Task<std::optional<QString>> SafeSecureStorage::read(QString key) const
+{
+    auto b = backend();
+    try {
+        co_return co_await b->read(key);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[secureStorage] read(") + key + QStringLiteral(") failed: ") + errorText(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SafeSecureStorage::write(QString key, std::optional<QString> value) const
+{
+    if (!value) {
+        co_await remove(key);
+        co_return;
+    }
+    auto b = backend();
+    try {
+        co_await b->write(key, *value);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[secureStorage] write(") + key + QStringLiteral(") failed: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> SafeSecureStorage::remove(QString key) const
+{
+    auto b = backend();
+    try {
+        co_await b->remove(key);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[secureStorage] delete(") + key + QStringLiteral(") failed: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> SafeSecureStorage::deleteAll() const
+{
+    auto b = backend();
+    QString firstError;
+    for (const QString &key : PrefKeys::all()) {
+        try {
+            co_await b->remove(key);
+        } catch (const std::exception &e) {
+            if (firstError.isEmpty())
+                firstError = errorText(e);
+        }
+    }
+    if (!firstError.isEmpty())
+        logLine(QStringLiteral("[secureStorage] deleteAll failed: ") + firstError);
+}
+
+QCoro::Task<void> SafeSecureStorage::wipeOnSignOut() const
+{
+    // Only the keys outside the keep-list are removed, so a crash half-way never loses a device setting.
+    const QStringList &keep = PrefKeys::deviceLevel();
+    auto b = backend();
+    QString firstError;
+    for (const QString &key : PrefKeys::all()) {
+        if (keep.contains(key))
+            continue;
+        try {
+            co_await b->remove(key);
+        } catch (const std::exception &e) {
+            if (firstError.isEmpty())
+                firstError = errorText(e);
+        }
+    }
+    if (!firstError.isEmpty())
+        logLine(QStringLiteral("[secureStorage] deleteAll failed: ") + firstError);
+}
+
+const SafeSecureStorage &secureStorage()
+{
+    static const SafeSecureStorage instance;
+    return instance;
+}
+
+} // namespace norvel

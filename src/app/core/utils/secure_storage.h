@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace norvel {
+
+// A failure of the keychain itself (not an absent key).
+class SecureStoreError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the entries really live. read() answers nullopt for an absent key and throws SecureStoreError on failure.
+class SecureStoreBackend
+{
+public:
+    virtual ~SecureStoreBackend() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    virtual QCoro::Task<void> remove(QString key) = 0; // absent keys are no error
+};
+
+// The program's only preference store. Never throws: failures are logged and answered neutrally.
+class SafeSecureStorage
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) const;
+    // Writing nullopt removes the key.
+    QCoro::Task<void> write(QString key, std::optional<QString> value) const;
+    QCoro::Task<void> remove(QString key) const;
+    QCoro::Task<void> deleteAll() const;
+    // Removes everything except the device-level settings.
+    QCoro::Task<void> wipeOnSignOut() const;
+
+    // Tests swap the backend; passing nullptr restores the keychain.
+    static void setBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
+    static std::shared_ptr<SecureStoreBackend> backend();
+};
+
+// The one shared instance.
+const SafeSecureStorage &secureStorage();
+
+} // namespace norvel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <exception>
+#include <optional>
+
+namespace norvel::test {
+
+// Runs a task to completion on a nested event loop and returns its value (rethrows its exception).
+template<class T>
+T runTask(QCoro::Task<T> task, int timeoutMs = 30000)
+{
+    QEventLoop loop;
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = wrapper();
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    if (!value)
+        throw std::runtime_error("task did not finish in time");
+    return std::move(*value);
+}
+
+inline void runTask(QCoro::Task<void> task, int timeoutMs = 30000)
+{
+    auto wrap = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    };
+    runTask<bool>(wrap(std::move(task)), timeoutMs);
+}
+
+} // namespace norvel::test

@@ -1,0 +1,41 @@
+#include "memory_secure_store.h"
+
+namespace norvel::test {
+
+QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
+{
+    if (failAll)
+        throw SecureStoreError("keychain unavailable");
+    auto it = entries.constFind(key);
+    if (it == entries.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
+{
+    if (failAll)
+        throw SecureStoreError("keychain unavailable");
+    entries.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<void> MemorySecureStore::remove(QString key)
+{
+    if (failAll)
+        throw SecureStoreError("keychain unavailable");
+    entries.remove(key);
+    co_return;
+}
+
+MemorySecureStoreGuard::MemorySecureStoreGuard() : store(std::make_shared<MemorySecureStore>())
+{
+    SafeSecureStorage::setBackendForTesting(store);
+}
+
+MemorySecureStoreGuard::~MemorySecureStoreGuard()
+{
+    SafeSecureStorage::setBackendForTesting(nullptr);
+}
+
+} // namespace norvel::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/utils/secure_storage.h"
+
+#include <QMap>
+
+namespace norvel::test {
+
+// In-memory keychain for tests; can be told to fail every request.
+class MemorySecureStore : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+    QMap<QString, QString> entries;
+    bool failAll = false;
+};
+
+// Installs a fresh in-memory store for the lifetime of the guard.
+class MemorySecureStoreGuard
+{
+public:
+    MemorySecureStoreGuard();
+    ~MemorySecureStoreGuard();
+    std::shared_ptr<MemorySecureStore> store;
+};
+
+} // namespace norvel::test
