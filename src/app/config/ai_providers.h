@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/utils/provider_container.h"
+#include "services/ai_service.h"
+
+#include <memory>
+
+namespace norvel {
+
+// The one AI client of the program; created with every flag false.
+inline const Provider<AiService> aiServiceProvider{
+    "aiServiceProvider", [](ProviderContainer &) { return std::make_shared<AiService>(); }};
+
+// Start-up hook the root view keeps alive; it has nothing to do on this build.
+struct DebugFixtureBootstrap
+{
+};
+inline const Provider<DebugFixtureBootstrap> debugFixtureBootstrapProvider{
+    "debugFixtureBootstrapProvider", [](ProviderContainer &) { return std::make_shared<DebugFixtureBootstrap>(); }};
+
+} // namespace norvel

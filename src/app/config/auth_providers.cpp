@@ -1,0 +1,49 @@
+#include "config/auth_providers.h"
+
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "services/telemetry_service.h"
+
+namespace norvel {
+
+IsSignedInNotifier::IsSignedInNotifier(AuthStateNotifier &auth) : Notifier<bool>(auth.state().has_value())
+{
+    QObject::connect(&auth, &NotifierBase::changed, this, [this, a = &auth] { setState(a->state().has_value()); });
+}
+
+CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe) : m_wipe(std::move(wipe))
+{
+    QObject::connect(&auth, &NotifierBase::changed, this,
+                     [this, a = &auth] { onAuthState(QPointer<CrossAccountWipeGuard>(this), a->state()); });
+    onAuthState(QPointer<CrossAccountWipeGuard>(this), auth.state());
+}
+
+CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe()
+{
+    // The preference part of the local data wipe; the note file joins it with the local data reset service.
+    return []() -> QCoro::Task<void> { co_await secureStorage().wipeOnSignOut(); };
+}
+
+QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGuard> self,
+                                                     std::optional<CloudUser> user)
+{
+    co_await TelemetryService::instance().bindUid(user ? std::optional<QString>(user->uid) : std::nullopt);
+    if (!user)
+        co_return;
+    TelemetryService::instance().uploadPending();
+    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::lastSignedInUid);
+    if (stored == user->uid)
+        co_return;
+    if (stored && !stored->isEmpty()) {
+        logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + *stored + QStringLiteral(" → ") + user->uid
+                + QStringLiteral("; wiping"));
+        if (!self)
+            co_return;
+        Wipe wipe = self->m_wipe;
+        co_await wipe();
+    }
+    co_await secureStorage().write(PrefKeys::lastSignedInUid, user->uid);
+}
+
+} // namespace norvel

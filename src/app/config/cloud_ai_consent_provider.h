@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/utils/notifier.h"
+#include "core/utils/provider_container.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+namespace norvel {
+
+// The cloud-AI consent decision: true accepted, false declined, nullopt undecided.
+// Starts undecided and loads the stored decision without being awaited.
+class CloudAiConsentNotifier : public Notifier<std::optional<bool>>
+{
+public:
+    CloudAiConsentNotifier();
+
+    // Publishes first, then stores.
+    QCoro::Task<void> set(bool accepted);
+    QCoro::Task<void> reset();
+
+private:
+    static QCoro::Task<void> load(QPointer<CloudAiConsentNotifier> self);
+};
+
+inline const Provider<CloudAiConsentNotifier> cloudAiConsentProvider{
+    "cloudAiConsentProvider", [](ProviderContainer &) { return std::make_shared<CloudAiConsentNotifier>(); }};
+
+} // namespace norvel

@@ -1,0 +1,29 @@
+#include "config/widget_auto_push_bootstrap.h"
+
+#include "services/home_widget_service.h"
+
+namespace norvel {
+
+WidgetAutoPushBootstrap::WidgetAutoPushBootstrap(ProviderContainer &container)
+{
+    Q_UNUSED(container);
+    // Admin notices are not fetched on this build: the banner list is empty, so the push clears the fields.
+    push();
+}
+
+void WidgetAutoPushBootstrap::push()
+{
+    pushDetached();
+}
+
+QCoro::Task<void> WidgetAutoPushBootstrap::pushDetached()
+{
+    // Nobody waits for the push or handles its failure (there is no widget store on this host).
+    try {
+        co_await HomeWidgetService::instance().updateNoticeData(std::nullopt, std::nullopt, std::nullopt,
+                                                                QStringLiteral("info"));
+    } catch (...) {
+    }
+}
+
+} // namespace norvel

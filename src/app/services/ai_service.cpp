@@ -1,0 +1,1 @@
+#include "services/ai_service.h"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/utils/provider_container.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace norvel {
+
+// Feeds the home-screen widget's data store. This host has no such store: every push fails at its first
+// write with a missing-plug-in error, and callers do not wait for it.
+class HomeWidgetService
+{
+public:
+    static HomeWidgetService &instance();
+
+    struct WidgetData
+    {
+        int totalRecordings = 0;
+        QString totalDuration;
+        std::optional<QString> lastRecordingTitle;
+        std::optional<QString> lastRecordingDate;
+        std::optional<QString> lastNoteSummary;
+        std::optional<QString> lastNoteCategory;
+        std::optional<int> lastNoteActions;
+        std::optional<int> lastNoteDecisions;
+        QString lastNoteDuration;
+        QString weeklyActivity;
+    };
+    QCoro::Task<void> updateWidgetData(WidgetData data);
+    QCoro::Task<void> updateNoticeData(std::optional<QString> id, std::optional<QString> title,
+                                       std::optional<QString> body, QString severity);
+
+    // The platform channel of the widget store.
+    static QString channel() { return QStringLiteral("home_widget"); }
+
+private:
+    HomeWidgetService() = default;
+    static QCoro::Task<void> save(QString key, QVariant value);
+    static QCoro::Task<void> refresh();
+};
+
+inline const Provider<HomeWidgetService> homeWidgetServiceProvider{
+    "homeWidgetServiceProvider", [](ProviderContainer &) {
+        return std::shared_ptr<HomeWidgetService>(&HomeWidgetService::instance(), [](HomeWidgetService *) {});
+    }};
+
+} // namespace norvel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+namespace norvel {
+
+class ProviderContainer;
+
+// Runs the automatic cloud sync when it is due.
+class SyncManager
+{
+public:
+    // Completes at once.
+    static QCoro::Task<void> initialize();
+    // Never raises; finishes at once unless a user is signed in and a sync is due.
+    static QCoro::Task<void> syncIfNeeded(ProviderContainer &container);
+};
+
+} // namespace norvel
