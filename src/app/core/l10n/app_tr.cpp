@@ -1,7 +1,8 @@
 #include "core/l10n/app_tr.h"
 
+#include "core/l10n/app_locale_notifier.h"
+
 #include <QFile>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -12,36 +13,53 @@ namespace {
 
 QMutex g_mutex;
 QString g_language = QStringLiteral("en");
-QHash<QString, QHash<QString, QString>> g_tables;
 
-const QHash<QString, QString> &table(const QString &lang)
+using Tables = QHash<QString, QHash<QString, QString>>;
+
+Tables loadTables()
 {
-    auto it = g_tables.find(lang);
-    if (it != g_tables.end())
-        return *it;
-    QHash<QString, QString> t;
-    QFile f(QStringLiteral(":/l10n/") + lang + QStringLiteral(".json"));
-    if (f.open(QIODevice::ReadOnly)) {
-        const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
-        for (auto i = obj.begin(); i != obj.end(); ++i)
-            t.insert(i.key(), i.value().toString());
+    Tables tables;
+    for (const QString &code : AppLocaleNotifier::supportedCodes()) {
+        QHash<QString, QString> t;
+        QFile f(QStringLiteral(":/l10n/") + code + QStringLiteral(".json"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
+            for (auto i = obj.begin(); i != obj.end(); ++i)
+                t.insert(i.key(), i.value().toString());
+        }
+        tables.insert(code, t);
     }
-    return *g_tables.insert(lang, t);
+    return tables;
 }
 
-// One pass over the template, so a value that holds "{count}" is never expanded again.
-QString fill(const QString &tpl, const QVariantMap &params)
+const Tables &tables()
+{
+    // Built once, never changed afterwards, so lookups need no lock.
+    static const Tables t = loadTables();
+    return t;
+}
+
+} // namespace
+
+const QHash<QString, QString> &AppTr::table(const QString &lang)
+{
+    static const QHash<QString, QString> none;
+    const auto &all = tables();
+    auto it = all.constFind(lang);
+    return it == all.constEnd() ? none : *it;
+}
+
+QString AppTr::fill(const QString &text, const QVariantMap &params)
 {
     if (params.isEmpty())
-        return tpl;
+        return text;
     QString out;
-    out.reserve(tpl.size());
-    for (qsizetype i = 0; i < tpl.size(); ++i) {
-        if (tpl[i] == QLatin1Char('{')) {
-            const qsizetype end = tpl.indexOf(QLatin1Char('}'), i + 1);
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('{')) {
+            const qsizetype end = text.indexOf(QLatin1Char('}'), i + 1);
             if (end > i) {
-                const QString name = tpl.mid(i + 1, end - i - 1);
-                auto it = params.constFind(name);
+                auto it = params.constFind(text.mid(i + 1, end - i - 1));
                 if (it != params.constEnd()) {
                     out += it->toString();
                     i = end;
@@ -49,17 +67,14 @@ QString fill(const QString &tpl, const QVariantMap &params)
                 }
             }
         }
-        out += tpl[i];
+        out += text[i];
     }
     return out;
 }
 
-} // namespace
-
-QString AppTr::t(const QString &key, const QVariantMap &params)
+QString AppTr::tr(const QString &lang, const QString &key, const QVariantMap &params)
 {
-    QMutexLocker lock(&g_mutex);
-    const auto &cur = table(g_language);
+    const auto &cur = table(lang);
     auto it = cur.constFind(key);
     if (it != cur.constEnd())
         return fill(*it, params);
@@ -68,6 +83,11 @@ QString AppTr::t(const QString &key, const QVariantMap &params)
     if (e != en.constEnd())
         return fill(*e, params);
     return key;
+}
+
+QString AppTr::t(const QString &key, const QVariantMap &params)
+{
+    return tr(currentLanguage(), key, params);
 }
 
 QString AppTr::currentLanguage()

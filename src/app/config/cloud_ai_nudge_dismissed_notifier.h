@@ -1,0 +1,19 @@
+#pragma once
+
+#include "config/stored_setting_notifier.h"
+#include "core/utils/provider_container.h"
+
+namespace norvel {
+
+// The cloud-AI suggestion card was dismissed for good.
+class CloudAiNudgeDismissedNotifier final : public StoredSettingNotifier<bool>
+{
+public:
+    CloudAiNudgeDismissedNotifier();
+    QCoro::Task<void> dismiss();
+};
+
+inline const Provider<CloudAiNudgeDismissedNotifier> cloudAiNudgeDismissedProvider{
+    "cloudAiNudgeDismissedProvider", [](ProviderContainer &) { return std::make_shared<CloudAiNudgeDismissedNotifier>(); }};
+
+} // namespace norvel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "config/stored_setting_notifier.h"
+#include "core/utils/provider_container.h"
+
+namespace norvel {
+
+// True: new recordings are summarised at the default detail level; false: at the full level.
+class DetailLevelLockedNotifier final : public StoredSettingNotifier<bool>
+{
+public:
+    DetailLevelLockedNotifier();
+    QCoro::Task<void> set(bool locked);
+};
+
+inline const Provider<DetailLevelLockedNotifier> detailLevelLockedProvider{
+    "detailLevelLockedProvider", [](ProviderContainer &) { return std::make_shared<DetailLevelLockedNotifier>(); }};
+
+} // namespace norvel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "config/stored_setting_notifier.h"
+#include "core/utils/provider_container.h"
+#include "core/utils/recording_language.h"
+
+namespace norvel {
+
+class RecordingLanguageNotifier final : public StoredSettingNotifier<RecordingLanguage>
+{
+public:
+    RecordingLanguageNotifier();
+    QCoro::Task<void> set(RecordingLanguage language);
+};
+
+inline const Provider<RecordingLanguageNotifier> recordingLanguageProvider{
+    "recordingLanguageProvider", [](ProviderContainer &) { return std::make_shared<RecordingLanguageNotifier>(); }};
+
+} // namespace norvel

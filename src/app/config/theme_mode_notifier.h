@@ -1,0 +1,19 @@
+#pragma once
+
+#include "config/stored_setting_notifier.h"
+#include "core/theme/theme_mode.h"
+#include "core/utils/provider_container.h"
+
+namespace norvel {
+
+class ThemeModeNotifier final : public StoredSettingNotifier<ThemeMode>
+{
+public:
+    ThemeModeNotifier();
+    QCoro::Task<void> set(ThemeMode mode);
+};
+
+inline const Provider<ThemeModeNotifier> themeModeProvider{
+    "themeModeProvider", [](ProviderContainer &) { return std::make_shared<ThemeModeNotifier>(); }};
+
+} // namespace norvel
