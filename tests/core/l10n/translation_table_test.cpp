@@ -1,0 +1,124 @@
+#include "core/l10n/app_locale_notifier.h"
+#include "core/l10n/app_tr.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+using namespace norvel;
+
+// Guards the table as data: what the code asks for is there, and translations stay in step with English.
+class TranslationTableTest : public QObject
+{
+    Q_OBJECT
+
+    static QJsonObject readJson(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QJsonParseError err;
+        const auto doc = QJsonDocument::fromJson(f.readAll(), &err);
+        if (err.error != QJsonParseError::NoError)
+            qWarning() << path << err.errorString();
+        return doc.object();
+    }
+
+    static QSet<QString> placeholders(const QString &text)
+    {
+        static const QRegularExpression re(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
+        QSet<QString> out;
+        for (auto it = re.globalMatch(text); it.hasNext();)
+            out.insert(it.next().captured(1));
+        return out;
+    }
+
+private Q_SLOTS:
+    void englishHoldsEveryKeyOnce()
+    {
+        const QJsonObject en = readJson(QStringLiteral(":/l10n/en.json"));
+        QCOMPARE(en.size(), 492);
+        for (auto it = en.begin(); it != en.end(); ++it)
+            QVERIFY2(!it.value().toString().isEmpty(), qPrintable(it.key()));
+        QCOMPARE(AppTr::table(QStringLiteral("en")).size(), 492);
+    }
+
+    // Every literal key that the code passes to a lookup exists in English.
+    void everyKeyTheCodeLooksUpExists()
+    {
+        const auto &en = AppTr::table(QStringLiteral("en"));
+        static const QRegularExpression call(QString::fromLatin1(
+            R"re((?:\btr|AppTr::t|AppTr::tr|trKey)\s*\(\s*(?:[A-Za-z_][A-Za-z0-9_:.()]*\s*,\s*)?(?:QStringLiteral\(|u?)"([A-Za-z][A-Za-z0-9_]*)")re"));
+        QStringList missing;
+        int seen = 0;
+        QDirIterator it(QStringLiteral(NORVEL_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString src = QString::fromUtf8(f.readAll());
+            for (auto m = call.globalMatch(src); m.hasNext();) {
+                const QString key = m.next().captured(1);
+                ++seen;
+                if (!en.contains(key))
+                    missing << QDir(QStringLiteral(NORVEL_SOURCE_DIR)).relativeFilePath(path) + ": " + key;
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+        Q_UNUSED(seen);
+        // The pattern itself must recognise the call forms in use.
+        const QString sample = QStringLiteral(R"(tr("a1"); AppTr::t(QStringLiteral("b2")); norvel::tr(lang, "c3", {}); AppTr::tr(appLocale.state(), QStringLiteral("d4")))");
+        QStringList found;
+        for (auto m = call.globalMatch(sample); m.hasNext();)
+            found << m.next().captured(1);
+        QCOMPARE(found, (QStringList{"a1", "b2", "c3", "d4"}));
+    }
+
+    // Other languages hold only English keys, with the same placeholders, and never continueAsGuest.
+    void languageFilesMatchEnglish()
+    {
+        const QJsonObject en = readJson(QStringLiteral(":/l10n/en.json"));
+        QStringList problems;
+        QDirIterator it(QStringLiteral(":/l10n"), {"*.json"}, QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString code = QFileInfo(path).baseName();
+            if (code == QLatin1String("en"))
+                continue;
+            if (!AppLocaleNotifier::supportedCodes().contains(code))
+                problems << code + ": not a UI language";
+            const QJsonObject table = readJson(path);
+            if (table.isEmpty())
+                problems << code + ": empty or unreadable";
+            for (auto e = table.begin(); e != table.end(); ++e) {
+                if (!en.contains(e.key())) {
+                    problems << code + ": unknown key " + e.key();
+                    continue;
+                }
+                if (e.key() == QLatin1String("continueAsGuest"))
+                    problems << code + ": continueAsGuest is English only";
+                if (placeholders(e.value().toString()) != placeholders(en.value(e.key()).toString()))
+                    problems << code + ": placeholders differ in " + e.key();
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void placeholderRowsAreThere()
+    {
+        const auto &en = AppTr::table(QStringLiteral("en"));
+        QCOMPARE(placeholders(en.value("searchMatchPosition")), (QSet<QString>{"index", "count"}));
+        QCOMPARE(placeholders(en.value("selectedCount")), QSet<QString>{"count"});
+        QCOMPARE(placeholders(en.value("batchDeleteBody")), QSet<QString>{"count"});
+        QCOMPARE(placeholders(en.value("signOutUnsyncedWarning")), QSet<QString>{"count"});
+        QCOMPARE(placeholders(en.value("removeTagEverywhereConfirm")), (QSet<QString>{"tag", "count"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TranslationTableTest)
+#include "translation_table_test.moc"
