@@ -1,0 +1,157 @@
+#include "app_initializer.h"
+
+#include "core/utils/log.h"
+#include "core/utils/with_timeout.h"
+#include "services/cloud_backend.h"
+#include "services/notification_service.h"
+#include "services/sync_manager.h"
+#include "services/telemetry_service.h"
+#include "services/tutorial_service.h"
+#include "services/usage_service.h"
+
+#include <QLocale>
+#include <stdexcept>
+
+#include <unicode/uclean.h>
+#include <unicode/utypes.h>
+
+namespace norvel {
+
+namespace {
+
+class TimeoutError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QString errorText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Runs one step under a limit; a time-out logs "[Init] <name> timed out, continuing..." and a failure logs
+// failurePrefix followed by the error.
+QCoro::Task<void> guarded(QString name, AppInitStep step, int limitMs, QString failurePrefix)
+{
+    std::exception_ptr error;
+    try {
+        const bool finished = co_await withTimeout(step(), limitMs);
+        if (!finished)
+            logLine(QStringLiteral("[Init] ") + name + QStringLiteral(" timed out, continuing..."));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        logLine(failurePrefix + errorText(error));
+}
+
+} // namespace
+
+QString AppInitializer::platformName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("macos");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("windows");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+
+AppInitSteps AppInitSteps::defaults()
+{
+    AppInitSteps s;
+    s.loadLocaleData = []() -> QCoro::Task<void> {
+        // Loads the ICU data that date formatting in every locale needs.
+        UErrorCode status = U_ZERO_ERROR;
+        u_init(&status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("ICU data unavailable: ") + u_errorName(status));
+        co_return;
+    };
+    s.initializeBackend = []() -> QCoro::Task<void> {
+        co_await CloudBackend::instance().initializeApp(BackendOptions::fromDeployment());
+    };
+    s.documentStoreSettings = []() -> QCoro::Task<void> {
+        CloudBackend::instance().setDocumentStoreSettings({/*persistenceEnabled*/ true, /*unlimitedCache*/ true});
+        co_return;
+    };
+    s.activateAppAttestation = []() -> QCoro::Task<void> { co_await CloudBackend::instance().activateAppAttestation(); };
+    s.telemetryInit = []() -> QCoro::Task<void> { co_await TelemetryService::instance().init(); };
+    s.notifications = []() -> QCoro::Task<void> { co_await NotificationService::instance().initialize(); };
+    s.syncManager = []() -> QCoro::Task<void> { co_await SyncManager::initialize(); };
+    s.usage = []() -> QCoro::Task<void> { co_await UsageService::instance().load(); };
+    s.tutorial = []() -> QCoro::Task<void> { co_await TutorialService::instance().load(); };
+    return s;
+}
+
+QCoro::Task<void> AppInitializer::safeInit(QString name, Step step, int limitMs)
+{
+    co_await guarded(name, std::move(step), limitMs, QStringLiteral("[Init] ") + name + QStringLiteral(" failed, continuing: "));
+}
+
+QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
+{
+    // Guarded too: if the locale data ever failed, the rest of start-up (and the splash) must still go on.
+    co_await safeInit(QStringLiteral("DateFormatting"), steps.loadLocaleData, limits.stepMs);
+
+    logLine(QStringLiteral("[Init] Firebase..."));
+    std::exception_ptr blockError;
+    try {
+        const bool inTime = co_await withTimeout(steps.initializeBackend(), limits.backendMs);
+        if (!inTime) {
+            logLine(QStringLiteral("[Init] Firebase.initializeApp TIMED OUT after 8s"));
+            throw TimeoutError("Firebase init timeout");
+        }
+        logLine(QStringLiteral("[Init] Firebase initializeApp returned"));
+
+        co_await guarded(QStringLiteral("Firestore settings"), steps.documentStoreSettings, limits.stepMs,
+                         QStringLiteral("[Init] Firestore settings failed (already initialized?): "));
+        co_await guarded(QStringLiteral("App Check"), steps.activateAppAttestation, limits.stepMs,
+                         QStringLiteral("[Init] App Check activation failed, continuing: "));
+
+        Step telemetryInit = steps.telemetryInit;
+        co_await guarded(
+            QStringLiteral("Telemetry"),
+            [telemetryInit]() -> QCoro::Task<void> {
+                logLine(QStringLiteral("[Init] Telemetry..."));
+                co_await telemetryInit();
+                logLine(QStringLiteral("[Init] Telemetry done"));
+                TelemetryService &telemetry = TelemetryService::instance();
+                telemetry.uploadPending(); // not awaited
+                QVariantMap ctx;
+                ctx.insert(QStringLiteral("platform"), platformName());
+                ctx.insert(QStringLiteral("locale"), QLocale::system().name());
+#ifdef QT_DEBUG
+                ctx.insert(QStringLiteral("debug"), true);
+#else
+                ctx.insert(QStringLiteral("debug"), false);
+#endif
+                telemetry.event(QStringLiteral("app_start"), ctx); // not awaited
+            },
+            limits.stepMs, QStringLiteral("[Init] Telemetry init failed (continuing): "));
+    } catch (...) {
+        blockError = std::current_exception();
+    }
+    if (blockError)
+        logLine(QStringLiteral("[Init] Firebase.initializeApp failed: ") + errorText(blockError));
+
+    logLine(QStringLiteral("[Init] NotificationService..."));
+    co_await safeInit(QStringLiteral("NotificationService"), steps.notifications, limits.stepMs);
+    logLine(QStringLiteral("[Init] SyncManager..."));
+    co_await safeInit(QStringLiteral("SyncManager"), steps.syncManager, limits.stepMs);
+    logLine(QStringLiteral("[Init] UsageService..."));
+    co_await safeInit(QStringLiteral("UsageService"), steps.usage, limits.stepMs);
+    logLine(QStringLiteral("[Init] TutorialService..."));
+    co_await safeInit(QStringLiteral("TutorialService"), steps.tutorial, limits.stepMs);
+    logLine(QStringLiteral("[Init] Done!"));
+}
+
+} // namespace norvel
