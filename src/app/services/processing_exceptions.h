@@ -1,0 +1,21 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace norvel {
+
+// Raised into a running stage when its job was cancelled.
+class ProcessingCancelledException : public std::runtime_error
+{
+public:
+    ProcessingCancelledException() : std::runtime_error("Processing cancelled") {}
+};
+
+// A stage's time limit or a job's watchdog ran out.
+class ProcessingTimeoutException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace norvel
