@@ -1,0 +1,76 @@
+#pragma once
+
+#include "config/recording_state.h"
+#include "core/utils/notifier.h"
+#include "core/utils/provider_container.h"
+
+#include <QCoro/QCoroTask>
+#include <QTimer>
+
+#include <optional>
+#include <utility>
+
+namespace norvel {
+
+struct AudioInterruption;
+
+// The state machine of a recording session, with crash breadcrumbs in the preference store.
+// It never ends a session by itself: at the auto-stop limit it only raises autoStopTriggered.
+class RecordingNotifier final : public Notifier<RecordingState>
+{
+public:
+    explicit RecordingNotifier(ProviderContainer &container);
+    ~RecordingNotifier() override;
+
+    // Never throws; a failed start leaves the state idle and sets lastError and lastFailure.
+    QCoro::Task<void> startRecording();
+    QCoro::Task<void> pauseRecording();
+    QCoro::Task<void> resumeRecording();
+    // The audio file; none in the live speech mode (its text goes into liveTranscript).
+    QCoro::Task<std::optional<QString>> stopRecording();
+    // Ends the session and deletes its audio file.
+    QCoro::Task<void> cancelRecording();
+    void reset();
+
+    // The audio file and recorded seconds of a session cut off by a crash, or (none, 0).
+    static QCoro::Task<std::pair<std::optional<QString>, int>> checkCrashRecovery();
+
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    const std::optional<RecordingStartFailure> &lastFailure() const { return m_lastFailure; }
+
+    // Whole seconds recorded in the running session, pauses excluded (wall clock).
+    int elapsedNow() const;
+    // The 1-second ticker's work; public so tests can step a replaced clock.
+    void tick();
+    bool tickerActive() const { return m_ticker.isActive(); }
+
+    static constexpr int tickIntervalMs = 1000;
+
+private:
+    QCoro::Task<void> markRecordingActive(std::optional<QString> path);
+    static QCoro::Task<void> clearCrashRecovery();
+    void onAmplitude(double value);
+    void onInterruption(const AudioInterruption &event);
+    void onTranscript(const QString &text);
+    void cancelSessionSubscriptions();
+
+    ProviderContainer &m_container;
+    QTimer m_ticker;
+    std::optional<qint64> m_startedAtUs;
+    qint64 m_pausedTotalUs = 0;
+    std::optional<qint64> m_pauseStartedAtUs;
+    QMetaObject::Connection m_amplitudeSub;
+    QMetaObject::Connection m_transcriptSub;
+    QMetaObject::Connection m_interruptionSub;
+    std::optional<QString> m_lastError;
+    std::optional<RecordingStartFailure> m_lastFailure;
+    int m_autoStopLimit = 900;
+
+    QList<double> m_window = RecordingState::restingWave();
+    quint64 m_sampleCounter = 0;
+    double m_lastPublished = RecordingState::restingBar;
+};
+
+extern const Provider<RecordingNotifier> recordingStateProvider;
+
+} // namespace norvel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace norvel {
+
+// What the capture screen shows of a recording session.
+struct RecordingState
+{
+    static constexpr int waveSize = 30;
+    static constexpr double restingBar = 4.0;
+
+    bool recording = false;
+    bool paused = false;
+    int elapsedSeconds = 0;
+    QList<double> waveAmplitudes = restingWave(); // oldest first, each 4.0 .. 48.0
+    QString liveTranscript;
+    std::optional<QString> audioPath;
+    bool autoStopTriggered = false;
+
+    static QList<double> restingWave() { return QList<double>(waveSize, restingBar); }
+
+    // Copy with some fields replaced; a field not given keeps its value.
+    struct Changes
+    {
+        std::optional<bool> recording;
+        std::optional<bool> paused;
+        std::optional<int> elapsedSeconds;
+        std::optional<QList<double>> waveAmplitudes;
+        std::optional<QString> liveTranscript;
+        std::optional<QString> audioPath;
+        std::optional<bool> autoStopTriggered;
+    };
+    RecordingState copyWith(const Changes &c) const
+    {
+        RecordingState s = *this;
+        if (c.recording) s.recording = *c.recording;
+        if (c.paused) s.paused = *c.paused;
+        if (c.elapsedSeconds) s.elapsedSeconds = *c.elapsedSeconds;
+        if (c.waveAmplitudes) s.waveAmplitudes = *c.waveAmplitudes;
+        if (c.liveTranscript) s.liveTranscript = *c.liveTranscript;
+        if (c.audioPath) s.audioPath = *c.audioPath;
+        if (c.autoStopTriggered) s.autoStopTriggered = *c.autoStopTriggered;
+        return s;
+    }
+
+    bool operator==(const RecordingState &) const = default;
+};
+
+// Why a start failed.
+enum class RecordingStartFailure { micPermissionDenied, recordingError };
+
+} // namespace norvel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace norvel {
+
+// Settings of one recording; every option not listed keeps the platform's default.
+struct RecorderConfig
+{
+    enum class Encoder { pcm16Wav, aacLc };
+    Encoder encoder = Encoder::pcm16Wav;
+    int sampleRate = 16000;
+    int channels = 1;
+    int bitRate = 256000;
+    bool autoGain = false;
+    bool echoCancel = false;
+    bool noiseSuppress = false;
+
+    static RecorderConfig wav() { return {}; }
+    static RecorderConfig m4a() { return {Encoder::aacLc, 44100, 1, 96000, false, false, false}; }
+};
+
+// The platform recorder behind AudioService: microphone in, one audio file out.
+class AudioRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~AudioRecorder() override = default;
+
+    virtual QCoro::Task<bool> hasPermission() = 0;
+    // Throws std::exception with the reason when recording cannot start.
+    virtual QCoro::Task<void> start(RecorderConfig config, QString path) = 0;
+    // Finishes the file; answers its path, or none when nothing was recorded.
+    virtual QCoro::Task<std::optional<QString>> stop() = 0;
+    virtual QCoro::Task<void> pause() = 0;
+    virtual QCoro::Task<void> resume() = 0;
+    virtual bool isRecording() const = 0;
+
+Q_SIGNALS:
+    // Level of the last 80 ms of input in dBFS, every 80 ms while recording and not paused.
+    void amplitude(double dbfs);
+};
+
+} // namespace norvel

@@ -1,0 +1,393 @@
+#include "services/audio_service.h"
+
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+#include "core/utils/platform_channels.h"
+#include "services/qt_audio_recorder.h"
+#include "services/wav_reader.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace norvel {
+
+namespace {
+constexpr qint64 kCopyPiece = 262144;
+
+std::runtime_error error(const QString &message)
+{
+    return std::runtime_error(message.toStdString());
+}
+
+void removeAll(const QList<QString> &paths)
+{
+    for (const QString &p : paths)
+        QFile::remove(p);
+}
+} // namespace
+
+// Lets a channel call be awaited with a time limit.
+class ChannelCall : public QObject
+{
+    Q_OBJECT
+public:
+    QVariant value;
+    std::exception_ptr error;
+    bool done = false;
+
+    static QCoro::Task<void> run(std::shared_ptr<ChannelCall> call, QString channel, QString method, QVariant args)
+    {
+        try {
+            call->value = co_await PlatformChannels::instance().invoke(channel, method, args);
+        } catch (...) {
+            call->error = std::current_exception();
+        }
+        call->done = true;
+        Q_EMIT call->finished(true);
+    }
+
+Q_SIGNALS:
+    void finished(bool);
+};
+
+namespace {
+QCoro::Task<QVariant> invokeWithin(QString channel, QString method, QVariant args, std::chrono::milliseconds limit)
+{
+    auto call = std::make_shared<ChannelCall>();
+    ChannelCall::run(call, channel, method, args);
+    if (!call->done) {
+        const auto finished = co_await qCoro(call.get(), &ChannelCall::finished, limit);
+        if (!finished)
+            throw error(QString("TimeoutException: %1 on %2 did not answer within %3 s")
+                            .arg(method, channel)
+                            .arg(limit.count() / 1000));
+    }
+    if (call->error)
+        std::rethrow_exception(call->error);
+    co_return call->value;
+}
+
+// The blocking part of WAV slicing; runs on a worker so the interface stays responsive.
+QList<QString> sliceWavBlocking(const QString &path, const QList<AudioChunkRange> &ranges)
+{
+    if (!QFileInfo::exists(path))
+        throw error("WAV not found: " + path);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw error("Cannot open WAV: " + path + ": " + in.errorString());
+    const WavLayout w = WavReader::walk(in);
+    if (!w.isRiffWave)
+        throw error("Not a RIFF/WAVE file: " + path);
+    if (!w.hasAudio())
+        throw error(QString("Malformed WAV (sr=%1, dataStart=%2, dataSize=%3)")
+                        .arg(w.sampleRate)
+                        .arg(w.dataStart)
+                        .arg(w.dataSize));
+    const qint64 blockAlign = w.blockAlign();
+    if (blockAlign < 1)
+        throw error(QString("Invalid blockAlign=%1").arg(blockAlign));
+    const double bytesPerSecond = double(blockAlign) * w.sampleRate;
+    const qint64 dataSize = w.dataSize;
+    auto offsetOf = [&](double sec, qint64 lo) {
+        const double raw = std::isfinite(sec) ? bytesPerSecond * sec : 0.0;
+        const double clampedRaw = std::clamp(raw, -1.0, double(dataSize) + blockAlign);
+        const qint64 aligned = (qint64(std::llround(clampedRaw)) / blockAlign) * blockAlign;
+        return std::clamp(aligned, lo, dataSize);
+    };
+
+    const QString dir = AppPaths::tempDir();
+    const qint64 ms = Clock::nowMs();
+    QList<QString> made;
+    QByteArray buf(kCopyPiece, Qt::Uninitialized);
+    for (int i = 0; i < ranges.size(); ++i) {
+        const qint64 start = offsetOf(ranges[i].startSec, 0);
+        const qint64 end = offsetOf(ranges[i].endSec, start);
+        const qint64 length = end - start;
+        if (length < 1) {
+            logLine(QString("[AudioService] segmentWav: chunk %1 empty (start=%2 end=%3), skipping")
+                        .arg(i)
+                        .arg(start)
+                        .arg(end));
+            continue;
+        }
+        const QString out = dir + QString("/wav_chunk_%1_%2.wav").arg(ms).arg(i);
+        QFile f(out);
+        bool created = false;
+        try {
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw error("Cannot create " + out + ": " + f.errorString());
+            created = true;
+            const QByteArray header = w.headerFor(quint32(length));
+            if (f.write(header) != header.size())
+                throw error("Writing " + out + " failed: " + f.errorString());
+            if (!in.seek(w.dataStart + start))
+                throw error("Reading " + path + " failed: " + in.errorString());
+            qint64 left = length;
+            while (left > 0) {
+                const qint64 n = in.read(buf.data(), std::min(left, kCopyPiece));
+                if (n <= 0)
+                    break; // the file ends before its declared data size
+                if (f.write(buf.constData(), n) != n)
+                    throw error("Writing " + out + " failed: " + f.errorString());
+                left -= n;
+            }
+            if (!f.flush())
+                throw error("Writing " + out + " failed: " + f.errorString());
+            f.close();
+        } catch (...) {
+            if (f.isOpen()) {
+                f.flush();
+                f.close();
+            }
+            if (created)
+                QFile::remove(out);
+            // The caller never learns the names of chunks made so far; they go with the error.
+            removeAll(made);
+            throw;
+        }
+        made.append(out);
+    }
+    logLine(QString("[AudioService] segmentWav: produced %1 chunks from %2").arg(made.size()).arg(path));
+    return made;
+}
+
+AudioService *g_interruptOwner = nullptr;
+
+struct SliceOutcome
+{
+    QList<QString> files;
+    std::exception_ptr error;
+};
+} // namespace
+
+AudioService::AudioService(std::unique_ptr<AudioRecorder> recorder, QObject *parent)
+    : QObject(parent), m_recorder(recorder ? std::move(recorder) : std::make_unique<QtAudioRecorder>())
+{
+    QPointer<AudioService> self(this);
+    PlatformChannels::instance().registerHandler(
+        channels::audioInterrupt, [self](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
+            if (!self || method != QLatin1String(interruptionMethod))
+                co_return QVariant();
+            const QVariantMap map = args.toMap();
+            const QString event = map.value(QString("event")).toString();
+            if (event == QLatin1String("began"))
+                Q_EMIT self->interruption(AudioInterruption::began());
+            else if (event == QLatin1String("ended"))
+                Q_EMIT self->interruption(AudioInterruption::ended(map.value(QString("shouldResume")).toBool()));
+            co_return QVariant();
+        });
+    g_interruptOwner = this;
+}
+
+AudioService::~AudioService()
+{
+    if (g_interruptOwner == this) {
+        PlatformChannels::instance().unregisterHandler(channels::audioInterrupt);
+        g_interruptOwner = nullptr;
+    }
+    disconnect(m_amplitudeSub);
+    // Finishing the recorder closes the file properly (sizes written, M4A trailer).
+    m_recorder.reset();
+}
+
+double AudioService::barHeightForDbfs(double dbfs)
+{
+    return std::clamp((dbfs + 60.0) / 60.0, 0.0, 1.0) * 44.0 + 4.0;
+}
+
+QString AudioService::m4aPathFor(const QString &wavPath)
+{
+    if (wavPath.endsWith(QLatin1String(".wav")))
+        return wavPath.chopped(4) + QString(".m4a");
+    return wavPath + QString(".m4a");
+}
+
+QCoro::Task<bool> AudioService::hasPermission()
+{
+    const bool granted = co_await m_recorder->hasPermission();
+    logLine(QString("[AudioService] hasPermission: ") + (granted ? "true" : "false"));
+    co_return granted;
+}
+
+QCoro::Task<void> AudioService::startRecording(bool wav)
+{
+    if (m_isRecording) {
+        logLine(QString("[AudioService] Already recording, skipping"));
+        co_return;
+    }
+    const QString dir = AppPaths::documentsDir();
+    const QString path = dir + QString("/recording_%1").arg(Clock::nowMs()) + (wav ? ".wav" : ".m4a");
+    m_currentPath = path;
+    logLine((wav ? QString("[AudioService] Recording WAV to: ") : QString("[AudioService] Recording M4A to: "))
+            + path);
+    QPointer<AudioService> self(this);
+    co_await m_recorder->start(wav ? RecorderConfig::wav() : RecorderConfig::m4a(), path);
+    if (!self)
+        co_return;
+    m_isRecording = true;
+    m_isPaused = false;
+    logLine(QString("[AudioService] Recording started"));
+    disconnect(m_amplitudeSub);
+    m_amplitudeSub = connect(m_recorder.get(), &AudioRecorder::amplitude, this, &AudioService::onRecorderAmplitude);
+}
+
+void AudioService::onRecorderAmplitude(double dbfs)
+{
+    if (m_isRecording && !m_isPaused)
+        Q_EMIT amplitude(barHeightForDbfs(dbfs));
+}
+
+QCoro::Task<std::optional<QString>> AudioService::stopRecording()
+{
+    if (!m_isRecording) {
+        logLine("[AudioService] stopRecording called but not recording");
+        co_return m_currentPath;
+    }
+    m_isRecording = false;
+    m_isPaused = false;
+    disconnect(m_amplitudeSub);
+    QPointer<AudioService> self(this);
+    const std::optional<QString> path = co_await m_recorder->stop();
+    if (!self)
+        co_return path;
+    logLine("[AudioService] Recorder stopped, path: " + path.value_or(QString("null")));
+    if (path && QFileInfo::exists(*path)) {
+        logLine(QString("[AudioService] File exists, size: %1 bytes").arg(QFileInfo(*path).size()));
+        m_currentPath = path;
+        co_return path;
+    }
+    logLine("[AudioService] File not found, returning _currentPath: " + m_currentPath.value_or(QString("null")));
+    co_return m_currentPath;
+}
+
+QCoro::Task<void> AudioService::pauseRecording()
+{
+    if (!m_isRecording || m_isPaused)
+        co_return;
+    QPointer<AudioService> self(this);
+    co_await m_recorder->pause();
+    if (!self)
+        co_return;
+    m_isPaused = true;
+    logLine(QString("[AudioService] Recording paused"));
+}
+
+QCoro::Task<void> AudioService::resumeRecording()
+{
+    if (!m_isRecording || !m_isPaused)
+        co_return;
+    QPointer<AudioService> self(this);
+    co_await m_recorder->resume();
+    if (!self)
+        co_return;
+    m_isPaused = false;
+    logLine(QString("[AudioService] Recording resumed"));
+}
+
+QCoro::Task<void> AudioService::dispose()
+{
+    if (m_isRecording)
+        co_await stopRecording();
+    disconnect(m_amplitudeSub);
+}
+
+QCoro::Task<QString> AudioService::convertWavToM4a(QString wavPath)
+{
+    if (!wavPath.endsWith(QLatin1String(".wav")))
+        co_return wavPath;
+    const QString m4aPath = m4aPathFor(wavPath);
+    logLine("[AudioService] Converting WAV → M4A: " + wavPath);
+    try {
+        QVariantMap args;
+        args.insert(QString("inputPath"), wavPath);
+        args.insert(QString("outputPath"), m4aPath);
+        const QString channel = QString::fromLatin1(channels::audioConvert);
+        const QString method = QString("convertWavToM4a");
+        const QVariant answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(90));
+        if (answer.typeId() == QMetaType::Bool && answer.toBool() && QFileInfo::exists(m4aPath)) {
+            const qint64 wavBytes = QFileInfo(wavPath).size();
+            const qint64 m4aBytes = QFileInfo(m4aPath).size();
+            const double reduction = wavBytes > 0 ? (1.0 - double(m4aBytes) / double(wavBytes)) * 100.0 : 0.0;
+            logLine(QString("[AudioService] Converted: %1KB → %2KB (%3% reduction)")
+                        .arg(std::llround(wavBytes / 1024.0))
+                        .arg(std::llround(m4aBytes / 1024.0))
+                        .arg(std::llround(reduction)));
+            if (!QFile::remove(wavPath))
+                throw error("Cannot delete " + wavPath);
+            logLine(QString("[AudioService] Deleted original WAV"));
+            co_return m4aPath;
+        }
+        co_return wavPath;
+    } catch (const std::exception &e) {
+        logLine("[AudioService] WAV→M4A conversion failed: " + QString::fromUtf8(e.what()));
+        co_return wavPath;
+    }
+}
+
+QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioChunkRange> ranges)
+{
+    if (!QFileInfo::exists(path))
+        throw error("M4A not found: " + path);
+    const QString dir = AppPaths::tempDir();
+    const qint64 ms = Clock::nowMs();
+    QList<QString> made;
+    for (int i = 0; i < ranges.size(); ++i) {
+        const QString out = dir + QString("/m4a_chunk_%1_%2.m4a").arg(ms).arg(i);
+        QVariant answer;
+        try {
+            QVariantMap args;
+            args.insert(QString("inputPath"), path);
+            args.insert(QString("outputPath"), out);
+            args.insert(QString("startSec"), ranges[i].startSec);
+            args.insert(QString("endSec"), ranges[i].endSec);
+            const QString channel = QString::fromLatin1(channels::audioConvert);
+            const QString method = QString("segmentM4a");
+            answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(60));
+        } catch (...) {
+            // The caller never learns the names of chunks made so far; they go with the error.
+            removeAll(made);
+            QFile::remove(out);
+            throw;
+        }
+        if (answer.typeId() == QMetaType::Bool && answer.toBool() && QFileInfo::exists(out))
+            made.append(out);
+        else
+            logLine(QString("[AudioService] segmentM4a: chunk %1 failed, skipping").arg(i));
+    }
+    logLine(QString("[AudioService] segmentM4a: produced %1/%2 chunks from %3")
+                .arg(made.size())
+                .arg(ranges.size())
+                .arg(path));
+    co_return made;
+}
+
+QCoro::Task<QList<QString>> AudioService::segmentWav(QString path, QList<AudioChunkRange> ranges)
+{
+    const SliceOutcome outcome = co_await QtConcurrent::run([path, ranges] {
+        SliceOutcome o;
+        try {
+            o.files = sliceWavBlocking(path, ranges);
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        return o;
+    });
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return outcome.files;
+}
+
+} // namespace norvel
+
+#include "audio_service.moc"

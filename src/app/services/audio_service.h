@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/utils/provider_container.h"
+#include "services/audio_recorder.h"
+#include "services/chunk_plan.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace norvel {
+
+// An audio-session interruption reported by native code.
+struct AudioInterruption
+{
+    enum class Kind { began, ended };
+    Kind kind = Kind::began;
+    bool shouldResume = false; // only for `ended`; false when native code gives none
+
+    static AudioInterruption began() { return {Kind::began, false}; }
+    static AudioInterruption ended(bool shouldResume) { return {Kind::ended, shouldResume}; }
+    bool operator==(const AudioInterruption &) const = default;
+};
+
+// The microphone recorder and the tools that work on finished audio files.
+class AudioService : public QObject
+{
+    Q_OBJECT
+public:
+    // Without a recorder, the platform one (QAudioSource on the default input) is used.
+    explicit AudioService(std::unique_ptr<AudioRecorder> recorder = {}, QObject *parent = nullptr);
+    ~AudioService() override;
+
+    // Records into a new file in the documents folder: a 16 kHz mono WAV when `wav`, else an AAC M4A.
+    QCoro::Task<void> startRecording(bool wav);
+    QCoro::Task<std::optional<QString>> stopRecording();
+    QCoro::Task<void> pauseRecording();
+    QCoro::Task<void> resumeRecording();
+    QCoro::Task<bool> hasPermission();
+    QCoro::Task<void> dispose();
+
+    bool isRecording() const { return m_isRecording; }
+    bool isPaused() const { return m_isPaused; }
+    std::optional<QString> currentPath() const { return m_currentPath; }
+    AudioRecorder &recorder() { return *m_recorder; }
+
+    // The M4A made from a WAV, or the WAV's own path when nothing was converted. Never throws.
+    QCoro::Task<QString> convertWavToM4a(QString wavPath);
+    // Chunk files cut by native code. Throws "M4A not found: " + path or the channel's error.
+    QCoro::Task<QList<QString>> segmentM4a(QString path, QList<AudioChunkRange> ranges);
+    // Chunk files cut by the RIFF walk, each with the source's header. Throws with the reason.
+    QCoro::Task<QList<QString>> segmentWav(QString path, QList<AudioChunkRange> ranges);
+
+    // Bar height (4.0 .. 48.0) for a level in dBFS.
+    static double barHeightForDbfs(double dbfs);
+    // "<path without its final .wav>.m4a"
+    static QString m4aPathFor(const QString &wavPath);
+
+    // Native code reports interruptions on this channel method.
+    static constexpr auto interruptionMethod = "onInterruption";
+
+Q_SIGNALS:
+    // One bar height per recorder level event while recording (the amplitude stream).
+    void amplitude(double barHeight);
+    // The interruption stream.
+    void interruption(const norvel::AudioInterruption &event);
+
+private:
+    void onRecorderAmplitude(double dbfs);
+
+    std::unique_ptr<AudioRecorder> m_recorder;
+    std::optional<QString> m_currentPath;
+    bool m_isRecording = false;
+    bool m_isPaused = false;
+    QMetaObject::Connection m_amplitudeSub;
+};
+
+inline const Provider<AudioService> audioServiceProvider{
+    "audioServiceProvider", [](ProviderContainer &) { return std::make_shared<AudioService>(); }};
+
+} // namespace norvel

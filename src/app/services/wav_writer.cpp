@@ -1,0 +1,115 @@
+#include "services/wav_writer.h"
+
+#include "services/wav_reader.h"
+
+#include <algorithm>
+
+namespace norvel {
+
+namespace {
+constexpr qint64 kHeaderBytes = 44;
+constexpr qint64 kMaxData = 0xFFFFFFFFLL - 36; // what the 32-bit RIFF size can describe
+} // namespace
+
+WavWriter::~WavWriter()
+{
+    if (m_file.isOpen())
+        close();
+}
+
+QByteArray WavWriter::makeHeader(int sampleRate, int channels, int bitsPerSample, quint32 dataBytes)
+{
+    QByteArray h(kHeaderBytes, '\0');
+    char *p = h.data();
+    const int blockAlign = channels * (bitsPerSample / 8);
+    memcpy(p, "RIFF", 4);
+    WavReader::putU32(p + 4, quint32(std::min<quint64>(quint64(dataBytes) + 36, 0xFFFFFFFFULL)));
+    memcpy(p + 8, "WAVEfmt ", 8);
+    WavReader::putU32(p + 16, 16);
+    p[20] = 1; // PCM
+    p[22] = char(channels & 0xff);
+    p[23] = char((channels >> 8) & 0xff);
+    WavReader::putU32(p + 24, quint32(sampleRate));
+    WavReader::putU32(p + 28, quint32(sampleRate * blockAlign));
+    p[32] = char(blockAlign & 0xff);
+    p[33] = char((blockAlign >> 8) & 0xff);
+    p[34] = char(bitsPerSample & 0xff);
+    p[35] = char((bitsPerSample >> 8) & 0xff);
+    memcpy(p + 36, "data", 4);
+    WavReader::putU32(p + 40, dataBytes);
+    return h;
+}
+
+bool WavWriter::open(const QString &path, int sampleRate, int channels, int bitsPerSample, bool exclusive)
+{
+    if (m_file.isOpen())
+        close();
+    m_file.setFileName(path);
+    m_dataBytes = 0;
+    m_failed = false;
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
+    if (exclusive)
+        mode |= QIODevice::NewOnly;
+    if (!m_file.open(mode))
+        return false;
+    const QByteArray h = makeHeader(sampleRate, channels, bitsPerSample, 0);
+    if (m_file.write(h) != h.size() || !m_file.flush()) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::write(const char *data, qint64 size)
+{
+    if (!m_file.isOpen() || size <= 0)
+        return m_file.isOpen();
+    // Past what the header can describe the samples are dropped rather than making an unreadable file.
+    size = std::min(size, kMaxData - m_dataBytes);
+    if (size <= 0)
+        return true;
+    const qint64 n = m_file.write(data, size);
+    if (n > 0)
+        m_dataBytes += n;
+    if (n != size)
+        m_failed = true;
+    return n == size;
+}
+
+bool WavWriter::updateSizes()
+{
+    if (!m_file.isOpen())
+        return false;
+    char buf[4];
+    bool ok = m_file.flush();
+    const qint64 end = kHeaderBytes + m_dataBytes;
+    WavReader::putU32(buf, quint32(m_dataBytes + 36));
+    ok = ok && m_file.seek(4) && m_file.write(buf, 4) == 4;
+    WavReader::putU32(buf, quint32(m_dataBytes));
+    ok = ok && m_file.seek(40) && m_file.write(buf, 4) == 4;
+    ok = m_file.seek(end) && ok;
+    ok = m_file.flush() && ok;
+    if (!ok)
+        m_failed = true;
+    return ok;
+}
+
+bool WavWriter::close()
+{
+    if (!m_file.isOpen())
+        return false;
+    const bool ok = updateSizes() && !m_failed;
+    m_file.close();
+    return ok;
+}
+
+bool WavWriter::writeFile(const QString &path, int sampleRate, int channels, int bitsPerSample, const QByteArray &pcm)
+{
+    WavWriter w;
+    if (!w.open(path, sampleRate, channels, bitsPerSample, false))
+        return false;
+    w.write(pcm);
+    return w.close();
+}
+
+} // namespace norvel

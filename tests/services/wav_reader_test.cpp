@@ -1,0 +1,192 @@
+#include "services/wav_reader.h"
+#include "services/wav_writer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace norvel;
+
+namespace {
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    WavReader::putU32(b.data(), v);
+    return b;
+}
+QByteArray le16(quint16 v)
+{
+    return QByteArray(1, char(v & 0xff)) + QByteArray(1, char(v >> 8));
+}
+QByteArray chunk(const char *id, const QByteArray &body, bool pad = true)
+{
+    QByteArray c = QByteArray(id, 4) + le32(quint32(body.size())) + body;
+    if (pad && body.size() % 2)
+        c.append('\0');
+    return c;
+}
+QByteArray fmtBody(quint16 channels, quint32 rate, quint16 bits, int size = 16)
+{
+    QByteArray b = le16(1) + le16(channels) + le32(rate) + le32(rate * channels * (bits / 8))
+                   + le16(quint16(channels * (bits / 8))) + le16(bits);
+    b.resize(size, '\0');
+    return b;
+}
+QByteArray riff(const QByteArray &chunks, quint32 riffSize = 0)
+{
+    return "RIFF" + le32(riffSize ? riffSize : quint32(chunks.size() + 4)) + "WAVE" + chunks;
+}
+WavLayout walkBytes(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    return WavReader::walk(buf);
+}
+} // namespace
+
+class WavReaderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void walkFindsFormatAndData()
+    {
+        const QByteArray pcm(3200, '\x01');
+        const QByteArray file = riff(chunk("fmt ", fmtBody(1, 16000, 16)) + chunk("data", pcm));
+        const WavLayout w = walkBytes(file);
+        QVERIFY(w.isRiffWave);
+        QCOMPARE(w.channels, 1);
+        QCOMPARE(w.sampleRate, 16000);
+        QCOMPARE(w.bitsPerSample, 16);
+        QCOMPARE(w.dataStart, qint64(44));
+        QCOMPARE(w.dataSize, qint64(3200));
+        QCOMPARE(w.header, file.left(44));
+        QCOMPARE(w.dataSizeOffset, 40);
+        QCOMPARE(w.blockAlign(), 2);
+    }
+
+    // A LIST chunk whose text holds "data" must not be taken for the data chunk when sizes are patched.
+    void oddListChunkIsPaddedAndDataSizeFoundByWalk()
+    {
+        const QByteArray list = "INFOdata_x123"; // 13 bytes, odd
+        const QByteArray file
+            = riff(chunk("fmt ", fmtBody(1, 16000, 16)) + chunk("LIST", list) + chunk("data", QByteArray(100, 'a')));
+        const WavLayout w = walkBytes(file);
+        QCOMPARE(w.header.size(), 12 + 24 + 8 + 14 + 8);
+        QCOMPARE(w.header.at(12 + 24 + 8 + 13), '\0');
+        QCOMPARE(w.dataSizeOffset, w.header.size() - 4);
+        QCOMPARE(w.dataStart, qint64(w.header.size()));
+        const QByteArray h = w.headerFor(40);
+        QCOMPARE(WavReader::u32(h.constData() + 4), quint32(40 + h.size() - 8));
+        QCOMPARE(WavReader::u32(h.constData() + w.dataSizeOffset), 40u);
+        // The LIST text is untouched.
+        QCOMPARE(h.mid(12 + 24 + 8, 13), list);
+    }
+
+    void malformedFilesEndTheWalkSafely_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("riffWave");
+        QTest::addColumn<int>("sampleRate");
+        QTest::addColumn<qint64>("dataStart");
+        QTest::addColumn<int>("blockAlign");
+        const QByteArray data = chunk("data", QByteArray(64, 'x'));
+        QTest::newRow("too short") << QByteArray("RIFF\0\0") << false << 0 << qint64(0) << 0;
+        QTest::newRow("not wave") << ("RIFF" + le32(4) + "AVI ") << false << 0 << qint64(0) << 0;
+        QTest::newRow("short fmt") << riff(chunk("fmt ", fmtBody(1, 16000, 16, 10)) + data) << true << 0 << qint64(38)
+                                   << 0;
+        QTest::newRow("zero channels") << riff(chunk("fmt ", fmtBody(0, 16000, 16)) + data) << true << 16000
+                                       << qint64(44) << 0;
+        QTest::newRow("4-bit") << riff(chunk("fmt ", fmtBody(1, 16000, 4)) + data) << true << 16000 << qint64(44) << 0;
+        // A chunk whose size runs past the end of the file: no data chunk is found behind it.
+        QTest::newRow("chunk past end") << riff(chunk("fmt ", fmtBody(1, 16000, 16)) + "JUNK" + le32(0x7ffffff0) + "ab")
+                                        << true << 16000 << qint64(0) << 2;
+        QTest::newRow("head cut") << riff(chunk("fmt ", fmtBody(1, 16000, 16)) + "dat") << true << 16000 << qint64(0)
+                                  << 2;
+        QTest::newRow("no data") << riff(chunk("fmt ", fmtBody(1, 16000, 16))) << true << 16000 << qint64(0) << 2;
+    }
+    void malformedFilesEndTheWalkSafely()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, riffWave);
+        QFETCH(int, sampleRate);
+        QFETCH(qint64, dataStart);
+        QFETCH(int, blockAlign);
+        const WavLayout w = walkBytes(bytes);
+        QCOMPARE(w.isRiffWave, riffWave);
+        QCOMPARE(w.sampleRate, sampleRate);
+        QCOMPARE(w.dataStart, dataStart);
+        QCOMPARE(w.blockAlign(), blockAlign);
+        QVERIFY(w.dataAvailable() <= qMax<qint64>(0, bytes.size() - w.dataStart));
+    }
+
+    void declaredDataPastEndIsClampedToTheFile()
+    {
+        const QByteArray file = riff(chunk("fmt ", fmtBody(1, 16000, 16)) + "data" + le32(0xFFFFFFFF) + QByteArray(10, 'z'));
+        const WavLayout w = walkBytes(file);
+        QCOMPARE(w.dataSize, qint64(0xFFFFFFFF));
+        QCOMPARE(w.dataAvailable(), qint64(10));
+    }
+
+    void readRejectsWhatItCannotDecode()
+    {
+        QTemporaryDir dir;
+        const QString p = dir.filePath("bad.wav");
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(riff(chunk("fmt ", fmtBody(0, 16000, 16)) + chunk("data", QByteArray(8, 'x'))));
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(WavFormatError, WavReader::read(p));
+        QVERIFY_THROWS_EXCEPTION(WavFormatError, WavReader::read(dir.filePath("missing.wav")));
+    }
+
+    // The header is brought up to date while recording, so a file whose writer never closed is whole up
+    // to the last update.
+    void writerKeepsSizesCurrentWithoutClose()
+    {
+        QTemporaryDir dir;
+        const QString p = dir.filePath("rec.wav");
+        auto *w = new WavWriter;
+        QVERIFY(w->open(p, 16000, 1, 16));
+        QByteArray pcm;
+        for (int i = 0; i < 16000; ++i) {
+            const qint16 s = qint16(i % 2 ? 16384 : -16384);
+            pcm.append(reinterpret_cast<const char *>(&s), 2);
+        }
+        QVERIFY(w->write(pcm));
+        QVERIFY(w->updateSizes());
+        QVERIFY(w->write(QByteArray(100, '\0'))); // after the last update: beyond the declared size
+        const WavAudio a = WavReader::read(p);
+        QCOMPARE(a.sampleRate, 16000);
+        QCOMPARE(a.channels, 1);
+        QCOMPARE(a.frameCount(), qint64(16000));
+        const auto mono = a.monoFloat();
+        QCOMPARE(mono.size(), size_t(16000));
+        QCOMPARE(mono[0], -0.5f);
+        QCOMPARE(mono[1], 0.5f);
+        QVERIFY(w->close());
+        delete w;
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(44);
+        QCOMPARE(head, WavWriter::makeHeader(16000, 1, 16, 32100));
+    }
+
+    void writerRefusesToReuseAnExistingFile()
+    {
+        QTemporaryDir dir;
+        const QString p = dir.filePath("x.wav");
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        WavWriter w;
+        QVERIFY(!w.open(p, 16000, 1, 16, true));
+    }
+};
+
+QTEST_GUILESS_MAIN(WavReaderTest)
+#include "wav_reader_test.moc"
