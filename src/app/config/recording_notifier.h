@@ -71,6 +71,7 @@ private:
     double m_lastPublished = RecordingState::restingBar;
 };
 
-extern const Provider<RecordingNotifier> recordingStateProvider;
+inline const Provider<RecordingNotifier> recordingStateProvider{
+    "recordingStateProvider", [](ProviderContainer &c) { return std::make_shared<RecordingNotifier>(c); }};
 
 } // namespace norvel

@@ -18,7 +18,7 @@ struct RecordingState
     int elapsedSeconds = 0;
     QList<double> waveAmplitudes = restingWave(); // oldest first, each 4.0 .. 48.0
     QString liveTranscript;
-    std::optional<QString> audioPath;
+    std::optional<QString> audioPath = std::nullopt;
     bool autoStopTriggered = false;
 
     static QList<double> restingWave() { return QList<double>(waveSize, restingBar); }
@@ -26,13 +26,13 @@ struct RecordingState
     // Copy with some fields replaced; a field not given keeps its value.
     struct Changes
     {
-        std::optional<bool> recording;
-        std::optional<bool> paused;
-        std::optional<int> elapsedSeconds;
-        std::optional<QList<double>> waveAmplitudes;
-        std::optional<QString> liveTranscript;
-        std::optional<QString> audioPath;
-        std::optional<bool> autoStopTriggered;
+        std::optional<bool> recording = std::nullopt;
+        std::optional<bool> paused = std::nullopt;
+        std::optional<int> elapsedSeconds = std::nullopt;
+        std::optional<QList<double>> waveAmplitudes = std::nullopt;
+        std::optional<QString> liveTranscript = std::nullopt;
+        std::optional<QString> audioPath = std::nullopt;
+        std::optional<bool> autoStopTriggered = std::nullopt;
     };
     RecordingState copyWith(const Changes &c) const
     {

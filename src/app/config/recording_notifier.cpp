@@ -1,0 +1,293 @@
+#include "config/recording_notifier.h"
+
+#include "config/auto_stop_notifier.h"
+#include "config/recording_language_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "services/audio_service.h"
+#include "services/transcription_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace norvel {
+
+namespace {
+// A breadcrumb path is trusted only when it names one of our recordings: a regular file (not a link)
+// directly inside the recordings folder, named like a recording.
+bool isRecordingFile(const QString &path)
+{
+    static const QRegularExpression name(QStringLiteral("^recording_[0-9]+\\.(wav|m4a)$"));
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || !fi.isFile() || !name.match(fi.fileName()).hasMatch())
+        return false;
+    const QString dir = QDir(AppPaths::documentsDir()).canonicalPath();
+    return !dir.isEmpty() && fi.absoluteDir().canonicalPath() == dir;
+}
+} // namespace
+
+RecordingNotifier::RecordingNotifier(ProviderContainer &container) : m_container(container)
+{
+    m_ticker.setInterval(tickIntervalMs);
+    QObject::connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
+    auto &audio = m_container.read(audioServiceProvider);
+    m_interruptionSub = QObject::connect(&audio, &AudioService::interruption, this,
+                                         [this](const AudioInterruption &e) { onInterruption(e); });
+}
+
+RecordingNotifier::~RecordingNotifier()
+{
+    m_ticker.stop();
+    m_startedAtUs.reset();
+    m_pauseStartedAtUs.reset();
+    m_pausedTotalUs = 0;
+    cancelSessionSubscriptions();
+    QObject::disconnect(m_interruptionSub);
+}
+
+void RecordingNotifier::cancelSessionSubscriptions()
+{
+    QObject::disconnect(m_amplitudeSub);
+    QObject::disconnect(m_transcriptSub);
+}
+
+QCoro::Task<void> RecordingNotifier::startRecording()
+{
+    m_lastError.reset();
+    m_lastFailure.reset();
+    QPointer<NotifierBase> alive(this);
+    auto &audio = m_container.read(audioServiceProvider);
+    const TranscriptionMode mode = m_container.read(transcriptionModeProvider).state();
+    try {
+        const bool granted = co_await audio.hasPermission();
+        if (!alive)
+            co_return;
+        if (!granted) {
+            m_lastError = QString("Microphone permission denied");
+            m_lastFailure = RecordingStartFailure::micPermissionDenied;
+            co_return;
+        }
+        if (mode == TranscriptionMode::speechToText) {
+            auto &speech = m_container.read(transcriptionServiceProvider);
+            const QString languageId = m_container.read(recordingLanguageProvider).state().id;
+            co_await speech.startListening(languageId);
+            if (!alive)
+                co_return;
+            m_transcriptSub = QObject::connect(&speech, &TranscriptionService::transcript, this,
+                                               [this](const QString &t) { onTranscript(t); });
+        } else {
+            co_await audio.startRecording(mode == TranscriptionMode::whisper);
+            if (!alive)
+                co_return;
+            markRecordingActive(audio.currentPath());
+            m_window = RecordingState::restingWave();
+            m_sampleCounter = 0;
+            m_lastPublished = RecordingState::restingBar;
+            m_amplitudeSub = QObject::connect(&audio, &AudioService::amplitude, this,
+                                              [this](double v) { onAmplitude(v); });
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        cancelSessionSubscriptions();
+        m_ticker.stop();
+        m_lastError = QString("Failed to start recording: ") + QString::fromUtf8(e.what());
+        m_lastFailure = RecordingStartFailure::recordingError;
+        co_return;
+    }
+
+    m_autoStopLimit = m_container.read(autoStopProvider).state();
+    m_ticker.start();
+    m_startedAtUs = Clock::nowUs();
+    m_pausedTotalUs = 0;
+    m_pauseStartedAtUs.reset();
+    setState(state().copyWith({.recording = true,
+                               .paused = false,
+                               .elapsedSeconds = 0,
+                               .liveTranscript = QString(),
+                               .autoStopTriggered = false}));
+}
+
+int RecordingNotifier::elapsedNow() const
+{
+    if (!m_startedAtUs)
+        return 0;
+    const qint64 now = Clock::nowUs();
+    qint64 paused = m_pausedTotalUs;
+    if (m_pauseStartedAtUs)
+        paused += now - *m_pauseStartedAtUs;
+    const qint64 elapsed = (now - *m_startedAtUs) - paused;
+    return elapsed < 0 ? 0 : int(elapsed / 1000000);
+}
+
+void RecordingNotifier::tick()
+{
+    if (!state().recording || state().paused)
+        return;
+    const int a = elapsedNow();
+    if (a % 10 == 0)
+        secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(a));
+    if (a % 30 == 0 && !state().liveTranscript.isEmpty())
+        secureStorage().write(PrefKeys::crashRecoveryLiveTranscript, state().liveTranscript);
+    if (a < m_autoStopLimit)
+        setState(state().copyWith({.elapsedSeconds = a}));
+    else
+        setState(state().copyWith({.elapsedSeconds = a, .autoStopTriggered = true}));
+}
+
+void RecordingNotifier::onAmplitude(double v)
+{
+    ++m_sampleCounter;
+    if (m_sampleCounter % 3 != 0)
+        return;
+    m_window.removeFirst();
+    m_window.append(v);
+    if (std::abs(v - m_lastPublished) < 0.5)
+        return;
+    m_lastPublished = v;
+    setState(state().copyWith({.waveAmplitudes = m_window}));
+}
+
+void RecordingNotifier::onTranscript(const QString &text)
+{
+    setState(state().copyWith({.liveTranscript = text}));
+}
+
+void RecordingNotifier::onInterruption(const AudioInterruption &event)
+{
+    if (event.kind == AudioInterruption::Kind::began) {
+        if (state().recording && !state().paused) {
+            logLine(QStringLiteral("[RecordingNotifier] Audio interruption began — pausing"));
+            pauseRecording();
+        }
+        return;
+    }
+    logLine(QStringLiteral("[RecordingNotifier] Audio interruption ended (shouldResume=")
+            + (event.shouldResume ? "true" : "false") + ") — leaving paused for user");
+}
+
+QCoro::Task<void> RecordingNotifier::pauseRecording()
+{
+    if (!state().recording || state().paused)
+        co_return;
+    QPointer<NotifierBase> alive(this);
+    if (m_container.read(transcriptionModeProvider).state() != TranscriptionMode::speechToText) {
+        co_await m_container.read(audioServiceProvider).pauseRecording();
+        if (!alive)
+            co_return;
+    }
+    m_pauseStartedAtUs = Clock::nowUs();
+    setState(state().copyWith({.paused = true}));
+    logLine(QString("[RecordingNotifier] Paused"));
+}
+
+QCoro::Task<void> RecordingNotifier::resumeRecording()
+{
+    if (!state().recording || !state().paused)
+        co_return;
+    QPointer<NotifierBase> alive(this);
+    if (m_container.read(transcriptionModeProvider).state() != TranscriptionMode::speechToText) {
+        co_await m_container.read(audioServiceProvider).resumeRecording();
+        if (!alive)
+            co_return;
+    }
+    if (m_pauseStartedAtUs) {
+        m_pausedTotalUs += Clock::nowUs() - *m_pauseStartedAtUs;
+        m_pauseStartedAtUs.reset();
+    }
+    setState(state().copyWith({.paused = false}));
+    logLine(QString("[RecordingNotifier] Resumed"));
+}
+
+QCoro::Task<std::optional<QString>> RecordingNotifier::stopRecording()
+{
+    m_ticker.stop();
+    cancelSessionSubscriptions();
+    clearCrashRecovery();
+    QPointer<NotifierBase> alive(this);
+    if (m_container.read(transcriptionModeProvider).state() == TranscriptionMode::speechToText) {
+        const QString text = co_await m_container.read(transcriptionServiceProvider).stopListening();
+        if (alive)
+            setState(state().copyWith(
+                {.recording = false, .waveAmplitudes = RecordingState::restingWave(), .liveTranscript = text}));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> path = co_await m_container.read(audioServiceProvider).stopRecording();
+    if (alive) {
+        RecordingState::Changes c{.recording = false, .waveAmplitudes = RecordingState::restingWave()};
+        if (path)
+            c.audioPath = *path;
+        setState(state().copyWith(c));
+    }
+    co_return path;
+}
+
+QCoro::Task<void> RecordingNotifier::cancelRecording()
+{
+    m_ticker.stop();
+    cancelSessionSubscriptions();
+    clearCrashRecovery();
+    QPointer<NotifierBase> alive(this);
+    if (m_container.read(transcriptionModeProvider).state() == TranscriptionMode::speechToText) {
+        co_await m_container.read(transcriptionServiceProvider).stopListening();
+    } else {
+        const std::optional<QString> path = co_await m_container.read(audioServiceProvider).stopRecording();
+        if (path)
+            QFile::remove(*path); // a failure to delete is ignored
+    }
+    if (!alive)
+        co_return;
+    setState(state().copyWith({.recording = false,
+                               .paused = false,
+                               .elapsedSeconds = 0,
+                               .waveAmplitudes = RecordingState::restingWave(),
+                               .liveTranscript = QString()}));
+    logLine(QString("[Recording] Cancelled and discarded"));
+}
+
+void RecordingNotifier::reset()
+{
+    setState(RecordingState{});
+}
+
+QCoro::Task<void> RecordingNotifier::markRecordingActive(std::optional<QString> path)
+{
+    if (path)
+        co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
+}
+
+QCoro::Task<void> RecordingNotifier::clearCrashRecovery()
+{
+    co_await secureStorage().remove(PrefKeys::crashRecoveryAudio);
+    co_await secureStorage().remove(PrefKeys::crashRecoveryDuration);
+    co_await secureStorage().remove(PrefKeys::crashRecoveryLiveTranscript);
+}
+
+QCoro::Task<std::pair<std::optional<QString>, int>> RecordingNotifier::checkCrashRecovery()
+{
+    const std::optional<QString> path = co_await secureStorage().read(PrefKeys::crashRecoveryAudio);
+    const std::optional<QString> duration = co_await secureStorage().read(PrefKeys::crashRecoveryDuration);
+    if (!path)
+        co_return std::pair<std::optional<QString>, int>{std::nullopt, 0};
+    co_await secureStorage().remove(PrefKeys::crashRecoveryAudio);
+    co_await secureStorage().remove(PrefKeys::crashRecoveryDuration);
+    if (!isRecordingFile(*path)) {
+        if (QFileInfo::exists(*path))
+            logLine(QString("[Recording] Ignoring a crash breadcrumb that is not a recording: ") + *path);
+        co_return std::pair<std::optional<QString>, int>{std::nullopt, 0};
+    }
+    bool ok = false;
+    const int seconds = duration ? duration->toInt(&ok, 10) : 0;
+    co_return std::pair<std::optional<QString>, int>{*path, ok ? seconds : 0};
+}
+
+} // namespace norvel
