@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shared/splash_screen.h"
+
 #include <QtGlobal>
 
 class QMainWindow;
@@ -8,7 +10,14 @@ namespace norvel {
 
 class PlatformChannels;
 
-// The library's entry: the host hands over its main window and the channel registry it filled.
-Q_DECL_EXPORT void runApp(QMainWindow *window, PlatformChannels &channels);
+struct EntryOptions
+{
+    SplashOptions splash;
+};
+
+// The library's entry: the host hands over its main window and the channel registry it filled. It makes
+// the one provider container of the program and shows the splash, which runs start-up and then hands
+// over to the root application.
+Q_DECL_EXPORT void runApp(QMainWindow *window, PlatformChannels &channels, EntryOptions options = EntryOptions());
 
 } // namespace norvel

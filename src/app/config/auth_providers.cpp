@@ -28,7 +28,11 @@ CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe()
 QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGuard> self,
                                                      std::optional<CloudUser> user)
 {
-    co_await TelemetryService::instance().bindUid(user ? std::optional<QString>(user->uid) : std::nullopt);
+    // Built outside the co_await: GCC 12 mishandles ?: temporaries inside a co_await expression.
+    std::optional<QString> uid;
+    if (user)
+        uid = user->uid;
+    co_await TelemetryService::instance().bindUid(uid);
     if (!user)
         co_return;
     TelemetryService::instance().uploadPending();
