@@ -1,9 +1,14 @@
 #include "memory_secure_store.h"
 
+#include <QCoro/QCoroTimer>
+#include <chrono>
+
 namespace norvel::test {
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
+    if (delayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)
         throw SecureStoreError("keychain unavailable");
     auto it = entries.constFind(key);
@@ -14,6 +19,8 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 
 QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 {
+    if (delayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)
         throw SecureStoreError("keychain unavailable");
     entries.insert(key, value);
@@ -22,6 +29,8 @@ QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 
 QCoro::Task<void> MemorySecureStore::remove(QString key)
 {
+    if (delayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)
         throw SecureStoreError("keychain unavailable");
     entries.remove(key);

@@ -16,6 +16,7 @@ public:
 
     QMap<QString, QString> entries;
     bool failAll = false;
+    int delayMs = 0; // answer after this long, like a real keychain round trip
 };
 
 // Installs a fresh in-memory store for the lifetime of the guard.
