@@ -15,6 +15,7 @@ namespace {
 
 struct Run
 {
+    qint64 initDoneAt = -1;
     qint64 fadeAt = -1;
     qint64 handedAt = -1;
     int childrenBuilt = 0;
@@ -22,8 +23,9 @@ struct Run
 
 SplashScreen *makeSplash(Run &run, QElapsedTimer &clock, int initMs, bool fails, SplashOptions options)
 {
-    auto init = [initMs, fails]() -> QCoro::Task<void> {
+    auto init = [initMs, fails, &run, &clock]() -> QCoro::Task<void> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(initMs));
+        run.initDoneAt = clock.elapsed();
         if (fails)
             throw std::runtime_error("start-up failed");
     };
@@ -57,17 +59,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("initMs");
         QTest::addColumn<bool>("fails");
-        QTest::addColumn<int>("fadeNotBefore");
-        QTest::newRow("quick start-up waits for the minimum") << 10 << false << 300;
-        QTest::newRow("slow start-up: fade right after it") << 500 << false << 500;
-        QTest::newRow("failing start-up still hands over") << 10 << true << 300;
-        QTest::newRow("slow failing start-up") << 450 << true << 450;
+        QTest::newRow("quick start-up waits for the minimum") << 10 << false;
+        QTest::newRow("slow start-up: fade right after it") << 500 << false;
+        QTest::newRow("failing start-up still hands over") << 10 << true;
+        QTest::newRow("slow failing start-up") << 450 << true;
     }
     void handsOverAfterStartUpMinimumAndFade()
     {
         QFETCH(int, initMs);
         QFETCH(bool, fails);
-        QFETCH(int, fadeNotBefore);
         Run run;
         QElapsedTimer clock;
         clock.start();
@@ -77,7 +77,8 @@ private Q_SLOTS:
         QVERIFY(!splash->isReady());
 
         QTRY_VERIFY_WITH_TIMEOUT(run.fadeAt >= 0, 3000);
-        QVERIFY2(run.fadeAt >= fadeNotBefore - 5, qPrintable(QString::number(run.fadeAt)));
+        QVERIFY(run.initDoneAt >= 0);
+        QVERIFY2(run.fadeAt >= std::max<qint64>(run.initDoneAt, 300), qPrintable(QString::number(run.fadeAt)));
         QCOMPARE(run.childrenBuilt, 0); // never before the fade has finished
         QTRY_VERIFY_WITH_TIMEOUT(splash->isReady(), 3000);
         QVERIFY2(run.handedAt - run.fadeAt >= 140, qPrintable(QString::number(run.handedAt - run.fadeAt)));

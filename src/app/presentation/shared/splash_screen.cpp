@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
@@ -142,10 +143,22 @@ void SplashScreen::applyMotion()
     applyMotionPreference(*m_wave);
 }
 
+namespace {
+// A coarse timer may fire up to 5 % early; the minimum is a promise.
+QCoro::Task<void> preciseDelay(int ms)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(std::max(0, ms));
+    co_await qCoro(&timer, &QTimer::timeout);
+}
+} // namespace
+
 QCoro::Task<void> SplashScreen::run(QPointer<SplashScreen> self, Initialize initialize, int minimumMs)
 {
     // Start-up and the minimum time run side by side.
-    auto minimum = QCoro::sleepFor(std::chrono::milliseconds(std::max(0, minimumMs)));
+    auto minimum = preciseDelay(minimumMs);
     try {
         co_await initialize();
     } catch (...) {
