@@ -1,0 +1,373 @@
+#include "core/utils/json_value.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace norvel {
+
+namespace {
+
+const std::vector<JsonValue> &noItems()
+{
+    static const std::vector<JsonValue> v;
+    return v;
+}
+const std::vector<JsonValue::Member> &noMembers()
+{
+    static const std::vector<JsonValue::Member> v;
+    return v;
+}
+
+class Parser
+{
+public:
+    Parser(const char *begin, const char *end) : m_begin(begin), m_p(begin), m_end(end) {}
+
+    JsonValue document()
+    {
+        skipSpace();
+        JsonValue v = value(0);
+        skipSpace();
+        if (m_p != m_end)
+            fail("unexpected text after the value");
+        return v;
+    }
+
+private:
+    static constexpr int kMaxDepth = 512;
+
+    [[noreturn]] void fail(const char *what) const
+    {
+        throw std::runtime_error("invalid JSON at offset " + std::to_string(m_p - m_begin) + ": " + what);
+    }
+
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    bool literal(const char *word)
+    {
+        const size_t n = std::strlen(word);
+        if (size_t(m_end - m_p) >= n && std::memcmp(m_p, word, n) == 0) {
+            m_p += n;
+            return true;
+        }
+        return false;
+    }
+
+    JsonValue value(int depth)
+    {
+        if (m_p >= m_end)
+            fail("unexpected end");
+        switch (*m_p) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"':
+            return JsonValue(string());
+        case 't':
+            if (literal("true"))
+                return JsonValue(true);
+            break;
+        case 'f':
+            if (literal("false"))
+                return JsonValue(false);
+            break;
+        case 'n':
+            if (literal("null"))
+                return JsonValue::null();
+            break;
+        default:
+            if (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))
+                return JsonValue(number());
+        }
+        fail("unexpected character");
+    }
+
+    double number()
+    {
+        const char *start = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p >= m_end || !(*m_p >= '0' && *m_p <= '9'))
+            fail("bad number");
+        if (*m_p == '0')
+            ++m_p;
+        else
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            if (m_p >= m_end || !(*m_p >= '0' && *m_p <= '9'))
+                fail("bad number");
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (m_p >= m_end || !(*m_p >= '0' && *m_p <= '9'))
+                fail("bad number");
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        }
+        double d = 0;
+        auto r = std::from_chars(start, m_p, d);
+        if (r.ec == std::errc::result_out_of_range)
+            return start[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        if (r.ec != std::errc())
+            fail("bad number");
+        return d;
+    }
+
+    int hex4()
+    {
+        if (m_end - m_p < 4)
+            fail("bad \\u escape");
+        int v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = m_p[i];
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v |= c - 'A' + 10;
+            else
+                fail("bad \\u escape");
+        }
+        m_p += 4;
+        return v;
+    }
+
+    QString string()
+    {
+        ++m_p; // opening quote
+        // Plain runs are converted in one call; escapes are rare in notes.
+        const char *run = m_p;
+        while (m_p < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            ++m_p;
+        }
+        if (m_p < m_end && *m_p == '"') {
+            QString s = QString::fromUtf8(run, m_p - run);
+            ++m_p;
+            return s;
+        }
+        QString out = QString::fromUtf8(run, m_p - run);
+        while (true) {
+            if (m_p >= m_end)
+                fail("unterminated string");
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return out;
+            }
+            if (c < 0x20)
+                fail("control character in string");
+            if (c == '\\') {
+                ++m_p;
+                if (m_p >= m_end)
+                    fail("unterminated string");
+                const char e = *m_p++;
+                switch (e) {
+                case '"': out.append(u'"'); break;
+                case '\\': out.append(u'\\'); break;
+                case '/': out.append(u'/'); break;
+                case 'b': out.append(u'\b'); break;
+                case 'f': out.append(u'\f'); break;
+                case 'n': out.append(u'\n'); break;
+                case 'r': out.append(u'\r'); break;
+                case 't': out.append(u'\t'); break;
+                case 'u': out.append(QChar(char16_t(hex4()))); break; // surrogates stay as written
+                default: fail("bad escape");
+                }
+                continue;
+            }
+            const char *start = m_p;
+            while (m_p < m_end) {
+                const unsigned char d = static_cast<unsigned char>(*m_p);
+                if (d == '"' || d == '\\' || d < 0x20)
+                    break;
+                ++m_p;
+            }
+            out.append(QString::fromUtf8(start, m_p - start));
+        }
+    }
+
+    JsonValue array(int depth)
+    {
+        if (depth > kMaxDepth)
+            fail("nesting too deep");
+        ++m_p;
+        std::vector<JsonValue> items;
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return JsonValue::array(std::move(items));
+        }
+        while (true) {
+            skipSpace();
+            items.push_back(value(depth));
+            skipSpace();
+            if (m_p >= m_end)
+                fail("unterminated array");
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == ']') {
+                ++m_p;
+                return JsonValue::array(std::move(items));
+            }
+            fail("expected , or ]");
+        }
+    }
+
+    JsonValue object(int depth)
+    {
+        if (depth > kMaxDepth)
+            fail("nesting too deep");
+        ++m_p;
+        std::vector<JsonValue::Member> members;
+        skipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return JsonValue::object(std::move(members));
+        }
+        while (true) {
+            skipSpace();
+            if (m_p >= m_end || *m_p != '"')
+                fail("expected a key");
+            QString key = string();
+            skipSpace();
+            if (m_p >= m_end || *m_p != ':')
+                fail("expected :");
+            ++m_p;
+            skipSpace();
+            members.emplace_back(std::move(key), value(depth));
+            skipSpace();
+            if (m_p >= m_end)
+                fail("unterminated object");
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == '}') {
+                ++m_p;
+                return JsonValue::object(std::move(members));
+            }
+            fail("expected , or }");
+        }
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+};
+
+} // namespace
+
+JsonValue JsonValue::null()
+{
+    JsonValue v;
+    v.m_type = Type::Null;
+    return v;
+}
+
+JsonValue::JsonValue(bool b) : m_type(Type::Bool), m_bool(b) {}
+JsonValue::JsonValue(double d) : m_type(Type::Number), m_number(d) {}
+JsonValue::JsonValue(QString s) : m_type(Type::String), m_string(std::move(s)) {}
+
+JsonValue JsonValue::array(std::vector<JsonValue> items)
+{
+    JsonValue v;
+    v.m_type = Type::Array;
+    v.m_items = std::make_shared<const std::vector<JsonValue>>(std::move(items));
+    return v;
+}
+
+JsonValue JsonValue::object(std::vector<Member> members)
+{
+    JsonValue v;
+    v.m_type = Type::Object;
+    v.m_members = std::make_shared<const std::vector<Member>>(std::move(members));
+    return v;
+}
+
+JsonValue JsonValue::parse(QByteArrayView utf8)
+{
+    const char *b = utf8.data();
+    qsizetype n = utf8.size();
+    // A byte-order mark is tolerated.
+    if (n >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+        b += 3;
+        n -= 3;
+    }
+    return Parser(b, b + n).document();
+}
+
+JsonValue JsonValue::fromQJson(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null:
+        return null();
+    case QJsonValue::Bool:
+        return JsonValue(v.toBool());
+    case QJsonValue::Double:
+        return JsonValue(v.toDouble());
+    case QJsonValue::String:
+        return JsonValue(v.toString());
+    case QJsonValue::Array: {
+        std::vector<JsonValue> items;
+        for (const QJsonValue &e : v.toArray())
+            items.push_back(fromQJson(e));
+        return array(std::move(items));
+    }
+    case QJsonValue::Object: {
+        std::vector<Member> members;
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            members.emplace_back(it.key(), fromQJson(it.value()));
+        return object(std::move(members));
+    }
+    default:
+        return {};
+    }
+}
+
+const std::vector<JsonValue> &JsonValue::items() const
+{
+    return m_items ? *m_items : noItems();
+}
+
+const std::vector<JsonValue::Member> &JsonValue::members() const
+{
+    return m_members ? *m_members : noMembers();
+}
+
+const JsonValue &JsonValue::value(QStringView key) const
+{
+    static const JsonValue undefined;
+    if (!m_members)
+        return undefined;
+    const auto &m = *m_members;
+    for (auto it = m.rbegin(); it != m.rend(); ++it)
+        if (it->first == key)
+            return it->second;
+    return undefined;
+}
+
+} // namespace norvel

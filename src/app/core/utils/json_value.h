@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QJsonValue>
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace norvel {
+
+// A parsed JSON value whose objects keep their keys in document order (QJsonObject sorts them, and
+// the note file writes maps back in the order it read them). Parsing is a single pass over UTF-8.
+class JsonValue
+{
+public:
+    enum class Type { Undefined, Null, Bool, Number, String, Array, Object };
+    using Member = std::pair<QString, JsonValue>;
+
+    JsonValue() = default; // undefined: what a missing key reads as
+    static JsonValue null();
+    explicit JsonValue(bool b);
+    explicit JsonValue(double d);
+    explicit JsonValue(QString s);
+    static JsonValue array(std::vector<JsonValue> items);
+    static JsonValue object(std::vector<Member> members);
+
+    // Throws std::runtime_error with the offset of the first fault.
+    static JsonValue parse(QByteArrayView utf8);
+    static JsonValue fromQJson(const QJsonValue &v);
+
+    Type type() const { return m_type; }
+    bool isUndefined() const { return m_type == Type::Undefined; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBool() const { return m_type == Type::Bool; }
+    bool isDouble() const { return m_type == Type::Number; }
+    bool isString() const { return m_type == Type::String; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isObject() const { return m_type == Type::Object; }
+
+    bool toBool() const { return m_bool; }
+    double toDouble() const { return m_number; }
+    const QString &toString() const { return m_string; }
+    const std::vector<JsonValue> &items() const;  // empty unless an array
+    const std::vector<Member> &members() const;   // empty unless an object
+    // The value of the last member with this key; undefined when there is none or this is no object.
+    const JsonValue &value(QStringView key) const;
+
+private:
+    Type m_type = Type::Undefined;
+    bool m_bool = false;
+    double m_number = 0;
+    QString m_string;
+    std::shared_ptr<const std::vector<JsonValue>> m_items;
+    std::shared_ptr<const std::vector<Member>> m_members;
+};
+
+} // namespace norvel

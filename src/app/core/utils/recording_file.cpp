@@ -1,0 +1,59 @@
+#include "core/utils/recording_file.h"
+
+#include "core/utils/app_paths.h"
+#include "core/utils/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvel {
+
+namespace {
+bool nameLooksLikeRecording(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^recording_[0-9]+\\.(wav|m4a)$"));
+    return re.match(name).hasMatch();
+}
+} // namespace
+
+bool RecordingFile::isRecording(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!nameLooksLikeRecording(info.fileName()))
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QString folder = QFileInfo(AppPaths::documentsDir()).canonicalFilePath();
+    return !folder.isEmpty() && info.absoluteDir().canonicalPath() == folder;
+}
+
+RecordingFile::RemoveResult RecordingFile::remove(const QString &path, const QString &logTag)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || ::lstat(native.constData(), &st) != 0)
+        return {Removal::Missing, 0, {}};
+    if (!isRecording(path)) {
+        logLine(logTag + QStringLiteral("Left alone an audio path outside the recordings folder: ") + path);
+        return {Removal::Refused, 0, QStringLiteral("not a recording file")};
+    }
+    if (::unlink(native.constData()) != 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return {Removal::Missing, 0, {}};
+        return {Removal::Failed, 0, QString::fromLocal8Bit(std::strerror(err))};
+    }
+    return {Removal::Removed, qint64(st.st_size), {}};
+}
+
+} // namespace norvel

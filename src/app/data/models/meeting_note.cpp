@@ -1,0 +1,345 @@
+#include "data/models/meeting_note.h"
+
+#include "data/models/note_json.h"
+#include "data/models/note_text.h"
+
+#include <QHashFunctions>
+
+#include <cmath>
+
+namespace norvel {
+
+namespace {
+
+template<class T>
+void apply(T &field, const std::optional<T> &change)
+{
+    if (change)
+        field = *change;
+}
+
+template<class T>
+void apply(std::optional<T> &field, const std::optional<std::optional<T>> &change)
+{
+    if (change)
+        field = *change;
+}
+
+OrderedMap<QString> readStringMap(const JsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return {};
+    if (!v.isObject())
+        throw NoteFormatError(QStringLiteral("\"transcripts_by_lang\" must be an object or null"));
+    OrderedMap<QString> out;
+    for (const auto &[key, value] : v.members()) {
+        if (!value.isString())
+            throw NoteFormatError(QStringLiteral("\"transcripts_by_lang\" must hold only strings"));
+        out.insert(key, value.toString());
+    }
+    return out;
+}
+
+OrderedMap<NoteVariant> readVariantMap(const JsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return {};
+    if (!v.isObject())
+        throw NoteFormatError(QStringLiteral("\"variants_by_lang\" must be an object or null"));
+    OrderedMap<NoteVariant> out;
+    for (const auto &[key, value] : v.members()) {
+        if (!value.isObject())
+            throw NoteFormatError(QStringLiteral("\"variants_by_lang\" must hold only objects"));
+        out.insert(key, NoteVariant::fromJson(value));
+    }
+    return out;
+}
+
+void writeReal(JsonWriter &w, const std::optional<double> &v)
+{
+    if (v)
+        w.real(*v);
+    else
+        w.null();
+}
+
+void writeDate(JsonWriter &w, const std::optional<DateTime> &d)
+{
+    if (d)
+        w.string(d->toIsoString());
+    else
+        w.null();
+}
+
+template<class T>
+size_t hashOpt(const std::optional<T> &v, size_t seed)
+{
+    if (!v)
+        return qHashMulti(seed, 0);
+    if constexpr (std::is_same_v<T, DateTime>)
+        return qHashMulti(seed, 1, v->hashValue());
+    else
+        return qHashMulti(seed, 1, *v);
+}
+
+} // namespace
+
+bool MeetingNote::Fields::operator==(const Fields &o) const
+{
+    return id == o.id && transcript == o.transcript && title == o.title && summary == o.summary
+           && points == o.points && participants == o.participants && tags == o.tags && category == o.category
+           && durationSeconds == o.durationSeconds && recordedAt == o.recordedAt && starred == o.starred
+           && pinned == o.pinned && audioUrl == o.audioUrl && localAudioPath == o.localAudioPath
+           && processing == o.processing && processingStage == o.processingStage
+           && processingProgress == o.processingProgress && processingCancelled == o.processingCancelled
+           && transcriptsByLang == o.transcriptsByLang && variantsByLang == o.variantsByLang
+           && localOnly == o.localOnly && transcriptionMode == o.transcriptionMode && aiTier == o.aiTier
+           && generatedDetailLevel == o.generatedDetailLevel && createdDate == o.createdDate
+           && updatedDate == o.updatedDate && deletedAt == o.deletedAt;
+}
+
+MeetingNote::MeetingNote() : MeetingNote(Fields{}) {}
+
+MeetingNote::MeetingNote(Fields fields)
+{
+    auto data = std::make_shared<Data>();
+    data->f = std::move(fields);
+    d = std::move(data);
+}
+
+MeetingNote MeetingNote::fromJson(const JsonValue &obj)
+{
+    using namespace noteJson;
+    Fields f;
+    f.id = optionalString(obj.value(u"id"), u"id");
+    f.transcript = requiredString(obj, u"transcript");
+    f.title = optionalString(obj.value(u"title"), u"title");
+    f.summary = optionalString(obj.value(u"summary"), u"summary");
+    f.points = noteJson::points(obj.value(u"points"), u"points");
+    f.participants = stringList(obj.value(u"participants"), u"participants");
+    f.tags = stringList(obj.value(u"tags"), u"tags");
+    f.category = optionalString(obj.value(u"category"), u"category").value_or(QStringLiteral("other"));
+    f.durationSeconds = real(obj.value(u"duration_seconds"), u"duration_seconds");
+    f.recordedAt = date(obj.value(u"recorded_at"), u"recorded_at");
+    f.starred = flag(obj.value(u"starred"), u"starred");
+    f.pinned = flag(obj.value(u"pinned"), u"pinned");
+    f.audioUrl = optionalString(obj.value(u"audio_url"), u"audio_url");
+    f.localAudioPath = optionalString(obj.value(u"localAudioPath"), u"localAudioPath");
+    f.processing = flag(obj.value(u"processing"), u"processing");
+    f.processingStage = optionalString(obj.value(u"processingStage"), u"processingStage");
+    f.processingProgress = real(obj.value(u"processingProgress"), u"processingProgress");
+    f.processingCancelled = flag(obj.value(u"processingCancelled"), u"processingCancelled");
+    f.transcriptsByLang = readStringMap(obj.value(u"transcripts_by_lang"));
+    f.variantsByLang = readVariantMap(obj.value(u"variants_by_lang"));
+    f.localOnly = flag(obj.value(u"local_only"), u"local_only");
+    f.transcriptionMode = optionalString(obj.value(u"transcription_mode"), u"transcription_mode");
+    f.aiTier = optionalString(obj.value(u"ai_tier"), u"ai_tier");
+    const auto level = real(obj.value(u"generated_detail_level"), u"generated_detail_level");
+    if (level) {
+        const double t = std::trunc(*level);
+        f.generatedDetailLevel = t > 1e9 ? 1000000000 : (t < -1e9 ? -1000000000 : int(t));
+    }
+    f.createdDate = date(obj.value(u"created_date"), u"created_date");
+    f.updatedDate = date(obj.value(u"updated_date"), u"updated_date");
+    f.deletedAt = date(obj.value(u"deleted_at"), u"deleted_at");
+    return MeetingNote(std::move(f));
+}
+
+void MeetingNote::writeJson(JsonWriter &w) const
+{
+    using namespace noteJson;
+    const Fields &f = d->f;
+    w.beginObject();
+    w.key("id");
+    writeOptionalString(w, f.id);
+    w.key("transcript");
+    w.string(f.transcript);
+    w.key("title");
+    writeOptionalString(w, f.title);
+    w.key("summary");
+    writeOptionalString(w, f.summary);
+    w.key("points");
+    writePoints(w, f.points);
+    w.key("participants");
+    writeStringList(w, f.participants);
+    w.key("tags");
+    writeStringList(w, f.tags);
+    w.key("category");
+    w.string(f.category);
+    w.key("duration_seconds");
+    writeReal(w, f.durationSeconds);
+    w.key("recorded_at");
+    writeDate(w, f.recordedAt);
+    w.key("starred");
+    w.boolean(f.starred);
+    w.key("pinned");
+    w.boolean(f.pinned);
+    w.key("audio_url");
+    writeOptionalString(w, f.audioUrl);
+    w.key("localAudioPath");
+    writeOptionalString(w, f.localAudioPath);
+    w.key("processing");
+    w.boolean(f.processing);
+    w.key("processingStage");
+    writeOptionalString(w, f.processingStage);
+    w.key("processingProgress");
+    writeReal(w, f.processingProgress);
+    w.key("processingCancelled");
+    w.boolean(f.processingCancelled);
+    w.key("transcripts_by_lang");
+    w.beginObject();
+    for (const auto &e : f.transcriptsByLang) {
+        w.key(e.first);
+        w.string(e.second);
+    }
+    w.endObject();
+    w.key("variants_by_lang");
+    w.beginObject();
+    for (const auto &e : f.variantsByLang) {
+        w.key(e.first);
+        e.second.writeJson(w);
+    }
+    w.endObject();
+    w.key("local_only");
+    w.boolean(f.localOnly);
+    w.key("transcription_mode");
+    writeOptionalString(w, f.transcriptionMode);
+    w.key("ai_tier");
+    writeOptionalString(w, f.aiTier);
+    w.key("generated_detail_level");
+    w.integer(f.generatedDetailLevel);
+    w.key("created_date");
+    writeDate(w, f.createdDate);
+    w.key("updated_date");
+    writeDate(w, f.updatedDate);
+    w.key("deleted_at");
+    writeDate(w, f.deletedAt);
+    w.endObject();
+}
+
+QByteArray MeetingNote::toJson() const
+{
+    QByteArray out;
+    JsonWriter w(&out);
+    writeJson(w);
+    return out;
+}
+
+MeetingNote MeetingNote::copyWith(const Changes &c) const
+{
+    Fields f = d->f;
+    apply(f.id, c.id);
+    apply(f.transcript, c.transcript);
+    apply(f.title, c.title);
+    apply(f.summary, c.summary);
+    apply(f.points, c.points);
+    apply(f.participants, c.participants);
+    apply(f.tags, c.tags);
+    apply(f.category, c.category);
+    apply(f.durationSeconds, c.durationSeconds);
+    apply(f.recordedAt, c.recordedAt);
+    apply(f.starred, c.starred);
+    apply(f.pinned, c.pinned);
+    apply(f.audioUrl, c.audioUrl);
+    apply(f.localAudioPath, c.localAudioPath);
+    apply(f.processing, c.processing);
+    apply(f.processingStage, c.processingStage);
+    apply(f.processingProgress, c.processingProgress);
+    apply(f.processingCancelled, c.processingCancelled);
+    apply(f.transcriptsByLang, c.transcriptsByLang);
+    apply(f.variantsByLang, c.variantsByLang);
+    apply(f.localOnly, c.localOnly);
+    apply(f.transcriptionMode, c.transcriptionMode);
+    apply(f.aiTier, c.aiTier);
+    apply(f.generatedDetailLevel, c.generatedDetailLevel);
+    apply(f.createdDate, c.createdDate);
+    apply(f.updatedDate, c.updatedDate);
+    apply(f.deletedAt, c.deletedAt);
+    return MeetingNote(std::move(f));
+}
+
+const MeetingNote::SearchText &MeetingNote::searchText() const
+{
+    std::call_once(d->searchOnce, [this] {
+        const Fields &f = d->f;
+        SearchText &s = d->search;
+        s.title = f.title ? f.title->toLower() : QString();
+        s.summary = f.summary ? f.summary->toLower() : QString();
+        s.category = f.category.toLower();
+        s.transcript = f.transcript.toLower();
+        for (const QString &t : f.tags)
+            s.tags.append(t.toLower());
+        for (const QString &p : f.participants)
+            s.participants.append(p.toLower());
+        for (const MeetingPoint &p : f.points)
+            s.points.append(p.text.toLower());
+    });
+    return d->search;
+}
+
+QString MeetingNote::toString() const
+{
+    using namespace noteText;
+    const Fields &f = d->f;
+    return describe("MeetingNote",
+                    {{"id", show(f.id)},
+                     {"transcript", f.transcript},
+                     {"title", show(f.title)},
+                     {"summary", show(f.summary)},
+                     {"points", show(f.points)},
+                     {"participants", show(f.participants)},
+                     {"tags", show(f.tags)},
+                     {"category", f.category},
+                     {"durationSeconds", show(f.durationSeconds)},
+                     {"recordedAt", show(f.recordedAt)},
+                     {"starred", show(f.starred)},
+                     {"pinned", show(f.pinned)},
+                     {"audioUrl", show(f.audioUrl)},
+                     {"localAudioPath", show(f.localAudioPath)},
+                     {"processing", show(f.processing)},
+                     {"processingStage", show(f.processingStage)},
+                     {"processingProgress", show(f.processingProgress)},
+                     {"processingCancelled", show(f.processingCancelled)},
+                     {"transcriptsByLang", show(f.transcriptsByLang)},
+                     {"variantsByLang", show(f.variantsByLang)},
+                     {"localOnly", show(f.localOnly)},
+                     {"transcriptionMode", show(f.transcriptionMode)},
+                     {"aiTier", show(f.aiTier)},
+                     {"generatedDetailLevel", QString::number(f.generatedDetailLevel)},
+                     {"createdDate", show(f.createdDate)},
+                     {"updatedDate", show(f.updatedDate)},
+                     {"deletedAt", show(f.deletedAt)}});
+}
+
+size_t qHash(const MeetingNote &n, size_t seed)
+{
+    const auto &f = n.fields();
+    seed = hashOpt(f.id, seed);
+    seed = qHashMulti(seed, f.transcript, f.category, f.starred, f.pinned, f.processing, f.processingCancelled,
+                      f.localOnly, f.generatedDetailLevel);
+    seed = hashOpt(f.title, seed);
+    seed = hashOpt(f.summary, seed);
+    seed = qHashRange(f.points.begin(), f.points.end(), seed);
+    seed = qHashRange(f.participants.begin(), f.participants.end(), seed);
+    seed = qHashRange(f.tags.begin(), f.tags.end(), seed);
+    seed = hashOpt(f.durationSeconds, seed);
+    seed = hashOpt(f.recordedAt, seed);
+    seed = hashOpt(f.audioUrl, seed);
+    seed = hashOpt(f.localAudioPath, seed);
+    seed = hashOpt(f.processingStage, seed);
+    seed = hashOpt(f.processingProgress, seed);
+    seed = hashOpt(f.transcriptionMode, seed);
+    seed = hashOpt(f.aiTier, seed);
+    seed = hashOpt(f.createdDate, seed);
+    seed = hashOpt(f.updatedDate, seed);
+    seed = hashOpt(f.deletedAt, seed);
+    // Maps compare regardless of order, so their entries are combined order-independently.
+    size_t maps = 0;
+    for (const auto &e : f.transcriptsByLang)
+        maps += qHashMulti(0, e.first, e.second);
+    for (const auto &e : f.variantsByLang)
+        maps += qHashMulti(0, e.first, qHash(e.second));
+    return qHashMulti(seed, maps);
+}
+
+} // namespace norvel

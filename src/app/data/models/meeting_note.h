@@ -1,0 +1,174 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "core/utils/json_writer.h"
+#include "data/models/meeting_point.h"
+#include "data/models/note_variant.h"
+#include "data/models/ordered_map.h"
+
+#include "core/utils/json_value.h"
+#include <QJsonObject>
+#include <QMetaType>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace norvel {
+
+// Passing `none<T>` for a field of copyWith clears it; leaving the field out keeps it.
+template<class T>
+inline const std::optional<T> none = std::nullopt;
+
+// The stored note record: an immutable value that is cheap to copy (the fields are shared).
+class MeetingNote
+{
+public:
+    // Every field with its default; build a note with designated initialisers: MeetingNote({.transcript = t}).
+    struct Fields
+    {
+        std::optional<QString> id = {};
+        QString transcript = {};
+        std::optional<QString> title = {};
+        std::optional<QString> summary = {};
+        QList<MeetingPoint> points = {};
+        QStringList participants = {};
+        QStringList tags = {};
+        QString category = QStringLiteral("other");
+        std::optional<double> durationSeconds = {};
+        std::optional<DateTime> recordedAt = {};
+        bool starred = false;
+        bool pinned = false;
+        std::optional<QString> audioUrl = {};
+        std::optional<QString> localAudioPath = {};
+        bool processing = false;
+        std::optional<QString> processingStage = {};
+        std::optional<double> processingProgress = {};
+        bool processingCancelled = false;
+        OrderedMap<QString> transcriptsByLang = {};
+        OrderedMap<NoteVariant> variantsByLang = {};
+        bool localOnly = false;
+        std::optional<QString> transcriptionMode = {};
+        std::optional<QString> aiTier = {};
+        int generatedDetailLevel = 2;
+        std::optional<DateTime> createdDate = {};
+        std::optional<DateTime> updatedDate = {};
+        std::optional<DateTime> deletedAt = {};
+
+        bool operator==(const Fields &o) const;
+    };
+
+    // The fields copyWith may change. An "or none" field takes std::optional<T>: a value sets it, `none<T>` clears it.
+    struct Changes
+    {
+        template<class T>
+        using Set = std::optional<T>;
+        template<class T>
+        using SetOrClear = std::optional<std::optional<T>>;
+
+        SetOrClear<QString> id = {};
+        Set<QString> transcript = {};
+        SetOrClear<QString> title = {};
+        SetOrClear<QString> summary = {};
+        Set<QList<MeetingPoint>> points = {};
+        Set<QStringList> participants = {};
+        Set<QStringList> tags = {};
+        Set<QString> category = {};
+        SetOrClear<double> durationSeconds = {};
+        SetOrClear<DateTime> recordedAt = {};
+        Set<bool> starred = {};
+        Set<bool> pinned = {};
+        SetOrClear<QString> audioUrl = {};
+        SetOrClear<QString> localAudioPath = {};
+        Set<bool> processing = {};
+        SetOrClear<QString> processingStage = {};
+        SetOrClear<double> processingProgress = {};
+        Set<bool> processingCancelled = {};
+        Set<OrderedMap<QString>> transcriptsByLang = {};
+        Set<OrderedMap<NoteVariant>> variantsByLang = {};
+        Set<bool> localOnly = {};
+        SetOrClear<QString> transcriptionMode = {};
+        SetOrClear<QString> aiTier = {};
+        Set<int> generatedDetailLevel = {};
+        SetOrClear<DateTime> createdDate = {};
+        SetOrClear<DateTime> updatedDate = {};
+        SetOrClear<DateTime> deletedAt = {};
+    };
+
+    // Lower-cased searchable text, made once per note value (search runs on every keystroke).
+    struct SearchText
+    {
+        QString title = {};
+        QString summary = {};
+        QString category = {};
+        QString transcript = {};
+        QStringList tags = {};
+        QStringList participants = {};
+        QStringList points = {};
+    };
+
+    MeetingNote();
+    MeetingNote(Fields fields); // NOLINT: implicit so MeetingNote({.transcript = ...}) reads naturally
+
+    // Throws NoteFormatError when the object does not fit the record.
+    static MeetingNote fromJson(const JsonValue &obj);
+    static MeetingNote fromJson(const QJsonObject &obj) { return fromJson(JsonValue::fromQJson(QJsonValue(obj))); }
+    // All 27 keys in field order; none is written as null.
+    void writeJson(JsonWriter &w) const;
+    QByteArray toJson() const;
+
+    MeetingNote copyWith(const Changes &changes) const;
+    QString toString() const;
+
+    const Fields &fields() const { return d->f; }
+    const SearchText &searchText() const;
+
+    const std::optional<QString> &id() const { return d->f.id; }
+    const QString &transcript() const { return d->f.transcript; }
+    const std::optional<QString> &title() const { return d->f.title; }
+    const std::optional<QString> &summary() const { return d->f.summary; }
+    const QList<MeetingPoint> &points() const { return d->f.points; }
+    const QStringList &participants() const { return d->f.participants; }
+    const QStringList &tags() const { return d->f.tags; }
+    const QString &category() const { return d->f.category; }
+    const std::optional<double> &durationSeconds() const { return d->f.durationSeconds; }
+    const std::optional<DateTime> &recordedAt() const { return d->f.recordedAt; }
+    bool starred() const { return d->f.starred; }
+    bool pinned() const { return d->f.pinned; }
+    const std::optional<QString> &audioUrl() const { return d->f.audioUrl; }
+    const std::optional<QString> &localAudioPath() const { return d->f.localAudioPath; }
+    bool processing() const { return d->f.processing; }
+    const std::optional<QString> &processingStage() const { return d->f.processingStage; }
+    const std::optional<double> &processingProgress() const { return d->f.processingProgress; }
+    bool processingCancelled() const { return d->f.processingCancelled; }
+    const OrderedMap<QString> &transcriptsByLang() const { return d->f.transcriptsByLang; }
+    const OrderedMap<NoteVariant> &variantsByLang() const { return d->f.variantsByLang; }
+    bool localOnly() const { return d->f.localOnly; }
+    const std::optional<QString> &transcriptionMode() const { return d->f.transcriptionMode; }
+    const std::optional<QString> &aiTier() const { return d->f.aiTier; }
+    int generatedDetailLevel() const { return d->f.generatedDetailLevel; }
+    const std::optional<DateTime> &createdDate() const { return d->f.createdDate; }
+    const std::optional<DateTime> &updatedDate() const { return d->f.updatedDate; }
+    const std::optional<DateTime> &deletedAt() const { return d->f.deletedAt; }
+
+    bool operator==(const MeetingNote &o) const { return d == o.d || d->f == o.d->f; }
+    bool operator!=(const MeetingNote &o) const { return !(*this == o); }
+    // True when both handles share one value (no field comparison).
+    bool isSameValue(const MeetingNote &o) const { return d == o.d; }
+
+private:
+    struct Data
+    {
+        Fields f;
+        mutable std::once_flag searchOnce;
+        mutable SearchText search;
+    };
+    explicit MeetingNote(std::shared_ptr<const Data> data) : d(std::move(data)) {}
+    std::shared_ptr<const Data> d;
+};
+
+size_t qHash(const MeetingNote &n, size_t seed = 0);
+
+} // namespace norvel
+
+Q_DECLARE_METATYPE(norvel::MeetingNote)

@@ -1,0 +1,560 @@
+#include "data/repositories/meeting_note_repository.h"
+
+#include "core/utils/log.h"
+#include "data/models/note_json.h"
+
+#include <QCoro/QCoroFuture>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace norvel {
+
+namespace {
+
+const DateTime &year2000()
+{
+    static const DateTime d = DateTime::local(2000, 1, 1);
+    return d;
+}
+
+bool isNone(const QVariant &v)
+{
+    return !v.isValid() || v.typeId() == QMetaType::Nullptr;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void reject(const QString &key, const char *expected)
+{
+    throw NoteChangeError(QStringLiteral("\"%1\" must be %2").arg(key, QLatin1String(expected)));
+}
+
+bool takeFlag(const QVariant &v, const QString &key)
+{
+    if (v.typeId() != QMetaType::Bool)
+        reject(key, "a flag");
+    return v.toBool();
+}
+
+QString takeText(const QVariant &v, const QString &key)
+{
+    if (v.typeId() != QMetaType::QString)
+        reject(key, "a text");
+    return v.toString();
+}
+
+std::optional<QString> takeTextOrNone(const QVariant &v, const QString &key)
+{
+    if (isNone(v))
+        return std::nullopt;
+    return takeText(v, key);
+}
+
+double takeNumber(const QVariant &v, const QString &key)
+{
+    if (!isNumber(v))
+        reject(key, "a number");
+    return v.toDouble();
+}
+
+QStringList takeTexts(const QVariant &v, const QString &key)
+{
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    if (v.typeId() != QMetaType::QVariantList)
+        reject(key, "a list of texts");
+    QStringList out;
+    for (const QVariant &e : v.toList()) {
+        if (e.typeId() != QMetaType::QString)
+            reject(key, "a list of texts");
+        out.append(e.toString());
+    }
+    return out;
+}
+
+QList<MeetingPoint> takePoints(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<QList<MeetingPoint>>())
+        return v.value<QList<MeetingPoint>>();
+    if (v.typeId() != QMetaType::QVariantList)
+        reject(QStringLiteral("points"), "a list of points");
+    QList<MeetingPoint> out;
+    for (const QVariant &e : v.toList()) {
+        if (e.metaType() == QMetaType::fromType<MeetingPoint>()) {
+            out.append(e.value<MeetingPoint>());
+            continue;
+        }
+        if (e.typeId() != QMetaType::QVariantMap)
+            reject(QStringLiteral("points"), "a list of points");
+        const QVariantMap m = e.toMap();
+        const QVariant type = m.value(QStringLiteral("type"));
+        const QVariant text = m.value(QStringLiteral("text"));
+        if (type.typeId() != QMetaType::QString || text.typeId() != QMetaType::QString)
+            reject(QStringLiteral("points"), "a list of points with the texts \"type\" and \"text\"");
+        out.append(MeetingPoint{type.toString(), text.toString()});
+    }
+    return out;
+}
+
+// Keys of a plain map in a stable order (QVariantMap sorts, QVariantHash does not).
+QList<std::pair<QString, QVariant>> entriesOf(const QVariant &v)
+{
+    QList<std::pair<QString, QVariant>> out;
+    if (v.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap m = v.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            out.append({it.key(), it.value()});
+    } else if (v.typeId() == QMetaType::QVariantHash) {
+        const QVariantHash h = v.toHash();
+        for (auto it = h.begin(); it != h.end(); ++it)
+            out.append({it.key(), it.value()});
+        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    }
+    return out;
+}
+
+std::optional<OrderedMap<QString>> takeTranscriptMap(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<OrderedMap<QString>>())
+        return v.value<OrderedMap<QString>>();
+    if (v.typeId() != QMetaType::QVariantMap && v.typeId() != QMetaType::QVariantHash)
+        return std::nullopt; // not a map: the key is ignored
+    OrderedMap<QString> out;
+    for (const auto &[k, val] : entriesOf(v))
+        out.insert(k, isNone(val) ? QString() : val.toString());
+    return out;
+}
+
+std::optional<OrderedMap<NoteVariant>> takeVariantMap(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<OrderedMap<NoteVariant>>())
+        return v.value<OrderedMap<NoteVariant>>();
+    if (v.typeId() != QMetaType::QVariantMap && v.typeId() != QMetaType::QVariantHash)
+        return std::nullopt;
+    OrderedMap<NoteVariant> out;
+    for (const auto &[k, val] : entriesOf(v)) {
+        if (val.metaType() == QMetaType::fromType<NoteVariant>()) {
+            out.insert(k, val.value<NoteVariant>());
+        } else if (val.typeId() == QMetaType::QVariantMap || val.typeId() == QMetaType::QVariantHash) {
+            const QJsonObject obj = val.typeId() == QMetaType::QVariantMap ? QJsonObject::fromVariantMap(val.toMap())
+                                                                           : QJsonObject::fromVariantHash(val.toHash());
+            try {
+                out.insert(k, NoteVariant::fromJson(obj));
+            } catch (const NoteFormatError &e) {
+                throw NoteChangeError(QStringLiteral("\"variants_by_lang\" entry %1: %2").arg(k, QString::fromUtf8(e.what())));
+            }
+        }
+    }
+    return out;
+}
+
+// The change map of update, checked completely before anything is applied.
+MeetingNote::Changes changesFrom(const QVariantMap &m)
+{
+    MeetingNote::Changes c;
+    auto has = [&](const char *key, QVariant &out) {
+        auto it = m.constFind(QLatin1String(key));
+        if (it == m.constEnd())
+            return false;
+        out = it.value();
+        return true;
+    };
+    QVariant v;
+    if (has("starred", v))
+        c.starred = takeFlag(v, QStringLiteral("starred"));
+    if (has("pinned", v))
+        c.pinned = takeFlag(v, QStringLiteral("pinned"));
+    if (has("title", v))
+        c.title = std::optional<QString>(takeText(v, QStringLiteral("title")));
+    if (has("summary", v))
+        c.summary = std::optional<QString>(takeText(v, QStringLiteral("summary")));
+    if (has("tags", v))
+        c.tags = takeTexts(v, QStringLiteral("tags"));
+    if (has("category", v))
+        c.category = takeText(v, QStringLiteral("category"));
+    if (has("transcript", v))
+        c.transcript = takeText(v, QStringLiteral("transcript"));
+    if (has("points", v))
+        c.points = takePoints(v);
+    if (has("participants", v))
+        c.participants = takeTexts(v, QStringLiteral("participants"));
+    if (has("processing", v))
+        c.processing = takeFlag(v, QStringLiteral("processing"));
+    if (has("processingStage", v))
+        c.processingStage = takeTextOrNone(v, QStringLiteral("processingStage"));
+    if (has("processingProgress", v))
+        c.processingProgress = isNone(v) ? std::optional<double>()
+                                         : std::optional<double>(takeNumber(v, QStringLiteral("processingProgress")));
+    if (has("processingCancelled", v))
+        c.processingCancelled = takeFlag(v, QStringLiteral("processingCancelled"));
+    if (has("localAudioPath", v))
+        c.localAudioPath = takeTextOrNone(v, QStringLiteral("localAudioPath"));
+    if (has("generated_detail_level", v)) {
+        const double t = std::trunc(takeNumber(v, QStringLiteral("generated_detail_level")));
+        c.generatedDetailLevel = int(std::clamp(t, -1e9, 1e9));
+    }
+    if (has("transcripts_by_lang", v))
+        c.transcriptsByLang = takeTranscriptMap(v);
+    if (has("variants_by_lang", v))
+        c.variantsByLang = takeVariantMap(v);
+    if (has("local_only", v))
+        c.localOnly = takeFlag(v, QStringLiteral("local_only"));
+    if (has("transcription_mode", v))
+        c.transcriptionMode = takeTextOrNone(v, QStringLiteral("transcription_mode"));
+    if (has("ai_tier", v))
+        c.aiTier = takeTextOrNone(v, QStringLiteral("ai_tier"));
+    return c;
+}
+
+template<class Key>
+QList<MeetingNote> sortedNewestFirst(QList<MeetingNote> notes, Key key)
+{
+    std::stable_sort(notes.begin(), notes.end(), [&](const MeetingNote &a, const MeetingNote &b) {
+        return DateTime::compare(key(a), key(b)) > 0;
+    });
+    return notes;
+}
+
+} // namespace
+
+MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder))
+{
+    // One thread: the first load and the writes never overlap.
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
+    connect(&m_writeWatcher, &QFutureWatcher<QString>::finished, this,
+            [this] { onWriteFinished(m_writeWatcher.result()); });
+}
+
+MeetingNoteRepository::~MeetingNoteRepository()
+{
+    // Nothing scheduled may be lost at shutdown: let the running write end, then store what is pending.
+    m_worker.waitForDone();
+    if (m_dirty && m_loadState == LoadState::Loaded) {
+        m_dirty = false;
+        try {
+            store().write(m_notes);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[Repo] Atomic save failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    m_finishedLinks = m_scheduledLinks;
+    releaseWaiters(true);
+}
+
+NoteFileStore &MeetingNoteRepository::store()
+{
+    if (!m_store)
+        m_store.emplace(m_folder.isEmpty() ? NoteFileStore::defaultFolder() : m_folder);
+    return *m_store;
+}
+
+QString MeetingNoteRepository::filePath()
+{
+    return store().filePath();
+}
+
+void MeetingNoteRepository::startLoad()
+{
+    m_loadState = LoadState::Loading;
+    const NoteFileStore s = store();
+    m_loadFuture = QtConcurrent::run(&m_worker, [s] { return LoadOutcome{s.load()}; });
+}
+
+void MeetingNoteRepository::applyLoad()
+{
+    if (m_loadState != LoadState::Loading)
+        return;
+    m_loadState = LoadState::Loaded;
+    const LoadOutcome outcome = m_loadFuture.result();
+    m_loadFuture = {};
+    if (outcome.notes)
+        m_notes = *outcome.notes;
+}
+
+void MeetingNoteRepository::ensureLoaded()
+{
+    // The first load comes before any read or change, so no change is lost to a late load.
+    if (m_loadState == LoadState::Loaded)
+        return;
+    if (m_loadState == LoadState::NotStarted)
+        startLoad();
+    m_loadFuture.waitForFinished();
+    applyLoad();
+}
+
+QCoro::Task<void> MeetingNoteRepository::loadFromDisk()
+{
+    if (m_loadState == LoadState::Loaded)
+        co_return;
+    if (m_loadState == LoadState::NotStarted)
+        startLoad();
+    QPointer<MeetingNoteRepository> self(this);
+    QFuture<LoadOutcome> future = m_loadFuture;
+    co_await future;
+    if (self)
+        applyLoad();
+}
+
+qsizetype MeetingNoteRepository::indexOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_notes.size(); ++i)
+        if (m_notes[i].id() == id)
+            return i;
+    return -1;
+}
+
+QList<MeetingNote> MeetingNoteRepository::listAll()
+{
+    ensureLoaded();
+    QList<MeetingNote> live;
+    live.reserve(m_notes.size());
+    for (const MeetingNote &n : m_notes)
+        if (!n.deletedAt())
+            live.append(n);
+    return sortedNewestFirst(std::move(live),
+                             [](const MeetingNote &n) -> const DateTime & { return n.createdDate() ? *n.createdDate() : year2000(); });
+}
+
+QList<MeetingNote> MeetingNoteRepository::listDeleted()
+{
+    ensureLoaded();
+    QList<MeetingNote> trashed;
+    for (const MeetingNote &n : m_notes)
+        if (n.deletedAt())
+            trashed.append(n);
+    return sortedNewestFirst(std::move(trashed), [](const MeetingNote &n) -> const DateTime & { return *n.deletedAt(); });
+}
+
+std::optional<MeetingNote> MeetingNoteRepository::getById(const QString &id)
+{
+    ensureLoaded();
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return std::nullopt;
+    return m_notes[i];
+}
+
+MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
+{
+    ensureLoaded();
+    const DateTime now = DateTime::nowLocal();
+    MeetingNote stored = note.copyWith({
+        .id = std::optional<QString>(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+        .recordedAt = std::optional<DateTime>(note.recordedAt().value_or(now)),
+        .createdDate = std::optional<DateTime>(now),
+        .updatedDate = std::optional<DateTime>(now),
+    });
+    m_notes.prepend(stored);
+    scheduleSave();
+    return stored;
+}
+
+std::optional<MeetingNote> MeetingNoteRepository::update(const QString &id, const QVariantMap &changes)
+{
+    ensureLoaded();
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return std::nullopt;
+    MeetingNote::Changes c = changesFrom(changes);
+    c.updatedDate = std::optional<DateTime>(DateTime::nowLocal());
+    const MeetingNote next = m_notes[i].copyWith(c);
+    m_notes[i] = next;
+    scheduleSave();
+    return next;
+}
+
+void MeetingNoteRepository::upsert(const MeetingNote &note)
+{
+    ensureLoaded();
+    if (!note.id())
+        return;
+    const qsizetype i = indexOf(*note.id());
+    if (i >= 0)
+        m_notes[i] = note;
+    else
+        m_notes.prepend(note);
+    scheduleSave();
+}
+
+bool MeetingNoteRepository::remove(const QString &id)
+{
+    ensureLoaded();
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    m_notes[i] = m_notes[i].copyWith({.deletedAt = std::optional<DateTime>(DateTime::nowLocal())});
+    scheduleSave();
+    return true;
+}
+
+bool MeetingNoteRepository::restore(const QString &id)
+{
+    ensureLoaded();
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    m_notes[i] = m_notes[i].copyWith({.deletedAt = none<DateTime>});
+    scheduleSave();
+    return true;
+}
+
+bool MeetingNoteRepository::permanentDelete(const QString &id)
+{
+    ensureLoaded();
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    m_notes.removeAt(i);
+    scheduleSave();
+    return true;
+}
+
+void MeetingNoteRepository::emptyTrash()
+{
+    ensureLoaded();
+    m_notes.removeIf([](const MeetingNote &n) { return n.deletedAt().has_value(); });
+    scheduleSave();
+}
+
+QCoro::Task<void> MeetingNoteRepository::wipeAll()
+{
+    ensureLoaded();
+    QPointer<MeetingNoteRepository> self(this);
+    // A write under way holds the old notes; deleting the file before it ends would let it come back.
+    // No further write may start meanwhile.
+    m_holdWrites = true;
+    while (m_writing) {
+        co_await waitForLinks(m_finishedLinks + 1);
+        if (!self)
+            co_return;
+    }
+    m_notes.clear();
+    m_dirty = false; // links already waiting write nothing
+    m_holdWrites = false;
+    try {
+        store().removeFiles();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Repo] wipeAll failed to delete file: ") + QString::fromUtf8(e.what()));
+    }
+    runLinks();
+    co_await pendingSave();
+}
+
+QCoro::Task<void> MeetingNoteRepository::pendingSave()
+{
+    return waitForLinks(m_scheduledLinks);
+}
+
+QCoro::Task<void> MeetingNoteRepository::waitForLinks(quint64 target)
+{
+    if (m_finishedLinks >= target)
+        co_return;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    m_waiters.push_back({target, std::move(promise)});
+    co_await done;
+}
+
+void MeetingNoteRepository::releaseWaiters(bool all)
+{
+    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+        if (all || it->target <= m_finishedLinks) {
+            it->promise->finish();
+            it = m_waiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool MeetingNoteRepository::claimStartupSweep()
+{
+    const bool first = !m_startupSweepClaimed;
+    m_startupSweepClaimed = true;
+    return first;
+}
+
+void MeetingNoteRepository::scheduleSave()
+{
+    m_dirty = true;
+    ++m_scheduledLinks;
+    // No timer: the first link of a burst runs once the current event-loop step is over.
+    if (!m_writing && !m_linkQueued && !m_holdWrites) {
+        m_linkQueued = true;
+        QMetaObject::invokeMethod(this, [this] { runLinks(); }, Qt::QueuedConnection);
+    }
+}
+
+void MeetingNoteRepository::runLinks()
+{
+    m_linkQueued = false;
+    if (m_holdWrites)
+        return;
+    bool progressed = false;
+    while (!m_writing && m_finishedLinks < m_scheduledLinks) {
+        if (!m_dirty) {
+            ++m_finishedLinks; // nothing left to store for this link
+            progressed = true;
+            continue;
+        }
+        m_dirty = false;
+        m_writing = true;
+        // The list is shared, not copied: the worker encodes this immutable snapshot while changes go on.
+        const QList<MeetingNote> snapshot = m_notes;
+        const NoteFileStore s = store();
+        m_writeWatcher.setFuture(QtConcurrent::run(&m_worker, [s, snapshot]() -> QString {
+            try {
+                s.write(snapshot);
+                return {};
+            } catch (const std::exception &e) {
+                QString msg = QString::fromUtf8(e.what());
+                return msg.isEmpty() ? QStringLiteral("write failed") : msg;
+            }
+        }));
+    }
+    if (progressed) {
+        releaseWaiters(false);
+        Q_EMIT saveProgressed();
+    }
+}
+
+void MeetingNoteRepository::onWriteFinished(const QString &error)
+{
+    m_writing = false;
+    if (!error.isEmpty()) {
+        logLine(QStringLiteral("[Repo] Atomic save failed: ") + error);
+        m_dirty = true; // the list in memory stays the truth; a later link or change writes it again
+        logLine(QStringLiteral("[Repo] Save chain error swallowed: ") + error);
+    }
+    ++m_finishedLinks;
+    releaseWaiters(false);
+    Q_EMIT saveProgressed();
+    runLinks();
+}
+
+} // namespace norvel

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "data/models/meeting_note.h"
+#include "data/repositories/note_file_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QList>
+#include <QObject>
+#include <QThreadPool>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <stdexcept>
+
+namespace norvel {
+
+// A change map held a value of a kind its key does not accept.
+class NoteChangeError : public std::runtime_error
+{
+public:
+    explicit NoteChangeError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The single owner of the note list and of the note file. Reads and changes act on memory at once;
+// the whole list is written behind them by a coalescing save chain whose encoding and writing run on
+// a worker thread from an immutable snapshot of the list.
+class MeetingNoteRepository : public QObject
+{
+    Q_OBJECT
+public:
+    // folder: where norvel_notes.json lives; empty means norvel_data in the application-support folder.
+    explicit MeetingNoteRepository(QString folder = {}, QObject *parent = nullptr);
+    ~MeetingNoteRepository() override;
+
+    // Reads the note file once per repository (on a worker); later calls wait for that first load.
+    QCoro::Task<void> loadFromDisk();
+
+    QList<MeetingNote> listAll();     // live notes, newest createdDate first (none counts as 2000-01-01)
+    QList<MeetingNote> listDeleted(); // trashed notes, newest deletedAt first
+    std::optional<MeetingNote> getById(const QString &id);
+
+    // Stores a copy with a new id, createdDate = updatedDate = now, recordedAt kept or now; first in order.
+    MeetingNote create(const MeetingNote &note);
+    // Applies the accepted keys of a change map (the note's JSON keys) and stamps updatedDate.
+    // Throws NoteChangeError for a value of the wrong kind; nothing changes then.
+    std::optional<MeetingNote> update(const QString &id, const QVariantMap &changes);
+    void upsert(const MeetingNote &note);
+    bool remove(const QString &id); // moves the note to the trash
+    bool restore(const QString &id);
+    bool permanentDelete(const QString &id);
+    void emptyTrash();
+    // Empties the list, deletes the file and its twin, then waits for the save chain. A write that is
+    // already running finishes first, so it cannot bring the old notes back.
+    QCoro::Task<void> wipeAll();
+
+    // Completes when every save scheduled so far has finished, successfully or not.
+    QCoro::Task<void> pendingSave();
+
+    QString filePath();
+    // The first stale-processing sweep of this store sweeps every processing note (no job survives a start).
+    bool claimStartupSweep();
+
+Q_SIGNALS:
+    void saveProgressed();
+
+private:
+    struct LoadOutcome
+    {
+        std::optional<QList<MeetingNote>> notes;
+    };
+
+    void ensureLoaded();
+    void startLoad();
+    void applyLoad();
+    qsizetype indexOf(const QString &id) const;
+    void scheduleSave();
+    QCoro::Task<void> waitForLinks(quint64 target);
+    void releaseWaiters(bool all);
+    void runLinks();
+    void onWriteFinished(const QString &error);
+    NoteFileStore &store();
+
+    QList<MeetingNote> m_notes;
+    std::optional<NoteFileStore> m_store;
+    QString m_folder;
+
+    enum class LoadState { NotStarted, Loading, Loaded };
+    LoadState m_loadState = LoadState::NotStarted;
+    QFuture<LoadOutcome> m_loadFuture;
+
+    bool m_dirty = false;
+    bool m_writing = false;
+    bool m_linkQueued = false;
+    bool m_holdWrites = false; // a wipe waits for the running write
+    quint64 m_scheduledLinks = 0;
+    quint64 m_finishedLinks = 0;
+    bool m_startupSweepClaimed = false;
+
+    struct Waiter
+    {
+        quint64 target;
+        std::shared_ptr<QPromise<void>> promise;
+    };
+    std::vector<Waiter> m_waiters;
+
+    QThreadPool m_worker;
+    QFutureWatcher<QString> m_writeWatcher;
+};
+
+} // namespace norvel

@@ -1,0 +1,299 @@
+#include "data/repositories/meeting_notes_notifier.h"
+
+#include "config/note_providers.h"
+#include "core/utils/log.h"
+#include "core/utils/recording_file.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace norvel {
+
+const QString MeetingNotesNotifier::interruptedStage = QStringLiteral("Interrupted — tap to retry");
+
+namespace {
+
+bool blank(const std::optional<QString> &s)
+{
+    return !s || s->trimmed().isEmpty();
+}
+
+// A note still carrying one of these tags never got past its recording.
+bool hasPendingTag(const MeetingNote &n)
+{
+    return n.tags().contains(QStringLiteral("recording")) || n.tags().contains(QStringLiteral("recovered"));
+}
+
+} // namespace
+
+MeetingNotesNotifier::MeetingNotesNotifier(ProviderContainer &container)
+    : Notifier<NoteListState>(NoteListState::loading()), m_container(container),
+      m_readyPromise(std::make_shared<QPromise<void>>())
+{
+    m_readyPromise->start();
+}
+
+MeetingNotesNotifier::~MeetingNotesNotifier()
+{
+    if (!m_ready)
+        m_readyPromise->finish();
+}
+
+MeetingNoteRepository &MeetingNotesNotifier::repo()
+{
+    return m_container.read(meetingNoteRepositoryProvider);
+}
+
+void MeetingNotesNotifier::build()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadFromDiskSequence();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::loadFromDiskSequence()
+{
+    QPointer<MeetingNotesNotifier> self(this);
+    co_await repo().loadFromDisk();
+    if (!self)
+        co_return;
+    MeetingNoteRepository &r = repo();
+    sweepStaleProcessing(r);
+    migrateTranscriptsByLangToVariants(r);
+    load();
+    m_ready = true;
+    m_readyPromise->finish();
+    Q_EMIT startupFinished();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::ready()
+{
+    QFuture<void> done = m_readyPromise->future();
+    co_await done;
+}
+
+void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
+{
+    // Jobs live only in memory: at the first build of a store none exists, so every processing note is
+    // an orphan, whatever its age. A later rebuild keeps the one-hour rule.
+    const bool everyOrphan = r.claimStartupSweep();
+    const DateTime now = DateTime::nowLocal();
+    const qint64 cutoffUs = now.toEpochUs() - qint64(3600) * 1000000;
+    int interrupted = 0;
+    int cleared = 0;
+    for (const MeetingNote &n : r.listAll()) {
+        if (!n.processing())
+            continue;
+        const std::optional<DateTime> &ref = n.updatedDate() ? n.updatedDate() : n.createdDate();
+        if (!everyOrphan && ref && ref->toEpochUs() > cutoffUs)
+            continue;
+        if (!n.id())
+            continue;
+        const bool empty = n.transcript().trimmed().isEmpty() && blank(n.title()) && blank(n.summary());
+        if (empty || hasPendingTag(n)) {
+            r.update(*n.id(), {{QStringLiteral("processing"), false},
+                               {QStringLiteral("processingStage"), interruptedStage},
+                               {QStringLiteral("processingProgress"), QVariant()}});
+            ++interrupted;
+        } else {
+            r.update(*n.id(), {{QStringLiteral("processing"), false},
+                               {QStringLiteral("processingStage"), QVariant()},
+                               {QStringLiteral("processingProgress"), QVariant()}});
+            ++cleared;
+        }
+    }
+    if (interrupted + cleared > 0)
+        logLine(QStringLiteral("[MeetingNotes] Stale-processing sweep: %1 interrupted, %2 silent-clear")
+                    .arg(interrupted)
+                    .arg(cleared));
+}
+
+void MeetingNotesNotifier::migrateTranscriptsByLangToVariants(MeetingNoteRepository &r)
+{
+    int migrated = 0;
+    for (const MeetingNote &n : r.listAll()) {
+        if (!n.id() || n.transcriptsByLang().isEmpty())
+            continue;
+        OrderedMap<NoteVariant> variants = n.variantsByLang();
+        bool added = false;
+        for (const auto &[code, text] : n.transcriptsByLang()) {
+            if (variants.contains(code) || text.isEmpty())
+                continue;
+            variants.insert(code, NoteVariant{.transcript = text,
+                                              .title = n.title(),
+                                              .summary = n.summary(),
+                                              .points = n.points(),
+                                              .participants = n.participants(),
+                                              .tags = n.tags(),
+                                              .category = n.category(),
+                                              .structuredTranslated = false});
+            added = true;
+        }
+        if (added) {
+            r.update(*n.id(), {{QStringLiteral("variants_by_lang"), QVariant::fromValue(variants)}});
+            ++migrated;
+        }
+    }
+    if (migrated > 0)
+        logLine(QStringLiteral("[MeetingNotes] Migrated transcripts_by_lang → variants_by_lang for %1 note(s)")
+                    .arg(migrated));
+}
+
+void MeetingNotesNotifier::load()
+{
+    setState(NoteListState::data(repo().listAll()));
+}
+
+QCoro::Task<std::optional<MeetingNote>> MeetingNotesNotifier::createNote(MeetingNote note)
+{
+    const MeetingNote stored = repo().create(note);
+    load();
+    co_return stored;
+}
+
+QCoro::Task<void> MeetingNotesNotifier::updateNote(QString id, QVariantMap changes)
+{
+    const auto updated = repo().update(id, changes); // a bad map throws before anything changes
+    if (updated)
+        load();
+    co_return;
+}
+
+QCoro::Task<void> MeetingNotesNotifier::deleteNote(QString id, bool fromCloud)
+{
+    QPointer<MeetingNotesNotifier> self(this);
+    co_await cancelProcessingComplete();
+    if (!self)
+        co_return;
+    repo().remove(id);
+    if (fromCloud) {
+        co_await deleteCloudCopy(id);
+        if (!self)
+            co_return;
+    }
+    load();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::restoreNote(QString id)
+{
+    repo().restore(id);
+    load();
+    co_return;
+}
+
+QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
+{
+    QPointer<MeetingNotesNotifier> self(this);
+    co_await cancelProcessingComplete();
+    if (!self)
+        co_return;
+    const auto note = repo().getById(id);
+    if (note && note->localAudioPath()) {
+        const auto r = RecordingFile::remove(*note->localAudioPath(), QStringLiteral("[Notes] "));
+        if (r.outcome == RecordingFile::Removal::Removed)
+            logLine(QStringLiteral("[Notes] Freed %1KB audio for permanent-deleted %2").arg((r.bytes + 512) / 1024).arg(id));
+        else if (r.outcome == RecordingFile::Removal::Failed)
+            logLine(QStringLiteral("[Notes] Failed to free audio for %1: %2").arg(id, r.error));
+    }
+    repo().permanentDelete(id);
+    co_await deleteCloudCopy(id);
+    if (!self)
+        co_return;
+    load();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
+{
+    QPointer<MeetingNotesNotifier> self(this);
+    // Exactly the notes in the trash now: one trashed while this runs keeps its audio and cloud copy,
+    // and one restored meanwhile is left alone.
+    const QList<MeetingNote> trashed = repo().listDeleted();
+    auto stillTrashed = [this](const MeetingNote &n) {
+        if (!n.id())
+            return false;
+        const auto current = repo().getById(*n.id());
+        return current && current->deletedAt().has_value();
+    };
+    for (const MeetingNote &n : trashed) {
+        if (!n.localAudioPath() || (n.id() && !stillTrashed(n)))
+            continue;
+        const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[Notes] "));
+        if (r.outcome == RecordingFile::Removal::Failed)
+            logLine(QStringLiteral("[Notes] emptyTrash failed to free audio: ") + r.error);
+    }
+    for (const MeetingNote &n : trashed) {
+        if (!stillTrashed(n))
+            continue;
+        co_await deleteCloudCopy(*n.id());
+        if (!self)
+            co_return;
+    }
+    for (const MeetingNote &n : trashed) {
+        if (stillTrashed(n))
+            repo().permanentDelete(*n.id());
+        // A trashed note without id cannot be named; it goes with the rest of the trash it was in.
+    }
+    bool idless = false;
+    for (const MeetingNote &n : trashed)
+        idless = idless || !n.id();
+    if (idless)
+        repo().emptyTrash();
+    load();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::togglePin(QString id)
+{
+    const auto n = repo().getById(id);
+    if (!n)
+        co_return;
+    repo().update(id, {{QStringLiteral("pinned"), !n->pinned()}});
+    load();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::toggleStar(QString id)
+{
+    const auto n = repo().getById(id);
+    if (!n)
+        co_return;
+    repo().update(id, {{QStringLiteral("starred"), !n->starred()}});
+    load();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::removeTagFromAllNotes(QString tag)
+{
+    int count = 0;
+    for (const MeetingNote &n : repo().listAll()) {
+        if (!n.id() || !n.tags().contains(tag))
+            continue;
+        QStringList rest = n.tags();
+        rest.removeAll(tag);
+        repo().update(*n.id(), {{QStringLiteral("tags"), rest}});
+        ++count;
+    }
+    if (count > 0) {
+        logLine(QStringLiteral("[MeetingNotes] removeTagFromAllNotes: removed \"%1\" from %2 note(s)").arg(tag).arg(count));
+        load();
+    }
+    co_return;
+}
+
+QList<MeetingNote> MeetingNotesNotifier::listDeleted()
+{
+    return repo().listDeleted();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::cancelProcessingComplete()
+{
+    // Takes away the processing-complete notification once the notification service is wired in.
+    co_return;
+}
+
+QCoro::Task<void> MeetingNotesNotifier::deleteCloudCopy(QString id)
+{
+    // The cloud copy is deleted through the sync service once it is wired in; a failure is logged
+    // as "[Notes] Cloud delete failed: " and never stops the local deletion.
+    Q_UNUSED(id);
+    co_return;
+}
+
+} // namespace norvel

@@ -1,0 +1,277 @@
+#include "data/repositories/note_file_store.h"
+
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+#include "data/models/note_json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvel {
+
+namespace {
+
+std::runtime_error sysError(const QString &what, const QString &path)
+{
+    const int err = errno;
+    return std::runtime_error((what + QStringLiteral(" ") + path + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(std::strerror(err)))
+                                  .toStdString());
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + path + ": " + f.errorString()).toStdString());
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(("cannot read " + path + ": " + f.errorString()).toStdString());
+    return data;
+}
+
+void writeAll(int fd, const char *data, qsizetype size, const QString &path)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw sysError(QStringLiteral("cannot write"), path);
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+void fsyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw sysError(QStringLiteral("cannot open folder"), folder);
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        throw sysError(QStringLiteral("cannot sync folder"), folder);
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    // std::rename replaces the target in one step; QFile::rename refuses an existing target.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw sysError(QStringLiteral("cannot rename"), from);
+}
+
+void removePath(const QString &path)
+{
+    // std::remove also takes away an empty folder left where the twin belongs.
+    if (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        throw sysError(QStringLiteral("cannot delete"), path);
+}
+
+QString what(const std::exception &e)
+{
+    return QString::fromStdString(e.what());
+}
+
+} // namespace
+
+NoteFileStore::NoteFileStore(QString folder) : m_folder(std::move(folder)) {}
+
+QString NoteFileStore::defaultFolder()
+{
+    return AppPaths::appSupportDir() + QStringLiteral("/norvel_data");
+}
+
+void NoteFileStore::ensureFolder() const
+{
+    if (!QDir().mkpath(m_folder))
+        throw std::runtime_error(("cannot create folder " + m_folder).toStdString());
+    // Meeting content is private.
+    if (::chmod(QFile::encodeName(m_folder).constData(), 0700) != 0)
+        throw sysError(QStringLiteral("cannot restrict folder"), m_folder);
+}
+
+QByteArray NoteFileStore::encode(const QList<MeetingNote> &notes)
+{
+    QByteArray out;
+    JsonWriter w(&out);
+    w.beginArray();
+    for (const MeetingNote &n : notes)
+        n.writeJson(w);
+    w.endArray();
+    return out;
+}
+
+QList<MeetingNote> NoteFileStore::decode(const QByteArray &json)
+{
+    return decodeNotes(parseArray(json));
+}
+
+JsonValue NoteFileStore::parseArray(const QByteArray &json)
+{
+    JsonValue doc = JsonValue::parse(json);
+    if (!doc.isArray())
+        throw std::runtime_error("the note file is not a JSON array");
+    return doc;
+}
+
+QList<MeetingNote> NoteFileStore::decodeNotes(const JsonValue &array)
+{
+    const auto &arr = array.items();
+    QList<MeetingNote> notes;
+    notes.reserve(qsizetype(arr.size()));
+    for (size_t i = 0; i < arr.size(); ++i) {
+        const JsonValue &v = arr[i];
+        if (!v.isObject())
+            throw NoteFormatError(QStringLiteral("note %1 is not an object").arg(i));
+        try {
+            notes.append(MeetingNote::fromJson(v));
+        } catch (const NoteFormatError &e) {
+            throw NoteFormatError(QStringLiteral("note %1: %2").arg(i).arg(what(e)));
+        }
+    }
+    return notes;
+}
+
+QString NoteFileStore::keepAside(const QString &path) const
+{
+    const QString aside = path + QStringLiteral(".bad-") + QString::number(Clock::nowMs());
+    renameOver(path, aside);
+    return aside;
+}
+
+std::optional<QList<MeetingNote>> NoteFileStore::load() const
+{
+    try {
+        ensureFolder();
+        logLine(QStringLiteral("[Repo] Storage path: ") + filePath());
+
+        if (exists(twinPath())) {
+            // A twin is complete only if the previous run got as far as the rename; a partial one is noise.
+            std::optional<JsonValue> twinArray;
+            try {
+                twinArray = parseArray(readAll(twinPath()));
+            } catch (const std::exception &) {
+                twinArray.reset();
+            }
+            if (!twinArray) {
+                removePath(twinPath());
+                logLine(QStringLiteral("[Repo] Discarded corrupt .tmp from previous crash"));
+            } else {
+                // Every note must fit before the twin may replace the good file.
+                std::optional<QList<MeetingNote>> notes;
+                try {
+                    notes = decodeNotes(*twinArray);
+                    twinArray.reset();
+                } catch (const std::exception &e) {
+                    const QString aside = keepAside(twinPath());
+                    logLine(QStringLiteral("[Repo] Kept aside .tmp holding a note that does not fit (") + what(e)
+                            + QStringLiteral("): ") + aside);
+                }
+                if (notes) {
+                    bool renamed = true;
+                    try {
+                        renameOver(twinPath(), filePath());
+                        fsyncFolder(m_folder);
+                    } catch (const std::exception &) {
+                        renamed = false;
+                    }
+                    if (renamed) {
+                        logLine(QStringLiteral("[Repo] Recovered uncommitted save from .tmp"));
+                        logLine(QStringLiteral("[Repo] Loaded %1 notes from disk").arg(notes->size()));
+                        return notes;
+                    } else {
+                        removePath(twinPath());
+                        logLine(QStringLiteral("[Repo] Discarded corrupt .tmp from previous crash"));
+                    }
+                }
+            }
+        }
+
+        if (!exists(filePath()))
+            return std::nullopt;
+        const QByteArray data = readAll(filePath());
+        if (data.isEmpty())
+            return std::nullopt;
+        try {
+            QList<MeetingNote> notes = decode(data);
+            logLine(QStringLiteral("[Repo] Loaded %1 notes from disk").arg(notes.size()));
+            return notes;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[Repo] Error loading notes: ") + what(e));
+            // The next save would replace the file: move it out of the way first so its notes survive.
+            try {
+                const QString aside = keepAside(filePath());
+                logLine(QStringLiteral("[Repo] Kept the unreadable note file aside: ") + aside);
+            } catch (const std::exception &e2) {
+                logLine(QStringLiteral("[Repo] Could not keep the unreadable note file aside: ") + what(e2));
+            }
+            return std::nullopt;
+        }
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Repo] Error loading notes: ") + what(e));
+        return std::nullopt;
+    }
+}
+
+void NoteFileStore::write(const QList<MeetingNote> &notes) const
+{
+    ensureFolder();
+    const QString tmp = twinPath();
+    const int fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw sysError(QStringLiteral("cannot open"), tmp);
+    try {
+        if (::fchmod(fd, 0600) != 0)
+            throw sysError(QStringLiteral("cannot restrict"), tmp);
+        // Encode and write in slices so a large library never needs a second copy in memory.
+        constexpr qsizetype kSlice = 1 << 20;
+        QByteArray buf;
+        buf.reserve(kSlice * 2);
+        JsonWriter w(&buf);
+        w.beginArray();
+        for (const MeetingNote &n : notes) {
+            n.writeJson(w);
+            if (buf.size() >= kSlice) {
+                writeAll(fd, buf.constData(), buf.size(), tmp);
+                buf.resize(0);
+            }
+        }
+        w.endArray();
+        writeAll(fd, buf.constData(), buf.size(), tmp);
+        if (::fsync(fd) != 0)
+            throw sysError(QStringLiteral("cannot sync"), tmp);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw sysError(QStringLiteral("cannot close"), tmp);
+    renameOver(tmp, filePath());
+    fsyncFolder(m_folder);
+}
+
+void NoteFileStore::removeFiles() const
+{
+    removePath(filePath());
+    removePath(twinPath());
+}
+
+} // namespace norvel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/utils/json_value.h"
+#include "data/models/meeting_note.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace norvel {
+
+// The note file on disk: one JSON array of notes, replaced atomically through a ".tmp" twin.
+// Stateless apart from its folder, so the repository can run it on a worker thread.
+class NoteFileStore
+{
+public:
+    explicit NoteFileStore(QString folder);
+
+    // norvel_data inside the application-support folder.
+    static QString defaultFolder();
+
+    QString folder() const { return m_folder; }
+    QString filePath() const { return m_folder + QStringLiteral("/norvel_notes.json"); }
+    QString twinPath() const { return filePath() + QStringLiteral(".tmp"); }
+
+    // Creates the folder (0700) with missing parents. Throws std::runtime_error.
+    void ensureFolder() const;
+
+    // The start-up read: recovers or discards a leftover twin, then reads the file. Never throws;
+    // problems are logged, and a file or twin whose notes do not fit is kept aside, never deleted.
+    // Returns the notes, or nothing when no notes were loaded (no file, empty file, or failure).
+    std::optional<QList<MeetingNote>> load() const;
+
+    // Writes the twin (0600), fsyncs it, renames it over the file and fsyncs the folder.
+    // Throws std::runtime_error; the file keeps its old content on any failure.
+    void write(const QList<MeetingNote> &notes) const;
+
+    // Deletes the file and the twin where they exist. Throws std::runtime_error.
+    void removeFiles() const;
+
+    static QByteArray encode(const QList<MeetingNote> &notes);
+    // Throws NoteFormatError (a note does not fit) or std::runtime_error (not JSON, not an array).
+    static QList<MeetingNote> decode(const QByteArray &json);
+
+private:
+    static JsonValue parseArray(const QByteArray &json);
+    static QList<MeetingNote> decodeNotes(const JsonValue &array);
+    QString keepAside(const QString &path) const;
+
+    QString m_folder;
+};
+
+} // namespace norvel

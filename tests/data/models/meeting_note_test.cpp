@@ -1,0 +1,147 @@
+#include "data/models/meeting_note.h"
+#include "data/models/note_json.h"
+#include "data/repositories/note_file_store.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace norvel;
+
+namespace {
+
+// A note file as the program writes it: a note with every field set (microsecond dates, escapes,
+// non-BMP text, maps in non-sorted order) and an older note (transcripts_by_lang only, a category the
+// app does not know, a UTC date, in the trash).
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(NORVEL_SOURCE_DIR "/tests/data/fixtures/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return f.readAll();
+}
+
+JsonValue obj(const QByteArray &json)
+{
+    return JsonValue::parse(json);
+}
+
+} // namespace
+
+class MeetingNoteTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileRoundTripsByteForByte()
+    {
+        const QByteArray file = fixture("notes_full.json");
+        const QList<MeetingNote> notes = NoteFileStore::decode(file);
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(NoteFileStore::encode(notes), file);
+        QCOMPARE(notes[0].recordedAt()->microsecond(), 123456);
+        QVERIFY(!notes[0].recordedAt()->isUtc());
+        QVERIFY(notes[1].recordedAt()->isUtc());
+        QCOMPARE(notes[0].variantsByLang().keys(), (QList<QString>{"ja"}));
+        QCOMPARE(notes[0].transcriptsByLang().keys(), (QList<QString>{"ja", "en"}));
+    }
+
+    void minimalObjectTakesDefaults()
+    {
+        const MeetingNote n = MeetingNote::fromJson(obj("{\"transcript\":\"t\"}"));
+        QCOMPARE(n, MeetingNote({.transcript = "t"}));
+        QVERIFY(!n.id());
+        QCOMPARE(n.category(), QStringLiteral("other"));
+        QCOMPARE(n.generatedDetailLevel(), 2);
+        QVERIFY(!n.createdDate() && !n.updatedDate() && !n.deletedAt() && !n.recordedAt());
+        QVERIFY(n.toJson().contains("\"title\":null"));
+    }
+
+    void readingRules_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("no transcript") << QByteArray("{\"title\":\"x\"}") << false;
+        QTest::newRow("null transcript") << QByteArray("{\"transcript\":null}") << false;
+        QTest::newRow("variant without transcript") << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":{\"title\":\"x\"}}}") << false;
+        QTest::newRow("level as string") << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":\"1\"}") << false;
+        QTest::newRow("starred as string") << QByteArray("{\"transcript\":\"t\",\"starred\":\"true\"}") << false;
+        QTest::newRow("point without text") << QByteArray("{\"transcript\":\"t\",\"points\":[{\"type\":\"action\"}]}") << false;
+        QTest::newRow("number among tags") << QByteArray("{\"transcript\":\"t\",\"tags\":[\"a\",1]}") << false;
+        QTest::newRow("null in transcripts_by_lang") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":{\"en\":null}}") << false;
+        QTest::newRow("date that is no date") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"yesterday\"}") << false;
+        QTest::newRow("date out of range") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-02-30\"}") << false;
+        QTest::newRow("null transcripts_by_lang") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":null}") << true;
+        QTest::newRow("null starred") << QByteArray("{\"transcript\":\"t\",\"starred\":null}") << true;
+        QTest::newRow("unknown keys") << QByteArray("{\"transcript\":\"t\",\"extra\":[1,2]}") << true;
+    }
+    void readingRules()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+        bool threw = false;
+        try {
+            MeetingNote::fromJson(obj(json));
+        } catch (const NoteFormatError &) {
+            threw = true;
+        }
+        QCOMPARE(!threw, ok);
+    }
+
+    void numbersFollowTheirFields()
+    {
+        const MeetingNote n = MeetingNote::fromJson(obj("{\"transcript\":\"t\",\"duration_seconds\":65,\"generated_detail_level\":1.9}"));
+        QCOMPARE(*n.durationSeconds(), 65.0);
+        QCOMPARE(n.generatedDetailLevel(), 1);
+        QVERIFY(n.toJson().contains("\"duration_seconds\":65.0,"));
+        QVERIFY(n.toJson().contains("\"generated_detail_level\":1,"));
+    }
+
+    void datesReadInTheirForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("utc") << "2025-03-09T14:05:09Z" << "2025-03-09T14:05:09.000Z";
+        QTest::newRow("space, minutes") << "2025-03-09 14:05" << "2025-03-09T14:05:00.000";
+        QTest::newRow("compact") << "20250309" << "2025-03-09T00:00:00.000";
+        QTest::newRow("compact time") << "20250309T140509,5" << "2025-03-09T14:05:09.500";
+        QTest::newRow("offset") << "2025-03-09T14:05:09+01:30" << "2025-03-09T12:35:09.000Z";
+        QTest::newRow("offset hhmm") << "2025-03-09T01:00-0200" << "2025-03-09T03:00:00.000Z";
+        QTest::newRow("micro") << "2025-03-09T14:05:09.000001" << "2025-03-09T14:05:09.000001";
+        QTest::newRow("beyond micro") << "2025-03-09T14:05:09.1234567" << "2025-03-09T14:05:09.123456";
+        QTest::newRow("hour only") << "2025-03-09T14" << "2025-03-09T14:00:00.000";
+    }
+    void datesReadInTheirForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        const auto d = DateTime::parse(text);
+        QVERIFY(d);
+        QCOMPARE(d->toIsoString(), written);
+        QCOMPARE(DateTime::parse(written), d);
+    }
+
+    void equalityIsDeep()
+    {
+        const MeetingNote a({.transcript = "t", .tags = {"a", "b"}, .transcriptsByLang = {{"en", "x"}, {"ja", "y"}}});
+        const MeetingNote sameMapsOtherOrder({.transcript = "t", .tags = {"a", "b"}, .transcriptsByLang = {{"ja", "y"}, {"en", "x"}}});
+        const MeetingNote tagsSwapped({.transcript = "t", .tags = {"b", "a"}, .transcriptsByLang = {{"en", "x"}, {"ja", "y"}}});
+        QCOMPARE(a, sameMapsOtherOrder);
+        QCOMPARE(qHash(a), qHash(sameMapsOtherOrder));
+        QVERIFY(a != tagsSwapped);
+        QVERIFY(a.toString().startsWith("MeetingNote(id: null, transcript: t, "));
+        QVERIFY(NoteVariant{.transcript = "v"}.toString().startsWith("NoteVariant(transcript: v"));
+        QVERIFY((MeetingPoint{"action", "x"}.toString().startsWith("MeetingPoint(type: action")));
+    }
+
+    void copyWithKeepsSetsAndClears()
+    {
+        const MeetingNote a({.transcript = "t", .title = "x", .starred = true});
+        const MeetingNote b = a.copyWith({.title = none<QString>, .pinned = true});
+        QVERIFY(!b.title());
+        QVERIFY(b.starred() && b.pinned());
+        QCOMPARE(a.title(), std::optional<QString>("x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(MeetingNoteTest)
+#include "meeting_note_test.moc"
