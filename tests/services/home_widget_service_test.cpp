@@ -1,0 +1,55 @@
+#include "coro_test.h"
+#include "core/utils/platform_channels.h"
+#include "log_capture.h"
+#include "services/home_widget_service.h"
+
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+class HomeWidgetServiceTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // This host has no widget store: the push fails at its first write.
+    void failsWithoutAWidgetStore()
+    {
+        QVERIFY(!PlatformChannels::instance().hasHandler(HomeWidgetService::channel()));
+        LogCapture log;
+        QVERIFY_THROWS_EXCEPTION(MissingPluginException,
+                                 runTask(HomeWidgetService::instance().updateWidgetData({})));
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    // Where a store exists, the values go in the fixed order with their defaults, then the refresh.
+    void writesEveryKeyInOrderThenRefreshes()
+    {
+        QStringList calls;
+        PlatformChannels::instance().registerHandler(
+            HomeWidgetService::channel(), [&calls](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
+                const QVariantMap m = args.toMap();
+                calls << (method == "saveWidgetData" ? m.value("id").toString() + "=" + m.value("data").toString()
+                                                     : method);
+                co_return QVariant(true);
+            });
+        LogCapture log;
+        HomeWidgetService::WidgetData d;
+        d.totalRecordings = 3;
+        d.totalDuration = "2h 5m";
+        d.lastNoteDuration = "3m 7s";
+        d.weeklyActivity = "0,2,1,0,0,0,0";
+        runTask(HomeWidgetService::instance().updateWidgetData(d));
+        PlatformChannels::instance().unregisterHandler(HomeWidgetService::channel());
+
+        QCOMPARE(calls, (QStringList{"totalRecordings=3", "totalDuration=2h 5m", "lastRecordingTitle=No recordings yet",
+                                     "lastRecordingDate=", "isRecording=false", "lastNoteSummary=",
+                                     "lastNoteCategory=other", "lastNoteActions=0", "lastNoteDecisions=0",
+                                     "lastNoteDuration=3m 7s", "weeklyActivity=0,2,1,0,0,0,0", "updateWidget"}));
+        QCOMPARE(log.lines(), QStringList{"[HomeWidget] Data updated: 3 recordings"});
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeWidgetServiceTest)
+#include "home_widget_service_test.moc"
