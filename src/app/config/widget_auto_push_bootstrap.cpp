@@ -1,13 +1,15 @@
 #include "config/widget_auto_push_bootstrap.h"
 
+#include "core/l10n/app_locale_notifier.h"
 #include "services/home_widget_service.h"
 
 namespace norvel {
 
 WidgetAutoPushBootstrap::WidgetAutoPushBootstrap(ProviderContainer &container)
 {
-    Q_UNUSED(container);
     // Admin notices are not fetched on this build: the banner list is empty, so the push clears the fields.
+    // A new UI language pushes again (the texts of a notice follow the language).
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &WidgetAutoPushBootstrap::push);
     push();
 }
 
