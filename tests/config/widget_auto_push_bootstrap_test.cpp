@@ -1,6 +1,7 @@
 #include "config/widget_auto_push_bootstrap.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/platform_channels.h"
+#include "fake_widget_store.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "services/home_widget_service.h"
@@ -19,14 +20,8 @@ private Q_SLOTS:
     void pushesTheNoticeFieldsOnCreationAndLanguageChange()
     {
         MemorySecureStoreGuard store;
-        QStringList calls;
-        PlatformChannels::instance().registerHandler(
-            HomeWidgetService::channel(), [&calls](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
-                const QVariantMap m = args.toMap();
-                calls << (method == "saveWidgetData" ? m.value("id").toString() + "=" + m.value("data").toString()
-                                                     : method);
-                co_return QVariant(true);
-            });
+        FakeWidgetStore widgets;
+        QStringList &calls = widgets.calls;
         LogCapture log;
         ProviderContainer c;
         c.read(widgetAutoPushBootstrapProvider);
@@ -34,7 +29,6 @@ private Q_SLOTS:
         QTRY_COMPARE(calls, once);
         c.read(appLocaleProvider).set(QStringLiteral("ja"));
         QTRY_COMPARE(calls, once + once);
-        PlatformChannels::instance().unregisterHandler(HomeWidgetService::channel());
         QCOMPARE(log.lines().count("[HomeWidget] Notice updated: (cleared)"), 2);
     }
 

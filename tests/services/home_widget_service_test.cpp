@@ -1,5 +1,6 @@
 #include "coro_test.h"
 #include "core/utils/platform_channels.h"
+#include "fake_widget_store.h"
 #include "log_capture.h"
 #include "services/home_widget_service.h"
 
@@ -26,14 +27,8 @@ private Q_SLOTS:
     // Where a store exists, the values go in the fixed order with their defaults, then the refresh.
     void writesEveryKeyInOrderThenRefreshes()
     {
-        QStringList calls;
-        PlatformChannels::instance().registerHandler(
-            HomeWidgetService::channel(), [&calls](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
-                const QVariantMap m = args.toMap();
-                calls << (method == "saveWidgetData" ? m.value("id").toString() + "=" + m.value("data").toString()
-                                                     : method);
-                co_return QVariant(true);
-            });
+        FakeWidgetStore widgets;
+        QStringList &calls = widgets.calls;
         LogCapture log;
         HomeWidgetService::WidgetData d;
         d.totalRecordings = 3;
@@ -41,7 +36,6 @@ private Q_SLOTS:
         d.lastNoteDuration = "3m 7s";
         d.weeklyActivity = "0,2,1,0,0,0,0";
         runTask(HomeWidgetService::instance().updateWidgetData(d));
-        PlatformChannels::instance().unregisterHandler(HomeWidgetService::channel());
 
         QCOMPARE(calls, (QStringList{"totalRecordings=3", "totalDuration=2h 5m", "lastRecordingTitle=No recordings yet",
                                      "lastRecordingDate=", "isRecording=false", "lastNoteSummary=",
