@@ -1,0 +1,298 @@
+#include "services/whisper_engine.h"
+
+#include "core/utils/log.h"
+
+#include <QFile>
+#include <QPromise>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#ifdef NORVEL_HAVE_WHISPER
+#include <whisper.h>
+#endif
+
+namespace norvel {
+
+namespace {
+
+std::mutex &observerMutex()
+{
+    static std::mutex m;
+    return m;
+}
+WhisperEngine::CallObserver &observerRef()
+{
+    static WhisperEngine::CallObserver f;
+    return f;
+}
+void notifyObserver(bool entering, const char *language)
+{
+    WhisperEngine::CallObserver f;
+    {
+        std::lock_guard lock(observerMutex());
+        f = observerRef();
+    }
+    if (f)
+        f(entering, QString::fromUtf8(language));
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+quint32 le32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+quint16 le16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint16(u[0] | u[1] << 8);
+}
+
+// The samples of a 16 kHz mono 16-bit PCM WAV as floats in [-1, 1). Every chunk length is checked
+// against the file; a data length past the end (a recording cut off before its header was finished)
+// is clamped to what is there.
+std::vector<float> readPcm16kMono(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot open audio file: %1").arg(path));
+    const QByteArray bytes = file.readAll();
+    const char *d = bytes.constData();
+    const qsizetype n = bytes.size();
+    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+        fail(QStringLiteral("Not a WAV file: %1").arg(path));
+
+    bool haveFormat = false;
+    quint16 format = 0, channels = 0, bits = 0;
+    quint32 rate = 0;
+    qsizetype pos = 12;
+    while (pos + 8 <= n) {
+        const char *id = d + pos;
+        const qsizetype size = le32(d + pos + 4);
+        const qsizetype body = pos + 8;
+        const qsizetype avail = std::min<qsizetype>(size, n - body);
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            if (avail < 16)
+                fail(QStringLiteral("Damaged WAV header: %1").arg(path));
+            format = le16(d + body);
+            channels = le16(d + body + 2);
+            rate = le32(d + body + 4);
+            bits = le16(d + body + 14);
+            // WAVE_FORMAT_EXTENSIBLE carries the real format in its sub-format GUID.
+            if (format == 0xFFFE && avail >= 26)
+                format = le16(d + body + 24);
+            haveFormat = true;
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            if (!haveFormat)
+                fail(QStringLiteral("Damaged WAV header: %1").arg(path));
+            if (format != 1 || channels != 1 || rate != 16000 || bits != 16)
+                fail(QStringLiteral("Unsupported WAV format (%1 Hz, %2 channel(s), %3-bit, format %4): "
+                                    "16 kHz mono 16-bit PCM is needed: %5")
+                         .arg(rate).arg(channels).arg(bits).arg(format).arg(path));
+            const qsizetype count = avail / 2;
+            std::vector<float> samples(static_cast<size_t>(count));
+            for (qsizetype i = 0; i < count; ++i)
+                samples[size_t(i)] = float(qint16(le16(d + body + 2 * i))) / 32768.0f;
+            return samples;
+        }
+        pos = body + size + (size & 1);
+    }
+    fail(QStringLiteral("WAV file has no audio data: %1").arg(path));
+}
+
+#ifdef NORVEL_HAVE_WHISPER
+// whisper.cpp reports everything it does while loading; keep its warnings and errors only.
+void whisperLog(ggml_log_level level, const char *text, void *)
+{
+    if (level != GGML_LOG_LEVEL_WARN && level != GGML_LOG_LEVEL_ERROR)
+        return;
+    const QString line = QString::fromUtf8(text).trimmed();
+    if (!line.isEmpty())
+        logLine(QStringLiteral("[whisper] ") + line);
+}
+
+struct AbortState
+{
+    const std::stop_token *stop;
+    const std::atomic<bool> *abortAll;
+};
+
+bool shouldAbort(void *data)
+{
+    const auto *s = static_cast<const AbortState *>(data);
+    return s->abortAll->load() || s->stop->stop_requested();
+}
+#endif
+
+} // namespace
+
+WhisperEngine::WhisperEngine()
+{
+#ifdef NORVEL_HAVE_WHISPER
+    static std::once_flag logOnce;
+    std::call_once(logOnce, [] { whisper_log_set(whisperLog, nullptr); });
+#endif
+    m_thread = std::thread([this] { run(); });
+}
+
+WhisperEngine::~WhisperEngine()
+{
+    m_abortAll = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+bool WhisperEngine::available()
+{
+#ifdef NORVEL_HAVE_WHISPER
+    return true;
+#else
+    return false;
+#endif
+}
+
+void WhisperEngine::setCallObserverForTesting(CallObserver observer)
+{
+    std::lock_guard lock(observerMutex());
+    observerRef() = std::move(observer);
+}
+
+void WhisperEngine::post(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_wake.notify_one();
+}
+
+QFuture<QString> WhisperEngine::transcribe(Request request)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    post([this, promise, request = std::move(request)] {
+        try {
+            promise->addResult(transcribeNow(request));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+void WhisperEngine::releaseModel()
+{
+    post([this] { freeContext(); });
+}
+
+void WhisperEngine::run()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                break;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        // Waiting calls still run after a stop, but fail at once, so every caller gets its answer.
+        task();
+    }
+    freeContext();
+}
+
+void WhisperEngine::freeContext()
+{
+#ifdef NORVEL_HAVE_WHISPER
+    if (m_context)
+        whisper_free(m_context);
+#endif
+    m_context = nullptr;
+    m_contextPath.clear();
+}
+
+QString WhisperEngine::transcribeNow(const Request &request)
+{
+    if (m_abortAll || request.stop.stop_requested())
+        fail(QStringLiteral("Transcription cancelled"));
+#ifndef NORVEL_HAVE_WHISPER
+    fail(QStringLiteral("On-device transcription is not available in this build"));
+#else
+    const std::vector<float> samples = readPcm16kMono(request.wavPath);
+
+    if (m_context && m_contextPath != request.modelPath)
+        freeContext();
+    if (!m_context) {
+        whisper_context_params cparams = whisper_context_default_params();
+        cparams.use_gpu = false;
+        m_context = whisper_init_from_file_with_params(QFile::encodeName(request.modelPath).constData(), cparams);
+        if (!m_context)
+            fail(QStringLiteral("Failed to load the whisper model: %1").arg(request.modelPath));
+        m_contextPath = request.modelPath;
+    }
+
+    // The request of the transcription, mapped onto whisper.cpp's parameters:
+    //   threads 8           -> n_threads = 8, fewer on a machine with fewer cores (ggml's threads spin
+    //                          while they wait, so more threads than cores is several times slower)
+    //   n_processors 1      -> whisper_full (whisper_full_parallel would split the audio)
+    //   language / "auto"   -> language (whisper.cpp detects the language for "auto")
+    //   is_translate false  -> translate = false
+    //   is_verbose false    -> print_progress / print_realtime / print_timestamps = false
+    //   is_special_tokens false -> print_special = false
+    //   is_no_timestamps true   -> no_timestamps = true
+    //   split_on_word true  -> split_on_word = true
+    //   no_fallback false   -> temperature_inc keeps its default (0 would turn the fallback off)
+    //   diarize false       -> tdrz_enable = false
+    //   speed_up false      -> nothing: whisper.cpp no longer has the option
+    // Decoding is greedy (whisper.cpp's default for this entry point).
+    const QByteArray language = request.language.isEmpty() ? QByteArray("auto") : request.language.toUtf8();
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    params.n_threads = request.threads > 0 ? request.threads : int(std::min(8u, cores));
+    params.translate = false;
+    params.print_progress = false;
+    params.print_realtime = false;
+    params.print_timestamps = false;
+    params.print_special = false;
+    params.no_timestamps = true;
+    params.split_on_word = true;
+    params.tdrz_enable = false;
+    params.language = language.constData();
+    params.detect_language = false;
+    AbortState abort{&request.stop, &m_abortAll};
+    params.abort_callback = shouldAbort;
+    params.abort_callback_user_data = &abort;
+
+    notifyObserver(true, params.language);
+    const int rc = whisper_full(m_context, params, samples.data(), int(samples.size()));
+    notifyObserver(false, params.language);
+    if (shouldAbort(&abort))
+        fail(QStringLiteral("Transcription cancelled"));
+    if (rc != 0)
+        fail(QStringLiteral("whisper.cpp failed with code %1").arg(rc));
+
+    QString text;
+    const int segments = whisper_full_n_segments(m_context);
+    for (int i = 0; i < segments; ++i)
+        text += QString::fromUtf8(whisper_full_get_segment_text(m_context, i));
+    return text.trimmed();
+#endif
+}
+
+} // namespace norvel
