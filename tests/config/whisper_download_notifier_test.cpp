@@ -1,7 +1,7 @@
 #include "config/deployment.h"
 #include "config/whisper_providers.h"
 #include "coro_test.h"
-#include "loopback_http_server.h"
+#include "fake_http_server.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -16,7 +16,7 @@ class WhisperDownloadNotifierTest : public QObject
     Q_OBJECT
 
     QTemporaryDir *m_home = nullptr;
-    LoopbackHttpServer *m_server = nullptr;
+    FakeHttpServer *m_server = nullptr;
 
     static void writeModel(int size)
     {
@@ -25,14 +25,18 @@ class WhisperDownloadNotifierTest : public QObject
         f.write(QByteArray("lmgg") + QByteArray(size - 4, 'x'));
     }
 
+    void serve(const QString &path, const HttpResponse &response)
+    {
+        m_server->route("GET", path, [response](const HttpRequest &) { return response; });
+    }
+
 private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
         qputenv("NORVEL_HOME_OVERRIDE", m_home->path().toUtf8());
-        m_server = new LoopbackHttpServer;
-        QVERIFY(m_server->listen());
-        qputenv("NORVEL_WHISPER_MODEL_URL", m_server->url(QStringLiteral("/ggml-base.bin")).toString().toUtf8());
+        m_server = new FakeHttpServer;
+        qputenv("NORVEL_WHISPER_MODEL_URL", (m_server->baseUrl() + QStringLiteral("/ggml-base.bin")).toUtf8());
         Deployment::reload();
     }
 
@@ -58,11 +62,11 @@ private Q_SLOTS:
 
     void mirrorsOneDownloadThenLetsGo()
     {
-        LoopbackHttpServer::Response r;
+        HttpResponse r;
         r.body = QByteArray("lmgg") + QByteArray(128 * 1024, 'm');
         r.chunkBytes = 8 * 1024;
         r.chunkDelayMs = 2;
-        m_server->route("/ggml-base.bin", r);
+        serve("/ggml-base.bin", r);
         ProviderContainer c;
         auto &notifier = c.read(whisperDownloadProvider);
         QList<WhisperDownloadStatus> published;
@@ -84,9 +88,9 @@ private Q_SLOTS:
 
     void mirrorsAFailure()
     {
-        LoopbackHttpServer::Response notFound;
+        HttpResponse notFound;
         notFound.status = 404;
-        m_server->route("/ggml-base.bin", notFound);
+        serve("/ggml-base.bin", notFound);
         ProviderContainer c;
         auto &notifier = c.read(whisperDownloadProvider);
         runTask(notifier.download());
@@ -97,11 +101,11 @@ private Q_SLOTS:
 
     void notifierGoneMidDownloadIsNotCalled()
     {
-        LoopbackHttpServer::Response r;
+        HttpResponse r;
         r.body = QByteArray("lmgg") + QByteArray(64 * 1024, 'm');
         r.chunkBytes = 4 * 1024;
         r.chunkDelayMs = 5;
-        m_server->route("/ggml-base.bin", r);
+        serve("/ggml-base.bin", r);
         ProviderContainer c;
         auto &service = c.read(whisperServiceProvider);
         auto running = c.read(whisperDownloadProvider).download();

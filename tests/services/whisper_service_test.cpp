@@ -2,7 +2,7 @@
 #include "core/utils/app_paths.h"
 #include "coro_test.h"
 #include "log_capture.h"
-#include "loopback_http_server.h"
+#include "fake_http_server.h"
 #include "services/whisper_engine.h"
 #include "services/whisper_service.h"
 #include "whisper_test_model.h"
@@ -20,8 +20,8 @@
 
 using namespace norvel;
 using namespace norvel::test;
-using Response = LoopbackHttpServer::Response;
-Q_DECLARE_METATYPE(norvel::test::LoopbackHttpServer::Response)
+using Response = HttpResponse;
+Q_DECLARE_METATYPE(norvel::test::HttpResponse)
 
 namespace {
 
@@ -39,7 +39,7 @@ Response okResponse(const QByteArray &body)
 {
     Response r;
     r.body = body;
-    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    r.contentType = "application/octet-stream";
     return r;
 }
 
@@ -56,14 +56,14 @@ class WhisperServiceTest : public QObject
     Q_OBJECT
 
     QTemporaryDir *m_home = nullptr;
-    LoopbackHttpServer *m_server = nullptr;
+    FakeHttpServer *m_server = nullptr;
 
     QString modelPath() const { return WhisperService::modelFilePath(); }
     QString partPath() const { return modelPath() + QStringLiteral(".part"); }
 
     void pointModelUrlAt(const QString &path)
     {
-        qputenv("NORVEL_WHISPER_MODEL_URL", m_server->url(path).toString().toUtf8());
+        qputenv("NORVEL_WHISPER_MODEL_URL", (m_server->baseUrl() + path).toUtf8());
         Deployment::reload();
     }
 
@@ -89,13 +89,17 @@ class WhisperServiceTest : public QObject
         return path;
     }
 
+    void serve(const QString &path, const HttpResponse &response)
+    {
+        m_server->route("GET", path, [response](const HttpRequest &) { return response; });
+    }
+
 private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
         qputenv("NORVEL_HOME_OVERRIDE", m_home->path().toUtf8());
-        m_server = new LoopbackHttpServer;
-        QVERIFY(m_server->listen());
+        m_server = new FakeHttpServer;
         pointModelUrlAt(QStringLiteral("/ggml-base.bin"));
     }
 
@@ -131,8 +135,8 @@ private Q_SLOTS:
     void downloadStoresTheModelAfterRedirect()
     {
         const QByteArray body = modelBody(200 * 1024);
-        m_server->route("/ggml-base.bin", Response::redirect("/files/ggml-base.bin"));
-        m_server->route("/files/ggml-base.bin", okResponse(body));
+        serve("/ggml-base.bin", Response::redirect("/files/ggml-base.bin"));
+        serve("/files/ggml-base.bin", okResponse(body));
         // A stale piece of an earlier run must not survive.
         QFile stale(partPath());
         QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -166,7 +170,7 @@ private Q_SLOTS:
         QTest::newRow("404") << notFound << "/ggml-base.bin" << "HTTP 404";
 
         Response html = okResponse("<!DOCTYPE html><html><body>Sign in to continue</body></html>");
-        html.headers = {{"Content-Type", "text/html"}};
+        html.contentType = "text/html";
         QTest::newRow("html body") << html << "/ggml-base.bin" << "not a whisper model";
 
         Response cut = okResponse(modelBody(300 * 1024));
@@ -189,7 +193,7 @@ private Q_SLOTS:
         QFETCH(Response, response);
         QFETCH(QString, path);
         QFETCH(QString, error);
-        m_server->route(path.toUtf8(), response);
+        serve(path, response);
         LogCapture log;
         WhisperService service(fastOptions());
         QList<Notification> seen;
@@ -207,7 +211,7 @@ private Q_SLOTS:
 
         // The same service succeeds once the server behaves.
         const QByteArray body = modelBody(50 * 1024);
-        m_server->route(path.toUtf8(), okResponse(body));
+        serve(path, okResponse(body));
         QVERIFY(runTask(service.downloadModel()));
         QCOMPARE(service.state(), WhisperDownloadState::downloaded);
         QVERIFY(!service.error());
@@ -217,8 +221,8 @@ private Q_SLOTS:
     void noAnswerTimesOut()
     {
         Response silent;
-        silent.noAnswer = true;
-        m_server->route("/ggml-base.bin", silent);
+        silent.hang = true;
+        serve("/ggml-base.bin", silent);
         WhisperService::Options o = fastOptions();
         o.connectTimeoutMs = 300;
         WhisperService service(o);
@@ -233,7 +237,7 @@ private Q_SLOTS:
     void checksumIsEnforcedWhenKnown()
     {
         const QByteArray body = modelBody(40 * 1024);
-        m_server->route("/ggml-base.bin", okResponse(body));
+        serve("/ggml-base.bin", okResponse(body));
         WhisperService::Options o = fastOptions();
         o.expectedSha1Hex = QByteArray("0000000000000000000000000000000000000000");
         WhisperService wrong(o);
@@ -263,7 +267,7 @@ private Q_SLOTS:
         Response r = okResponse(modelBody(256 * 1024));
         r.chunkBytes = 1024;
         r.chunkDelayMs = 1;
-        m_server->route("/ggml-base.bin", r);
+        serve("/ggml-base.bin", r);
         WhisperService service(fastOptions());
         QList<Notification> seen;
         service.setOnStateChanged([&] { seen.append({service.state(), service.progress()}); });
@@ -288,7 +292,7 @@ private Q_SLOTS:
         Response r = okResponse(modelBody(64 * 1024));
         r.sendContentLength = false;
         r.chunkBytes = 4096;
-        m_server->route("/ggml-base.bin", r);
+        serve("/ggml-base.bin", r);
         WhisperService service(fastOptions());
         QList<Notification> seen;
         service.setOnStateChanged([&] { seen.append({service.state(), service.progress()}); });
@@ -306,7 +310,7 @@ private Q_SLOTS:
         Response r = okResponse(modelBody(64 * 1024));
         r.chunkBytes = 4096;
         r.chunkDelayMs = 5;
-        m_server->route("/ggml-base.bin", r);
+        serve("/ggml-base.bin", r);
         WhisperService service(fastOptions());
 
         auto both = [&]() -> QCoro::Task<bool> {
@@ -371,7 +375,7 @@ private Q_SLOTS:
     {
         Response notFound;
         notFound.status = 404;
-        m_server->route("/ggml-base.bin", notFound);
+        serve("/ggml-base.bin", notFound);
         WhisperService service(fastOptions());
         try {
             runTask(service.transcribe(wav(QStringLiteral("a.wav"), 1.0), QStringLiteral("en")));
@@ -452,6 +456,34 @@ private Q_SLOTS:
         QVERIFY(runTask(both(), 180000));
         QCOMPARE(calls.load(), 2);
         QCOMPARE(peak.load(), 1);
+    }
+
+    void cancelStopsTheCallInsideWhisperCpp()
+    {
+        if (!WhisperEngine::available())
+            QSKIP("built without whisper.cpp");
+        installModel();
+        std::atomic<bool> entered{false};
+        WhisperEngine::setCallObserverForTesting([&](bool entering, const QString &) {
+            if (entering)
+                entered = true;
+        });
+        WhisperService service(fastOptions());
+        // Three 30 s windows: still running when the cancel arrives.
+        const QString audio = wav(QStringLiteral("long.wav"), 90.0);
+        CancelToken cancel;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (entered)
+                cancel.cancel();
+        });
+        poll.start(5);
+        try {
+            runTask(service.transcribe(audio, QStringLiteral("en"), cancel), 120000);
+            QFAIL("expected the call to be cancelled");
+        } catch (const std::exception &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Transcription cancelled"));
+        }
     }
 };
 

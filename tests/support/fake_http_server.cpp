@@ -1,9 +1,12 @@
 #include "fake_http_server.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace norvel::test {
 
@@ -34,6 +37,41 @@ HttpResponse HttpResponse::text(const QByteArray &body, int status)
     r.contentType = "text/plain; charset=utf-8";
     return r;
 }
+
+HttpResponse HttpResponse::redirect(const QByteArray &location, int status)
+{
+    HttpResponse r;
+    r.status = status;
+    r.contentType = "text/plain";
+    r.headers.append(qMakePair(QByteArray("Location"), location));
+    return r;
+}
+
+namespace {
+// Writes the body from offset on, piece by piece, and ends the connection as the response asks.
+void sendBodyFrom(QPointer<QTcpSocket> socket, std::shared_ptr<const HttpResponse> resp, qint64 offset)
+{
+    if (!socket)
+        return;
+    qint64 end = resp->body.size();
+    if (resp->cutAfterBytes >= 0)
+        end = std::min(end, resp->cutAfterBytes);
+    if (resp->stallAfterBytes >= 0)
+        end = std::min(end, resp->stallAfterBytes);
+    const qint64 piece = resp->chunkBytes > 0 ? std::min<qint64>(resp->chunkBytes, end - offset) : end - offset;
+    if (piece > 0) {
+        socket->write(resp->body.constData() + offset, piece);
+        offset += piece;
+    }
+    if (offset < end) {
+        QTimer::singleShot(resp->chunkDelayMs, socket, [socket, resp, offset] { sendBodyFrom(socket, resp, offset); });
+        return;
+    }
+    if (resp->stallAfterBytes >= 0 && resp->stallAfterBytes < resp->body.size())
+        return;
+    socket->disconnectFromHost();
+}
+} // namespace
 
 FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent)
 {
@@ -174,14 +212,14 @@ void FakeHttpServer::answer(QTcpSocket *socket, const HttpRequest &req)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\n";
         out += "Content-Type: " + resp.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+        if (resp.sendContentLength)
+            out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
         for (const auto &[name, value] : resp.headers)
             out += name + ": " + value + "\r\n";
         out += "Connection: close\r\n\r\n";
-        out += resp.body;
         c->waitingForAnswer = false;
         socket->write(out);
-        socket->disconnectFromHost();
+        sendBodyFrom(socket, std::make_shared<const HttpResponse>(resp), 0);
     };
     if (resp.delayMs > 0)
         QTimer::singleShot(resp.delayMs, socket, send);

@@ -39,10 +39,19 @@ struct HttpResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;   // answer after this long
     bool hang = false; // never answer (the client has to give up or abort)
+    // Faults of the body, for downloads: the body goes out in pieces of chunkBytes (0: at once), chunkDelayMs
+    // apart; it is cut off (connection closed) or stalls (connection kept open and silent) after that many
+    // bytes; without Content-Length the body ends when the connection closes.
+    int chunkBytes = 0;
+    int chunkDelayMs = 0;
+    qint64 cutAfterBytes = -1;
+    qint64 stallAfterBytes = -1;
+    bool sendContentLength = true;
 
     static HttpResponse json(const QJsonObject &object, int status = 200);
     static HttpResponse json(const QJsonDocument &doc, int status = 200);
     static HttpResponse text(const QByteArray &body, int status = 200);
+    static HttpResponse redirect(const QByteArray &location, int status = 302);
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests of the cloud clients. Each route or the fallback handler

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/notifier.h"
-#include "services/whisper_download_status.h"
+#include "core/utils/whisper_download_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <stdexcept>
+#include <stop_token>
 
 namespace norvel {
 
@@ -129,7 +130,7 @@ QCoro::Task<bool> WhisperService::downloadModel()
     co_return error.isEmpty();
 }
 
-QCoro::Task<QString> WhisperService::transcribe(QString wavPath, QString languageCode, std::stop_token stop)
+QCoro::Task<QString> WhisperService::transcribe(QString wavPath, QString languageCode, CancelToken cancel)
 {
     logLine(QStringLiteral("[WhisperService] Transcribing: ") + wavPath);
     const QFileInfo audio(wavPath);
@@ -150,7 +151,11 @@ QCoro::Task<QString> WhisperService::transcribe(QString wavPath, QString languag
     request.modelPath = modelFilePath();
     request.wavPath = wavPath;
     request.language = languageCode.isEmpty() ? QStringLiteral("auto") : languageCode;
-    request.stop = std::move(stop);
+    // The engine's worker cannot watch a token that lives on this thread: hand it a stop flag instead.
+    std::stop_source stop;
+    QObject listening;
+    cancel.onCancel(&listening, [stop]() mutable { stop.request_stop(); });
+    request.stop = stop.get_token();
     request.threads = m_options.threads;
     // From here on only locals are used: the service may be gone when the engine answers.
     const QString text = (co_await m_engine->transcribe(std::move(request))).trimmed();

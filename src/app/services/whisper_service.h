@@ -1,6 +1,7 @@
 #pragma once
 
-#include "services/whisper_download_status.h"
+#include "core/utils/cancel_token.h"
+#include "core/utils/whisper_download_status.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 namespace norvel {
 
@@ -46,8 +46,8 @@ public:
     QCoro::Task<bool> downloadModel();
     // The trimmed transcript of the whole file; an empty languageCode means automatic detection.
     // Throws "Audio file not found: <path>", "Whisper model download failed" or whisper.cpp's error.
-    // A stop request aborts the call inside whisper.cpp (a stage that was cancelled or timed out).
-    QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, std::stop_token stop = {});
+    // A cancel aborts the call inside whisper.cpp, or before it starts (a stage cancelled or timed out).
+    QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel = {});
     // Whether the model file exists; sets state() to downloaded or notDownloaded without notifying.
     QCoro::Task<bool> isModelReady();
     // The model file's length; 0 when absent or on any error.
