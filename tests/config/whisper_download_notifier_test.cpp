@@ -1,7 +1,7 @@
 #include "config/deployment.h"
 #include "config/whisper_providers.h"
 #include "coro_test.h"
-#include "fake_http_server.h"
+#include "model_server_fixture.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -15,8 +15,7 @@ class WhisperDownloadNotifierTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *m_home = nullptr;
-    FakeHttpServer *m_server = nullptr;
+    std::unique_ptr<ModelServerFixture> m_env;
 
     static void writeModel(int size)
     {
@@ -25,27 +24,12 @@ class WhisperDownloadNotifierTest : public QObject
         f.write(QByteArray("lmgg") + QByteArray(size - 4, 'x'));
     }
 
-    void serve(const QString &path, const HttpResponse &response)
-    {
-        m_server->route("GET", path, [response](const HttpRequest &) { return response; });
-    }
-
 private Q_SLOTS:
-    void init()
-    {
-        m_home = new QTemporaryDir;
-        qputenv("NORVEL_HOME_OVERRIDE", m_home->path().toUtf8());
-        m_server = new FakeHttpServer;
-        qputenv("NORVEL_WHISPER_MODEL_URL", (m_server->baseUrl() + QStringLiteral("/ggml-base.bin")).toUtf8());
-        Deployment::reload();
-    }
+    void init() { m_env = std::make_unique<ModelServerFixture>(); }
 
     void cleanup()
     {
-        delete m_server;
-        delete m_home;
-        qunsetenv("NORVEL_WHISPER_MODEL_URL");
-        Deployment::reload();
+        m_env.reset();
     }
 
     void startsFromTheFileOnDisk()
@@ -66,7 +50,7 @@ private Q_SLOTS:
         r.body = QByteArray("lmgg") + QByteArray(128 * 1024, 'm');
         r.chunkBytes = 8 * 1024;
         r.chunkDelayMs = 2;
-        serve("/ggml-base.bin", r);
+        m_env->serve("/ggml-base.bin", r);
         ProviderContainer c;
         auto &notifier = c.read(whisperDownloadProvider);
         QList<WhisperDownloadStatus> published;
@@ -90,7 +74,7 @@ private Q_SLOTS:
     {
         HttpResponse notFound;
         notFound.status = 404;
-        serve("/ggml-base.bin", notFound);
+        m_env->serve("/ggml-base.bin", notFound);
         ProviderContainer c;
         auto &notifier = c.read(whisperDownloadProvider);
         runTask(notifier.download());
@@ -105,14 +89,14 @@ private Q_SLOTS:
         r.body = QByteArray("lmgg") + QByteArray(64 * 1024, 'm');
         r.chunkBytes = 4 * 1024;
         r.chunkDelayMs = 5;
-        serve("/ggml-base.bin", r);
+        m_env->serve("/ggml-base.bin", r);
         ProviderContainer c;
         auto &service = c.read(whisperServiceProvider);
         auto running = c.read(whisperDownloadProvider).download();
         c.invalidate(whisperDownloadProvider);
         // The transfer goes on and reports progress; the notifier that asked for it is gone.
         QVERIFY(runTask(service.downloadModel()));
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_env->server.requests().size(), 1);
     }
 };
 

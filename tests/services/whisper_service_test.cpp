@@ -2,7 +2,7 @@
 #include "core/utils/app_paths.h"
 #include "coro_test.h"
 #include "log_capture.h"
-#include "fake_http_server.h"
+#include "model_server_fixture.h"
 #include "services/whisper_engine.h"
 #include "services/whisper_service.h"
 #include "whisper_test_model.h"
@@ -55,17 +55,10 @@ class WhisperServiceTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *m_home = nullptr;
-    FakeHttpServer *m_server = nullptr;
+    std::unique_ptr<ModelServerFixture> m_env;
 
     QString modelPath() const { return WhisperService::modelFilePath(); }
     QString partPath() const { return modelPath() + QStringLiteral(".part"); }
-
-    void pointModelUrlAt(const QString &path)
-    {
-        qputenv("NORVEL_WHISPER_MODEL_URL", (m_server->baseUrl() + path).toUtf8());
-        Deployment::reload();
-    }
 
     static WhisperService::Options fastOptions()
     {
@@ -84,32 +77,18 @@ class WhisperServiceTest : public QObject
 
     QString wav(const QString &name, double seconds, int rate = 16000, int channels = 1, int bits = 16)
     {
-        const QString path = m_home->filePath(name);
+        const QString path = m_env->home.filePath(name);
         writeTestWav(path, seconds, rate, channels, bits);
         return path;
     }
 
-    void serve(const QString &path, const HttpResponse &response)
-    {
-        m_server->route("GET", path, [response](const HttpRequest &) { return response; });
-    }
-
 private Q_SLOTS:
-    void init()
-    {
-        m_home = new QTemporaryDir;
-        qputenv("NORVEL_HOME_OVERRIDE", m_home->path().toUtf8());
-        m_server = new FakeHttpServer;
-        pointModelUrlAt(QStringLiteral("/ggml-base.bin"));
-    }
+    void init() { m_env = std::make_unique<ModelServerFixture>(); }
 
     void cleanup()
     {
         WhisperEngine::setCallObserverForTesting({});
-        delete m_server;
-        delete m_home;
-        qunsetenv("NORVEL_WHISPER_MODEL_URL");
-        Deployment::reload();
+        m_env.reset();
     }
 
     // ---- download ----
@@ -125,7 +104,7 @@ private Q_SLOTS:
         service.setOnStateChanged([&] { seen.append({service.state(), service.progress()}); });
 
         QVERIFY(runTask(service.downloadModel()));
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_env->server.requests().isEmpty());
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].state, WhisperDownloadState::downloaded);
         QCOMPARE(seen[0].progress, 1.0);
@@ -135,8 +114,8 @@ private Q_SLOTS:
     void downloadStoresTheModelAfterRedirect()
     {
         const QByteArray body = modelBody(200 * 1024);
-        serve("/ggml-base.bin", Response::redirect("/files/ggml-base.bin"));
-        serve("/files/ggml-base.bin", okResponse(body));
+        m_env->serve("/ggml-base.bin", Response::redirect("/files/ggml-base.bin"));
+        m_env->serve("/files/ggml-base.bin", okResponse(body));
         // A stale piece of an earlier run must not survive.
         QFile stale(partPath());
         QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -193,7 +172,7 @@ private Q_SLOTS:
         QFETCH(Response, response);
         QFETCH(QString, path);
         QFETCH(QString, error);
-        serve(path, response);
+        m_env->serve(path, response);
         LogCapture log;
         WhisperService service(fastOptions());
         QList<Notification> seen;
@@ -211,7 +190,7 @@ private Q_SLOTS:
 
         // The same service succeeds once the server behaves.
         const QByteArray body = modelBody(50 * 1024);
-        serve(path, okResponse(body));
+        m_env->serve(path, okResponse(body));
         QVERIFY(runTask(service.downloadModel()));
         QCOMPARE(service.state(), WhisperDownloadState::downloaded);
         QVERIFY(!service.error());
@@ -222,7 +201,7 @@ private Q_SLOTS:
     {
         Response silent;
         silent.hang = true;
-        serve("/ggml-base.bin", silent);
+        m_env->serve("/ggml-base.bin", silent);
         WhisperService::Options o = fastOptions();
         o.connectTimeoutMs = 300;
         WhisperService service(o);
@@ -237,7 +216,7 @@ private Q_SLOTS:
     void checksumIsEnforcedWhenKnown()
     {
         const QByteArray body = modelBody(40 * 1024);
-        serve("/ggml-base.bin", okResponse(body));
+        m_env->serve("/ggml-base.bin", okResponse(body));
         WhisperService::Options o = fastOptions();
         o.expectedSha1Hex = QByteArray("0000000000000000000000000000000000000000");
         WhisperService wrong(o);
@@ -267,7 +246,7 @@ private Q_SLOTS:
         Response r = okResponse(modelBody(256 * 1024));
         r.chunkBytes = 1024;
         r.chunkDelayMs = 1;
-        serve("/ggml-base.bin", r);
+        m_env->serve("/ggml-base.bin", r);
         WhisperService service(fastOptions());
         QList<Notification> seen;
         service.setOnStateChanged([&] { seen.append({service.state(), service.progress()}); });
@@ -292,7 +271,7 @@ private Q_SLOTS:
         Response r = okResponse(modelBody(64 * 1024));
         r.sendContentLength = false;
         r.chunkBytes = 4096;
-        serve("/ggml-base.bin", r);
+        m_env->serve("/ggml-base.bin", r);
         WhisperService service(fastOptions());
         QList<Notification> seen;
         service.setOnStateChanged([&] { seen.append({service.state(), service.progress()}); });
@@ -310,7 +289,7 @@ private Q_SLOTS:
         Response r = okResponse(modelBody(64 * 1024));
         r.chunkBytes = 4096;
         r.chunkDelayMs = 5;
-        serve("/ggml-base.bin", r);
+        m_env->serve("/ggml-base.bin", r);
         WhisperService service(fastOptions());
 
         auto both = [&]() -> QCoro::Task<bool> {
@@ -321,7 +300,7 @@ private Q_SLOTS:
             co_return a && b;
         };
         QVERIFY(runTask(both()));
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_env->server.requests().size(), 1);
         QVERIFY(QFileInfo::exists(modelPath()));
     }
 
@@ -361,21 +340,21 @@ private Q_SLOTS:
     void missingAudioFailsBeforeAnyDownload()
     {
         WhisperService service(fastOptions());
-        const QString missing = m_home->filePath(QStringLiteral("nope.wav"));
+        const QString missing = m_env->home.filePath(QStringLiteral("nope.wav"));
         try {
             runTask(service.transcribe(missing, QString()));
             QFAIL("expected an error");
         } catch (const std::exception &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Audio file not found: ") + missing);
         }
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_env->server.requests().isEmpty());
     }
 
     void failedDownloadFailsTheTranscription()
     {
         Response notFound;
         notFound.status = 404;
-        serve("/ggml-base.bin", notFound);
+        m_env->serve("/ggml-base.bin", notFound);
         WhisperService service(fastOptions());
         try {
             runTask(service.transcribe(wav(QStringLiteral("a.wav"), 1.0), QStringLiteral("en")));
@@ -415,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(text, text.trimmed());
         QCOMPARE(languages, QStringList{sent});
         // The fresh service found the model on disk instead of fetching it.
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_env->server.requests().isEmpty());
         QCOMPARE(service.state(), WhisperDownloadState::downloaded);
         QVERIFY(log.contains(QStringLiteral("[WhisperService] Transcribing: ") + audio));
         QVERIFY(log.contains(QStringLiteral("[WhisperService] File size: ") + QString::number(QFileInfo(audio).size())
