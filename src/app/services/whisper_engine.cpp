@@ -1,12 +1,12 @@
 #include "services/whisper_engine.h"
 
 #include "core/utils/log.h"
+#include "services/wav_reader.h"
 
 #include <QFile>
 #include <QPromise>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -45,67 +45,15 @@ void notifyObserver(bool entering, const char *language)
     throw std::runtime_error(message.toStdString());
 }
 
-quint32 le32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
-}
-quint16 le16(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint16(u[0] | u[1] << 8);
-}
-
-// The samples of a 16 kHz mono 16-bit PCM WAV as floats in [-1, 1). Every chunk length is checked
-// against the file; a data length past the end (a recording cut off before its header was finished)
-// is clamped to what is there.
+// The samples of a 16 kHz mono 16-bit PCM WAV as floats in [-1, 1).
 std::vector<float> readPcm16kMono(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Cannot open audio file: %1").arg(path));
-    const QByteArray bytes = file.readAll();
-    const char *d = bytes.constData();
-    const qsizetype n = bytes.size();
-    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
-        fail(QStringLiteral("Not a WAV file: %1").arg(path));
-
-    bool haveFormat = false;
-    quint16 format = 0, channels = 0, bits = 0;
-    quint32 rate = 0;
-    qsizetype pos = 12;
-    while (pos + 8 <= n) {
-        const char *id = d + pos;
-        const qsizetype size = le32(d + pos + 4);
-        const qsizetype body = pos + 8;
-        const qsizetype avail = std::min<qsizetype>(size, n - body);
-        if (std::memcmp(id, "fmt ", 4) == 0) {
-            if (avail < 16)
-                fail(QStringLiteral("Damaged WAV header: %1").arg(path));
-            format = le16(d + body);
-            channels = le16(d + body + 2);
-            rate = le32(d + body + 4);
-            bits = le16(d + body + 14);
-            // WAVE_FORMAT_EXTENSIBLE carries the real format in its sub-format GUID.
-            if (format == 0xFFFE && avail >= 26)
-                format = le16(d + body + 24);
-            haveFormat = true;
-        } else if (std::memcmp(id, "data", 4) == 0) {
-            if (!haveFormat)
-                fail(QStringLiteral("Damaged WAV header: %1").arg(path));
-            if (format != 1 || channels != 1 || rate != 16000 || bits != 16)
-                fail(QStringLiteral("Unsupported WAV format (%1 Hz, %2 channel(s), %3-bit, format %4): "
-                                    "16 kHz mono 16-bit PCM is needed: %5")
-                         .arg(rate).arg(channels).arg(bits).arg(format).arg(path));
-            const qsizetype count = avail / 2;
-            std::vector<float> samples(static_cast<size_t>(count));
-            for (qsizetype i = 0; i < count; ++i)
-                samples[size_t(i)] = float(qint16(le16(d + body + 2 * i))) / 32768.0f;
-            return samples;
-        }
-        pos = body + size + (size & 1);
-    }
-    fail(QStringLiteral("WAV file has no audio data: %1").arg(path));
+    const WavAudio audio = WavReader::read(path); // throws the reason when the file is no readable WAV
+    if (audio.formatTag != 1 || audio.channels != 1 || audio.sampleRate != 16000 || audio.bitsPerSample != 16)
+        fail(QStringLiteral("Unsupported WAV format (%1 Hz, %2 channel(s), %3-bit, format %4): "
+                            "16 kHz mono 16-bit PCM is needed: %5")
+                 .arg(audio.sampleRate).arg(audio.channels).arg(audio.bitsPerSample).arg(audio.formatTag).arg(path));
+    return audio.monoFloat();
 }
 
 #ifdef NORVEL_HAVE_WHISPER
