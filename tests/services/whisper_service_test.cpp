@@ -304,6 +304,28 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(modelPath()));
     }
 
+    void stalePartGoesButARunningOneStays()
+    {
+        QFile stale(partPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("left over");
+        stale.close();
+        WhisperService service(fastOptions());
+        QVERIFY(!QFileInfo::exists(partPath()));
+
+        Response r = okResponse(modelBody(64 * 1024));
+        r.chunkBytes = 4096;
+        r.chunkDelayMs = 10;
+        m_env->serve("/ggml-base.bin", r);
+        auto running = service.downloadModel();
+        QTRY_VERIFY(QFileInfo(partPath()).size() > 0);
+        // Another service (the downloaded-models sheet makes its own) leaves the transfer alone.
+        WhisperService other(fastOptions());
+        QVERIFY(QFileInfo::exists(partPath()));
+        QVERIFY(runTask(std::move(running)));
+        QCOMPARE(QFileInfo(modelPath()).size(), qint64(64 * 1024));
+    }
+
     // ---- presence, size, delete ----
 
     void presenceSizeAndDelete()

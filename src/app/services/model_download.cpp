@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 
 #include <cstdio>
 #include <unistd.h>
@@ -16,6 +17,13 @@ namespace norvel {
 namespace {
 // First four bytes of every ggml model file: the magic 0x67676d6c, little-endian.
 const QByteArray kGgmlMagic("lmgg", 4);
+
+// Targets that a download of this process is writing.
+QSet<QString> &activeTargets()
+{
+    static QSet<QString> targets;
+    return targets;
+}
 
 QString seconds(int ms)
 {
@@ -39,10 +47,17 @@ ModelDownload::~ModelDownload()
         abort(QStringLiteral("Download abandoned"));
 }
 
+void ModelDownload::removeStalePart(const QString &targetPath)
+{
+    if (!activeTargets().contains(targetPath))
+        QFile::remove(targetPath + QStringLiteral(".part"));
+}
+
 void ModelDownload::start()
 {
     // A ".part" left by an earlier run that ended mid-transfer is useless: start over.
     QFile::remove(partPath());
+    activeTargets().insert(m_options.targetPath);
 
     if (!Deployment::safeForSecrets(m_options.url)) {
         const QString error = QStringLiteral("Refusing to download the model from an insecure address: ")
@@ -180,6 +195,7 @@ void ModelDownload::finish(const QString &error)
         return;
     m_finished = true;
     m_error = error;
+    activeTargets().remove(m_options.targetPath);
     m_timer.stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;

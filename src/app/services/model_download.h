@@ -42,6 +42,10 @@ public:
     qint64 receivedBytes() const { return m_received; }
     QString partPath() const { return m_options.targetPath + QStringLiteral(".part"); }
 
+    // Deletes the ".part" of targetPath left by a run that ended mid-transfer, unless a download in this
+    // process is writing it right now.
+    static void removeStalePart(const QString &targetPath);
+
 Q_SIGNALS:
     // The server answered; contentLength is -1 when it gave none.
     void responseStarted(qint64 contentLength);

@@ -34,15 +34,25 @@ QString megabytes(qint64 bytes)
 
 WhisperService::WhisperService(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
-{}
+{
+    // What a transfer cut off by the end of the program left behind only takes space.
+    ModelDownload::removeStalePart(modelFilePath());
+}
 
 WhisperService::~WhisperService()
+{
+    shutDown();
+}
+
+void WhisperService::shutDown()
 {
     m_disposed = true;
     m_onStateChanged = nullptr;
     if (m_download)
         m_download->abort(QStringLiteral("Download cancelled"));
-    releaseEngine();
+    // The engine's destructor aborts a running call and waits for it, so the context is freed only
+    // once nothing uses it.
+    m_engine.reset();
 }
 
 QString WhisperService::modelFilePath()
@@ -54,13 +64,6 @@ void WhisperService::notify()
 {
     if (m_onStateChanged && !m_disposed)
         m_onStateChanged();
-}
-
-void WhisperService::releaseEngine()
-{
-    // The engine's destructor aborts a running call and waits for it, so the context is freed only
-    // once nothing uses it.
-    m_engine.reset();
 }
 
 QCoro::Task<bool> WhisperService::downloadModel()
@@ -203,11 +206,7 @@ QCoro::Task<qint64> WhisperService::deleteModel()
 
 QCoro::Task<void> WhisperService::dispose()
 {
-    m_disposed = true;
-    m_onStateChanged = nullptr;
-    if (m_download)
-        m_download->abort(QStringLiteral("Download cancelled"));
-    releaseEngine();
+    shutDown();
     co_return;
 }
 

@@ -72,7 +72,7 @@ Q_SIGNALS:
 
 private:
     void notify();
-    void releaseEngine();
+    void shutDown();
 
     Options m_options;
     std::unique_ptr<WhisperEngine> m_engine;
