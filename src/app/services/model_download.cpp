@@ -55,9 +55,15 @@ void ModelDownload::removeStalePart(const QString &targetPath)
 
 void ModelDownload::start()
 {
+    if (activeTargets().contains(m_options.targetPath)) {
+        // Another service object of this process is fetching the same file: leave its ".part" alone.
+        QTimer::singleShot(0, this, [this] { finish(QStringLiteral("The model is already being downloaded")); });
+        return;
+    }
     // A ".part" left by an earlier run that ended mid-transfer is useless: start over.
     QFile::remove(partPath());
     activeTargets().insert(m_options.targetPath);
+    m_ownsPart = true;
 
     if (!Deployment::safeForSecrets(m_options.url)) {
         const QString error = QStringLiteral("Refusing to download the model from an insecure address: ")
@@ -195,7 +201,6 @@ void ModelDownload::finish(const QString &error)
         return;
     m_finished = true;
     m_error = error;
-    activeTargets().remove(m_options.targetPath);
     m_timer.stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
@@ -209,8 +214,11 @@ void ModelDownload::finish(const QString &error)
     }
     if (m_file.isOpen())
         m_file.close();
-    if (!error.isEmpty())
-        QFile::remove(partPath());
+    if (m_ownsPart) {
+        activeTargets().remove(m_options.targetPath);
+        if (!error.isEmpty())
+            QFile::remove(partPath());
+    }
     Q_EMIT finished(error);
 }
 

@@ -71,6 +71,7 @@ private:
     qint64 m_received = 0;
     bool m_responseSeen = false;
     bool m_finished = false;
+    bool m_ownsPart = false; // this download writes the ".part" (not refused as a second one)
     QString m_error;
 };
 
