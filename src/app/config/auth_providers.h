@@ -2,6 +2,9 @@
 
 #include "core/utils/notifier.h"
 #include "core/utils/provider_container.h"
+#include "services/auth_service.h"
+#include "services/cloud_auth.h"
+#include "services/cloud_user.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -12,21 +15,19 @@
 
 namespace norvel {
 
-// The signed-in account as the cloud auth service reports it.
-struct CloudUser
-{
-    QString uid;
-    std::optional<QString> email;
-    std::optional<QString> displayName;
-    std::optional<QString> photoUrl;
-    bool operator==(const CloudUser &) const = default;
-};
-
 // The sign-in state: the user, or nullopt while signed out (also while loading or failed).
-// No account service exists on this build yet, so it stays signed out unless something sets it.
+// Follows the backend's auth service (CloudAuth).
 using AuthStateNotifier = Notifier<std::optional<CloudUser>>;
-inline const Provider<AuthStateNotifier> authStateProvider{
-    "authStateProvider", [](ProviderContainer &) { return std::make_shared<AuthStateNotifier>(std::nullopt); }};
+inline const Provider<AuthStateNotifier> authStateProvider{"authStateProvider", [](ProviderContainer &) {
+    auto n = std::make_shared<AuthStateNotifier>(CloudAuth::instance().currentUser());
+    QObject::connect(&CloudAuth::instance(), &CloudAuth::authStateChanged, n.get(),
+                     [p = n.get()] { p->setState(CloudAuth::instance().currentUser()); });
+    return n;
+}};
+
+// The one sign-in service.
+inline const Provider<AuthService> authServiceProvider{
+    "authServiceProvider", [](ProviderContainer &) { return std::make_shared<AuthService>(); }};
 
 // True exactly while a user is signed in; follows authStateProvider.
 class IsSignedInNotifier : public Notifier<bool>

@@ -1,26 +1,62 @@
 #pragma once
 
+#include "core/utils/cancel_token.h"
+#include "services/ai_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace norvel {
 
-// The generative-AI client. The root view copies the consent decision and the signed-in state into it;
-// every cloud operation checks both before anything is sent. The key notifier sets useProxy and
-// calls configure.
+class GeminiClient;
+
+// The generative-AI client: direct to the Gemini API with the user's own key, or through the
+// "geminiProxy" cloud function. The root view copies the consent decision and the signed-in state into
+// it; every operation checks both before it logs, reads a file or sends anything. The key notifier sets
+// useProxy and calls configure.
+//
+// Every operation takes a cancel token: when the caller gives up (a stage's time limit, a cancelled job)
+// the request in flight is aborted, so no tokens are spent on an answer nobody reads.
 class AiService
 {
 public:
+    AiService();
+    ~AiService();
+
     bool hasConsent = false;
     bool isSignedIn = false;
     // True: every operation goes through the cloud function.
     bool useProxy = false;
 
-    // Replaces the key of the direct path; leaves useProxy alone.
+    // Replaces the key and the direct-mode model; leaves useProxy alone.
     void configure(const QString &apiKey);
     const QString &apiKey() const { return m_apiKey; }
+    bool hasModel() const { return m_model != nullptr; }
     bool isConfigured() const { return useProxy || !m_apiKey.isEmpty(); }
 
+    QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel = 1,
+                                       CancelToken cancel = {});
+    QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
+                                    CancelToken cancel = {});
+    QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel = {});
+    QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel = {});
+
+    // The MIME type an audio file is sent with.
+    static QString audioMimeType(const QString &path);
+
+    static constexpr int proxyTimeoutMs = 120000;
+    static inline const QString proxyFunction = QStringLiteral("geminiProxy");
+
 private:
+    void requireCloudAiConsent() const;
+    void requireSignedIn() const;
+    QCoro::Task<AiResult> proxyCall(QJsonObject request, CancelToken cancel);
+    QCoro::Task<QJsonValue> callProxy(QJsonObject request, CancelToken cancel);
+
+    std::shared_ptr<GeminiClient> m_model;
     QString m_apiKey;
 };
 

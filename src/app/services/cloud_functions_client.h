@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/utils/cancel_token.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QString>
+#include <stdexcept>
+
+namespace norvel {
+
+// A failure of a callable function; code is the lower-case name ("unauthenticated", "deadline-exceeded").
+class CloudFunctionsException : public std::runtime_error
+{
+public:
+    CloudFunctionsException(const QString &code, const QString &message);
+    QString code() const { return m_code; }
+    QString message() const { return m_message; }
+
+private:
+    QString m_code;
+    QString m_message;
+};
+
+// Calls the default app's callable functions over HTTPS: POST {functions base}/{name} with {"data": ...},
+// the signed-in user's ID token as bearer, and the answer's "result".
+class CloudFunctionsClient
+{
+public:
+    static QCoro::Task<QJsonValue> call(QString name, QJsonValue data, int timeoutMs, CancelToken cancel = {});
+
+    // The lower-case code for an HTTP status without an error body.
+    static QString codeForHttpStatus(int status);
+};
+
+} // namespace norvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/utils/cancel_token.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace norvel {
+
+// The direct-mode model: the Gemini API's generateContent with the user's own key.
+// The key travels only in the x-goog-api-key header and never appears in an error text.
+class GeminiClient
+{
+public:
+    struct InlineData
+    {
+        QString mimeType;
+        QByteArray data;
+    };
+
+    static inline const QString defaultModel = QStringLiteral("gemini-2.5-flash");
+    static constexpr double temperature = 0.3;
+    static constexpr int maxOutputTokens = 16384;
+
+    explicit GeminiClient(QString apiKey, QString model = defaultModel);
+
+    // Sends one user turn (the prompt, then the inline data when given). jsonResponse asks for
+    // "application/json". Answers the concatenated text of the first candidate, or nothing when it has none.
+    // Throws AiError (AiRequestCancelled when the token fired).
+    QCoro::Task<std::optional<QString>> generateContent(QString prompt, std::optional<InlineData> inlineData,
+                                                        bool jsonResponse, CancelToken cancel = {}) const;
+
+    // The text with every occurrence of the key replaced.
+    QString mask(QString text) const;
+
+    const QString &model() const { return m_model; }
+
+private:
+    QString m_apiKey;
+    QString m_model;
+};
+
+} // namespace norvel

@@ -1,0 +1,93 @@
+#include "services/rest_call.h"
+
+#include "core/utils/network.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace norvel {
+
+QCoro::Task<RestReply> RestCall::send(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel,
+                                      int timeoutMs)
+{
+    RestReply out;
+    if (cancel.isCancelled()) {
+        out.cancelled = true;
+        out.error = QNetworkReply::OperationCanceledError;
+        co_return out;
+    }
+    QNetworkReply *reply = network().sendCustomRequest(request, verb, body);
+    QPointer<QNetworkReply> guard(reply);
+    // Heap-held so the hooks and their flags are gone together once this call has ended.
+    struct Hooks : QObject
+    {
+        QTimer timer;
+        bool timedOut = false;
+        bool cancelled = false;
+    };
+    auto hooks = std::make_unique<Hooks>();
+    Hooks *h = hooks.get();
+    cancel.onCancel(h, [reply, h] {
+        h->cancelled = true;
+        reply->abort();
+    });
+    if (timeoutMs > 0) {
+        h->timer.setSingleShot(true);
+        QObject::connect(&h->timer, &QTimer::timeout, h, [reply, h] {
+            h->timedOut = true;
+            reply->abort();
+        });
+        h->timer.start(timeoutMs);
+    }
+    if (!reply->isFinished())
+        co_await reply;
+    h->timer.stop();
+    const bool cancelled = h->cancelled;
+    const bool timedOut = h->timedOut;
+    hooks.reset();
+    out.cancelled = cancelled;
+    out.timedOut = timedOut;
+    if (guard) {
+        out.error = reply->error();
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->isOpen())
+            out.body = reply->readAll();
+        // No disconnect(): an aborting reply emits finished before it tells its worker to close the
+        // connection, and that last signal must still reach the worker.
+        reply->deleteLater();
+    }
+    co_return out;
+}
+
+QString RestCall::transportErrorText(const RestReply &reply)
+{
+    if (reply.cancelled)
+        return QStringLiteral("request cancelled");
+    if (reply.timedOut)
+        return QStringLiteral("request timed out");
+    switch (reply.error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("connection timed out");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("request cancelled");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("secure connection failed");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("network unavailable");
+    default:
+        return QStringLiteral("network error ") + QString::number(static_cast<int>(reply.error));
+    }
+}
+
+} // namespace norvel
