@@ -4,12 +4,25 @@
 #include "data/repositories/meeting_note_repository.h"
 #include "data/repositories/meeting_notes_notifier.h"
 
+#include <functional>
+
 namespace norvel {
 
 // The one note store; created on first use and never disposed before the container.
 inline const Provider<MeetingNoteRepository> meetingNoteRepositoryProvider{
     "meetingNoteRepositoryProvider",
     [](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(); }};
+
+// How the note list deletes a note's cloud copy. Until the cloud sync service is wired in here, notes
+// are deleted locally only, as when nobody is signed in. A failure is thrown to the caller, which logs it.
+struct CloudNoteDeleter
+{
+    std::function<QCoro::Task<void>(QString noteId)> deleteNote;
+};
+inline const Provider<CloudNoteDeleter> cloudNoteDeleterProvider{
+    "cloudNoteDeleterProvider", [](ProviderContainer &) {
+        return std::make_shared<CloudNoteDeleter>(CloudNoteDeleter{[](QString) -> QCoro::Task<void> { co_return; }});
+    }};
 
 // The live note list every view watches.
 inline const Provider<MeetingNotesNotifier> meetingNotesProvider{

@@ -1,4 +1,5 @@
 #include "coro_test.h"
+#include "core/utils/clock.h"
 #include "data/repositories/meeting_note_repository.h"
 #include "log_capture.h"
 
@@ -20,17 +21,43 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &data)
+bool writeFile(const QString &path, const QByteArray &data)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(data) == data.size();
 }
 
 int modeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+QByteArray noteJson(const QString &id, const QString &transcript)
+{
+    return MeetingNote({.id = id, .transcript = transcript}).toJson();
+}
+
+QByteArray array(std::initializer_list<QByteArray> notes)
+{
+    QByteArrayList l(notes);
+    return "[" + l.join(',') + "]";
+}
+
+QStringList ids(const QList<MeetingNote> &notes)
+{
+    QStringList out;
+    for (const auto &n : notes)
+        out.append(n.id().value_or("-"));
+    return out;
+}
+
+QStringList asideFiles(const QString &folder)
+{
+    return QDir(folder).entryList({"*.bad-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -42,14 +69,96 @@ class MeetingNoteRepositoryTest : public QObject
 private:
     QTemporaryDir m_tmp;
     QString folder() const { return m_tmp.path() + "/norvel_data"; }
+    QString file() const { return folder() + "/norvel_notes.json"; }
+    QString twin() const { return file() + ".tmp"; }
 
 private Q_SLOTS:
     void init()
     {
         QDir(folder()).removeRecursively();
     }
+    void cleanup()
+    {
+        Clock::reset();
+    }
 
-    void changesAreSavedAndReadBack()
+    // What the first load makes of the files a previous run left behind.
+    void startUp_data()
+    {
+        QTest::addColumn<QByteArray>("fileContent"); // "-" means no file
+        QTest::addColumn<QByteArray>("twinContent"); // "-" means no twin
+        QTest::addColumn<QStringList>("loadedIds");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<QByteArray>("fileAfter"); // "-" means no file
+        QTest::addColumn<bool>("twinAfter");
+        QTest::addColumn<int>("keptAside");
+
+        const QByteArray good = array({noteJson("a", "one"), noteJson("b", "two")});
+        const QByteArray newer = array({noteJson("c", "three")});
+        const QByteArray oneBad = array({noteJson("c", "three"), "{\"id\":\"d\"}"});
+        QTest::newRow("no file") << QByteArray("-") << QByteArray("-") << QStringList() << "" << QByteArray("-") << false << 0;
+        QTest::newRow("empty file") << QByteArray("") << QByteArray("-") << QStringList() << "" << QByteArray("") << false << 0;
+        QTest::newRow("good file") << good << QByteArray("-") << QStringList{"a", "b"} << "[Repo] Loaded 2 notes from disk"
+                                   << good << false << 0;
+        QTest::newRow("good twin is adopted")
+            << good << newer << QStringList{"c"} << "[Repo] Recovered uncommitted save from .tmp" << newer << false << 0;
+        QTest::newRow("twin that is no array is deleted")
+            << good << QByteArray("{\"transcript\":\"x\"}") << QStringList{"a", "b"}
+            << "[Repo] Discarded corrupt .tmp from previous crash" << good << false << 0;
+        QTest::newRow("truncated twin is deleted")
+            << good << newer.left(20) << QStringList{"a", "b"} << "[Repo] Discarded corrupt .tmp from previous crash" << good
+            << false << 0;
+        QTest::newRow("twin with a bad note is kept aside")
+            << good << oneBad << QStringList{"a", "b"} << "[Repo] Kept aside .tmp" << good << false << 1;
+        QTest::newRow("corrupt file is kept aside")
+            << QByteArray("[{\"transcript\":") << QByteArray("-") << QStringList() << "[Repo] Error loading notes: "
+            << QByteArray("-") << false << 1;
+        QTest::newRow("file with a bad note is kept aside")
+            << oneBad << QByteArray("-") << QStringList() << "[Repo] Error loading notes: " << QByteArray("-") << false << 1;
+    }
+    void startUp()
+    {
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QByteArray, twinContent);
+        QFETCH(QStringList, loadedIds);
+        QFETCH(QString, logLine);
+        QFETCH(QByteArray, fileAfter);
+        QFETCH(bool, twinAfter);
+        QFETCH(int, keptAside);
+        QDir().mkpath(folder());
+        if (fileContent != "-")
+            QVERIFY(writeFile(file(), fileContent));
+        if (twinContent != "-")
+            QVERIFY(writeFile(twin(), twinContent));
+
+        LogCapture log;
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        QCOMPARE(ids(repo.listAll()), loadedIds);
+        if (!logLine.isEmpty())
+            QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
+        QCOMPARE(QFile::exists(file()), fileAfter != "-");
+        if (fileAfter != "-")
+            QCOMPARE(readFile(file()), fileAfter);
+        QCOMPARE(QFile::exists(twin()), twinAfter);
+        const QStringList aside = asideFiles(folder());
+        QCOMPARE(aside.size(), keptAside);
+        if (keptAside) {
+            // The unreadable content survives under its new name, whatever the next saves write.
+            const QByteArray original = fileContent != "-" && fileAfter == "-" ? fileContent : twinContent;
+            QCOMPARE(readFile(folder() + "/" + aside.first()), original);
+            repo.create(MeetingNote({.transcript = "new"}));
+            runTask(repo.pendingSave());
+            QCOMPARE(readFile(folder() + "/" + aside.first()), original);
+        }
+
+        // A second load reads nothing and reports nothing.
+        log.clear();
+        runTask(repo.loadFromDisk());
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void changesAreSavedPrivatelyAndReadBack()
     {
         QString id;
         {
@@ -57,13 +166,16 @@ private Q_SLOTS:
             runTask(repo.loadFromDisk());
             const MeetingNote a = repo.create(MeetingNote({.id = "given", .transcript = "first"}));
             QVERIFY(a.id() && *a.id() != "given");
+            QCOMPARE(a.id()->size(), 36);
             QCOMPARE(a.createdDate(), a.updatedDate());
             QCOMPARE(a.recordedAt(), a.createdDate());
+            QVERIFY(!a.createdDate()->isUtc());
             id = *a.id();
             repo.update(id, {{"title", "Budget"}, {"tags", QStringList{"x", "y"}}, {"ai_tier", "device"}});
             runTask(repo.pendingSave());
             QCOMPARE(modeOf(folder()), 0700);
-            QCOMPARE(modeOf(folder() + "/norvel_notes.json"), 0600);
+            QCOMPARE(modeOf(file()), 0600);
+            QVERIFY(!QFile::exists(twin()));
         }
         MeetingNoteRepository again(folder());
         runTask(again.loadFromDisk());
@@ -74,17 +186,168 @@ private Q_SLOTS:
         QCOMPARE(n->aiTier(), std::optional<QString>("device"));
     }
 
+    void changesBeforeTheFirstLoadAreKept()
+    {
+        QVERIFY(writeFile(file(), array({noteJson("a", "on disk")})));
+        MeetingNoteRepository repo(folder());
+        // No load was asked for yet: the change itself makes the file be read first.
+        const MeetingNote created = repo.create(MeetingNote({.transcript = "early"}));
+        runTask(repo.loadFromDisk());
+        QCOMPARE(repo.listAll().size(), 2);
+        runTask(repo.pendingSave());
+        MeetingNoteRepository again(folder());
+        QCOMPARE(again.listAll().size(), 2);
+        QVERIFY(again.getById(*created.id()));
+    }
+
+    void updateRules_data()
+    {
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::addColumn<bool>("rejected");
+        QTest::addColumn<QString>("field");    // what to look at afterwards
+        QTest::addColumn<QString>("expected"); // its text form
+        QTest::newRow("empty map only stamps") << QVariantMap{} << false << "title" << "old";
+        QTest::newRow("title none is rejected") << QVariantMap{{"title", QVariant()}} << true << "title" << "old";
+        QTest::newRow("title number is rejected") << QVariantMap{{"title", 3}} << true << "title" << "old";
+        QTest::newRow("flag as text is rejected") << QVariantMap{{"starred", "true"}} << true << "starred" << "false";
+        QTest::newRow("tag list with a number is rejected")
+            << QVariantMap{{"tags", QVariantList{"a", 1}}} << true << "tags" << "t";
+        QTest::newRow("point map without text is rejected")
+            << QVariantMap{{"points", QVariantList{QVariantMap{{"type", "action"}}}}} << true << "points" << "";
+        QTest::newRow("bad key leaves good keys unapplied")
+            << QVariantMap{{"summary", "s"}, {"pinned", 1}} << true << "summary" << "none";
+        QTest::newRow("stage none clears") << QVariantMap{{"processingStage", QVariant()}} << false << "processingStage" << "none";
+        QTest::newRow("progress none clears") << QVariantMap{{"processingProgress", QVariant()}} << false
+                                              << "processingProgress" << "none";
+        QTest::newRow("progress integer") << QVariantMap{{"processingProgress", 1}} << false << "processingProgress" << "1";
+        QTest::newRow("transcripts map as text is ignored")
+            << QVariantMap{{"transcripts_by_lang", "x"}} << false << "transcripts_by_lang" << "en=hello";
+        QTest::newRow("transcripts map none value is empty text")
+            << QVariantMap{{"transcripts_by_lang", QVariantMap{{"ja", QVariant()}}}} << false << "transcripts_by_lang" << "ja=";
+        QTest::newRow("variants from maps")
+            << QVariantMap{{"variants_by_lang", QVariantMap{{"fr", QVariantMap{{"transcript", "bonjour"}}}, {"de", 5}}}}
+            << false << "variants_by_lang" << "fr=bonjour";
+        QTest::newRow("level truncated") << QVariantMap{{"generated_detail_level", 1.9}} << false << "generated_detail_level" << "1";
+        QTest::newRow("points from values and maps")
+            << QVariantMap{{"points", QVariantList{QVariant::fromValue(MeetingPoint{"decision", "a"}),
+                                                   QVariantMap{{"type", "action"}, {"text", "b"}}}}}
+            << false << "points" << "decision:a,action:b";
+        QTest::newRow("audio path none clears") << QVariantMap{{"localAudioPath", QVariant()}} << false << "localAudioPath" << "none";
+        QTest::newRow("unknown keys ignored") << QVariantMap{{"id", "other"}, {"deleted_at", "x"}} << false << "id" << "n1";
+    }
+    void updateRules()
+    {
+        QFETCH(QVariantMap, changes);
+        QFETCH(bool, rejected);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        qint64 now = 1'700'000'000'000'000;
+        Clock::setOverride([&] { return now; });
+        repo.upsert(MeetingNote({.id = "n1",
+                                 .transcript = "t",
+                                 .title = "old",
+                                 .tags = {"t"},
+                                 .localAudioPath = "/x.wav",
+                                 .processingStage = "Stage",
+                                 .processingProgress = 0.5,
+                                 .transcriptsByLang = {{"en", "hello"}},
+                                 .updatedDate = DateTime::local(2020, 1, 1)}));
+        runTask(repo.pendingSave());
+        const QByteArray fileBefore = readFile(file());
+        now += 5'000'000;
+        bool threw = false;
+        try {
+            QVERIFY(repo.update("n1", changes));
+        } catch (const NoteChangeError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, rejected);
+        const MeetingNote n = *repo.getById("n1");
+        runTask(repo.pendingSave());
+        if (rejected) {
+            QCOMPARE(n.updatedDate(), std::optional<DateTime>(DateTime::local(2020, 1, 1)));
+            QCOMPARE(readFile(file()), fileBefore);
+        } else {
+            QCOMPARE(n.updatedDate(), std::optional<DateTime>(DateTime::fromEpochUs(now, false)));
+        }
+        auto opt = [](const std::optional<QString> &s) { return s.value_or("none"); };
+        QString actual;
+        if (field == "title") actual = opt(n.title());
+        else if (field == "summary") actual = opt(n.summary());
+        else if (field == "starred") actual = n.starred() ? "true" : "false";
+        else if (field == "tags") actual = n.tags().join(',');
+        else if (field == "processingStage") actual = opt(n.processingStage());
+        else if (field == "processingProgress") actual = n.processingProgress() ? QString::number(*n.processingProgress()) : "none";
+        else if (field == "localAudioPath") actual = opt(n.localAudioPath());
+        else if (field == "generated_detail_level") actual = QString::number(n.generatedDetailLevel());
+        else if (field == "id") actual = opt(n.id());
+        else if (field == "transcripts_by_lang") {
+            QStringList parts;
+            for (const auto &[k, v] : n.transcriptsByLang())
+                parts.append(k + "=" + v);
+            actual = parts.join(',');
+        } else if (field == "variants_by_lang") {
+            QStringList parts;
+            for (const auto &[k, v] : n.variantsByLang())
+                parts.append(k + "=" + v.transcript);
+            actual = parts.join(',');
+        } else if (field == "points") {
+            QStringList parts;
+            for (const auto &p : n.points())
+                parts.append(p.type + ":" + p.text);
+            actual = parts.join(',');
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    void unknownIdsChangeNothing()
+    {
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        QVERIFY(!repo.update("nope", {{"title", "x"}}));
+        QVERIFY(!repo.remove("nope"));
+        QVERIFY(!repo.restore("nope"));
+        QVERIFY(!repo.permanentDelete("nope"));
+        repo.upsert(MeetingNote({.transcript = "no id"}));
+        runTask(repo.pendingSave());
+        QVERIFY(!QFile::exists(file()));
+    }
+
+    void listsAreOrderedByTheirDates()
+    {
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        repo.upsert(MeetingNote({.id = "undated", .transcript = "t"}));
+        repo.upsert(MeetingNote({.id = "old", .transcript = "t", .createdDate = DateTime::local(2001, 1, 1)}));
+        repo.upsert(MeetingNote({.id = "ancient", .transcript = "t", .createdDate = DateTime::local(1999, 1, 1)}));
+        repo.upsert(MeetingNote({.id = "new", .transcript = "t", .createdDate = DateTime::local(2024, 5, 1)}));
+        repo.upsert(MeetingNote({.id = "gone1", .transcript = "t", .deletedAt = DateTime::local(2024, 1, 1)}));
+        repo.upsert(MeetingNote({.id = "gone2", .transcript = "t", .deletedAt = DateTime::local(2024, 2, 1)}));
+        QCOMPARE(ids(repo.listAll()), (QStringList{"new", "old", "undated", "ancient"}));
+        QCOMPARE(ids(repo.listDeleted()), (QStringList{"gone2", "gone1"}));
+
+        const DateTime updated = repo.getById("new")->updatedDate().value_or(DateTime());
+        QVERIFY(repo.remove("new"));
+        QCOMPARE(repo.getById("new")->updatedDate().value_or(DateTime()), updated);
+        QVERIFY(repo.getById("new")->deletedAt());
+        QVERIFY(repo.restore("new"));
+        QVERIFY(!repo.getById("new")->deletedAt());
+        repo.emptyTrash();
+        QCOMPARE(ids(repo.listDeleted()), QStringList());
+    }
+
     void burstOfChangesIsOneWrite()
     {
         MeetingNoteRepository repo(folder());
         runTask(repo.loadFromDisk());
         const QString id = *repo.create(MeetingNote({.transcript = "t"})).id();
         runTask(repo.pendingSave());
-        const QString path = folder() + "/norvel_notes.json";
         int writes = 0;
-        QByteArray last = readFile(path);
+        QByteArray last = readFile(file());
         auto watcher = connect(&repo, &MeetingNoteRepository::saveProgressed, this, [&] {
-            const QByteArray now = readFile(path);
+            const QByteArray now = readFile(file());
             if (now != last)
                 ++writes;
             last = now;
@@ -92,9 +355,76 @@ private Q_SLOTS:
         repo.update(id, {{"title", "a"}});
         repo.update(id, {{"summary", "b"}});
         runTask(repo.pendingSave());
-        disconnect(watcher);
         QCOMPARE(writes, 1);
         QVERIFY(last.contains("\"title\":\"a\"") && last.contains("\"summary\":\"b\""));
+
+        // A change made while a write runs costs exactly one more write, which holds it.
+        writes = 0;
+        bool changedDuringWrite = false;
+        repo.update(id, {{"title", "c"}});
+        QTimer::singleShot(0, this, [&] {
+            repo.update(id, {{"summary", "d"}});
+            changedDuringWrite = true;
+        });
+        runTask(repo.pendingSave());
+        runTask(repo.pendingSave());
+        disconnect(watcher);
+        QVERIFY(changedDuringWrite);
+        QVERIFY(writes <= 2);
+        QVERIFY(readFile(file()).contains("\"summary\":\"d\""));
+    }
+
+    void failedWriteKeepsMemoryAsTheTruth()
+    {
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        const QString id = *repo.create(MeetingNote({.transcript = "t"})).id();
+        runTask(repo.pendingSave());
+        const QByteArray before = readFile(file());
+        // A folder where the twin goes makes the write fail (permissions would not stop root).
+        QVERIFY(QDir().mkpath(twin()));
+        LogCapture log;
+        repo.update(id, {{"title", "kept in memory"}});
+        runTask(repo.pendingSave());
+        QVERIFY(log.contains("[Repo] Atomic save failed: "));
+        QVERIFY(log.contains("[Repo] Save chain error swallowed: "));
+        QCOMPARE(readFile(file()), before);
+        QCOMPARE(repo.getById(id)->title(), std::optional<QString>("kept in memory"));
+
+        QVERIFY(QDir().rmdir(twin()));
+        repo.update(id, {{"summary", "next"}});
+        runTask(repo.pendingSave());
+        const QByteArray after = readFile(file());
+        QVERIFY(after.contains("kept in memory") && after.contains("next"));
+    }
+
+    void wipeWaitsForTheRunningWrite()
+    {
+        auto repo = std::make_unique<MeetingNoteRepository>(folder());
+        runTask(repo->loadFromDisk());
+        // Big enough that the write is still running when the wipe starts.
+        const QString big(2'000'000, QChar('x'));
+        for (int i = 0; i < 20; ++i)
+            repo->create(MeetingNote({.transcript = big}));
+        QTimer::singleShot(0, repo.get(), [&] { repo->create(MeetingNote({.transcript = "late"})); });
+        bool wiped = false;
+        QTimer::singleShot(0, repo.get(), [&] {
+            [](MeetingNoteRepository *r, bool *done) -> QCoro::Task<void> {
+                co_await r->wipeAll();
+                *done = true;
+            }(repo.get(), &wiped);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(wiped, 30000);
+        runTask(repo->pendingSave());
+        QVERIFY(!QFile::exists(file()));
+        QVERIFY(!QFile::exists(twin()));
+        QVERIFY(repo->listAll().isEmpty());
+
+        // The store stays usable: a new note is saved into a new file.
+        repo->create(MeetingNote({.transcript = "after"}));
+        runTask(repo->pendingSave());
+        MeetingNoteRepository again(folder());
+        QCOMPARE(again.listAll().size(), 1);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "config/note_providers.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
+#include "services/notification_service.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -167,7 +168,7 @@ QCoro::Task<void> MeetingNotesNotifier::deleteNote(QString id, bool fromCloud)
         co_return;
     repo().remove(id);
     if (fromCloud) {
-        co_await deleteCloudCopy(id);
+        co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
         if (!self)
             co_return;
     }
@@ -196,7 +197,7 @@ QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
             logLine(QStringLiteral("[Notes] Failed to free audio for %1: %2").arg(id, r.error));
     }
     repo().permanentDelete(id);
-    co_await deleteCloudCopy(id);
+    co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
     if (!self)
         co_return;
     load();
@@ -224,7 +225,7 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
     for (const MeetingNote &n : trashed) {
         if (!stillTrashed(n))
             continue;
-        co_await deleteCloudCopy(*n.id());
+        co_await deleteCloudCopy(*n.id(), QStringLiteral("[Notes] Cloud delete failed for %1: ").arg(*n.id()));
         if (!self)
             co_return;
     }
@@ -284,16 +285,25 @@ QList<MeetingNote> MeetingNotesNotifier::listDeleted()
 
 QCoro::Task<void> MeetingNotesNotifier::cancelProcessingComplete()
 {
-    // Takes away the processing-complete notification once the notification service is wired in.
-    co_return;
+    // Never fails: the service logs its own failures.
+    co_await m_container.read(notificationServiceProvider).cancelProcessingComplete();
 }
 
-QCoro::Task<void> MeetingNotesNotifier::deleteCloudCopy(QString id)
+QCoro::Task<bool> MeetingNotesNotifier::deleteCloudCopy(QString id, QString failurePrefix)
 {
-    // The cloud copy is deleted through the sync service once it is wired in; a failure is logged
-    // as "[Notes] Cloud delete failed: " and never stops the local deletion.
-    Q_UNUSED(id);
-    co_return;
+    // Copied out first: the provider may be rebuilt while the deletion is under way.
+    const auto deleteNote = m_container.read(cloudNoteDeleterProvider).deleteNote;
+    QString error;
+    try {
+        co_await deleteNote(id);
+        co_return true;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("unknown error");
+    }
+    logLine(failurePrefix + error);
+    co_return false;
 }
 
 } // namespace norvel

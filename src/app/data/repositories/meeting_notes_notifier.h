@@ -56,7 +56,7 @@ private:
     void sweepStaleProcessing(MeetingNoteRepository &repo);
     void migrateTranscriptsByLangToVariants(MeetingNoteRepository &repo);
     QCoro::Task<void> cancelProcessingComplete();
-    QCoro::Task<void> deleteCloudCopy(QString id);
+    QCoro::Task<bool> deleteCloudCopy(QString id, QString failurePrefix);
 
     MeetingNoteRepository &repo();
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace norvel {
+
+// "45s", "3m 12s", "1h 5m".
+QString formatBufferDuration(qint64 seconds);
+// Playback position as minutes and two-digit seconds ("1:01"); "0:00" for a value that is not finite.
+QString formatAudioTime(double seconds);
+// "1023 B", "1.5 KB", "2048.0 MB"; tenths rounded half up in integers.
+QString formatFileSize(qint64 bytes);
+
+} // namespace norvel

@@ -1,0 +1,89 @@
+#include "services/local_data_reset_service.h"
+
+#include "config/cloud_ai_consent_provider.h"
+#include "config/gemini_api_key_notifier.h"
+#include "config/note_providers.h"
+#include "core/utils/log.h"
+#include "core/utils/recording_file.h"
+#include "core/utils/secure_storage.h"
+
+#include <QSet>
+
+namespace norvel {
+
+namespace {
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+LocalDataResetService &LocalDataResetService::instance()
+{
+    static LocalDataResetService service;
+    return service;
+}
+
+QCoro::Task<void> LocalDataResetService::wipe(ProviderContainer &container)
+{
+    return wipeInternal(container);
+}
+
+QCoro::Task<void> LocalDataResetService::wipeFromWidgetRef(ProviderContainer &container)
+{
+    return wipeInternal(container);
+}
+
+QCoro::Task<void> LocalDataResetService::wipeInternal(ProviderContainer &c)
+{
+    logLine(QStringLiteral("[LocalDataReset] start wipe"));
+
+    // No job of the old account may write into a note after its notes are gone.
+    // The job queue's cancelAll joins here once the processing pipeline provides its provider.
+
+    try {
+        MeetingNoteRepository &repo = c.read(meetingNoteRepositoryProvider);
+        co_await repo.pendingSave();
+        QSet<QString> seen;
+        const QList<MeetingNote> all = repo.listAll() + repo.listDeleted();
+        for (const MeetingNote &n : all) {
+            if (!n.localAudioPath() || seen.contains(*n.localAudioPath()))
+                continue;
+            seen.insert(*n.localAudioPath());
+            const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[LocalDataReset] "));
+            if (r.outcome == RecordingFile::Removal::Failed)
+                logLine(QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
+        }
+        co_await repo.wipeAll();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] repo wipe failed: ") + errorText(e));
+    }
+
+    try {
+        co_await secureStorage().wipeOnSignOut();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
+    }
+
+    // Account-bound state held in memory: the old account's AI key and consent must not carry over.
+    // (The usage service's reset joins here once the usage service provides it.)
+    try {
+        if (c.exists(geminiApiKeyProvider))
+            co_await c.read(geminiApiKeyProvider).reset();
+        if (c.exists(cloudAiConsentProvider))
+            co_await c.read(cloudAiConsentProvider).reset();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] account state reset failed: ") + errorText(e));
+    }
+
+    try {
+        c.invalidate(meetingNotesProvider);
+        // monthlyUsageProvider and adminNoticeDismissedIdsProvider are invalidated here too once they exist.
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] provider invalidate failed: ") + errorText(e));
+    }
+
+    logLine(QStringLiteral("[LocalDataReset] done"));
+}
+
+} // namespace norvel

@@ -1,0 +1,285 @@
+#include "config/note_providers.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
+#include "coro_test.h"
+#include "log_capture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <QCoro/QCoroTimer>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+constexpr qint64 kMinuteUs = 60'000'000;
+
+QStringList ids(const QList<MeetingNote> &notes)
+{
+    QStringList out;
+    for (const auto &n : notes)
+        out.append(n.id().value_or("-"));
+    return out;
+}
+
+QString makeAudio(const QString &name, int bytes)
+{
+    const QString path = AppPaths::documentsDir() + "/" + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(bytes, 'a'));
+    return path;
+}
+
+} // namespace
+
+class MeetingNotesNotifierTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ProviderContainer> m_c;
+    QStringList m_cloudDeletes;
+    bool m_cloudFails = false;
+    int m_cloudDelayMs = 0;
+    qint64 m_now = 1'750'000'000'000'000;
+
+    QString folder() const { return m_home.path() + "/support/norvel_data"; }
+
+    // A container whose store starts with these notes on disk.
+    MeetingNotesNotifier &start(const QList<MeetingNote> &onDisk)
+    {
+        QDir(folder()).removeRecursively();
+        {
+            MeetingNoteRepository seed(folder());
+            for (auto it = onDisk.rbegin(); it != onDisk.rend(); ++it)
+                seed.upsert(*it);
+        } // written when it goes
+        m_c = std::make_unique<ProviderContainer>();
+        m_c->overrideWith(meetingNoteRepositoryProvider,
+                          [this](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder()); });
+        m_c->overrideWith(cloudNoteDeleterProvider, [this](ProviderContainer &) {
+            return std::make_shared<CloudNoteDeleter>(CloudNoteDeleter{[this](QString id) -> QCoro::Task<void> {
+                if (m_cloudDelayMs)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(m_cloudDelayMs));
+                m_cloudDeletes.append(id);
+                if (m_cloudFails)
+                    throw std::runtime_error("offline");
+            }});
+        });
+        MeetingNotesNotifier &n = m_c->read(meetingNotesProvider);
+        runTask(n.ready());
+        return n;
+    }
+    MeetingNoteRepository &repo() { return m_c->read(meetingNoteRepositoryProvider); }
+    DateTime minutesAgo(int m) const { return DateTime::fromEpochUs(m_now - m * kMinuteUs, false); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
+    }
+    void init()
+    {
+        Clock::setOverride([this] { return m_now; });
+        m_cloudDeletes.clear();
+        m_cloudFails = false;
+        m_cloudDelayMs = 0;
+    }
+    void cleanup()
+    {
+        m_c.reset();
+        Clock::reset();
+    }
+
+    void startsLoadingThenPublishesTheLiveNotes()
+    {
+        start({MeetingNote({.id = "a", .transcript = "t", .createdDate = minutesAgo(5)}),
+               MeetingNote({.id = "b", .transcript = "t", .createdDate = minutesAgo(1)}),
+               MeetingNote({.id = "gone", .transcript = "t", .deletedAt = minutesAgo(1)})});
+        QCOMPARE(ids(m_c->read(meetingNotesProvider).state().value()), (QStringList{"b", "a"}));
+
+        ProviderContainer fresh;
+        fresh.overrideWith(meetingNoteRepositoryProvider,
+                           [this](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder()); });
+        QVERIFY(fresh.read(meetingNotesProvider).state().isLoading());
+        runTask(fresh.read(meetingNotesProvider).ready());
+        QCOMPARE(fresh.read(meetingNotesProvider).state().value().size(), 2);
+    }
+
+    void firstBuildSweepsEveryOrphan()
+    {
+        LogCapture log;
+        start({MeetingNote({.id = "text", .transcript = "words", .processing = true, .processingStage = "Summarizing",
+                            .processingProgress = 0.4, .updatedDate = minutesAgo(1)}),
+               MeetingNote({.id = "blank", .transcript = "   ", .title = " ", .processing = true, .updatedDate = minutesAgo(120)}),
+               MeetingNote({.id = "pending", .transcript = "Recording…", .tags = {"recording"}, .processing = true}),
+               MeetingNote({.id = "recovered", .transcript = "partial", .tags = {"recovered"}, .processing = true,
+                            .processingCancelled = true}),
+               MeetingNote({.id = "trashed", .transcript = "", .processing = true, .deletedAt = minutesAgo(300)})});
+        const QString interrupted = MeetingNotesNotifier::interruptedStage;
+        QCOMPARE(interrupted, QStringLiteral("Interrupted — tap to retry"));
+        auto n = [&](const char *id) { return *repo().getById(id); };
+        QVERIFY(!n("text").processing() && !n("text").processingStage() && !n("text").processingProgress());
+        QCOMPARE(n("blank").processingStage(), std::optional<QString>(interrupted));
+        QCOMPARE(n("pending").processingStage(), std::optional<QString>(interrupted));
+        QCOMPARE(n("recovered").processingStage(), std::optional<QString>(interrupted));
+        QVERIFY(n("recovered").processingCancelled());
+        QVERIFY(n("trashed").processing());
+        QCOMPARE(n("text").updatedDate(), std::optional<DateTime>(DateTime::nowLocal()));
+        QVERIFY(log.contains("[MeetingNotes] Stale-processing sweep: 3 interrupted, 1 silent-clear"));
+    }
+
+    void laterBuildsKeepTheOneHourRule()
+    {
+        MeetingNotesNotifier *n = &start({});
+        repo().upsert(MeetingNote({.id = "fresh", .transcript = "t", .processing = true, .updatedDate = minutesAgo(59)}));
+        repo().upsert(MeetingNote({.id = "stale", .transcript = "t", .processing = true, .updatedDate = minutesAgo(61)}));
+        repo().upsert(MeetingNote({.id = "edge", .transcript = "t", .processing = true, .createdDate = minutesAgo(60)}));
+        m_c->invalidate(meetingNotesProvider);
+        n = &m_c->read(meetingNotesProvider);
+        runTask(n->ready());
+        QVERIFY(repo().getById("fresh")->processing());
+        QVERIFY(!repo().getById("stale")->processing());
+        QVERIFY(!repo().getById("edge")->processing());
+    }
+
+    void transcriptsMoveIntoVersionsOnce()
+    {
+        LogCapture log;
+        const NoteVariant keep{.transcript = "own", .structuredTranslated = true};
+        start({MeetingNote({.id = "m", .transcript = "t", .title = "T", .tags = {"x"}, .category = "lecture",
+                            .transcriptsByLang = {{"en", "hello"}, {"ja", ""}}}),
+               MeetingNote({.id = "k", .transcript = "t", .transcriptsByLang = {{"en", "other"}},
+                            .variantsByLang = {{"en", keep}}})});
+        const MeetingNote m = *repo().getById("m");
+        QCOMPARE(m.variantsByLang().keys(), QList<QString>{"en"});
+        const NoteVariant v = *m.variantsByLang().value("en");
+        QCOMPARE(v, (NoteVariant{.transcript = "hello", .title = "T", .tags = {"x"}, .category = "lecture"}));
+        QCOMPARE(*repo().getById("k")->variantsByLang().value("en"), keep);
+        QVERIFY(log.contains("[MeetingNotes] Migrated transcripts_by_lang → variants_by_lang for 1 note(s)"));
+
+        log.clear();
+        m_c->invalidate(meetingNotesProvider);
+        runTask(m_c->read(meetingNotesProvider).ready());
+        QVERIFY(!log.contains("Migrated"));
+    }
+
+    void operationsRepublish()
+    {
+        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .createdDate = minutesAgo(10)})});
+        QSignalSpy published(&n, &NotifierBase::changed);
+
+        const auto created = runTask(n.createNote(MeetingNote({.id = "a", .transcript = "new"})));
+        QVERIFY(created && created->id() != "a");
+        QCOMPARE(ids(n.state().value()).first(), *created->id());
+        QCOMPARE(published.size(), 1);
+
+        runTask(n.togglePin("nope"));
+        QCOMPARE(published.size(), 1);
+        m_now += kMinuteUs;
+        runTask(n.togglePin("a"));
+        QVERIFY(repo().getById("a")->pinned());
+        QCOMPARE(repo().getById("a")->updatedDate(), std::optional<DateTime>(DateTime::nowLocal()));
+        runTask(n.toggleStar("a"));
+        QVERIFY(repo().getById("a")->starred());
+
+        QVERIFY_THROWS_EXCEPTION(NoteChangeError, runTask(n.updateNote("a", {{"title", QVariant()}})));
+        const qsizetype before = published.size();
+        runTask(n.updateNote("a", {{"title", "Named"}}));
+        QCOMPARE(published.size(), before + 1);
+    }
+
+    void trashAndRestore()
+    {
+        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t"}), MeetingNote({.id = "b", .transcript = "t"})});
+        runTask(n.deleteNote("a", false));
+        QVERIFY(m_cloudDeletes.isEmpty());
+        QCOMPARE(ids(n.listDeleted()), QStringList{"a"});
+        QCOMPARE(ids(n.state().value()), QStringList{"b"});
+
+        LogCapture log;
+        m_cloudFails = true;
+        runTask(n.deleteNote("b"));
+        QCOMPARE(m_cloudDeletes, QStringList{"b"});
+        QVERIFY(log.contains("[Notes] Cloud delete failed: offline"));
+        QVERIFY(n.state().value().isEmpty());
+
+        runTask(n.restoreNote("a"));
+        QCOMPARE(ids(n.state().value()), QStringList{"a"});
+    }
+
+    void permanentDeleteFreesOnlyRecordings()
+    {
+        const QString audio = makeAudio("recording_1700000000000.m4a", 2560);
+        const QString foreign = m_home.path() + "/notes.txt";
+        QFile(foreign).open(QIODevice::WriteOnly);
+        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audio}),
+                                         MeetingNote({.id = "b", .transcript = "t", .localAudioPath = foreign}),
+                                         MeetingNote({.id = "c", .transcript = "t", .localAudioPath = audio + ".gone"})});
+        LogCapture log;
+        runTask(n.permanentDeleteNote("a"));
+        QVERIFY(!QFile::exists(audio));
+        QVERIFY(log.contains("[Notes] Freed 3KB audio for permanent-deleted a"));
+        runTask(n.permanentDeleteNote("b"));
+        QVERIFY(QFile::exists(foreign));
+        QVERIFY(log.contains("[Notes] Left alone an audio path outside the recordings folder: " + foreign));
+        log.clear();
+        runTask(n.permanentDeleteNote("c"));
+        QVERIFY(log.lines().filter("[Notes]").isEmpty());
+        QVERIFY(!repo().getById("a") && !repo().getById("b") && !repo().getById("c"));
+        QCOMPARE(m_cloudDeletes, (QStringList{"a", "b", "c"}));
+    }
+
+    void emptyTrashDeletesExactlyWhatWasInIt()
+    {
+        const QString audioA = makeAudio("recording_1.wav", 10);
+        const QString audioR = makeAudio("recording_2.wav", 10);
+        const QString audioL = makeAudio("recording_3.wav", 10);
+        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audioA, .deletedAt = minutesAgo(3)}),
+                                         MeetingNote({.id = "r", .transcript = "t", .localAudioPath = audioR, .deletedAt = minutesAgo(2)}),
+                                         MeetingNote({.id = "late", .transcript = "t", .localAudioPath = audioL})});
+        m_cloudDelayMs = 30;
+        // While the first cloud deletion runs, "r" is restored and "late" is trashed.
+        QTimer::singleShot(10, this, [&] {
+            runTask(n.restoreNote("r"));
+            runTask(n.deleteNote("late", false));
+        });
+        m_cloudDelayMs = 30;
+        runTask(n.emptyTrash());
+        QVERIFY(!repo().getById("a"));
+        QVERIFY(repo().getById("r") && !repo().getById("r")->deletedAt());
+        QVERIFY(repo().getById("late") && repo().getById("late")->deletedAt());
+        QVERIFY(!QFile::exists(audioA));
+        QVERIFY(QFile::exists(audioL));
+        QVERIFY(!m_cloudDeletes.contains("late"));
+        QCOMPARE(ids(n.state().value()), QStringList{"r"});
+    }
+
+    void removeTagEverywhere()
+    {
+        LogCapture log;
+        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .tags = {"Work", "x", "Work"}}),
+                                         MeetingNote({.id = "b", .transcript = "t", .tags = {"work"}}),
+                                         MeetingNote({.id = "c", .transcript = "t", .tags = {"Work"}, .deletedAt = minutesAgo(1)})});
+        runTask(n.removeTagFromAllNotes("Work"));
+        QCOMPARE(repo().getById("a")->tags(), QStringList{"x"});
+        QCOMPARE(repo().getById("b")->tags(), QStringList{"work"});
+        QCOMPARE(repo().getById("c")->tags(), QStringList{"Work"});
+        QVERIFY(log.contains("[MeetingNotes] removeTagFromAllNotes: removed \"Work\" from 1 note(s)"));
+
+        QSignalSpy published(&n, &NotifierBase::changed);
+        runTask(n.removeTagFromAllNotes("none"));
+        QCOMPARE(published.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(MeetingNotesNotifierTest)
+#include "meeting_notes_notifier_test.moc"
