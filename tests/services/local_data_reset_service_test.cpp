@@ -1,0 +1,113 @@
+#include "config/note_providers.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "coro_test.h"
+#include "log_capture.h"
+#include "memory_secure_store.h"
+#include "services/local_data_reset_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+QString makeAudio(const QString &name)
+{
+    const QString path = AppPaths::documentsDir() + "/" + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("audio");
+    return path;
+}
+} // namespace
+
+class LocalDataResetServiceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString noteFile() const { return AppPaths::appSupportDir() + "/norvel_data/norvel_notes.json"; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
+    }
+    void init()
+    {
+        QDir(AppPaths::appSupportDir() + "/norvel_data").removeRecursively();
+    }
+
+    void wipeErasesNotesAudioAndAccountPreferences()
+    {
+        MemorySecureStoreGuard store;
+        runTask(secureStorage().write(PrefKeys::themeMode, QStringLiteral("dark")));
+        runTask(secureStorage().write(PrefKeys::geminiApiKey, QStringLiteral("k")));
+        const QString live = makeAudio("recording_1.wav");
+        const QString trashed = makeAudio("recording_2.m4a");
+        ProviderContainer c;
+        MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
+        runTask(notes->ready());
+        runTask(notes->createNote(MeetingNote({.transcript = "a", .localAudioPath = live})));
+        const auto t = runTask(notes->createNote(MeetingNote({.transcript = "b", .localAudioPath = trashed})));
+        runTask(notes->createNote(MeetingNote({.transcript = "c", .localAudioPath = AppPaths::documentsDir() + "/recording_3.wav"})));
+        runTask(notes->deleteNote(*t->id(), false));
+        runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+        QVERIFY(QFile::exists(noteFile()));
+
+        LogCapture log;
+        runTask(LocalDataResetService::instance().wipe(c));
+        QVERIFY(!QFile::exists(live));
+        QVERIFY(!QFile::exists(trashed));
+        QVERIFY(!QFile::exists(noteFile()));
+        QVERIFY(!QFile::exists(noteFile() + ".tmp"));
+        QCOMPARE(store.store->entries, (QMap<QString, QString>{{PrefKeys::themeMode, "dark"}}));
+        QCOMPARE(log.lines().first(), QStringLiteral("[LocalDataReset] start wipe"));
+        QCOMPARE(log.lines().last(), QStringLiteral("[LocalDataReset] done"));
+        QVERIFY(log.lines().filter("recording_3").isEmpty()); // already gone: nothing to say
+        QVERIFY(log.lines().filter("failed").isEmpty());
+
+        // The list was rebuilt from the emptied store.
+        notes = &c.read(meetingNotesProvider);
+        runTask(notes->ready());
+        QVERIFY(notes->state().value().isEmpty());
+    }
+
+    void saveInFlightDoesNotBringTheFileBack()
+    {
+        MemorySecureStoreGuard store;
+        ProviderContainer c;
+        MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
+        runTask(notes.ready());
+        const QString big(1'000'000, QChar('w'));
+        for (int i = 0; i < 30; ++i)
+            runTask(notes.createNote(MeetingNote({.transcript = big})));
+        // The save chain starts in the next turn; the wipe begins in the same turn and must wait for it.
+        runTask(LocalDataResetService::instance().wipeFromWidgetRef(c));
+        QVERIFY(!QFile::exists(noteFile()));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(noteFile()));
+        QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
+    }
+
+    void wipeWithoutAnyFileStillRunsEveryStep()
+    {
+        MemorySecureStoreGuard store;
+        runTask(secureStorage().write(PrefKeys::cloudSyncEnabled, QStringLiteral("true")));
+        ProviderContainer c;
+        LogCapture log;
+        runTask(LocalDataResetService::instance().wipe(c));
+        QVERIFY(store.store->entries.isEmpty());
+        QVERIFY(log.lines().filter("failed").isEmpty());
+        QVERIFY(log.contains("[LocalDataReset] done"));
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalDataResetServiceTest)
+#include "local_data_reset_service_test.moc"
