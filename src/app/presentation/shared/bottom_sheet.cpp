@@ -1,0 +1,164 @@
+#include "presentation/shared/bottom_sheet.h"
+
+#include "core/theme/theme_controller.h"
+#include "core/utils/resume_once.h"
+
+#include <memory>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace norvel {
+
+namespace {
+constexpr int kRadius = 20;
+constexpr int kDragDismissDistance = 80;
+} // namespace
+
+BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions options)
+    : QWidget(window), m_content(content), m_options(options)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    m_content->setParent(this);
+    window->installEventFilter(this);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    relayout();
+}
+
+BottomSheet::~BottomSheet()
+{
+    // A sheet torn down with its window still ends the wait of whoever opened it.
+    if (!m_closing) {
+        m_closing = true;
+        Q_EMIT closed({});
+    }
+}
+
+BottomSheet *BottomSheet::of(const QWidget *w)
+{
+    for (auto *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        if (auto *s = qobject_cast<BottomSheet *>(p))
+            return s;
+    }
+    return nullptr;
+}
+
+QCoro::Task<QVariant> BottomSheet::show(QWidget *context, QWidget *content, BottomSheetOptions options)
+{
+    auto *sheet = new BottomSheet(context->window(), content, options);
+    sheet->QWidget::show();
+    sheet->raise();
+    sheet->setFocus();
+    auto result = std::make_shared<QVariant>();
+    ResumeOnce closed([sheet, result](ResumeOnce::Wake wake) {
+        QObject::connect(sheet, &BottomSheet::closed, [result, wake](const QVariant &v) {
+            *result = v;
+            wake();
+        });
+    });
+    co_await closed;
+    co_return *result;
+}
+
+QRect BottomSheet::panelGeometry() const
+{
+    return m_content->geometry();
+}
+
+void BottomSheet::relayout()
+{
+    if (!parentWidget())
+        return;
+    setGeometry(parentWidget()->rect());
+    const int maxH = m_options.scrollControlled ? height() : height() * 9 / 16;
+    int h = m_content->sizeHint().height();
+    if (m_content->hasHeightForWidth())
+        h = m_content->heightForWidth(width());
+    h = std::clamp(h, std::min(m_content->minimumSizeHint().height(), maxH), maxH);
+    m_content->setGeometry(0, height() - h + m_dragOffset, width(), h);
+    update();
+}
+
+void BottomSheet::close(const QVariant &result)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    hide();
+    Q_EMIT closed(result);
+    deleteLater();
+}
+
+void BottomSheet::dismiss()
+{
+    if (m_options.dismissible)
+        close();
+}
+
+void BottomSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138)); // scrim
+    const QRect panel = m_content->geometry();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_options.paintPanel) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(panel).adjusted(0, 0, 0, kRadius), kRadius, kRadius);
+        p.fillPath(path, colors().surface);
+    }
+    if (m_options.showDragHandle) {
+        const QRectF handle(panel.center().x() - 18, panel.top() + 8, 36, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors().border);
+        p.drawRoundedRect(handle, 2, 2);
+    }
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (!m_content->geometry().contains(pos)) {
+        dismiss();
+        return;
+    }
+    m_dragStartY = pos.y();
+}
+
+void BottomSheet::mouseMoveEvent(QMouseEvent *e)
+{
+    if (m_dragStartY < 0 || !m_options.dismissible)
+        return;
+    m_dragOffset = std::max(0, int(e->position().y()) - m_dragStartY);
+    relayout();
+}
+
+void BottomSheet::mouseReleaseEvent(QMouseEvent *)
+{
+    const bool far = m_dragOffset > kDragDismissDistance;
+    m_dragStartY = -1;
+    m_dragOffset = 0;
+    if (far)
+        dismiss();
+    else
+        relayout();
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace norvel

@@ -1,0 +1,38 @@
+#include "presentation/shared/quick_pickers.h"
+
+#include "presentation/shared/auto_stop_picker_sheet.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/language_picker_sheet.h"
+#include "presentation/shared/theme_picker_sheet.h"
+
+namespace norvel {
+
+namespace {
+
+BottomSheetOptions pickerOptions(bool scrollControlled)
+{
+    BottomSheetOptions o;
+    o.scrollControlled = scrollControlled;
+    o.paintPanel = false; // the shell paints its own frame
+    return o;
+}
+
+} // namespace
+
+QCoro::Task<void> showThemePicker(QWidget *context, ProviderContainer &container)
+{
+    co_await BottomSheet::show(context, new ThemePickerSheet(container), pickerOptions(false));
+}
+
+QCoro::Task<void> showLanguagePicker(QWidget *context, ProviderContainer &container)
+{
+    // May grow past half the window; the shell keeps it under 70 %.
+    co_await BottomSheet::show(context, new LanguagePickerSheet(container), pickerOptions(true));
+}
+
+QCoro::Task<void> showAutoStopPicker(QWidget *context, ProviderContainer &container)
+{
+    co_await BottomSheet::show(context, new AutoStopPickerSheet(container), pickerOptions(false));
+}
+
+} // namespace norvel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QDialog>
+#include <QVariant>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+class QPushButton;
+
+namespace norvel {
+
+// A dialog in the app's theme: surface colour, rounded corners, a title, a body and text buttons.
+class ThemedDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ThemedDialog(QWidget *parent);
+
+    void setTitle(const QString &title);
+    // Shown as plain text.
+    void setMessage(const QString &message);
+    void setBodyWidget(QWidget *body);
+    void setIcon(const QString &iconName, const QColor &color);
+    // A button that closes the dialog with the given result. A colour marks it (red for destructive).
+    QPushButton *addAction(const QString &text, const QVariant &result, std::optional<QColor> color = std::nullopt);
+
+    // Opens the dialog window-modal; completes with the chosen action's result, or none when dismissed.
+    QCoro::Task<std::optional<QVariant>> run();
+
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *messageLabel() const { return m_message; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void applyTheme();
+
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_message;
+    QVBoxLayout *m_body;
+    QHBoxLayout *m_actions;
+    std::optional<QVariant> m_result;
+};
+
+struct ConfirmSpec
+{
+    QString title;
+    QString message;
+    QString cancelText;  // answers false
+    QString confirmText; // answers true
+    bool destructive = false;
+};
+
+// true confirmed, false cancelled, none dismissed.
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget *parent, ConfirmSpec spec);
+
+} // namespace norvel

@@ -1,0 +1,180 @@
+#include "config/auto_stop_notifier.h"
+#include "config/theme_mode_notifier.h"
+#include "core/l10n/app_locale_notifier.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/preference_keys.h"
+#include "memory_secure_store.h"
+#include "presentation/shared/auto_stop_picker_sheet.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/language_picker_sheet.h"
+#include "presentation/shared/picker_option_row.h"
+#include "presentation/shared/quick_pickers.h"
+#include "presentation/shared/quobrin_text.h"
+#include "presentation/shared/theme_picker_sheet.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+QCoro::Task<void> track(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+template<class Sheet>
+QStringList marked(const Sheet *sheet)
+{
+    QStringList out;
+    for (auto *row : sheet->rows()) {
+        if (row->isCurrent())
+            out << row->objectName();
+    }
+    return out;
+}
+
+} // namespace
+
+class QuickPickersTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MemorySecureStoreGuard> m_store;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<QWidget> m_window;
+
+    BottomSheet *openSheet() const { return m_window->findChild<BottomSheet *>(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<MemorySecureStoreGuard>();
+        m_container = std::make_unique<ProviderContainer>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(390, 844);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_container.reset();
+        m_store.reset();
+    }
+
+    void themeSheetMarksCurrentStoresChoiceAndCloses()
+    {
+        m_store->store->entries.insert(PrefKeys::themeMode, "light");
+        bool done = false;
+        auto task = track(showThemePicker(m_window.get(), *m_container), &done);
+        auto *sheet = m_window->findChild<ThemePickerSheet *>();
+        QVERIFY(sheet);
+        QTRY_COMPARE(marked(sheet), QStringList{"light"});
+        QCOMPARE(sheet->title(), QStringLiteral("Theme"));
+        QVERIFY(sheet->height() <= int(844 * 0.55));
+        QTest::mouseClick(sheet->findChild<PickerOptionRow *>("dark"), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(m_container->read(themeModeProvider).state(), ThemeMode::dark);
+        QCOMPARE(m_store->store->entries.value(PrefKeys::themeMode), QStringLiteral("dark"));
+        QTRY_VERIFY(!openSheet());
+    }
+
+    void choosingTheCurrentValueStoresItAgain()
+    {
+        bool done = false;
+        auto task = track(showThemePicker(m_window.get(), *m_container), &done);
+        auto *sheet = m_window->findChild<ThemePickerSheet *>();
+        QCOMPARE(marked(sheet), QStringList{"system"});
+        QVERIFY(!m_store->store->entries.contains(PrefKeys::themeMode));
+        QTest::mouseClick(sheet->findChild<PickerOptionRow *>("system"), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(m_store->store->entries.value(PrefKeys::themeMode), QStringLiteral("system"));
+    }
+
+    void languageSheetStoresBeforeClosingAndScrolls()
+    {
+        m_window->resize(390, 600);
+        bool done = false;
+        auto task = track(showLanguagePicker(m_window.get(), *m_container), &done);
+        auto *sheet = m_window->findChild<LanguagePickerSheet *>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->rows().size(), 20);
+        QVERIFY(sheet->height() <= int(600 * 0.7));
+        auto *scroll = qobject_cast<QScrollArea *>(sheet->body());
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(marked(sheet), QStringList{m_container->read(appLocaleProvider).state()});
+
+        auto *row = sheet->findChild<PickerOptionRow *>("ja");
+        QCOMPARE(row->label(), QString::fromUtf8("日本語"));
+        QObject::connect(sheet, &QObject::destroyed, this, [this] {
+            // Stored before the sheet goes away.
+            QCOMPARE(m_store->store->entries.value(PrefKeys::appUiLanguage), QStringLiteral("ja"));
+        });
+        scroll->ensureWidgetVisible(row);
+        row->click();
+        QTRY_VERIFY(done);
+        QCOMPARE(m_container->read(appLocaleProvider).state(), QStringLiteral("ja"));
+        m_container->read(appLocaleProvider).set(QStringLiteral("en"));
+    }
+
+    void autoStopSheetLeavesUnknownLimitUnmarked()
+    {
+        m_store->store->entries.insert(PrefKeys::autoStopSeconds, "45");
+        bool done = false;
+        auto task = track(showAutoStopPicker(m_window.get(), *m_container), &done);
+        auto *sheet = m_window->findChild<AutoStopPickerSheet *>();
+        QTRY_COMPARE(m_container->read(autoStopProvider).state(), 45);
+        QCOMPARE(marked(sheet), QStringList{});
+        QCOMPARE(sheet->rows().first()->label(), QStringLiteral("2 minutes"));
+        QTest::mouseClick(sheet->findChild<PickerOptionRow *>("1800"), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(m_store->store->entries.value(PrefKeys::autoStopSeconds), QStringLiteral("1800"));
+    }
+
+    void tapOutsideClosesWithoutChange()
+    {
+        bool done = false;
+        auto task = track(showAutoStopPicker(m_window.get(), *m_container), &done);
+        QVERIFY(openSheet());
+        QTest::mouseClick(openSheet(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(done);
+        QVERIFY(!m_store->store->entries.contains(PrefKeys::autoStopSeconds));
+        QCOMPARE(m_container->read(autoStopProvider).state(), 900);
+    }
+
+    void logoTextColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("neutral");
+        QTest::newRow("light") << false << QColor(0, 0, 0, 222);
+        QTest::newRow("dark") << true << QColor(255, 255, 255, 179);
+    }
+    void logoTextColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, neutral);
+        ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        QuObRiNText logo(QStringLiteral("Powered by "), 10, 1.5, m_window.get());
+        const auto runs = logo.runs();
+        QCOMPARE(runs.size(), 8);
+        QCOMPARE(runs[0].first, QStringLiteral("Powered by "));
+        QCOMPARE(runs[0].second, neutral);
+        QString word;
+        for (int i = 1; i < runs.size(); ++i) {
+            word += runs[i].first;
+            const QColor expected = runs[i].first[0].isUpper() ? QColor::fromRgba(0xFFDC2626) : neutral;
+            QCOMPARE(runs[i].second, expected);
+        }
+        QCOMPARE(word, QStringLiteral("QuObRiN"));
+        QCOMPARE(logo.font().pixelSize(), 10);
+        ThemeController::instance().setMode(ThemeMode::system);
+    }
+};
+
+QTEST_MAIN(QuickPickersTest)
+#include "quick_pickers_test.moc"

@@ -1,0 +1,211 @@
+#include "core/l10n/app_tr.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/flow_layout.h"
+#include "presentation/shared/responsive_body.h"
+#include "presentation/shared/snack_bar.h"
+#include "presentation/shared/themed_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace norvel;
+
+namespace {
+
+QCoro::Task<void> track(QCoro::Task<QVariant> task, QVariant *result, bool *done)
+{
+    *result = co_await std::move(task);
+    *done = true;
+}
+
+QCoro::Task<void> trackConfirm(QCoro::Task<std::optional<bool>> task, std::optional<bool> *result, bool *done)
+{
+    *result = co_await std::move(task);
+    *done = true;
+}
+
+QWidget *fixed(int w, int h)
+{
+    auto *x = new QWidget;
+    x->setFixedSize(w, h);
+    return x;
+}
+
+} // namespace
+
+class SharedWidgetsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_window;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(800, 600);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup() { m_window.reset(); }
+
+    void sheetHeightIsCapped_data()
+    {
+        QTest::addColumn<bool>("scrollControlled");
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("small") << false << 200 << 200;
+        QTest::newRow("default cap 9/16") << false << 1000 << 600 * 9 / 16;
+        QTest::newRow("scroll controlled") << true << 1000 << 600;
+    }
+    void sheetHeightIsCapped()
+    {
+        QFETCH(bool, scrollControlled);
+        QFETCH(int, contentHeight);
+        QFETCH(int, expected);
+        struct Hint : QWidget
+        {
+            int h;
+            explicit Hint(int hh) : h(hh) {}
+            QSize sizeHint() const override { return {100, h}; }
+        };
+        auto *c = new Hint(contentHeight);
+        BottomSheetOptions o;
+        o.scrollControlled = scrollControlled;
+        QVariant result;
+        bool done = false;
+        auto task = track(BottomSheet::show(m_window.get(), c, o), &result, &done);
+        auto *sheet = m_window->findChild<BottomSheet *>();
+        QCOMPARE(sheet->panelGeometry().height(), expected);
+        QCOMPARE(sheet->panelGeometry().bottom(), m_window->height() - 1);
+        sheet->close(42);
+        QTRY_VERIFY(done);
+        QCOMPARE(result.toInt(), 42);
+    }
+
+    void undismissibleSheetIgnoresScrimAndEscape()
+    {
+        BottomSheetOptions o;
+        o.dismissible = false;
+        QVariant result;
+        bool done = false;
+        auto task = track(BottomSheet::show(m_window.get(), fixed(100, 100), o), &result, &done);
+        auto *sheet = m_window->findChild<BottomSheet *>();
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTest::qWait(20);
+        QVERIFY(!done);
+        sheet->close();
+        QTRY_VERIFY(done);
+        QVERIFY(!result.isValid());
+    }
+
+    void dismissibleSheetClosesOnEscape()
+    {
+        QVariant result = 1;
+        bool done = false;
+        auto task = track(BottomSheet::show(m_window.get(), fixed(100, 100)), &result, &done);
+        QTest::keyClick(m_window->findChild<BottomSheet *>(), Qt::Key_Escape);
+        QTRY_VERIFY(done);
+        QVERIFY(!result.isValid());
+    }
+
+    void sheetClosedWithItsWindowEndsTheWait()
+    {
+        QVariant result;
+        bool done = false;
+        auto task = track(BottomSheet::show(m_window.get(), fixed(100, 100)), &result, &done);
+        m_window.reset();
+        QTRY_VERIFY(done);
+    }
+
+    void snackBarShowsPrefixedErrorThenGoes()
+    {
+        auto *bar = SnackBar::showError(m_window.get(), QStringLiteral("exportFailed"), QStringLiteral("disk full"), 60);
+        QCOMPARE(bar->text(), QStringLiteral("Export failed: disk full"));
+        QCOMPARE(SnackBar::current(m_window.get()), bar);
+        QVERIFY(bar->geometry().bottom() < m_window->height());
+        QTRY_VERIFY(!SnackBar::current(m_window.get()));
+    }
+
+    void newSnackBarReplacesOld()
+    {
+        SnackBar::show(m_window.get(), QStringLiteral("one"));
+        auto *two = SnackBar::show(m_window.get(), QStringLiteral("two"));
+        QCOMPARE(SnackBar::current(m_window.get()), two);
+        QCOMPARE(m_window->findChildren<SnackBar *>().size() - 1, 1); // the old one is on its way out
+        QTRY_COMPARE(m_window->findChildren<SnackBar *>().size(), 1);
+        QCOMPARE(SnackBar::defaultDurationMs, 2000);
+    }
+
+    void confirmDialogAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("expected"); // -1 none
+        QTest::newRow("confirm") << "Delete" << 1;
+        QTest::newRow("cancel") << "Cancel" << 0;
+        QTest::newRow("escape") << "" << -1;
+    }
+    void confirmDialogAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, expected);
+        std::optional<bool> result = true;
+        bool done = false;
+        auto task = trackConfirm(showConfirmDialog(m_window.get(), {"Delete notes?", "Gone for good.", "Cancel", "Delete", true}),
+                                 &result, &done);
+        auto *dialog = m_window->findChild<ThemedDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Delete notes?"));
+        QCOMPARE(dialog->messageLabel()->textFormat(), Qt::PlainText);
+        if (how.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == how)
+                    b->click();
+        }
+        QTRY_VERIFY(done);
+        QCOMPARE(result.has_value() ? int(*result) : -1, expected);
+    }
+
+    void flowLayoutWraps()
+    {
+        QWidget host;
+        auto *flow = new FlowLayout(&host, 10, 6);
+        for (int i = 0; i < 3; ++i)
+            flow->addWidget(fixed(100, 30));
+        QCOMPARE(flow->heightForWidth(400), 30);
+        QCOMPARE(flow->heightForWidth(250), 30 + 6 + 30);
+        QCOMPARE(flow->heightForWidth(90), 3 * 30 + 2 * 6);
+        flow->setGeometry(QRect(0, 0, 250, 66));
+        QCOMPARE(flow->itemAt(2)->geometry().topLeft(), QPoint(0, 36));
+        QCOMPARE(flow->itemAt(1)->geometry().topLeft(), QPoint(110, 0));
+    }
+
+    void responsiveBodyLimitsWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("childWidth");
+        QTest::newRow("phone") << 390 << 390;
+        QTest::newRow("tablet") << 900 << 840;
+        QTest::newRow("desktop") << 1280 << 900;
+    }
+    void responsiveBodyLimitsWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, childWidth);
+        auto *child = new QLabel(QStringLiteral("body"));
+        auto *body = new ResponsiveBody(child, m_window.get());
+        m_window->resize(windowWidth, 700);
+        body->setGeometry(0, 0, windowWidth, 700);
+        body->show();
+        QCOMPARE(child->width(), childWidth);
+        QCOMPARE(child->x(), (windowWidth - childWidth) / 2);
+    }
+};
+
+QTEST_MAIN(SharedWidgetsTest)
+#include "shared_widgets_test.moc"
