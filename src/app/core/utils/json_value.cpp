@@ -4,6 +4,9 @@
 #include <QJsonObject>
 
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -21,6 +24,32 @@ const std::vector<JsonValue::Member> &noMembers()
 {
     static const std::vector<JsonValue::Member> v;
     return v;
+}
+
+// First byte at or after p that ends a plain run of string text: '"', '\\' or a control character.
+const char *endOfPlainRun(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1f);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return p;
+        ++p;
+    }
+    return end;
 }
 
 class Parser
@@ -155,12 +184,7 @@ private:
         ++m_p; // opening quote
         // Plain runs are converted in one call; escapes are rare in notes.
         const char *run = m_p;
-        while (m_p < m_end) {
-            const unsigned char c = static_cast<unsigned char>(*m_p);
-            if (c == '"' || c == '\\' || c < 0x20)
-                break;
-            ++m_p;
-        }
+        m_p = endOfPlainRun(m_p, m_end);
         if (m_p < m_end && *m_p == '"') {
             QString s = QString::fromUtf8(run, m_p - run);
             ++m_p;
@@ -197,12 +221,7 @@ private:
                 continue;
             }
             const char *start = m_p;
-            while (m_p < m_end) {
-                const unsigned char d = static_cast<unsigned char>(*m_p);
-                if (d == '"' || d == '\\' || d < 0x20)
-                    break;
-                ++m_p;
-            }
+            m_p = endOfPlainRun(m_p, m_end);
             out.append(QString::fromUtf8(start, m_p - start));
         }
     }

@@ -258,21 +258,37 @@ MeetingNote MeetingNote::copyWith(const Changes &c) const
     return MeetingNote(std::move(f));
 }
 
+QByteArray MeetingNote::searchForm(const QString &text)
+{
+    // Most text is ASCII: lower it byte by byte; anything else takes Qt's full mapping.
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *p = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0x80)
+            return text.toLower().toUtf8();
+        p[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return out;
+}
+
 const MeetingNote::SearchText &MeetingNote::searchText() const
 {
     std::call_once(d->searchOnce, [this] {
         const Fields &f = d->f;
         SearchText &s = d->search;
-        s.title = f.title ? f.title->toLower() : QString();
-        s.summary = f.summary ? f.summary->toLower() : QString();
-        s.category = f.category.toLower();
-        s.transcript = f.transcript.toLower();
+        s.title = f.title ? searchForm(*f.title) : QByteArray();
+        s.summary = f.summary ? searchForm(*f.summary) : QByteArray();
+        s.category = searchForm(f.category);
+        s.transcript = searchForm(f.transcript);
         for (const QString &t : f.tags)
-            s.tags.append(t.toLower());
+            s.tags.append(searchForm(t));
         for (const QString &p : f.participants)
-            s.participants.append(p.toLower());
+            s.participants.append(searchForm(p));
         for (const MeetingPoint &p : f.points)
-            s.points.append(p.text.toLower());
+            s.points.append(searchForm(p.text));
     });
     return d->search;
 }

@@ -9,6 +9,7 @@
 #include "core/utils/json_value.h"
 #include <QJsonObject>
 #include <QMetaType>
+#include <QByteArrayList>
 #include <QStringList>
 #include <memory>
 #include <mutex>
@@ -95,17 +96,20 @@ public:
         SetOrClear<DateTime> deletedAt = {};
     };
 
-    // Lower-cased searchable text, made once per note value (search runs on every keystroke).
+    // Lower-cased searchable text as UTF-8, made once per note value (search runs on every keystroke,
+    // and a byte search is both quicker and half the memory of UTF-16 for most transcripts).
     struct SearchText
     {
-        QString title = {};
-        QString summary = {};
-        QString category = {};
-        QString transcript = {};
-        QStringList tags = {};
-        QStringList participants = {};
-        QStringList points = {};
+        QByteArray title = {};
+        QByteArray summary = {};
+        QByteArray category = {};
+        QByteArray transcript = {};
+        QByteArrayList tags = {};
+        QByteArrayList participants = {};
+        QByteArrayList points = {};
     };
+    // The lower-case form search compares (language-independent Unicode mapping), in UTF-8.
+    static QByteArray searchForm(const QString &text);
 
     MeetingNote();
     MeetingNote(Fields fields); // NOLINT: implicit so MeetingNote({.transcript = ...}) reads naturally

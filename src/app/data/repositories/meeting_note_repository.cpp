@@ -2,6 +2,7 @@
 
 #include "core/utils/log.h"
 #include "data/models/note_json.h"
+#include "data/repositories/note_search.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonObject>
@@ -291,8 +292,13 @@ void MeetingNoteRepository::applyLoad()
     m_loadState = LoadState::Loaded;
     const LoadOutcome outcome = m_loadFuture.result();
     m_loadFuture = {};
-    if (outcome.notes)
+    if (outcome.notes) {
         m_notes = *outcome.notes;
+        // The library's lower-cased search text is made on the worker threads now rather than on the
+        // first keystroke.
+        const QList<MeetingNote> loaded = m_notes;
+        QThreadPool::globalInstance()->start([loaded] { noteSearch::prepareSearchText(loaded); });
+    }
 }
 
 void MeetingNoteRepository::ensureLoaded()

@@ -35,16 +35,42 @@ bool exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-QByteArray readAll(const QString &path)
+// The file's bytes, mapped rather than copied: a large library loads without a second copy and
+// without faulting in a fresh buffer page by page.
+class FileBytes
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + path + ": " + f.errorString()).toStdString());
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(("cannot read " + path + ": " + f.errorString()).toStdString());
-    return data;
-}
+public:
+    explicit FileBytes(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(("cannot read " + path + ": " + m_file.errorString()).toStdString());
+        const qint64 size = m_file.size();
+        if (size > 0)
+            m_map = m_file.map(0, size);
+        if (m_map) {
+            m_view = QByteArrayView(reinterpret_cast<const char *>(m_map), size);
+        } else {
+            m_copy = m_file.readAll(); // not mappable (or empty): read it
+            if (m_file.error() != QFileDevice::NoError)
+                throw std::runtime_error(("cannot read " + path + ": " + m_file.errorString()).toStdString());
+            m_view = m_copy;
+        }
+    }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+    ~FileBytes()
+    {
+        if (m_map)
+            m_file.unmap(m_map);
+    }
+    QByteArrayView view() const { return m_view; }
+
+private:
+    QFile m_file;
+    uchar *m_map = nullptr;
+    QByteArray m_copy;
+    QByteArrayView m_view;
+};
 
 void writeAll(int fd, const char *data, qsizetype size, const QString &path)
 {
@@ -119,12 +145,12 @@ QByteArray NoteFileStore::encode(const QList<MeetingNote> &notes)
     return out;
 }
 
-QList<MeetingNote> NoteFileStore::decode(const QByteArray &json)
+QList<MeetingNote> NoteFileStore::decode(QByteArrayView json)
 {
     return decodeNotes(parseArray(json));
 }
 
-JsonValue NoteFileStore::parseArray(const QByteArray &json)
+JsonValue NoteFileStore::parseArray(QByteArrayView json)
 {
     JsonValue doc = JsonValue::parse(json);
     if (!doc.isArray())
@@ -167,7 +193,8 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
             // A twin is complete only if the previous run got as far as the rename; a partial one is noise.
             std::optional<JsonValue> twinArray;
             try {
-                twinArray = parseArray(readAll(twinPath()));
+                const FileBytes bytes(twinPath());
+                twinArray = parseArray(bytes.view());
             } catch (const std::exception &) {
                 twinArray.reset();
             }
@@ -207,11 +234,11 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
 
         if (!exists(filePath()))
             return std::nullopt;
-        const QByteArray data = readAll(filePath());
-        if (data.isEmpty())
+        const FileBytes data(filePath());
+        if (data.view().isEmpty())
             return std::nullopt;
         try {
-            QList<MeetingNote> notes = decode(data);
+            QList<MeetingNote> notes = decode(data.view());
             logLine(QStringLiteral("[Repo] Loaded %1 notes from disk").arg(notes.size()));
             return notes;
         } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "data/models/meeting_note.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -41,10 +42,10 @@ public:
 
     static QByteArray encode(const QList<MeetingNote> &notes);
     // Throws NoteFormatError (a note does not fit) or std::runtime_error (not JSON, not an array).
-    static QList<MeetingNote> decode(const QByteArray &json);
+    static QList<MeetingNote> decode(QByteArrayView json);
 
 private:
-    static JsonValue parseArray(const QByteArray &json);
+    static JsonValue parseArray(QByteArrayView json);
     static QList<MeetingNote> decodeNotes(const JsonValue &array);
     QString keepAside(const QString &path) const;
 

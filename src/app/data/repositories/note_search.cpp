@@ -3,6 +3,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -16,10 +17,15 @@ const DateTime &year2000()
     return d;
 }
 
-bool anyContains(const QStringList &fields, const QString &word)
+bool contains(const QByteArray &hay, const QByteArray &word)
 {
-    for (const QString &f : fields)
-        if (f.contains(word))
+    return ::memmem(hay.constData(), size_t(hay.size()), word.constData(), size_t(word.size())) != nullptr;
+}
+
+bool anyContains(const QByteArrayList &fields, const QByteArray &word)
+{
+    for (const QByteArray &f : fields)
+        if (contains(f, word))
             return true;
     return false;
 }
@@ -49,25 +55,38 @@ QStringList searchWords(const QString &query)
 
 int score(const MeetingNote &note, const QStringList &words)
 {
+    QByteArrayList forms;
+    for (const QString &w : words)
+        forms.append(w.toUtf8());
+    return score(note, forms);
+}
+
+int score(const MeetingNote &note, const QByteArrayList &words)
+{
     const MeetingNote::SearchText &t = note.searchText();
     int total = 0;
-    for (const QString &w : words) {
-        if (t.title.contains(w))
+    for (const QByteArray &w : words) {
+        if (contains(t.title, w))
             total += 10;
         if (anyContains(t.tags, w))
             total += 8;
-        if (t.category.contains(w))
+        if (contains(t.category, w))
             total += 6;
-        if (t.summary.contains(w))
+        if (contains(t.summary, w))
             total += 5;
         if (anyContains(t.points, w))
             total += 4;
         if (anyContains(t.participants, w))
             total += 3;
-        if (t.transcript.contains(w))
+        if (contains(t.transcript, w))
             total += 1;
     }
     return total;
+}
+
+void prepareSearchText(const QList<MeetingNote> &notes)
+{
+    QtConcurrent::blockingMap(notes, [](const MeetingNote &n) { n.searchText(); });
 }
 
 QList<MeetingNote> filterAndRank(const QList<MeetingNote> &notes, const QString &query, bool starredOnly,
@@ -82,9 +101,12 @@ QList<MeetingNote> filterAndRank(const QList<MeetingNote> &notes, const QString 
             continue;
         kept.append(n);
     }
-    const QStringList words = searchWords(query);
-    if (words.isEmpty())
+    const QStringList lowered = searchWords(query);
+    if (lowered.isEmpty())
         return kept;
+    QByteArrayList words;
+    for (const QString &w : lowered)
+        words.append(w.toUtf8());
 
     std::vector<int> scores(size_t(kept.size()), 0);
     qsizetype chars = 0;

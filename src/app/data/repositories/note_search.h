@@ -19,6 +19,10 @@ QStringList searchWords(const QString &query);
 // Points of one note for the words (already lower-cased): title 10, any tag 8, category 6, summary 5,
 // any point 4, any participant 3, transcript 1, each field once per word.
 int score(const MeetingNote &note, const QStringList &words);
+int score(const MeetingNote &note, const QByteArrayList &words); // words in their UTF-8 search form
+
+// Makes every note's lower-cased search text ahead of the first keystroke, on the worker threads.
+void prepareSearchText(const QList<MeetingNote> &notes);
 
 // Starred-only and exact-tag filters, then the ranked search: notes that match no word are dropped,
 // the rest ordered by score, then newest creation first (none counts as 2000-01-01). Without words
