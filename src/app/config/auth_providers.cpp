@@ -3,6 +3,7 @@
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "services/local_data_reset_service.h"
 #include "services/telemetry_service.h"
 
 namespace norvel {
@@ -19,10 +20,10 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe)
     onAuthState(QPointer<CrossAccountWipeGuard>(this), auth.state());
 }
 
-CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe()
+CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
-    // The preference part of the local data wipe; the note file joins it with the local data reset service.
-    return []() -> QCoro::Task<void> { co_await secureStorage().wipeOnSignOut(); };
+    // The container outlives the guard it owns.
+    return [&container]() { return LocalDataResetService::instance().wipe(container); };
 }
 
 QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGuard> self,

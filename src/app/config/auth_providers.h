@@ -47,7 +47,7 @@ public:
     CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe);
 
     // The local data wipe; replaced by tests.
-    static Wipe defaultWipe();
+    static Wipe defaultWipe(ProviderContainer &container);
 
 private:
     static QCoro::Task<void> onAuthState(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
@@ -55,7 +55,7 @@ private:
 };
 inline const Provider<CrossAccountWipeGuard> crossAccountWipeGuardProvider{
     "crossAccountWipeGuardProvider", [](ProviderContainer &c) {
-        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), CrossAccountWipeGuard::defaultWipe());
+        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), CrossAccountWipeGuard::defaultWipe(c));
     }};
 
 } // namespace norvel
