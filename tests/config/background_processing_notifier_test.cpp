@@ -71,7 +71,7 @@ struct FakeNotes
 QCoro::Task<void> fakeBody(std::shared_ptr<JobRun> run, std::shared_ptr<Script> s)
 {
     s->started = true;
-    co_await run->setStage(QStringLiteral("Working"), 0.5);
+    run->setStage(QStringLiteral("Working"), 0.5);
     auto wait = [s](CancelToken work) -> QCoro::Task<void> {
         work.onCancel(&s->release, [s] { s->workCancelled = true; });
         co_await qCoro(&s->release, &Release::released);
@@ -84,7 +84,8 @@ QCoro::Task<void> fakeBody(std::shared_ptr<JobRun> run, std::shared_ptr<Script> 
     // (a braced map inside co_await trips GCC 12)
     QVariantMap result{{QStringLiteral("title"), QStringLiteral("done ") + run->job().typeName()},
                        {QStringLiteral("processing"), false}};
-    co_await run->updateNote(result);
+    auto update = run->updateNote(result);
+    co_await std::move(update);
 }
 
 } // namespace

@@ -55,7 +55,8 @@ ErrorInfo describe(std::exception_ptr error)
 QCoro::Task<void> swallow(QCoro::Task<void> task)
 {
     try {
-        co_await std::move(task);
+        auto running = std::move(task);
+        co_await std::move(running);
     } catch (...) {
     }
 }
@@ -66,13 +67,15 @@ QCoro::Task<void> JobRun::updateNote(QVariantMap changes)
 {
     if (m_ended || !m_owner)
         co_return;
-    co_await m_owner->writeFromJob(*this, std::move(changes));
+    auto write = m_owner->writeFromJob(*this, std::move(changes));
+    co_await std::move(write);
 }
 
-QCoro::Task<void> JobRun::setStage(QString stage, double progress)
+void JobRun::setStage(const QString &stage, double progress)
 {
-    return updateNote({{QStringLiteral("processingStage"), stage},
-                       {QStringLiteral("processingProgress"), std::clamp(progress, 0.0, 1.0)}});
+    if (m_ended || !m_owner)
+        return;
+    m_owner->writeStage(*this, stage, std::clamp(progress, 0.0, 1.0));
 }
 
 BackgroundProcessingNotifier::BackgroundProcessingNotifier(Environment env, JobBody body, QObject *parent)
@@ -278,9 +281,12 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
 
     if (ok) {
         if (last) {
-            write(noteId, {{QStringLiteral("processing"), false},
-                           {QStringLiteral("processingStage"), QVariant()},
-                           {QStringLiteral("processingProgress"), QVariant()}});
+            QVariantMap changes{{QStringLiteral("processing"), false}};
+            if (!run->m_keepStage) {
+                changes.insert(QStringLiteral("processingStage"), QVariant());
+                changes.insert(QStringLiteral("processingProgress"), QVariant());
+            }
+            write(noteId, changes);
         }
         if (job.type() == JobType::recording && m_env.onRecordingComplete) {
             try {
@@ -330,7 +336,14 @@ QCoro::Task<void> BackgroundProcessingNotifier::writeFromJob(JobRun &run, QVaria
         run.m_lastStage = stage->toString();
     if (!m_env.updateNote)
         co_return;
-    co_await m_env.updateNote(run.noteId(), std::move(changes));
+    auto write = m_env.updateNote(run.noteId(), std::move(changes));
+    co_await std::move(write);
+}
+
+void BackgroundProcessingNotifier::writeStage(JobRun &run, const QString &stage, double progress)
+{
+    run.m_lastStage = stage;
+    write(run.noteId(), {{QStringLiteral("processingStage"), stage}, {QStringLiteral("processingProgress"), progress}});
 }
 
 int BackgroundProcessingNotifier::runningCount(const QString &noteId) const

@@ -69,6 +69,7 @@ private:
     void refreshState();
     void write(const QString &noteId, QVariantMap changes);
     QCoro::Task<void> writeFromJob(JobRun &run, QVariantMap changes);
+    void writeStage(JobRun &run, const QString &stage, double progress);
     int runningCount(const QString &noteId) const;
 
     Environment m_env;

@@ -75,11 +75,15 @@ template<class T, class F>
 QCoro::Task<void> driveRaceBody(F body, CancelToken token, std::shared_ptr<RaceState<T>> state)
 {
     try {
+        // The task is named before it is awaited: GCC 12 destroys argument temporaries of an awaited
+        // call twice.
+        auto task = body(token);
         if constexpr (std::is_void_v<T>) {
-            co_await body(token);
+            co_await std::move(task);
             state->succeed(std::monostate{});
         } else {
-            state->succeed(co_await body(token));
+            auto value = co_await std::move(task);
+            state->succeed(std::move(value));
         }
     } catch (...) {
         state->fail(std::current_exception());
@@ -144,8 +148,9 @@ public:
 
     // Applies a change map (the note's JSON keys) to the note and waits for it.
     QCoro::Task<void> updateNote(QVariantMap changes);
-    // Stage text and progress (clamped to 0..1); leaves `processing` alone.
-    QCoro::Task<void> setStage(QString stage, double progress);
+    // Stage text and progress (clamped to 0..1); leaves `processing` alone. The note store applies it
+    // before returning, so it needs no waiting.
+    void setStage(const QString &stage, double progress);
 
     // Runs body(token) -> Task<T> within the limit; a cancel of the job fails it at once, also when the
     // job was cancelled before the stage began. On either, body's token fires so its work can stop.
@@ -164,6 +169,9 @@ public:
 
     qint64 toMs(double seconds) const { return qint64(seconds * m_msPerSecond); }
 
+    // The stage text the body wrote last stays on the note after success (an end text of its own).
+    void keepStageAfterSuccess() { m_keepStage = true; }
+
 private:
     friend class BackgroundProcessingNotifier;
 
@@ -180,6 +188,7 @@ private:
     double m_msPerSecond;
     CancelToken m_token;
     bool m_ended = false;
+    bool m_keepStage = false;
     bool m_detached = false; // forgotten by cancelAll: no bookkeeping, no end texts
     QString m_lastStage;
 };

@@ -10,7 +10,8 @@ namespace norvel {
 
 QCoro::Task<VadTrimResult> AudioSegmenter::trimWavSilence(QString wavPath) const
 {
-    co_return co_await m_vad.trimSilence(wavPath);
+    auto trim = m_vad.trimSilence(wavPath);
+    co_return co_await std::move(trim);
 }
 
 ChunkPlan AudioSegmenter::planChunks(double total, const std::optional<QList<SpeechSegment>> &vadSegments) const
@@ -67,8 +68,12 @@ QCoro::Task<QList<QString>> AudioSegmenter::sliceToFiles(QString path, ChunkPlan
     if (plan.chunkCount <= 1)
         co_return QList<QString>{path};
     if (isWav)
-        co_return co_await m_audio.segmentWav(path, plan.ranges);
-    co_return co_await m_audio.segmentM4a(path, plan.ranges);
+    {
+        auto cut = m_audio.segmentWav(path, plan.ranges);
+        co_return co_await std::move(cut);
+    }
+    auto cut = m_audio.segmentM4a(path, plan.ranges);
+    co_return co_await std::move(cut);
 }
 
 } // namespace norvel

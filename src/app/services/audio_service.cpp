@@ -374,7 +374,7 @@ QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioCh
 
 QCoro::Task<QList<QString>> AudioService::segmentWav(QString path, QList<AudioChunkRange> ranges)
 {
-    const SliceOutcome outcome = co_await QtConcurrent::run([path, ranges] {
+    auto slicing = QtConcurrent::run([path, ranges] {
         SliceOutcome o;
         try {
             o.files = sliceWavBlocking(path, ranges);
@@ -383,6 +383,7 @@ QCoro::Task<QList<QString>> AudioService::segmentWav(QString path, QList<AudioCh
         }
         return o;
     });
+    const SliceOutcome outcome = co_await std::move(slicing);
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return outcome.files;

@@ -2,9 +2,14 @@
 
 #include "services/background_job.h"
 
+#include <QCoro/QCoroTask>
 #include <QStringList>
+#include <memory>
 
 namespace norvel {
+
+class JobRun;
+class JobServices;
 
 // Asks the AI service again for a note's structured fields from a transcript.
 class ReAnalyzeJob final : public BackgroundJob
@@ -18,6 +23,9 @@ public:
     JobType type() const override { return JobType::reAnalyze; }
     int watchdogSeconds() const override { return 180; }
     QString queuedText() const override { return QStringLiteral("Re-analyzing"); }
+
+    static QCoro::Task<void> process(std::shared_ptr<const ReAnalyzeJob> job, std::shared_ptr<JobRun> run,
+                                     std::shared_ptr<JobServices> services);
 
     QString transcript;
     QString languageName;

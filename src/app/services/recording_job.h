@@ -3,10 +3,18 @@
 #include "core/utils/transcription_mode.h"
 #include "services/background_job.h"
 
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace norvel {
+
+class JobRun;
+class JobServices;
 
 // Turns a finished recording into a note: transcript by mode, AI summary, compression.
 class RecordingJob final : public BackgroundJob
@@ -26,6 +34,18 @@ public:
 
     // The recorded seconds, or 600 when none were recorded (a recovered recording).
     int effectiveDuration() const { return durationSeconds > 0 ? durationSeconds : 600; }
+
+    static QCoro::Task<void> process(std::shared_ptr<const RecordingJob> job, std::shared_ptr<JobRun> run,
+                                     std::shared_ptr<JobServices> services);
+
+    // "[MM:SS]" below an hour, "[HH:MM:SS]" from one hour on; whole seconds, clamped to 0 .. 359999.
+    static QString formatTimeMarker(double seconds);
+    // Each non-blank text under the marker of its offset, separated by blank lines.
+    static QString joinWithTimeMarkers(const QStringList &texts, const QList<double> &offsets);
+    // "Recording 3/7 9:05" for a note finished at that local time.
+    static QString fallbackTitle(int month, int day, int hour, int minute);
+    // The transcript itself up to 200 characters, else its first 200 and "...".
+    static QString fallbackSummary(const QString &transcript);
 
     std::optional<QString> audioPath; // none in live speech mode
     TranscriptionMode mode;

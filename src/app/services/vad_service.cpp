@@ -33,7 +33,8 @@ QCoro::Task<VadTrimResult> VadService::trimSilence(QString wavPath) const
             throw std::runtime_error(("Cannot open " + wavPath + ": " + probe.errorString()).toStdString());
     }
     // Reading and scanning an hour of audio takes a while; keep it off the interface's thread.
-    co_return co_await QtConcurrent::run([wavPath] { return trimBlocking(wavPath); });
+    auto future = QtConcurrent::run([wavPath] { return trimBlocking(wavPath); });
+    co_return co_await std::move(future);
 }
 
 VadTrimResult VadService::trimBlocking(const QString &wavPath)

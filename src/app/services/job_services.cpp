@@ -1,0 +1,129 @@
+#include "services/job_services.h"
+
+#include "config/ai_providers.h"
+#include "config/default_detail_level_notifier.h"
+#include "config/detail_level_locked_notifier.h"
+#include "config/note_providers.h"
+#include "config/summary_language_notifier.h"
+#include "services/audio_segmenter.h"
+#include "services/audio_service.h"
+
+#include <stdexcept>
+
+namespace norvel {
+
+std::optional<MeetingNote> JobServices::noteById(const QString &id)
+{
+    return m_container.read(meetingNoteRepositoryProvider).getById(id);
+}
+
+std::optional<QString> JobServices::summaryLanguage()
+{
+    return m_container.read(summaryLanguageProvider).state();
+}
+
+int JobServices::defaultDetailLevel()
+{
+    return m_container.read(defaultDetailLevelProvider).state();
+}
+
+bool JobServices::detailLevelLocked()
+{
+    return m_container.read(detailLevelLockedProvider).state();
+}
+
+QStringList JobServices::recentTagVocabulary()
+{
+    return {};
+}
+
+bool JobServices::aiConfigured()
+{
+    return m_container.read(aiServiceProvider).isConfigured();
+}
+
+bool JobServices::aiUseProxy()
+{
+    return m_container.read(aiServiceProvider).useProxy;
+}
+
+QCoro::Task<AiResult> JobServices::processAudio(QString, QString, int, CancelToken)
+{
+    throw std::runtime_error("AI service not configured.");
+    co_return AiResult{};
+}
+
+QCoro::Task<AiResult> JobServices::reAnalyze(QString, int, QStringList, QString, CancelToken)
+{
+    throw std::runtime_error("AI service not configured.");
+    co_return AiResult{};
+}
+
+QCoro::Task<AiResult> JobServices::translate(AiResult, QString, CancelToken)
+{
+    throw std::runtime_error("AI service not configured.");
+    co_return AiResult{};
+}
+
+QCoro::Task<QString> JobServices::translateTranscript(QString, QString, CancelToken)
+{
+    throw std::runtime_error("AI service not configured.");
+    co_return QString();
+}
+
+QCoro::Task<QString> JobServices::transcribe(QString, QString, CancelToken)
+{
+    throw std::runtime_error("Whisper model download failed");
+    co_return QString();
+}
+
+QCoro::Task<VadTrimResult> JobServices::trimWavSilence(QString wavPath)
+{
+    return m_container.read(audioSegmenterProvider).trimWavSilence(std::move(wavPath));
+}
+
+ChunkPlan JobServices::planChunks(double totalSeconds, std::optional<QList<SpeechSegment>> segments)
+{
+    return m_container.read(audioSegmenterProvider).planChunks(totalSeconds, segments);
+}
+
+QCoro::Task<QList<QString>> JobServices::sliceToFiles(QString path, ChunkPlan plan, bool isWav)
+{
+    return m_container.read(audioSegmenterProvider).sliceToFiles(std::move(path), std::move(plan), isWav);
+}
+
+QCoro::Task<QString> JobServices::convertWavToM4a(QString wavPath)
+{
+    return m_container.read(audioServiceProvider).convertWavToM4a(std::move(wavPath));
+}
+
+void JobServices::addTokenUsage(int, int, bool)
+{
+}
+
+void JobServices::incrementGeminiSummary()
+{
+}
+
+int JobServices::estimateAudioTokens(int seconds)
+{
+    return seconds * 32;
+}
+
+QList<MeetingPoint> JobServices::meetingPoints(const QList<AiResult::Point> &points)
+{
+    QList<MeetingPoint> out;
+    for (const auto &p : points)
+        out.append(MeetingPoint{p.type.isNull() ? QStringLiteral("discussion") : p.type, p.text.isNull() ? QString("") : p.text});
+    return out;
+}
+
+QVariantList JobServices::pointMaps(const QList<AiResult::Point> &points)
+{
+    QVariantList out;
+    for (const MeetingPoint &p : meetingPoints(points))
+        out.append(QVariantMap{{QStringLiteral("type"), p.type}, {QStringLiteral("text"), p.text}});
+    return out;
+}
+
+} // namespace norvel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/utils/cancel_token.h"
+#include "core/utils/provider_container.h"
+#include "data/models/meeting_note.h"
+#include "services/ai_result.h"
+#include "services/chunk_plan.h"
+#include "services/vad_trim_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+
+#include <optional>
+
+namespace norvel {
+
+// Everything the job bodies reach outside the runner, in one place. Each operation hands the call to the
+// service that owns it (note store, settings, AI client, whisper model, audio tools, usage counters);
+// tests replace single operations to make a step fail, hang or answer as they need.
+class JobServices
+{
+public:
+    explicit JobServices(ProviderContainer &container) : m_container(container) {}
+    virtual ~JobServices() = default;
+
+    virtual std::optional<MeetingNote> noteById(const QString &id);
+
+    // Settings, read when a job starts.
+    virtual std::optional<QString> summaryLanguage();
+    virtual int defaultDetailLevel();
+    virtual bool detailLevelLocked();
+    virtual QStringList recentTagVocabulary();
+
+    virtual bool aiConfigured();
+    virtual bool aiUseProxy();
+    virtual QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel);
+    virtual QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
+                                            CancelToken cancel);
+    virtual QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel);
+    virtual QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel);
+
+    virtual QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel);
+
+    virtual QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath);
+    virtual ChunkPlan planChunks(double totalSeconds, std::optional<QList<SpeechSegment>> segments);
+    virtual QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav);
+    // The M4A made from the WAV, which is kept; the WAV's own path when nothing was converted.
+    virtual QCoro::Task<QString> convertWavToM4a(QString wavPath);
+
+    // Usage counters; neither is waited for, and a failure stays with the counter.
+    virtual void addTokenUsage(int audioInput, int output, bool proxy);
+    virtual void incrementGeminiSummary();
+    virtual int estimateAudioTokens(int seconds);
+
+    // Key points of an AI answer as a note stores them: a missing type reads "discussion".
+    static QList<MeetingPoint> meetingPoints(const QList<AiResult::Point> &points);
+    // The same, as the change map's list of {"type", "text"} maps.
+    static QVariantList pointMaps(const QList<AiResult::Point> &points);
+
+protected:
+    ProviderContainer &m_container;
+};
+
+} // namespace norvel

@@ -1,0 +1,44 @@
+#include "services/re_analyze_job.h"
+
+#include "config/job_run.h"
+#include "services/job_services.h"
+
+namespace norvel {
+
+QCoro::Task<void> ReAnalyzeJob::process(std::shared_ptr<const ReAnalyzeJob> job, std::shared_ptr<JobRun> run,
+                                        std::shared_ptr<JobServices> services)
+{
+    run->setStage(QStringLiteral("Re-analyzing with cloud AI"), 0.1);
+    QVariantMap start{{QStringLiteral("processing"), true}};
+    auto started = run->updateNote(start);
+    co_await std::move(started);
+
+    auto analyse = [services, job](CancelToken cancel) {
+        return services->reAnalyze(job->transcript, job->detailLevel, job->tagVocabulary, job->languageName, cancel);
+    };
+    auto stage = run->runStage<AiResult>(std::move(analyse), 90);
+    const AiResult result = co_await std::move(stage);
+
+    run->setStage(QStringLiteral("Saving result…"), 0.9);
+    QVariantMap changes{
+        {QStringLiteral("title"), result.title},
+        {QStringLiteral("summary"), result.summary},
+        {QStringLiteral("tags"), QVariant(result.tags)},
+        {QStringLiteral("category"), result.category},
+        {QStringLiteral("points"), JobServices::pointMaps(result.points)},
+        {QStringLiteral("participants"), QVariant(result.participants)},
+        {QStringLiteral("generated_detail_level"), job->detailLevel},
+        {QStringLiteral("ai_tier"), result.tier ? QVariant(*result.tier) : QVariant()},
+        {QStringLiteral("processing"), false},
+    };
+    auto saved = run->updateNote(changes);
+    co_await std::move(saved);
+
+    // Counted after the result is saved, without waiting: a slow counter never holds a finished note back.
+    const bool proxy = services->aiUseProxy();
+    if (proxy)
+        services->incrementGeminiSummary();
+    services->addTokenUsage(0, int(job->transcript.size() / 4) + 500, proxy);
+}
+
+} // namespace norvel

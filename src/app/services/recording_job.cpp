@@ -1,0 +1,529 @@
+#include "services/recording_job.h"
+
+#include "config/job_run.h"
+#include "core/utils/date_time.h"
+#include "core/utils/log.h"
+#include "services/job_services.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace norvel {
+
+namespace {
+
+const QString kTag = QStringLiteral("[BackgroundProcessing] ");
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// Values fixed when the job starts, and what it has made so far.
+struct RecordingContext
+{
+    std::shared_ptr<const RecordingJob> job;
+    std::shared_ptr<JobRun> run;
+    std::shared_ptr<JobServices> services;
+    QString summaryLanguage;
+    int detailLevel = 2;
+    int duration = 600;
+    QString modeName;
+    QStringList temporaryFiles;
+    std::optional<QString> trimmedFile;
+};
+
+struct SlicedFiles
+{
+    QList<QString> files;
+    QList<double> starts; // start of each file on the sliced audio's timeline
+};
+
+// Cuts the audio by the plan. A failure, or a result that does not cover every planned range, goes
+// with the whole file: a skipped range would lose its audio and shift every later marker.
+QCoro::Task<SlicedFiles> slice(RecordingContext &ctx, QString source, ChunkPlan plan, bool isWav)
+{
+    const QString kind = isWav ? QStringLiteral("WAV") : QStringLiteral("M4A");
+    QList<QString> files;
+    bool failed = false;
+    try {
+        auto cut = [services = ctx.services, source, plan, isWav](CancelToken) {
+            return services->sliceToFiles(source, plan, isWav);
+        };
+        auto stage = ctx.run->runStage<QList<QString>>(std::move(cut), 180);
+        files = co_await std::move(stage);
+    } catch (const ProcessingCancelledException &) {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(kTag + kind + QStringLiteral(" segmentation failed: ") + errorText(e) + QStringLiteral(", using whole file"));
+        failed = true;
+    }
+    for (const QString &f : files) {
+        if (f != source && (!ctx.job->audioPath || f != *ctx.job->audioPath))
+            ctx.temporaryFiles.append(f);
+    }
+    if (!failed && (files.isEmpty() || files.size() != plan.ranges.size()) && files != QList<QString>{source}) {
+        logLine(kTag + QStringLiteral("%1 segmentation gave %2/%3 chunks, using whole file")
+                           .arg(kind)
+                           .arg(files.size())
+                           .arg(plan.ranges.size()));
+        failed = true;
+    }
+    SlicedFiles out;
+    if (failed || files == QList<QString>{source}) {
+        out.files = {source};
+        out.starts = {0.0};
+    } else {
+        out.files = files;
+        for (const AudioChunkRange &r : plan.ranges)
+            out.starts.append(r.startSec);
+    }
+    co_return out;
+}
+
+QString splittingStage(int n)
+{
+    return QStringLiteral("Splitting into %1 chunk%2 (on-device)").arg(n).arg(n == 1 ? "" : "s");
+}
+
+QCoro::Task<void> writeTranscript(std::shared_ptr<JobRun> run, QString joined)
+{
+    if (joined.isEmpty())
+        co_return;
+    QVariantMap changes{{QStringLiteral("transcript"), joined}};
+    auto update = run->updateNote(changes);
+    co_await std::move(update);
+}
+
+QCoro::Task<QString> onDevicePath(RecordingContext &ctx)
+{
+    const QString audioPath = *ctx.job->audioPath;
+    ctx.run->setStage(QStringLiteral("Trimming silence (on-device)"), 0.05);
+    VadTrimResult trim;
+    try {
+        auto work = [services = ctx.services, audioPath](CancelToken) { return services->trimWavSilence(audioPath); };
+        auto stage = ctx.run->runStage<VadTrimResult>(std::move(work), 300);
+        trim = co_await std::move(stage);
+    } catch (const ProcessingCancelledException &) {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(kTag + QStringLiteral("VAD failed: ") + errorText(e) + QStringLiteral(", passthrough"));
+        trim = VadTrimResult::passthrough(audioPath, ctx.duration);
+    }
+    if (trim.wasTrimmed && trim.audioPath != audioPath)
+        ctx.trimmedFile = trim.audioPath;
+    const QString source = trim.audioPath;
+    const double planDuration = trim.wasTrimmed ? trim.speechSeconds : double(ctx.duration);
+    std::optional<QList<SpeechSegment>> segments;
+    if (trim.wasTrimmed)
+        segments = trim.segments;
+
+    const ChunkPlan plan = ctx.services->planChunks(planDuration, segments);
+    ctx.run->setStage(splittingStage(plan.chunkCount), 0.08);
+    auto slicing = slice(ctx, source, plan, true);
+    const SlicedFiles sliced = co_await std::move(slicing);
+
+    const int n = int(sliced.files.size());
+    const double limit = std::max(5.0 * std::ceil(planDuration / n), 120.0);
+    QStringList texts;
+    QList<double> offsets;
+    int failed = 0;
+    for (int k = 1; k <= n; ++k) {
+        ctx.run->setStage(QStringLiteral("Transcribing chunk %1/%2 (on-device · Whisper)").arg(k).arg(n),
+                                   double(k - 1) / n * 0.55 + 0.1);
+        QString text;
+        try {
+            auto work = [services = ctx.services, file = sliced.files[k - 1],
+                         code = ctx.job->languageCode](CancelToken cancel) {
+                return services->transcribe(file, code, cancel);
+            };
+            auto stage = ctx.run->runStage<QString>(std::move(work), limit);
+            const QString raw = co_await std::move(stage);
+            text = raw.trimmed();
+        } catch (const ProcessingCancelledException &) {
+            throw;
+        } catch (const std::exception &e) {
+            logLine(kTag + QStringLiteral("Whisper chunk %1/%2 failed: ").arg(k).arg(n) + errorText(e));
+            ++failed;
+        }
+        texts.append(text);
+        offsets.append(trim.trimmedTimeToOriginal(sliced.starts.value(k - 1, 0.0)));
+        auto write = writeTranscript(ctx.run, RecordingJob::joinWithTimeMarkers(texts, offsets));
+        co_await std::move(write);
+    }
+    if (failed > 0)
+        logLine(kTag + QStringLiteral("Whisper: %1/%2 chunks failed").arg(failed).arg(n));
+    ctx.run->setStage(QStringLiteral("Transcript ready"), 0.66);
+    co_return RecordingJob::joinWithTimeMarkers(texts, offsets);
+}
+
+struct CloudState
+{
+    QList<QString> files;
+    QList<double> starts;
+    QStringList results;
+    int next = 0;
+    int finished = 0;
+    int failed = 0;
+    double limit = 120;
+};
+
+QCoro::Task<void> cloudWorker(const RecordingContext *ctx, std::shared_ptr<CloudState> st, int w)
+{
+    const int n = int(st->files.size());
+    for (;;) {
+        const int i = st->next++;
+        if (i >= n)
+            co_return;
+        std::exception_ptr cancelled;
+        try {
+            auto work = [services = ctx->services, file = st->files[i], language = ctx->summaryLanguage,
+                         level = ctx->detailLevel](CancelToken cancel) {
+                return services->processAudio(file, language, level, cancel);
+            };
+            auto stage = ctx->run->runStage<AiResult>(std::move(work), st->limit);
+            const AiResult result = co_await std::move(stage);
+            st->results[i] = result.transcript.trimmed();
+        } catch (const ProcessingCancelledException &) {
+            cancelled = std::current_exception();
+        } catch (const std::exception &e) {
+            logLine(kTag + QStringLiteral("Gemini chunk %1 (worker %2) failed: ").arg(i).arg(w) + errorText(e));
+            ++st->failed;
+            st->results[i].clear();
+        }
+        ++st->finished;
+        ctx->run->setStage(
+            QStringLiteral("Transcribing chunk %1/%2 (cloud, ×3 parallel)").arg(st->finished).arg(n),
+            double(st->finished) / n * 0.55 + 0.1);
+        auto write = writeTranscript(ctx->run, RecordingJob::joinWithTimeMarkers(st->results, st->starts));
+        co_await std::move(write);
+        if (cancelled)
+            std::rethrow_exception(cancelled);
+    }
+}
+
+QCoro::Task<QString> cloudPath(RecordingContext &ctx)
+{
+    const QString audioPath = *ctx.job->audioPath;
+    const ChunkPlan plan = ctx.services->planChunks(ctx.duration, std::nullopt);
+    ctx.run->setStage(splittingStage(plan.chunkCount), 0.08);
+    auto slicing = slice(ctx, audioPath, plan, false);
+    const SlicedFiles sliced = co_await std::move(slicing);
+
+    // Counted by the files actually sent: on this host that is one whole-file request.
+    auto st = std::make_shared<CloudState>();
+    st->files = sliced.files;
+    st->starts = sliced.starts;
+    const int n = int(st->files.size());
+    for (int i = 0; i < n; ++i)
+        st->results.append(QString());
+    st->limit = std::max(2.0 * std::ceil(double(ctx.duration) / n), 120.0);
+
+    std::vector<QCoro::Task<void>> workers;
+    for (int w = 0; w < std::min(n, 3); ++w)
+        workers.push_back(cloudWorker(&ctx, st, w));
+    std::exception_ptr firstFailure;
+    for (auto &worker : workers) {
+        try {
+            co_await std::move(worker);
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+
+    const QString transcript = RecordingJob::joinWithTimeMarkers(st->results, st->starts);
+    if (st->failed > 0)
+        logLine(kTag + QStringLiteral("Gemini: %1/%2 chunks failed").arg(st->failed).arg(n));
+    ctx.run->setStage(QStringLiteral("Transcript ready"), 0.66);
+
+    if (st->failed == n) {
+        logLine(kTag + QStringLiteral("Gemini: all chunks failed — skipping audio token charge"));
+    } else {
+        const auto note = ctx.services->noteById(ctx.job->noteId);
+        const int seconds = note && note->durationSeconds() ? int(std::llround(*note->durationSeconds())) : 0;
+        const double perFile = double(ctx.services->estimateAudioTokens(seconds)) / n;
+        ctx.services->addTokenUsage(int(std::llround((n - st->failed) * perFile)), 0, ctx.services->aiUseProxy());
+    }
+    co_return transcript;
+}
+
+// Asks for the summary and saves the analysed note; false when the AI answer could not be had.
+QCoro::Task<bool> summariseAndSave(RecordingContext &ctx, QString transcript)
+{
+    if (transcript.isEmpty() || !ctx.services->aiConfigured())
+        co_return false;
+    try {
+        ctx.run->setStage(QStringLiteral("Extracting summary & action items (cloud AI)"), 0.75);
+        auto work = [services = ctx.services, transcript, level = ctx.detailLevel,
+                     vocabulary = ctx.services->recentTagVocabulary(),
+                     language = ctx.summaryLanguage](CancelToken cancel) {
+            return services->reAnalyze(transcript, level, vocabulary, language, cancel);
+        };
+        auto stage = ctx.run->runStage<AiResult>(std::move(work), 90);
+        const AiResult result = co_await std::move(stage);
+
+        ctx.run->setStage(QStringLiteral("Saving result…"), 0.95);
+        OrderedMap<QString> transcripts;
+        if (const auto note = ctx.services->noteById(ctx.job->noteId))
+            transcripts = note->transcriptsByLang();
+        const QString code = ctx.job->languageCode.isEmpty() ? QStringLiteral("auto") : ctx.job->languageCode;
+        transcripts.insert(code, result.transcript);
+        QVariantMap changes{
+            {QStringLiteral("transcript"), result.transcript},
+            {QStringLiteral("transcripts_by_lang"), QVariant::fromValue(transcripts)},
+            {QStringLiteral("title"), result.title},
+            {QStringLiteral("summary"), result.summary},
+            {QStringLiteral("tags"), QVariant(result.tags)},
+            {QStringLiteral("category"), result.category},
+            {QStringLiteral("points"), JobServices::pointMaps(result.points)},
+            {QStringLiteral("participants"), QVariant(result.participants)},
+            {QStringLiteral("generated_detail_level"), ctx.detailLevel},
+            {QStringLiteral("transcription_mode"), ctx.modeName},
+            {QStringLiteral("ai_tier"), result.tier ? QVariant(*result.tier) : QVariant()},
+            {QStringLiteral("processing"), false},
+            {QStringLiteral("processingStage"), QVariant()},
+            {QStringLiteral("processingProgress"), QVariant()},
+        };
+        auto update = ctx.run->updateNote(changes);
+        co_await std::move(update);
+    } catch (const ProcessingCancelledException &) {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[AI] reAnalyze error: ") + errorText(e));
+        co_return false;
+    }
+    // Counted once the note is saved, without waiting for the counters.
+    const bool proxy = ctx.services->aiUseProxy();
+    if (proxy)
+        ctx.services->incrementGeminiSummary();
+    ctx.services->addTokenUsage(0, int(transcript.size() / 4) + 500, proxy);
+    co_return true;
+}
+
+// Without an AI answer the note keeps its transcript under a title and summary made here.
+QCoro::Task<void> writeFallback(RecordingContext &ctx, QString transcript)
+{
+    const auto note = ctx.services->noteById(ctx.job->noteId);
+    if (!note || !note->processing())
+        co_return; // gone, or already ended by the runner
+    QVariantMap changes;
+    if (!transcript.isEmpty()) {
+        const DateTime now = DateTime::nowLocal();
+        changes = {
+            {QStringLiteral("transcript"), transcript},
+            {QStringLiteral("title"), RecordingJob::fallbackTitle(now.month(), now.day(), now.hour(), now.minute())},
+            {QStringLiteral("summary"), RecordingJob::fallbackSummary(transcript)},
+            {QStringLiteral("tags"), QStringList{QStringLiteral("recording"), ctx.modeName}},
+            {QStringLiteral("transcription_mode"), ctx.modeName},
+            {QStringLiteral("ai_tier"), QStringLiteral("device")},
+            {QStringLiteral("processing"), false},
+            {QStringLiteral("processingStage"), QVariant()},
+            {QStringLiteral("processingProgress"), QVariant()},
+        };
+    } else {
+        changes = {
+            {QStringLiteral("processing"), false},
+            {QStringLiteral("processingStage"), QStringLiteral("No transcript captured")},
+            {QStringLiteral("processingProgress"), QVariant()},
+            {QStringLiteral("transcription_mode"), ctx.modeName},
+        };
+        // The reason stays on the note after the job has ended.
+        ctx.run->keepStageAfterSuccess();
+    }
+    auto update = ctx.run->updateNote(changes);
+    co_await std::move(update);
+}
+
+// Steps 1 to 6; false for an empty recording (nothing more to do).
+QCoro::Task<bool> transcribeAndSummarise(RecordingContext &ctx)
+{
+    const RecordingJob &job = *ctx.job;
+    ctx.run->setStage(QStringLiteral("Preparing audio…"), 0.02);
+    if (job.audioPath) {
+        const QFileInfo file(*job.audioPath);
+        if (!file.exists())
+            throw std::runtime_error(("Audio file not found: " + *job.audioPath).toStdString());
+        const qint64 size = file.size();
+        if (size < 1024) {
+            logLine(kTag + QStringLiteral("Audio file too small (%1B) — no real audio captured").arg(size));
+            QVariantMap changes{
+                {QStringLiteral("title"), QStringLiteral("Empty recording")},
+                {QStringLiteral("summary"), QStringLiteral("No audio was captured. If on simulator, use a real device to record.")},
+                {QStringLiteral("processing"), false},
+                {QStringLiteral("processingStage"), QVariant()},
+                {QStringLiteral("processingProgress"), QVariant()},
+                {QStringLiteral("local_only"), true},
+                {QStringLiteral("transcription_mode"), ctx.modeName},
+            };
+            auto update = ctx.run->updateNote(changes);
+            co_await std::move(update);
+            co_return false;
+        }
+    }
+
+    QString transcript;
+    switch (job.mode) {
+    case TranscriptionMode::speechToText:
+        ctx.run->setStage(QStringLiteral("Reading live transcript (on-device)"), 0.4);
+        transcript = job.liveTranscript.trimmed();
+        break;
+    case TranscriptionMode::whisper:
+        if (job.audioPath) {
+            auto path = onDevicePath(ctx);
+            transcript = co_await std::move(path);
+        }
+        break;
+    case TranscriptionMode::gemini:
+        if (ctx.services->aiConfigured() && job.audioPath) {
+            auto path = cloudPath(ctx);
+            transcript = co_await std::move(path);
+        }
+        break;
+    }
+
+    auto summary = summariseAndSave(ctx, transcript);
+    const bool saved = co_await std::move(summary);
+    if (!saved) {
+        auto fallback = writeFallback(ctx, transcript);
+        co_await std::move(fallback);
+    }
+    co_return true;
+}
+
+void removeQuietly(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+// The note is pointed at the M4A before the WAV goes, so it never names a missing file.
+QCoro::Task<void> compress(RecordingContext &ctx)
+{
+    const QString wavPath = *ctx.job->audioPath;
+    try {
+        ctx.run->setStage(QStringLiteral("Compressing audio (on-device)"), 0.97);
+        // The note is already saved: a cancel no longer cuts this short, only its own limit does.
+        auto work = [services = ctx.services, wavPath](CancelToken) { return services->convertWavToM4a(wavPath); };
+        auto stage = ctx.run->runStageIgnoringCancel<QString>(std::move(work), 600);
+        const QString path = co_await std::move(stage);
+        if (path != wavPath) {
+            QVariantMap changes{{QStringLiteral("localAudioPath"), path}};
+            auto update = ctx.run->updateNote(changes);
+            co_await std::move(update);
+            if (ctx.run->isEnded())
+                removeQuietly(path); // the note was not updated and still names the WAV
+            else
+                removeQuietly(wavPath);
+        }
+    } catch (const ProcessingCancelledException &) {
+        logLine(kTag + QStringLiteral("Compression cancelled (note already saved)"));
+    } catch (const std::exception &e) {
+        logLine(kTag + QStringLiteral("WAV→M4A compression failed: ") + errorText(e));
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> RecordingJob::process(std::shared_ptr<const RecordingJob> job, std::shared_ptr<JobRun> run,
+                                        std::shared_ptr<JobServices> services)
+{
+    RecordingContext ctx;
+    ctx.job = job;
+    ctx.run = run;
+    ctx.services = services;
+    const auto summaryLanguage = services->summaryLanguage();
+    ctx.summaryLanguage = summaryLanguage && !summaryLanguage->isEmpty() ? *summaryLanguage : job->languageName;
+    ctx.detailLevel = services->detailLevelLocked() ? services->defaultDetailLevel() : 2;
+    ctx.duration = job->effectiveDuration();
+    ctx.modeName = transcriptionModeName(job->mode);
+
+    bool fullRun = false;
+    std::exception_ptr failure;
+    try {
+        auto block = transcribeAndSummarise(ctx);
+        fullRun = co_await std::move(block);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    for (const QString &file : std::as_const(ctx.temporaryFiles)) {
+        if (!job->audioPath || file != *job->audioPath)
+            removeQuietly(file);
+    }
+    if (ctx.trimmedFile && (!job->audioPath || *ctx.trimmedFile != *job->audioPath))
+        removeQuietly(*ctx.trimmedFile);
+
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ProcessingCancelledException &) {
+            throw;
+        } catch (const std::exception &e) {
+            logLine(kTag + QStringLiteral("Error in _process: ") + errorText(e));
+        } catch (...) {
+            logLine(kTag + QStringLiteral("Error in _process: unknown error"));
+        }
+        QVariantMap failed{{QStringLiteral("processing"), false},
+                           {QStringLiteral("processingStage"), QStringLiteral("Failed — tap to retry")},
+                           {QStringLiteral("processingProgress"), QVariant()}};
+        try {
+            auto write = run->updateNote(failed);
+            co_await std::move(write);
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
+    }
+
+    if (fullRun && job->mode == TranscriptionMode::whisper && job->audioPath
+        && job->audioPath->endsWith(QLatin1String(".wav"))) {
+        auto step = compress(ctx);
+        co_await std::move(step);
+    }
+}
+
+QString RecordingJob::formatTimeMarker(double seconds)
+{
+    qint64 s = std::isfinite(seconds) ? std::llround(seconds) : 0;
+    s = std::clamp<qint64>(s, 0, 359999);
+    const qint64 h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
+    auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (h == 0)
+        return QStringLiteral("[") + two(m) + QStringLiteral(":") + two(sec) + QStringLiteral("]");
+    return QStringLiteral("[") + two(h) + QStringLiteral(":") + two(m) + QStringLiteral(":") + two(sec) + QStringLiteral("]");
+}
+
+QString RecordingJob::joinWithTimeMarkers(const QStringList &texts, const QList<double> &offsets)
+{
+    QString out;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString text = texts[i].trimmed();
+        if (text.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += QStringLiteral("\n\n");
+        out += formatTimeMarker(offsets.value(i, 0.0)) + QLatin1Char('\n') + text;
+    }
+    return out;
+}
+
+QString RecordingJob::fallbackTitle(int month, int day, int hour, int minute)
+{
+    return QStringLiteral("Recording %1/%2 %3:%4").arg(month).arg(day).arg(hour).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+QString RecordingJob::fallbackSummary(const QString &transcript)
+{
+    if (transcript.size() <= 200)
+        return transcript;
+    qsizetype cut = 200;
+    if (transcript.at(cut - 1).isHighSurrogate())
+        --cut; // never split a character
+    return transcript.left(cut) + QStringLiteral("...");
+}
+
+} // namespace norvel

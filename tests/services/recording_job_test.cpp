@@ -1,0 +1,436 @@
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_time.h"
+#include "log_capture.h"
+#include "processing_harness.h"
+#include "services/recording_job.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+QStringList chunkFilesIn(const QString &dir)
+{
+    return QDir(dir).entryList({"wav_chunk_*", "m4a_chunk_*", "*_vad_*"}, QDir::Files);
+}
+
+ChunkPlan evenPlan(double total, int count)
+{
+    ChunkPlan plan;
+    plan.chunkCount = count;
+    for (int i = 0; i < count; ++i)
+        plan.ranges.append({total * i / count, total * (i + 1) / count});
+    return plan;
+}
+
+void writeBytes(const QString &path, int size)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(size, 'x'));
+}
+
+} // namespace
+
+class RecordingJobTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProcessingHarness> h;
+
+    QString recordingsDir() { return AppPaths::documentsDir(); }
+
+    QString newWav(double seconds = 3.0)
+    {
+        QDir().mkpath(recordingsDir());
+        return ProcessingHarness::writeWav(recordingsDir() + "/recording_1700000000000.wav", seconds);
+    }
+
+    QString pending(const std::optional<QString> &audio, double duration = 3)
+    {
+        return h->createPendingNote(MeetingNote({.transcript = "", .durationSeconds = duration, .localAudioPath = audio}));
+    }
+
+    void run(const QString &id, std::optional<QString> audio, TranscriptionMode mode, int duration = 3,
+             QString live = {}, QString code = "en", QString name = "English")
+    {
+        h->runner().enqueue(RecordingJob(id, audio, mode, name, code, live, duration));
+        QTRY_VERIFY_WITH_TIMEOUT(h->idle(), 10000);
+    }
+
+private Q_SLOTS:
+    void init() { h = std::make_unique<ProcessingHarness>(); }
+    void cleanup()
+    {
+        h.reset();
+        Clock::reset();
+    }
+
+    void timeMarkers_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("65.4") << 65.4 << "[01:05]";
+        QTest::newRow("half rounds up") << 299.5 << "[05:00]";
+        QTest::newRow("one hour") << 3600.0 << "[01:00:00]";
+        QTest::newRow("negative") << -3.0 << "[00:00]";
+        QTest::newRow("cap") << 400000.0 << "[99:59:59]";
+    }
+    void timeMarkers()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, marker);
+        QCOMPARE(RecordingJob::formatTimeMarker(seconds), marker);
+    }
+
+    void joinAndFallbackTexts()
+    {
+        QCOMPARE(RecordingJob::joinWithTimeMarkers({" first ", "  ", "second"}, {0, 100, 300}),
+                 QStringLiteral("[00:00]\nfirst\n\n[05:00]\nsecond"));
+        QCOMPARE(RecordingJob::joinWithTimeMarkers({" ", ""}, {0, 1}), QString());
+        QCOMPARE(RecordingJob::fallbackTitle(3, 7, 9, 5), QStringLiteral("Recording 3/7 9:05"));
+        const QString t201(201, 'a');
+        QCOMPARE(RecordingJob::fallbackSummary(t201), QString(200, 'a') + "...");
+        QCOMPARE(RecordingJob::fallbackSummary(QString(200, 'b')), QString(200, 'b'));
+    }
+
+    void whisperRecordingBecomesAnalysedNote()
+    {
+        const QString wav = newWav();
+        const QString id = pending(wav);
+        run(id, wav, TranscriptionMode::whisper);
+        const auto note = h->note(id);
+        QVERIFY(note);
+        QCOMPARE(h->stageTextsOf(id),
+                 QStringList({"Queued — Transcribing + AI", "Preparing audio…", "Trimming silence (on-device)",
+                              "Splitting into 1 chunk (on-device)", "Transcribing chunk 1/1 (on-device · Whisper)",
+                              "Transcript ready", "Extracting summary & action items (cloud AI)", "Saving result…",
+                              "Compressing audio (on-device)"}));
+        QVERIFY(!note->processing());
+        QVERIFY(!note->processingStage());
+        QVERIFY(!note->processingProgress());
+        const QString transcript = "[00:00]\nwords of recording_1700000000000.wav";
+        QCOMPARE(note->transcript(), transcript);
+        QCOMPARE(note->title(), QString("Weekly sync"));
+        QCOMPARE(note->category(), QString("standup"));
+        QCOMPARE(note->points(), QList<MeetingPoint>({{"action", "Send notes"}, {"discussion", "Budget"}}));
+        QCOMPARE(note->participants(), QStringList({"Ana"}));
+        QCOMPARE(note->transcriptsByLang().valueOr("en"), transcript);
+        QCOMPARE(note->transcriptionMode(), QString("whisper"));
+        QCOMPARE(note->aiTier(), QString("standard"));
+        QCOMPARE(note->generatedDetailLevel(), 1);
+        // No converter on this host: the note keeps its WAV.
+        QCOMPARE(note->localAudioPath(), wav);
+        QVERIFY(QFile::exists(wav));
+        QCOMPARE(h->services->summaries, 1);
+        QCOMPARE(h->services->outputTokens, int(transcript.size() / 4) + 500);
+        QVERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
+    }
+
+    void emptyRecording()
+    {
+        const QString path = recordingsDir() + "/recording_1.wav";
+        QDir().mkpath(recordingsDir());
+        writeBytes(path, 600);
+        const QString id = pending(path);
+        LogCapture log;
+        run(id, path, TranscriptionMode::whisper);
+        const auto note = h->note(id);
+        QCOMPARE(note->title(), QString("Empty recording"));
+        QCOMPARE(note->summary(), QString("No audio was captured. If on simulator, use a real device to record."));
+        QVERIFY(note->localOnly());
+        QVERIFY(!note->processing());
+        QVERIFY(!note->processingStage());
+        QCOMPARE(h->services->aiCalls, 0);
+        QVERIFY(log.contains("[BackgroundProcessing] Audio file too small (600B) — no real audio captured"));
+    }
+
+    void noTranscriptCaptured_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("withAudio");
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("blank live transcript") << int(TranscriptionMode::speechToText) << false << true;
+        QTest::newRow("whisper without audio") << int(TranscriptionMode::whisper) << false << true;
+        QTest::newRow("cloud not configured") << int(TranscriptionMode::gemini) << true << false;
+    }
+    void noTranscriptCaptured()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, withAudio);
+        QFETCH(bool, configured);
+        h->services->configured = configured;
+        const std::optional<QString> audio = withAudio ? std::optional<QString>(newWav()) : std::nullopt;
+        const QString id = pending(audio);
+        run(id, audio, TranscriptionMode(mode), 3, "   ");
+        const auto note = h->note(id);
+        QVERIFY(!note->processing());
+        // The reason stays readable on the finished note.
+        QCOMPARE(note->processingStage(), QString("No transcript captured"));
+        QCOMPARE(note->transcriptionMode(), transcriptionModeName(TranscriptionMode(mode)));
+        QCOMPARE(h->services->aiCalls, 0);
+    }
+
+    void liveTranscriptIsSummarised()
+    {
+        const QString id = pending(std::nullopt);
+        run(id, std::nullopt, TranscriptionMode::speechToText, 3, "  hello there  ", "", "Auto-detect");
+        const auto note = h->note(id);
+        QCOMPARE(note->transcript(), QString("hello there"));
+        QCOMPARE(note->transcriptsByLang().valueOr("auto"), QString("hello there"));
+        QVERIFY(h->stageTextsOf(id).contains("Reading live transcript (on-device)"));
+    }
+
+    void whisperChunkFailureKeepsTheOthers()
+    {
+        const QString wav = newWav(3.0);
+        h->services->onPlan = [](double total, auto) { return evenPlan(total, 3); };
+        h->services->onTrim = [wav](QString) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(wav, 3); };
+        int call = 0;
+        h->services->onTranscribe = [&call](QString, QString, CancelToken) -> QCoro::Task<QString> {
+            if (++call == 2)
+                throw std::runtime_error("decoder error");
+            co_return "text " + QString::number(call);
+        };
+        const QString id = pending(wav);
+        LogCapture log;
+        run(id, wav, TranscriptionMode::whisper);
+        QCOMPARE(h->note(id)->transcript(), QString("[00:00]\ntext 1\n\n[00:02]\ntext 3"));
+        QVERIFY(log.contains("[BackgroundProcessing] Whisper chunk 2/3 failed: decoder error"));
+        QVERIFY(log.contains("[BackgroundProcessing] Whisper: 1/3 chunks failed"));
+        QCOMPARE(h->services->reAnalyzeLevels.size(), 1);
+        QVERIFY(h->stageTextsOf(id).contains("Transcribing chunk 3/3 (on-device · Whisper)"));
+        QVERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
+    }
+
+    // Ten minutes of silence were cut before the second chunk: its marker shows the untrimmed time.
+    void trimmedChunksKeepTheirOriginalTimes()
+    {
+        const QString wav = newWav(3.0);
+        const QString trimmed = ProcessingHarness::writeWav(AppPaths::tempDir() + "/recording_vad_1.wav", 2.0);
+        h->services->onTrim = [trimmed](QString) -> QCoro::Task<VadTrimResult> {
+            co_return VadTrimResult{trimmed, {{0, 5}, {605, 610}}, 10, true};
+        };
+        h->services->onPlan = [](double total, std::optional<QList<SpeechSegment>> segments) {
+            [&] { QVERIFY(segments && segments->size() == 2 && total == 10); }();
+            return ChunkPlan{2, {{0, 6}, {6, 10}}};
+        };
+        h->services->onSlice = [](QString, ChunkPlan plan, bool isWav) -> QCoro::Task<QList<QString>> {
+            [&] { QVERIFY(isWav); }();
+            QList<QString> files;
+            for (int i = 0; i < plan.ranges.size(); ++i)
+                files << ProcessingHarness::writeWav(AppPaths::tempDir() + QString("/wav_chunk_1_%1.wav").arg(i), 1.0);
+            co_return files;
+        };
+        const QString id = pending(wav);
+        run(id, wav, TranscriptionMode::whisper);
+        QCOMPARE(h->note(id)->transcript(), QString("[00:00]\nwords of wav_chunk_1_0.wav\n\n[10:06]\nwords of wav_chunk_1_1.wav"));
+        QVERIFY(!QFile::exists(trimmed));
+        QVERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
+        QVERIFY(QFile::exists(wav));
+    }
+
+    // A slicing that skips a range would shift the later markers: the whole file goes instead.
+    void shortSlicingFallsBackToWholeFile()
+    {
+        const QString wav = newWav(3.0);
+        h->services->onTrim = [wav](QString) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(wav, 3); };
+        h->services->onPlan = [](double total, auto) { return evenPlan(total, 3); };
+        h->services->onSlice = [](QString, ChunkPlan, bool) -> QCoro::Task<QList<QString>> {
+            co_return QList<QString>{ProcessingHarness::writeWav(AppPaths::tempDir() + "/wav_chunk_2_0.wav", 1.0),
+                                     ProcessingHarness::writeWav(AppPaths::tempDir() + "/wav_chunk_2_2.wav", 1.0)};
+        };
+        const QString id = pending(wav);
+        LogCapture log;
+        run(id, wav, TranscriptionMode::whisper);
+        QCOMPARE(h->services->transcribedFiles, QStringList({wav}));
+        QCOMPARE(h->note(id)->transcript(), QString("[00:00]\nwords of recording_1700000000000.wav"));
+        QVERIFY(log.contains("[BackgroundProcessing] WAV segmentation gave 2/3 chunks, using whole file"));
+        QVERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
+    }
+
+    // On this host M4A slicing fails: one whole-file request, counted as one chunk.
+    void cloudSendsTheWholeRecordingOnce()
+    {
+        QDir().mkpath(recordingsDir());
+        const QString m4a = recordingsDir() + "/recording_1700000000000.m4a";
+        writeBytes(m4a, 4096);
+        h->services->summaryLanguageValue = "German";
+        const QString id = pending(m4a, 2400);
+        LogCapture log;
+        run(id, m4a, TranscriptionMode::gemini, 2400);
+        QCOMPARE(h->services->processAudioFiles, QStringList({m4a}));
+        QCOMPARE(h->services->processAudioLanguages, QStringList({"German"}));
+        QCOMPARE(h->services->reAnalyzeLanguages, QStringList({"German"}));
+        QVERIFY(log.contains("[BackgroundProcessing] M4A segmentation failed: "));
+        const QStringList stages = h->stageTextsOf(id);
+        QVERIFY(stages.contains("Splitting into 8 chunks (on-device)"));
+        QVERIFY2(stages.contains("Transcribing chunk 1/1 (cloud, ×3 parallel)"), qPrintable(stages.join('|')));
+        QCOMPARE(h->services->audioTokens, 2400 * 32);
+        QCOMPARE(h->note(id)->transcript(), QString("[00:00]\nspeech of recording_1700000000000.m4a"));
+        QCOMPARE(h->note(id)->localAudioPath(), m4a);
+    }
+
+    void cloudRequestFailureIsAllChunksFailed()
+    {
+        QDir().mkpath(recordingsDir());
+        const QString m4a = recordingsDir() + "/recording_2.m4a";
+        writeBytes(m4a, 4096);
+        h->services->onProcessAudio = [](QString, QString, int, CancelToken) -> QCoro::Task<AiResult> {
+            throw std::runtime_error("HTTP 500");
+            co_return AiResult{};
+        };
+        const QString id = pending(m4a, 60);
+        LogCapture log;
+        run(id, m4a, TranscriptionMode::gemini, 60);
+        QVERIFY(log.contains("[BackgroundProcessing] Gemini chunk 0 (worker 0) failed: HTTP 500"));
+        QVERIFY(log.contains("[BackgroundProcessing] Gemini: all chunks failed — skipping audio token charge"));
+        QCOMPARE(h->services->audioTokens, 0);
+        QCOMPARE(h->note(id)->processingStage(), QString("No transcript captured"));
+    }
+
+    // Without an AI answer the note keeps its transcript under a title and summary made on the device.
+    void summaryFailureWritesDeviceFallback()
+    {
+        Clock::setOverride([] { return DateTime::local(2026, 3, 7, 9, 5).toEpochUs(); });
+        QDir().mkpath(recordingsDir());
+        const QString m4a = recordingsDir() + "/recording_3.m4a";
+        writeBytes(m4a, 4096);
+        const QString longText(250, 'w');
+        h->services->onProcessAudio = [longText](QString, QString, int, CancelToken) -> QCoro::Task<AiResult> {
+            AiResult r;
+            r.transcript = longText;
+            co_return r;
+        };
+        h->services->onReAnalyze = [](QString, int, QStringList, QString, CancelToken) -> QCoro::Task<AiResult> {
+            throw std::runtime_error("Cloud AI processing was not authorized by the user.");
+            co_return AiResult{};
+        };
+        const QString id = pending(m4a, 60);
+        LogCapture log;
+        run(id, m4a, TranscriptionMode::gemini, 60);
+        const auto note = h->note(id);
+        QCOMPARE(note->transcript(), "[00:00]\n" + longText);
+        QCOMPARE(note->title(), QString("Recording 3/7 9:05"));
+        QCOMPARE(note->summary(), ("[00:00]\n" + longText).left(200) + "...");
+        QCOMPARE(note->tags(), QStringList({"recording", "gemini"}));
+        QCOMPARE(note->aiTier(), QString("device"));
+        QVERIFY(!note->processing());
+        QVERIFY(!note->processingStage());
+        QVERIFY(log.contains("[AI] reAnalyze error: Cloud AI processing was not authorized by the user."));
+    }
+
+    void summaryLanguageAndDetailLevel_data()
+    {
+        QTest::addColumn<QString>("summaryLanguage");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("expectedLanguage");
+        QTest::addColumn<int>("expectedLevel");
+        QTest::newRow("recording language, locked") << "" << true << "English" << 0;
+        QTest::newRow("summary language, unlocked") << "Japanese" << false << "Japanese" << 2;
+    }
+    void summaryLanguageAndDetailLevel()
+    {
+        QFETCH(QString, summaryLanguage);
+        QFETCH(bool, locked);
+        QFETCH(QString, expectedLanguage);
+        QFETCH(int, expectedLevel);
+        if (!summaryLanguage.isEmpty())
+            h->services->summaryLanguageValue = summaryLanguage;
+        h->services->levelLocked = locked;
+        h->services->defaultLevel = 0;
+        const QString id = pending(std::nullopt);
+        run(id, std::nullopt, TranscriptionMode::speechToText, 3, "hello");
+        QCOMPARE(h->services->reAnalyzeLanguages, QStringList({expectedLanguage}));
+        QCOMPARE(h->services->reAnalyzeLevels, QList<int>({expectedLevel}));
+        QCOMPARE(h->note(id)->generatedDetailLevel(), expectedLevel);
+    }
+
+    void cancelDuringSecondChunk()
+    {
+        const QString wav = newWav(3.0);
+        const QString trimmed = ProcessingHarness::writeWav(AppPaths::tempDir() + "/recording_vad_2.wav", 3.0);
+        h->services->onTrim = [trimmed](QString) -> QCoro::Task<VadTrimResult> {
+            co_return VadTrimResult{trimmed, {{0, 3}}, 3, true};
+        };
+        h->services->onPlan = [](double total, auto) { return evenPlan(total, 3); };
+        int call = 0;
+        h->services->onTranscribe = [&call](QString, QString, CancelToken cancel) -> QCoro::Task<QString> {
+            if (++call == 1)
+                co_return QString("first part");
+            auto hang = hangUntilCancelled(cancel);
+            co_await std::move(hang);
+            co_return QString("never");
+        };
+        const QString id = pending(wav);
+        h->runner().enqueue(RecordingJob(id, wav, TranscriptionMode::whisper, "English", "en", "", 3));
+        QTRY_COMPARE(call, 2);
+        QVERIFY(!chunkFilesIn(AppPaths::tempDir()).isEmpty());
+        h->runner().cancel(id);
+        QCOMPARE(h->note(id)->processingStage(), QString("Cancelling…"));
+        QTRY_VERIFY(h->idle());
+        const auto note = h->note(id);
+        QCOMPARE(note->processingStage(), QString("Cancelled"));
+        QVERIFY(note->processingCancelled());
+        QVERIFY(!note->processing());
+        QCOMPARE(note->transcript(), QString("[00:00]\nfirst part"));
+        QTRY_VERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
+        QCOMPARE(h->services->aiCalls, 0);
+    }
+
+    // The note names the M4A before the WAV is removed.
+    void compressionPointsTheNoteAtTheM4a()
+    {
+        const QString wav = newWav();
+        const QString m4a = recordingsDir() + "/recording_1700000000000.m4a";
+        bool wavStillThere = false;
+        h->services->onConvert = [m4a, &wavStillThere](QString wavPath) -> QCoro::Task<QString> {
+            writeBytes(m4a, 2048);
+            wavStillThere = QFile::exists(wavPath);
+            co_return m4a;
+        };
+        const QString id = pending(wav);
+        run(id, wav, TranscriptionMode::whisper);
+        QVERIFY(wavStillThere);
+        QCOMPARE(h->note(id)->localAudioPath(), m4a);
+        QVERIFY(!QFile::exists(wav));
+        QVERIFY(QFile::exists(m4a));
+        QVERIFY(!h->note(id)->processingStage());
+    }
+
+    void missingAudioFileFails()
+    {
+        const QString gone = recordingsDir() + "/recording_404.wav";
+        const QString id = pending(gone);
+        LogCapture log;
+        run(id, gone, TranscriptionMode::whisper);
+        const auto note = h->note(id);
+        QCOMPARE(note->processingStage(), QString("Failed — tap to retry"));
+        QVERIFY(!note->processing());
+        QVERIFY(log.contains("[BackgroundProcessing] Error in _process: Audio file not found: " + gone));
+    }
+
+    void summaryTimeLimitLeadsToFallback()
+    {
+        h->services->onReAnalyze = [](QString, int, QStringList, QString, CancelToken cancel) -> QCoro::Task<AiResult> {
+            auto hang = hangUntilCancelled(cancel);
+            co_await std::move(hang);
+            co_return AiResult{};
+        };
+        const QString id = pending(std::nullopt);
+        LogCapture log;
+        run(id, std::nullopt, TranscriptionMode::speechToText, 3, "hello");
+        QVERIFY(log.contains("[AI] reAnalyze error: Stage timed out after 90s"));
+        QCOMPARE(h->note(id)->aiTier(), QString("device"));
+        QCOMPARE(h->note(id)->transcript(), QString("hello"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordingJobTest)
+#include "recording_job_test.moc"
