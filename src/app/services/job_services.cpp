@@ -5,6 +5,7 @@
 #include "config/detail_level_locked_notifier.h"
 #include "config/note_providers.h"
 #include "config/summary_language_notifier.h"
+#include "config/whisper_providers.h"
 #include "services/audio_segmenter.h"
 #include "services/audio_service.h"
 
@@ -71,10 +72,9 @@ QCoro::Task<QString> JobServices::translateTranscript(QString, QString, CancelTo
     co_return QString();
 }
 
-QCoro::Task<QString> JobServices::transcribe(QString, QString, CancelToken)
+QCoro::Task<QString> JobServices::transcribe(QString wavPath, QString languageCode, CancelToken cancel)
 {
-    throw std::runtime_error("Whisper model download failed");
-    co_return QString();
+    return m_container.read(whisperServiceProvider).transcribe(std::move(wavPath), std::move(languageCode), cancel);
 }
 
 QCoro::Task<VadTrimResult> JobServices::trimWavSilence(QString wavPath)
