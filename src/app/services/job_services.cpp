@@ -9,7 +9,6 @@
 #include "services/audio_segmenter.h"
 #include "services/audio_service.h"
 
-#include <stdexcept>
 
 namespace norvel {
 
@@ -48,28 +47,26 @@ bool JobServices::aiUseProxy()
     return m_container.read(aiServiceProvider).useProxy;
 }
 
-QCoro::Task<AiResult> JobServices::processAudio(QString, QString, int, CancelToken)
+QCoro::Task<AiResult> JobServices::processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel)
 {
-    throw std::runtime_error("AI service not configured.");
-    co_return AiResult{};
+    return m_container.read(aiServiceProvider).processAudio(std::move(audioPath), std::move(language), detailLevel, cancel);
 }
 
-QCoro::Task<AiResult> JobServices::reAnalyze(QString, int, QStringList, QString, CancelToken)
+QCoro::Task<AiResult> JobServices::reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
+                                             CancelToken cancel)
 {
-    throw std::runtime_error("AI service not configured.");
-    co_return AiResult{};
+    return m_container.read(aiServiceProvider)
+        .reAnalyze(std::move(transcript), detailLevel, std::move(knownTags), std::move(language), cancel);
 }
 
-QCoro::Task<AiResult> JobServices::translate(AiResult, QString, CancelToken)
+QCoro::Task<AiResult> JobServices::translate(AiResult source, QString language, CancelToken cancel)
 {
-    throw std::runtime_error("AI service not configured.");
-    co_return AiResult{};
+    return m_container.read(aiServiceProvider).translate(std::move(source), std::move(language), cancel);
 }
 
-QCoro::Task<QString> JobServices::translateTranscript(QString, QString, CancelToken)
+QCoro::Task<QString> JobServices::translateTranscript(QString transcript, QString language, CancelToken cancel)
 {
-    throw std::runtime_error("AI service not configured.");
-    co_return QString();
+    return m_container.read(aiServiceProvider).translateTranscript(std::move(transcript), std::move(language), cancel);
 }
 
 QCoro::Task<QString> JobServices::transcribe(QString wavPath, QString languageCode, CancelToken cancel)
@@ -124,6 +121,20 @@ QVariantList JobServices::pointMaps(const QList<AiResult::Point> &points)
     for (const MeetingPoint &p : meetingPoints(points))
         out.append(QVariantMap{{QStringLiteral("type"), p.type}, {QStringLiteral("text"), p.text}});
     return out;
+}
+
+QVariantMap JobServices::analysisChanges(const AiResult &result, int detailLevel)
+{
+    return {
+        {QStringLiteral("title"), result.title},
+        {QStringLiteral("summary"), result.summary},
+        {QStringLiteral("tags"), QVariant(result.tags)},
+        {QStringLiteral("category"), result.category},
+        {QStringLiteral("points"), pointMaps(result.points)},
+        {QStringLiteral("participants"), QVariant(result.participants)},
+        {QStringLiteral("generated_detail_level"), detailLevel},
+        {QStringLiteral("ai_tier"), result.tier ? QVariant(*result.tier) : QVariant()},
+    };
 }
 
 } // namespace norvel

@@ -56,6 +56,9 @@ public:
     static QList<MeetingPoint> meetingPoints(const QList<AiResult::Point> &points);
     // The same, as the change map's list of {"type", "text"} maps.
     static QVariantList pointMaps(const QList<AiResult::Point> &points);
+    // The note fields an analysis writes: title, summary, tags, category, points, participants, the
+    // detail level it was made at and the AI tier.
+    static QVariantMap analysisChanges(const AiResult &result, int detailLevel);
 
 protected:
     ProviderContainer &m_container;

@@ -20,17 +20,8 @@ QCoro::Task<void> ReAnalyzeJob::process(std::shared_ptr<const ReAnalyzeJob> job,
     const AiResult result = co_await std::move(stage);
 
     run->setStage(QStringLiteral("Saving result…"), 0.9);
-    QVariantMap changes{
-        {QStringLiteral("title"), result.title},
-        {QStringLiteral("summary"), result.summary},
-        {QStringLiteral("tags"), QVariant(result.tags)},
-        {QStringLiteral("category"), result.category},
-        {QStringLiteral("points"), JobServices::pointMaps(result.points)},
-        {QStringLiteral("participants"), QVariant(result.participants)},
-        {QStringLiteral("generated_detail_level"), job->detailLevel},
-        {QStringLiteral("ai_tier"), result.tier ? QVariant(*result.tier) : QVariant()},
-        {QStringLiteral("processing"), false},
-    };
+    QVariantMap changes = JobServices::analysisChanges(result, job->detailLevel);
+    changes.insert(QStringLiteral("processing"), false);
     auto saved = run->updateNote(changes);
     co_await std::move(saved);
 

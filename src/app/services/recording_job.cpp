@@ -273,22 +273,13 @@ QCoro::Task<bool> summariseAndSave(RecordingContext &ctx, QString transcript)
             transcripts = note->transcriptsByLang();
         const QString code = ctx.job->languageCode.isEmpty() ? QStringLiteral("auto") : ctx.job->languageCode;
         transcripts.insert(code, result.transcript);
-        QVariantMap changes{
-            {QStringLiteral("transcript"), result.transcript},
-            {QStringLiteral("transcripts_by_lang"), QVariant::fromValue(transcripts)},
-            {QStringLiteral("title"), result.title},
-            {QStringLiteral("summary"), result.summary},
-            {QStringLiteral("tags"), QVariant(result.tags)},
-            {QStringLiteral("category"), result.category},
-            {QStringLiteral("points"), JobServices::pointMaps(result.points)},
-            {QStringLiteral("participants"), QVariant(result.participants)},
-            {QStringLiteral("generated_detail_level"), ctx.detailLevel},
-            {QStringLiteral("transcription_mode"), ctx.modeName},
-            {QStringLiteral("ai_tier"), result.tier ? QVariant(*result.tier) : QVariant()},
-            {QStringLiteral("processing"), false},
-            {QStringLiteral("processingStage"), QVariant()},
-            {QStringLiteral("processingProgress"), QVariant()},
-        };
+        QVariantMap changes = JobServices::analysisChanges(result, ctx.detailLevel);
+        changes.insert(QStringLiteral("transcript"), result.transcript);
+        changes.insert(QStringLiteral("transcripts_by_lang"), QVariant::fromValue(transcripts));
+        changes.insert(QStringLiteral("transcription_mode"), ctx.modeName);
+        changes.insert(QStringLiteral("processing"), false);
+        changes.insert(QStringLiteral("processingStage"), QVariant());
+        changes.insert(QStringLiteral("processingProgress"), QVariant());
         auto update = ctx.run->updateNote(changes);
         co_await std::move(update);
     } catch (const ProcessingCancelledException &) {
