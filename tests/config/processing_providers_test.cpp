@@ -1,4 +1,10 @@
 #include "config/processing_providers.h"
+#include "coro_test.h"
+#include "processing_harness.h"
+#include "services/local_data_reset_service.h"
+#include "services/re_analyze_job.h"
+
+#include "config/note_providers.h"
 
 #include <QtTest>
 
@@ -48,6 +54,34 @@ private Q_SLOTS:
         QVERIFY(!data.lastRecordingTitle);
         QCOMPARE(data.lastNoteDuration, QString("0s"));
         QCOMPARE(data.weeklyActivity, QString("0,0,0,0,0,0,0"));
+    }
+
+    // The local data wipe stops every job: nothing of the old notes is written afterwards.
+    void wipeStopsEveryJob()
+    {
+        test::ProcessingHarness h;
+        bool aborted = false;
+        h.services->onReAnalyze = [&aborted](QString, int, QStringList, QString, CancelToken cancel) -> QCoro::Task<AiResult> {
+            auto wait = test::hangUntilCancelled(cancel);
+            try {
+                co_await std::move(wait);
+            } catch (...) {
+                aborted = true;
+                throw;
+            }
+            co_return AiResult{};
+        };
+        const QString a = h.createPendingNote();
+        const QString b = h.createPendingNote();
+        const QString c = h.createPendingNote();
+        for (const QString &id : {a, b, c})
+            h.runner().enqueue(ReAnalyzeJob(id, "t", "English", 1, {}));
+        QCOMPARE(h.runner().state().size(), 3);
+        test::runTask(LocalDataResetService::instance().wipe(h.container));
+        QVERIFY(h.idle());
+        QTRY_VERIFY(aborted);
+        QVERIFY(!h.note(a));
+        QVERIFY(h.container.read(meetingNoteRepositoryProvider).listAll().isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
+#include "core/utils/platform_channels.h"
 #include "log_capture.h"
 #include "processing_harness.h"
 #include "services/recording_job.h"
@@ -402,6 +403,35 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(wav));
         QVERIFY(QFile::exists(m4a));
         QVERIFY(!h->note(id)->processingStage());
+    }
+
+    // Through the audio service with a converter on its native channel: the WAV outlives the switch.
+    void nativeConversionKeepsTheWavUntilTheNoteMoves()
+    {
+        const QString wav = newWav();
+        const QString m4a = recordingsDir() + "/recording_1700000000000.m4a";
+        const QString id = pending(wav);
+        bool wavThereWhenConverted = false;
+        PlatformChannels::instance().registerHandler(
+            "com.quobrin.norvel/audio_convert",
+            [&](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
+                if (method != "convertWavToM4a")
+                    co_return QVariant();
+                writeBytes(args.toMap().value("outputPath").toString(), 2048);
+                co_return QVariant(true);
+            });
+        h->services->onConvert = [&](QString path) -> QCoro::Task<QString> {
+            auto real = h->services->JobServices::convertWavToM4a(path);
+            const QString out = co_await std::move(real);
+            wavThereWhenConverted = QFile::exists(path);
+            co_return out;
+        };
+        run(id, wav, TranscriptionMode::whisper);
+        PlatformChannels::instance().unregisterHandler("com.quobrin.norvel/audio_convert");
+        QVERIFY(wavThereWhenConverted);
+        QCOMPARE(h->note(id)->localAudioPath(), m4a);
+        QVERIFY(!QFile::exists(wav));
+        QVERIFY(QFile::exists(m4a));
     }
 
     void missingAudioFileFails()

@@ -302,7 +302,7 @@ QCoro::Task<void> AudioService::dispose()
     disconnect(m_amplitudeSub);
 }
 
-QCoro::Task<QString> AudioService::convertWavToM4a(QString wavPath)
+QCoro::Task<QString> AudioService::convertWavToM4a(QString wavPath, bool keepWav)
 {
     if (!wavPath.endsWith(QLatin1String(".wav")))
         co_return wavPath;
@@ -323,6 +323,8 @@ QCoro::Task<QString> AudioService::convertWavToM4a(QString wavPath)
                         .arg(std::llround(wavBytes / 1024.0))
                         .arg(std::llround(m4aBytes / 1024.0))
                         .arg(std::llround(reduction)));
+            if (keepWav)
+                co_return m4aPath;
             if (!QFile::remove(wavPath))
                 throw error("Cannot delete " + wavPath);
             logLine(QString("[AudioService] Deleted original WAV"));

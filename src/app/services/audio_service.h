@@ -49,7 +49,8 @@ public:
     AudioRecorder &recorder() { return *m_recorder; }
 
     // The M4A made from a WAV, or the WAV's own path when nothing was converted. Never throws.
-    QCoro::Task<QString> convertWavToM4a(QString wavPath);
+    // keepWav: the caller deletes the WAV itself once nothing points at it any more.
+    QCoro::Task<QString> convertWavToM4a(QString wavPath, bool keepWav = false);
     // Chunk files cut by native code. Throws "M4A not found: " + path or the channel's error.
     QCoro::Task<QList<QString>> segmentM4a(QString path, QList<AudioChunkRange> ranges);
     // Chunk files cut by the RIFF walk, each with the source's header. Throws with the reason.

@@ -4,6 +4,7 @@
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
 #include "config/note_providers.h"
+#include "config/recent_tag_vocabulary_notifier.h"
 #include "config/summary_language_notifier.h"
 #include "config/whisper_providers.h"
 #include "services/audio_segmenter.h"
@@ -34,7 +35,7 @@ bool JobServices::detailLevelLocked()
 
 QStringList JobServices::recentTagVocabulary()
 {
-    return {};
+    return m_container.read(recentTagVocabularyProvider).state();
 }
 
 bool JobServices::aiConfigured()
@@ -91,7 +92,7 @@ QCoro::Task<QList<QString>> JobServices::sliceToFiles(QString path, ChunkPlan pl
 
 QCoro::Task<QString> JobServices::convertWavToM4a(QString wavPath)
 {
-    return m_container.read(audioServiceProvider).convertWavToM4a(std::move(wavPath));
+    return m_container.read(audioServiceProvider).convertWavToM4a(std::move(wavPath), true);
 }
 
 void JobServices::addTokenUsage(int, int, bool)

@@ -3,6 +3,7 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/note_providers.h"
+#include "config/processing_providers.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
@@ -39,7 +40,8 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(ProviderContainer &c)
     logLine(QStringLiteral("[LocalDataReset] start wipe"));
 
     // No job of the old account may write into a note after its notes are gone.
-    // The job queue's cancelAll joins here once the processing pipeline provides its provider.
+    if (c.exists(backgroundProcessingProvider))
+        c.read(backgroundProcessingProvider).cancelAll();
 
     try {
         MeetingNoteRepository &repo = c.read(meetingNoteRepositoryProvider);
