@@ -89,6 +89,14 @@ private Q_SLOTS:
         QCOMPARE(noteSearch::score(lib[0], noteSearch::searchWords("budget review")), 2);
         QCOMPARE(noteSearch::score(lib[3], noteSearch::searchWords("ana")), 7); // point 4 + participant 3
         QCOMPARE(noteSearch::score(lib[2], noteSearch::searchWords("BUDGET")), 5);
+
+        // Long transcripts are pre-filtered by their three-byte sequences; the result must not change.
+        const MeetingNote longOne({.transcript = QString("filler words ").repeated(500) + "Größe NEEDLE", .title = "x"});
+        QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("needle")), 1);
+        QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("größe")), 1);
+        QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("needles")), 0);
+        QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("rds fil")), 2);
+        QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("ne")), 1);
     }
 
     void tagsByCount()

@@ -283,6 +283,14 @@ const MeetingNote::SearchText &MeetingNote::searchText() const
         s.summary = f.summary ? searchForm(*f.summary) : QByteArray();
         s.category = searchForm(f.category);
         s.transcript = searchForm(f.transcript);
+        if (s.transcript.size() >= 4096) {
+            s.transcriptTrigrams.assign(size_t(1) << (SearchText::kTrigramBits - 6), 0);
+            const auto *b = reinterpret_cast<const uchar *>(s.transcript.constData());
+            for (qsizetype i = 0; i + 2 < s.transcript.size(); ++i) {
+                const quint32 slot = SearchText::trigramSlot(b[i], b[i + 1], b[i + 2]);
+                s.transcriptTrigrams[slot >> 6] |= quint64(1) << (slot & 63);
+            }
+        }
         for (const QString &t : f.tags)
             s.tags.append(searchForm(t));
         for (const QString &p : f.participants)

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <optional>
 
 namespace norvel {
@@ -107,6 +108,28 @@ public:
         QByteArrayList tags = {};
         QByteArrayList participants = {};
         QByteArrayList points = {};
+        // Which hashed three-byte sequences the transcript holds (2^15 bits), for long transcripts only:
+        // a word with a sequence the transcript lacks cannot be in it, so most misses skip the scan.
+        std::vector<quint64> transcriptTrigrams = {};
+
+        static constexpr int kTrigramBits = 15;
+        static quint32 trigramSlot(uchar a, uchar b, uchar c)
+        {
+            return ((quint32(a) * 0x9E3779B1u) ^ (quint32(b) * 0x85EBCA77u) ^ (quint32(c) * 0xC2B2AE3Du)) >> (32 - kTrigramBits);
+        }
+        // False only when the word (UTF-8 search form) certainly is not in the transcript.
+        bool transcriptMayContain(const QByteArray &word) const
+        {
+            if (transcriptTrigrams.empty() || word.size() < 3)
+                return true;
+            const auto *w = reinterpret_cast<const uchar *>(word.constData());
+            for (qsizetype i = 0; i + 2 < word.size(); ++i) {
+                const quint32 slot = trigramSlot(w[i], w[i + 1], w[i + 2]);
+                if (!(transcriptTrigrams[slot >> 6] & (quint64(1) << (slot & 63))))
+                    return false;
+            }
+            return true;
+        }
     };
     // The lower-case form search compares (language-independent Unicode mapping), in UTF-8.
     static QByteArray searchForm(const QString &text);

@@ -78,7 +78,7 @@ int score(const MeetingNote &note, const QByteArrayList &words)
             total += 4;
         if (anyContains(t.participants, w))
             total += 3;
-        if (contains(t.transcript, w))
+        if (t.transcriptMayContain(w) && contains(t.transcript, w))
             total += 1;
     }
     return total;
