@@ -177,7 +177,8 @@ void benchOne(int count)
 
     // Typing a query one key at a time (the first pass waits for any search text still being made).
     const QList<MeetingNote> live = notes.state().value();
-    QThreadPool::globalInstance()->waitForDone();
+    for (const MeetingNote &n : live)
+        n.searchText(); // waits for text still being made
     t.restart();
     noteSearch::filterAndRank(live, QStringLiteral("b"), false, std::nullopt);
     const double firstSearchMs = ms(t.nsecsElapsed());

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroFuture>
 #include <QJsonObject>
 #include <QPointer>
+#include <QThread>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -246,6 +247,8 @@ MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
     // One thread: the first load and the writes never overlap.
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
+    // Encoding and writing a large library must not take processor time from the interface.
+    m_worker.setThreadPriority(QThread::LowPriority);
     connect(&m_writeWatcher, &QFutureWatcher<QString>::finished, this,
             [this] { onWriteFinished(m_writeWatcher.result()); });
 }
@@ -296,8 +299,7 @@ void MeetingNoteRepository::applyLoad()
         m_notes = *outcome.notes;
         // The library's lower-cased search text is made on the worker threads now rather than on the
         // first keystroke.
-        const QList<MeetingNote> loaded = m_notes;
-        QThreadPool::globalInstance()->start([loaded] { noteSearch::prepareSearchText(loaded); });
+        noteSearch::prepareSearchText(m_notes);
     }
 }
 

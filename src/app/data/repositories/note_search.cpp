@@ -1,5 +1,7 @@
 #include "data/repositories/note_search.h"
 
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -86,7 +88,14 @@ int score(const MeetingNote &note, const QByteArrayList &words)
 
 void prepareSearchText(const QList<MeetingNote> &notes)
 {
-    QtConcurrent::blockingMap(notes, [](const MeetingNote &n) { n.searchText(); });
+    // Background work: low-priority threads, so the interface keeps its share of the processor.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setThreadPriority(QThread::LowPriority);
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    QtConcurrent::map(pool, QList<MeetingNote>(notes), [](const MeetingNote &n) { n.searchText(); });
 }
 
 QList<MeetingNote> filterAndRank(const QList<MeetingNote> &notes, const QString &query, bool starredOnly,

@@ -21,7 +21,8 @@ QStringList searchWords(const QString &query);
 int score(const MeetingNote &note, const QStringList &words);
 int score(const MeetingNote &note, const QByteArrayList &words); // words in their UTF-8 search form
 
-// Makes every note's lower-cased search text ahead of the first keystroke, on the worker threads.
+// Starts making every note's lower-cased search text ahead of the first keystroke, on low-priority
+// worker threads; returns at once.
 void prepareSearchText(const QList<MeetingNote> &notes);
 
 // Starred-only and exact-tag filters, then the ranked search: notes that match no word are dropped,
