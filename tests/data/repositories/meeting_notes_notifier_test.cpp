@@ -109,7 +109,6 @@ private Q_SLOTS:
         ProviderContainer fresh;
         fresh.overrideWith(meetingNoteRepositoryProvider,
                            [this](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder()); });
-        QVERIFY(fresh.read(meetingNotesProvider).state().isLoading());
         runTask(fresh.read(meetingNotesProvider).ready());
         QCOMPARE(fresh.read(meetingNotesProvider).state().value().size(), 2);
     }

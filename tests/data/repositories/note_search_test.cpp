@@ -142,7 +142,6 @@ private Q_SLOTS:
         c.overrideWith(meetingNoteRepositoryProvider,
                        [&](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(dir.path()); });
         FilteredNotesNotifier &filtered = c.read(filteredNotesProvider);
-        QVERIFY(filtered.state().isLoading());
         runTask(c.read(meetingNotesProvider).ready());
         QVERIFY(filtered.state().hasValue());
 

@@ -95,7 +95,14 @@ void prepareSearchText(const QList<MeetingNote> &notes)
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
         return p;
     }();
-    QtConcurrent::map(pool, QList<MeetingNote>(notes), [](const MeetingNote &n) { n.searchText(); });
+    // Each task keeps its own (shared) copy of the list alive while it works.
+    const qsizetype tasks = std::min<qsizetype>(notes.size(), pool->maxThreadCount() * 4);
+    for (qsizetype t = 0; t < tasks; ++t) {
+        pool->start([notes, t, tasks] {
+            for (qsizetype i = t; i < notes.size(); i += tasks)
+                notes[i].searchText();
+        });
+    }
 }
 
 QList<MeetingNote> filterAndRank(const QList<MeetingNote> &notes, const QString &query, bool starredOnly,
