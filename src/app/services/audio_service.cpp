@@ -169,6 +169,17 @@ struct SliceOutcome
     QList<QString> files;
     std::exception_ptr error;
 };
+
+SliceOutcome sliceWavOutcome(const QString &path, const QList<AudioChunkRange> &ranges)
+{
+    SliceOutcome o;
+    try {
+        o.files = sliceWavBlocking(path, ranges);
+    } catch (...) {
+        o.error = std::current_exception();
+    }
+    return o;
+}
 } // namespace
 
 AudioService::AudioService(std::unique_ptr<AudioRecorder> recorder, QObject *parent)
@@ -376,16 +387,8 @@ QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioCh
 
 QCoro::Task<QList<QString>> AudioService::segmentWav(QString path, QList<AudioChunkRange> ranges)
 {
-    auto slicing = QtConcurrent::run([path, ranges] {
-        SliceOutcome o;
-        try {
-            o.files = sliceWavBlocking(path, ranges);
-        } catch (...) {
-            o.error = std::current_exception();
-        }
-        return o;
-    });
-    const SliceOutcome outcome = co_await std::move(slicing);
+    QFuture<SliceOutcome> work = QtConcurrent::run(&sliceWavOutcome, path, ranges);
+    const SliceOutcome outcome = co_await work;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return outcome.files;

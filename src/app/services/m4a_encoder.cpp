@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -54,6 +55,7 @@ void M4aEncoder::open(const QString &path, int sampleRate, int channels, int bit
     try {
         m_channels = channels;
         const QByteArray file = QFile::encodeName(path);
+        av_log_set_level(AV_LOG_ERROR); // the encoder's statistics are not ours to print
         check(avformat_alloc_output_context2(&m_fmt, nullptr, "mp4", file.constData()), "Cannot set up MP4 output");
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec)

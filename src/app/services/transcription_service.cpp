@@ -23,7 +23,17 @@ std::shared_ptr<SpeechRecognizer> platformRecognizer()
 
 TranscriptionService::TranscriptionService(std::shared_ptr<SpeechRecognizer> recognizer, QObject *parent)
     : QObject(parent), m_speech(recognizer ? std::move(recognizer) : platformRecognizer())
-{}
+{
+    // The recognizer ends sessions on its own; both handlers lead to one restart at a time.
+    connect(m_speech.get(), &SpeechRecognizer::statusChanged, this, [this](const QString &status) {
+        if (m_listening && !m_restarting && status == QLatin1String("done"))
+            restartListening();
+    });
+    connect(m_speech.get(), &SpeechRecognizer::errorOccurred, this, [this](const QString &msg) {
+        if (m_listening && msg == QLatin1String("error_speech_timeout"))
+            restartListening();
+    });
+}
 
 TranscriptionService::~TranscriptionService()
 {
@@ -37,14 +47,6 @@ QCoro::Task<bool> TranscriptionService::initialize()
     if (m_initialized)
         co_return true;
     QPointer<TranscriptionService> self(this);
-    connect(m_speech.get(), &SpeechRecognizer::statusChanged, this, [this](const QString &status) {
-        if (m_listening && !m_restarting && status == QLatin1String("done"))
-            restartListening();
-    }, Qt::UniqueConnection);
-    connect(m_speech.get(), &SpeechRecognizer::errorOccurred, this, [this](const QString &msg) {
-        if (m_listening && msg == QLatin1String("error_speech_timeout"))
-            restartListening();
-    }, Qt::UniqueConnection);
     const bool ok = co_await m_speech->initialize();
     if (!self)
         co_return ok;
@@ -76,10 +78,12 @@ QCoro::Task<void> TranscriptionService::beginSession()
     if (m_localeId != QLatin1String("auto"))
         options.localeId = m_localeId;
     QPointer<TranscriptionService> self(this);
-    co_await m_speech->listen(options, [self](const SpeechRecognitionResult &r) {
+    std::function<void(const SpeechRecognitionResult &)> handler = [self](const SpeechRecognitionResult &r) {
         if (self)
             self->onResult(r);
-    });
+    };
+    auto speech = m_speech;
+    co_await speech->listen(options, std::move(handler));
 }
 
 void TranscriptionService::onResult(const SpeechRecognitionResult &result)

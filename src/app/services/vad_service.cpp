@@ -33,8 +33,8 @@ QCoro::Task<VadTrimResult> VadService::trimSilence(QString wavPath) const
             throw std::runtime_error(("Cannot open " + wavPath + ": " + probe.errorString()).toStdString());
     }
     // Reading and scanning an hour of audio takes a while; keep it off the interface's thread.
-    auto future = QtConcurrent::run([wavPath] { return trimBlocking(wavPath); });
-    co_return co_await std::move(future);
+    QFuture<VadTrimResult> work = QtConcurrent::run(&VadService::trimBlocking, wavPath);
+    co_return co_await work;
 }
 
 VadTrimResult VadService::trimBlocking(const QString &wavPath)

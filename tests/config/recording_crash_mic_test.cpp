@@ -1,0 +1,102 @@
+#include "audio_fixtures.h"
+#include "config/recording_notifier.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "coro_test.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+// The recorder runs in a helper process, so it can be killed like a crashed program; the breadcrumbs live
+// in the real keychain both processes share.
+class RecordingCrashMicTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    static QString helper() { return QStringLiteral(NORVEL_BINARY_DIR "/tests/record_helper"); }
+
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("NORVEL_HOME_OVERRIDE", m_home.path());
+        return e;
+    }
+
+    static QString waitForLine(QProcess &p, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!p.canReadLine() && p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs)
+            p.waitForReadyRead(100);
+        return QString::fromUtf8(p.readLine()).trimmed();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
+        qputenv("NORVEL_KEYCHAIN_SERVICE",
+                ("norvel-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
+        QVERIFY(QFileInfo::exists(helper()));
+    }
+
+    void killedWhisperRecordingIsRecovered()
+    {
+        const QString tone = m_home.filePath("tone.wav");
+        QCOMPARE(QProcess::execute("sox", {"-n", "-r", "16000", "-c", "1", tone, "synth", "14", "sine", "440",
+                                           "vol", "0.5"}),
+                 0);
+        QProcess rec;
+        rec.setProcessEnvironment(env());
+        rec.start(helper(), {"whisper"});
+        const QString line = waitForLine(rec, 15000);
+        QVERIFY2(line.startsWith("STARTED "), qPrintable(line));
+        const QString path = line.mid(8);
+
+        QProcess play;
+        play.start("paplay", {"--device=norvel_speaker", tone});
+        QTest::qWait(10800);
+        rec.kill(); // SIGKILL: no chance to finish the file
+        QVERIFY(rec.waitForFinished(5000));
+        play.kill();
+        play.waitForFinished(5000);
+
+        QCOMPARE(AudioFixtures::run("soxi", {"-r", path}), QString("16000"));
+        const double seconds = AudioFixtures::run("soxi", {"-D", path}).toDouble();
+        QVERIFY2(qAbs(seconds - 10.8) < 2.0, qPrintable(QString::number(seconds)));
+
+        const auto [recovered, recordedSeconds] = runTask(RecordingNotifier::checkCrashRecovery());
+        QCOMPARE(recovered, std::optional<QString>(path));
+        QCOMPARE(recordedSeconds, 10);
+        QCOMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryAudio)), std::nullopt);
+        QCOMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryDuration)), std::nullopt);
+        const auto again = runTask(RecordingNotifier::checkCrashRecovery());
+        QCOMPARE(again.first, std::nullopt);
+        QCOMPARE(again.second, 0);
+    }
+
+    void noInputDeviceFailsTheStart()
+    {
+        QProcess rec;
+        QProcessEnvironment e = env();
+        e.insert("PULSE_SERVER", "unix:" + m_home.filePath("no-such-server"));
+        rec.setProcessEnvironment(e);
+        rec.start(helper(), {"whisper"});
+        QVERIFY(rec.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(rec.readAllStandardOutput()).trimmed().split('\n');
+        QCOMPARE(rec.exitCode(), 2);
+        QCOMPARE(lines.value(0), QString("FAILED 1 Failed to start recording: No audio input device available"));
+        QCOMPARE(lines.value(1), QString("BREADCRUMB 0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordingCrashMicTest)
+#include "recording_crash_mic_test.moc"

@@ -1,0 +1,404 @@
+#include "config/auto_stop_notifier.h"
+#include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
+#include "core/utils/platform_channels.h"
+#include "core/utils/preference_keys.h"
+#include "coro_test.h"
+#include "fake_audio_recorder.h"
+#include "log_capture.h"
+#include "memory_secure_store.h"
+#include "scripted_speech_recognizer.h"
+#include "services/audio_service.h"
+#include "services/transcription_service.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+// A container with a fake recorder and recognizer, an in-memory keychain and a clock the test moves.
+struct Session
+{
+    QTemporaryDir home;
+    MemorySecureStoreGuard keychain;
+    ProviderContainer c;
+    FakeAudioRecorder *recorder = nullptr;
+    std::shared_ptr<ScriptedSpeechRecognizer> speech = std::make_shared<ScriptedSpeechRecognizer>();
+    qint64 nowUs = 1'700'000'000'000'000;
+
+    explicit Session(TranscriptionMode mode = TranscriptionMode::whisper, int autoStop = 900)
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", home.path().toUtf8());
+        Clock::setOverride([this] { return nowUs; });
+        c.overrideWith(audioServiceProvider, [this](ProviderContainer &) {
+            auto r = std::make_unique<FakeAudioRecorder>();
+            recorder = r.get();
+            return std::make_shared<AudioService>(std::move(r));
+        });
+        c.overrideWith(transcriptionServiceProvider,
+                       [this](ProviderContainer &) { return std::make_shared<TranscriptionService>(speech); });
+        runTask(c.read(transcriptionModeProvider).set(mode));
+        runTask(c.read(autoStopProvider).set(autoStop));
+        notifier();
+    }
+    ~Session()
+    {
+        c.disposeAll();
+        Clock::reset();
+    }
+    RecordingNotifier &notifier() { return c.read(recordingStateProvider); }
+    const RecordingState &state() { return notifier().state(); }
+    AudioService &audio() { return c.read(audioServiceProvider); }
+    // Moves the clock to `seconds` after the session's start and lets the ticker fire.
+    void tickAt(double seconds)
+    {
+        nowUs = startUs + qint64(seconds * 1e6);
+        notifier().tick();
+    }
+    void start()
+    {
+        startUs = nowUs;
+        runTask(notifier().startRecording());
+    }
+    std::optional<QString> stored(const QString &key) { return keychain.store->entries.contains(key) ? std::optional(keychain.store->entries[key]) : std::nullopt; }
+    qint64 startUs = 0;
+};
+} // namespace
+
+class RecordingNotifierTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startFailuresLeaveTheSessionIdle_data()
+    {
+        QTest::addColumn<bool>("permission");
+        QTest::addColumn<QString>("startError");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("no permission") << false << "" << "Microphone permission denied"
+                                       << int(RecordingStartFailure::micPermissionDenied);
+        QTest::newRow("recorder throws") << true << "No audio input device available"
+                                         << "Failed to start recording: No audio input device available"
+                                         << int(RecordingStartFailure::recordingError);
+    }
+    void startFailuresLeaveTheSessionIdle()
+    {
+        QFETCH(bool, permission);
+        QFETCH(QString, startError);
+        QFETCH(QString, message);
+        QFETCH(int, failure);
+        Session s;
+        s.recorder->permission = permission;
+        s.recorder->failStartWith = startError;
+        s.start();
+        QCOMPARE(s.notifier().lastError(), std::optional<QString>(message));
+        QCOMPARE(int(*s.notifier().lastFailure()), failure);
+        QCOMPARE(s.state(), RecordingState{});
+        QVERIFY(!s.notifier().tickerActive());
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+        // A later successful start clears the failure.
+        s.recorder->permission = true;
+        s.recorder->failStartWith.clear();
+        s.start();
+        QCOMPARE(s.notifier().lastError(), std::nullopt);
+        QVERIFY(s.state().recording);
+    }
+
+    void startRecordsInTheModesFormat_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("encoder");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("bitRate");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("whisper") << int(TranscriptionMode::whisper) << int(RecorderConfig::Encoder::pcm16Wav) << 16000
+                                 << 256000 << ".wav";
+        QTest::newRow("gemini") << int(TranscriptionMode::gemini) << int(RecorderConfig::Encoder::aacLc) << 44100
+                                << 96000 << ".m4a";
+    }
+    void startRecordsInTheModesFormat()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, encoder);
+        QFETCH(int, rate);
+        QFETCH(int, bitRate);
+        QFETCH(QString, ext);
+        Session s{TranscriptionMode(mode)};
+        s.start();
+        const RecorderConfig &cfg = s.recorder->lastConfig;
+        QCOMPARE(int(cfg.encoder), encoder);
+        QCOMPARE(cfg.sampleRate, rate);
+        QCOMPARE(cfg.channels, 1);
+        QCOMPARE(cfg.bitRate, bitRate);
+        QVERIFY(!cfg.autoGain && !cfg.echoCancel && !cfg.noiseSuppress);
+        QCOMPARE(s.recorder->lastPath, AppPaths::documentsDir() + QString("/recording_%1").arg(s.nowUs / 1000) + ext);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::optional<QString>(s.recorder->lastPath));
+        QVERIFY(s.state().recording && !s.state().paused);
+        QVERIFY(s.notifier().tickerActive());
+    }
+
+    void autoStopIsRaisedExactlyAtTheLimit()
+    {
+        Session s(TranscriptionMode::whisper, 120);
+        s.start();
+        s.tickAt(119);
+        QCOMPARE(s.state().elapsedSeconds, 119);
+        QVERIFY(!s.state().autoStopTriggered);
+        s.tickAt(120);
+        QCOMPARE(s.state().elapsedSeconds, 120);
+        QVERIFY(s.state().autoStopTriggered);
+        s.tickAt(121);
+        QVERIFY(s.state().autoStopTriggered);
+        QVERIFY(s.state().recording); // only the capture screen ends the session
+        // The limit is read once per session.
+        runTask(s.c.read(autoStopProvider).set(900));
+        s.tickAt(122);
+        QVERIFY(s.state().autoStopTriggered);
+    }
+
+    void pausesDoNotCount()
+    {
+        Session s;
+        s.start();
+        s.tickAt(5);
+        s.nowUs = s.startUs + 5'500'000;
+        runTask(s.notifier().pauseRecording());
+        QVERIFY(s.state().paused);
+        QCOMPARE(s.recorder->calls.count("pause"), 1);
+        runTask(s.notifier().pauseRecording()); // already paused: nothing
+        QCOMPARE(s.recorder->calls.count("pause"), 1);
+        s.tickAt(30);
+        QCOMPARE(s.state().elapsedSeconds, 5);
+        QCOMPARE(s.notifier().elapsedNow(), 5);
+        s.nowUs = s.startUs + 65'500'000;
+        runTask(s.notifier().resumeRecording());
+        QVERIFY(!s.state().paused);
+        s.tickAt(66);
+        QCOMPARE(s.state().elapsedSeconds, 6);
+    }
+
+    void breadcrumbsFollowTheTicks()
+    {
+        Session s(TranscriptionMode::speechToText);
+        s.start();
+        s.speech->final("hello");
+        QCOMPARE(s.state().liveTranscript, QString("hello "));
+        s.tickAt(20);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::optional<QString>("20"));
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryLiveTranscript), std::nullopt);
+        s.tickAt(25);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::optional<QString>("20"));
+        s.tickAt(30);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::optional<QString>("30"));
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryLiveTranscript), std::optional<QString>("hello "));
+        // The live speech mode makes no audio file and so leaves no audio breadcrumb.
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+        const auto path = runTask(s.notifier().stopRecording());
+        QCOMPARE(path, std::nullopt);
+        QCOMPARE(s.state().liveTranscript, QString("hello"));
+        QVERIFY(s.stored(PrefKeys::crashRecoveryLiveTranscript) == std::nullopt);
+    }
+
+    void crashRecoveryAnswersOnceAndClearsTheKeys()
+    {
+        Session s;
+        s.start();
+        const QString path = s.recorder->lastPath;
+        s.tickAt(10);
+        s.tickAt(20);
+        s.tickAt(25); // the program dies here
+        const auto [p, seconds] = runTask(RecordingNotifier::checkCrashRecovery());
+        QCOMPARE(p, std::optional<QString>(path));
+        QCOMPARE(seconds, 20);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::nullopt);
+        const auto again = runTask(RecordingNotifier::checkCrashRecovery());
+        QCOMPARE(again.first, std::nullopt);
+        QCOMPARE(again.second, 0);
+    }
+
+    // Only a recording of ours is trusted; the keys go in every case.
+    void crashRecoveryChecksTheStoredPath_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("recording") << "ok" << "40" << true << 40;
+        QTest::newRow("no duration") << "ok" << "" << true << 0;
+        QTest::newRow("duration not a number") << "ok" << "abc" << true << 0;
+        QTest::newRow("file gone") << "gone" << "40" << false << 0;
+        QTest::newRow("outside the folder") << "outside" << "40" << false << 0;
+        QTest::newRow("not named like a recording") << "name" << "40" << false << 0;
+        QTest::newRow("symbolic link") << "link" << "40" << false << 0;
+        QTest::newRow("folder") << "dir" << "40" << false << 0;
+    }
+    void crashRecoveryChecksTheStoredPath()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, duration);
+        QFETCH(bool, accepted);
+        QFETCH(int, seconds);
+        Session s;
+        const QString docs = AppPaths::documentsDir();
+        QString path = docs + "/recording_1700000000000.wav";
+        auto touch = [](const QString &p) {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+        if (kind == "ok")
+            touch(path);
+        else if (kind == "outside") {
+            path = s.home.filePath("recording_1700000000000.wav");
+            touch(path);
+        } else if (kind == "name") {
+            path = docs + "/notes.wav";
+            touch(path);
+        } else if (kind == "link") {
+            const QString target = s.home.filePath("secret.txt");
+            touch(target);
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == "dir") {
+            QVERIFY(QDir().mkpath(path));
+        }
+        s.keychain.store->entries[PrefKeys::crashRecoveryAudio] = path;
+        if (!duration.isEmpty())
+            s.keychain.store->entries[PrefKeys::crashRecoveryDuration] = duration;
+        s.keychain.store->entries[PrefKeys::crashRecoveryLiveTranscript] = "kept";
+        const auto [p, secs] = runTask(RecordingNotifier::checkCrashRecovery());
+        QCOMPARE(p, accepted ? std::optional<QString>(path) : std::nullopt);
+        QCOMPARE(secs, seconds);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::nullopt);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryLiveTranscript), std::optional<QString>("kept"));
+    }
+
+    void noBreadcrumbMeansNothingToRecover()
+    {
+        Session s;
+        s.keychain.store->entries[PrefKeys::crashRecoveryDuration] = "30";
+        const auto [p, secs] = runTask(RecordingNotifier::checkCrashRecovery());
+        QCOMPARE(p, std::nullopt);
+        QCOMPARE(secs, 0);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::optional<QString>("30"));
+    }
+
+    void waveformTakesEveryThirdValueAndPublishesRealMoves()
+    {
+        Session s;
+        s.start();
+        QList<QList<double>> published;
+        QList<double> last = s.state().waveAmplitudes;
+        connect(&s.notifier(), &NotifierBase::changed, this, [&] {
+            if (s.state().waveAmplitudes != last) {
+                last = s.state().waveAmplitudes;
+                published.append(last);
+            }
+        });
+        for (double v : {4.0, 4.0, 10.0, 4.0, 4.0, 4.2, 4.0, 4.0, 4.4})
+            Q_EMIT s.audio().amplitude(v);
+        QCOMPARE(published.size(), 2);
+        QCOMPARE(published[0].size(), 30);
+        QCOMPARE(published[0].last(), 10.0);
+        QCOMPARE(published[1].mid(28), (QList<double>{10.0, 4.2}));
+        // 4.4 entered the window unpublished; the next published copy shows it.
+        Q_EMIT s.audio().amplitude(4.0);
+        Q_EMIT s.audio().amplitude(4.0);
+        Q_EMIT s.audio().amplitude(20.0);
+        QCOMPARE(published.size(), 3);
+        QCOMPARE(published[2].mid(26), (QList<double>{10.0, 4.2, 4.4, 20.0}));
+    }
+
+    void interruptionPausesAndNeverResumes()
+    {
+        Session s;
+        s.start();
+        LogCapture log;
+        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, AudioService::interruptionMethod,
+                                                    QVariantMap{{"event", "began"}}));
+        QTRY_VERIFY(s.state().paused);
+        QVERIFY(log.contains("[RecordingNotifier] Audio interruption began — pausing"));
+        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, AudioService::interruptionMethod,
+                                                    QVariantMap{{"event", "ended"}, {"shouldResume", true}}));
+        QVERIFY(log.lines().contains(
+            "[RecordingNotifier] Audio interruption ended (shouldResume=true) — leaving paused for user"));
+        QVERIFY(s.state().paused);
+        // Unknown events and methods are ignored.
+        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, "other", QVariantMap{{"event", "began"}}));
+        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, AudioService::interruptionMethod,
+                                                    QVariantMap{{"event", "bogus"}}));
+        QVERIFY(s.state().paused);
+    }
+
+    void cancelDiscardsAndStopKeeps()
+    {
+        {
+            Session s;
+            s.start();
+            const QString path = s.recorder->lastPath;
+            s.tickAt(12);
+            LogCapture log;
+            runTask(s.notifier().cancelRecording());
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(s.state().elapsedSeconds, 0);
+            QVERIFY(!s.state().recording);
+            QVERIFY(!s.notifier().tickerActive());
+            QVERIFY(log.contains("[Recording] Cancelled and discarded"));
+            QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+            QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::nullopt);
+        }
+        {
+            Session s;
+            s.start();
+            const QString path = s.recorder->lastPath;
+            s.tickAt(12);
+            Q_EMIT s.audio().amplitude(4.0);
+            Q_EMIT s.audio().amplitude(4.0);
+            Q_EMIT s.audio().amplitude(30.0);
+            const auto stopped = runTask(s.notifier().stopRecording());
+            QCOMPARE(stopped, std::optional<QString>(path));
+            QVERIFY(QFile::exists(path));
+            QCOMPARE(s.state().elapsedSeconds, 12);
+            QCOMPARE(s.state().audioPath, std::optional<QString>(path));
+            QCOMPARE(s.state().waveAmplitudes, RecordingState::restingWave());
+            QVERIFY(!s.notifier().tickerActive());
+            QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+            s.notifier().reset();
+            QCOMPARE(s.state(), RecordingState{});
+        }
+    }
+
+    void stopWhilePausedThenStartAgainCanPause()
+    {
+        Session s;
+        s.start();
+        runTask(s.notifier().pauseRecording());
+        runTask(s.notifier().stopRecording());
+        s.start();
+        QVERIFY(s.state().recording && !s.state().paused);
+        runTask(s.notifier().pauseRecording());
+        QVERIFY(s.state().paused);
+        QCOMPARE(s.recorder->calls.count("pause"), 2);
+    }
+
+    void stoppingTwiceAnswersTheSamePath()
+    {
+        Session s;
+        s.start();
+        const auto first = runTask(s.audio().stopRecording());
+        LogCapture log;
+        const auto second = runTask(s.audio().stopRecording());
+        QCOMPARE(second, first);
+        QVERIFY(log.contains("[AudioService] stopRecording called but not recording"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordingNotifierTest)
+#include "recording_notifier_test.moc"
