@@ -119,8 +119,9 @@ private Q_SLOTS:
         const auto path = runTask(audio.stopRecording());
         QVERIFY(path);
         const double seconds = AudioFixtures::run("soxi", {"-D", *path}).toDouble();
-        // About 4 s recorded; the 6 s of speech during the pause would make it about 10.
-        QVERIFY2(seconds > 2.0 && seconds < 6.5, qPrintable(QString::number(seconds)));
+        // About 4 s recorded (less the input's start-up latency); the 6 s of speech during the pause would
+        // make it about 10.
+        QVERIFY2(seconds > 1.5 && seconds < 6.5, qPrintable(QString::number(seconds)));
     }
 };
 
