@@ -375,8 +375,10 @@ QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioCh
         }
         if (answer.typeId() == QMetaType::Bool && answer.toBool() && QFileInfo::exists(out))
             made.append(out);
-        else
+        else {
+            QFile::remove(out); // whatever a failed chunk left behind in our folder
             logLine(QString("[AudioService] segmentM4a: chunk %1 failed, skipping").arg(i));
+        }
     }
     logLine(QString("[AudioService] segmentM4a: produced %1/%2 chunks from %3")
                 .arg(made.size())
