@@ -91,9 +91,10 @@ double VadService::frameLevel(const char *samples, int count)
 {
     if (count <= 0)
         return 0;
+    const auto *b = reinterpret_cast<const uchar *>(samples);
     double sum = 0;
     for (int i = 0; i < count; ++i) {
-        const double v = double(qint16(WavReader::u16(samples + 2 * i))) / 32768.0;
+        const double v = double(qint16(quint16(b[2 * i] | (b[2 * i + 1] << 8)))) / 32768.0;
         sum += v * v;
     }
     const double m = sum / count;
