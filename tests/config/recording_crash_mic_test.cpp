@@ -63,7 +63,7 @@ private Q_SLOTS:
 
         QProcess play;
         play.start("paplay", {"--device=norvel_speaker", tone});
-        QTest::qWait(10800);
+        QTest::qWait(11500); // past the 10-second breadcrumb, with time for the keychain to store it
         rec.kill(); // SIGKILL: no chance to finish the file
         QVERIFY(rec.waitForFinished(5000));
         play.kill();
@@ -71,7 +71,7 @@ private Q_SLOTS:
 
         QCOMPARE(AudioFixtures::run("soxi", {"-r", path}), QString("16000"));
         const double seconds = AudioFixtures::run("soxi", {"-D", path}).toDouble();
-        QVERIFY2(qAbs(seconds - 10.8) < 2.0, qPrintable(QString::number(seconds)));
+        QVERIFY2(qAbs(seconds - 10.5) < 2.0, qPrintable(QString::number(seconds)));
 
         const auto [recovered, recordedSeconds] = runTask(RecordingNotifier::checkCrashRecovery());
         QCOMPARE(recovered, std::optional<QString>(path));
@@ -81,6 +81,30 @@ private Q_SLOTS:
         const auto again = runTask(RecordingNotifier::checkCrashRecovery());
         QCOMPARE(again.first, std::nullopt);
         QCOMPARE(again.second, 0);
+    }
+
+    // Fragments make a cut-off M4A playable up to its last finished fragment.
+    void killedCloudRecordingStillPlays()
+    {
+        QProcess rec;
+        rec.setProcessEnvironment(env());
+        rec.start(helper(), {"gemini"});
+        const QString line = waitForLine(rec, 15000);
+        QVERIFY2(line.startsWith("STARTED "), qPrintable(line));
+        const QString path = line.mid(8);
+        QVERIFY(path.endsWith(".m4a"));
+        QTest::qWait(5000);
+        rec.kill();
+        QVERIFY(rec.waitForFinished(5000));
+        const QString packets = AudioFixtures::run("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "a:0",
+                                                               "-show_entries", "stream=codec_name,sample_rate,nb_read_packets",
+                                                               "-of", "csv=p=0", path});
+        const QStringList f = packets.split(',');
+        QCOMPARE(f.value(0), QString("aac"));
+        QCOMPARE(f.value(1), QString("44100"));
+        // At least 2.5 s of the 5 s decode (1024 samples a packet).
+        QVERIFY2(f.value(2).toInt() > 2.5 * 44100 / 1024, qPrintable(packets));
+        runTask(RecordingNotifier::checkCrashRecovery());
     }
 
     void noInputDeviceFailsTheStart()

@@ -38,6 +38,8 @@ bool isRecordingFile(const QString &path)
 RecordingNotifier::RecordingNotifier(ProviderContainer &container) : m_container(container)
 {
     m_ticker.setInterval(tickIntervalMs);
+    // A coarse timer may fire early and skip the second whose breadcrumb is due.
+    m_ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
     auto &audio = m_container.read(audioServiceProvider);
     m_interruptionSub = QObject::connect(&audio, &AudioService::interruption, this,

@@ -37,9 +37,13 @@ TranscriptionService::TranscriptionService(std::shared_ptr<SpeechRecognizer> rec
 
 TranscriptionService::~TranscriptionService()
 {
+    const bool wasListening = m_listening;
     m_listening = false;
     m_restarting = false;
     m_speech->disconnect(this);
+    // The recognizer is shared by the whole process; a dictation must not outlive its service.
+    if (wasListening)
+        m_speech->stop();
 }
 
 QCoro::Task<bool> TranscriptionService::initialize()
