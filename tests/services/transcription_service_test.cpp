@@ -69,7 +69,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rec->listens.size(), 2);
         QTest::qWait(700);
         QCOMPARE(rec->listens.size(), 2);
-        QVERIFY(rec->listenTimesMs[1] - rec->stopTimesMs[0] >= TranscriptionService::restartDelayMs);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY(rec->listenTimesMs[1] - rec->stopTimesMs[0] >= TranscriptionService::restartDelayMs * 95 / 100);
         rec->final("everyone");
         QCOMPARE(svc.fullTranscript(), QString("good morning everyone "));
         // Other errors neither stop nor restart.
