@@ -2,6 +2,7 @@
 
 #include "core/utils/provider_container.h"
 #include "services/ai_service.h"
+#include "services/usage_service.h"
 
 #include <memory>
 
@@ -10,6 +11,11 @@ namespace norvel {
 // The one AI client of the program; created with every flag false.
 inline const Provider<AiService> aiServiceProvider{
     "aiServiceProvider", [](ProviderContainer &) { return std::make_shared<AiService>(); }};
+
+// The process-wide usage service; the container never owns it, so it outlives every container.
+inline const Provider<UsageService> usageServiceProvider{"usageServiceProvider", [](ProviderContainer &) {
+    return std::shared_ptr<UsageService>(&UsageService::instance(), [](UsageService *) {});
+}};
 
 // Start-up hook the root view keeps alive; it has nothing to do on this build.
 struct DebugFixtureBootstrap

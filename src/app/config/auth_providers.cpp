@@ -33,13 +33,19 @@ QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGu
     std::optional<QString> uid;
     if (user)
         uid = user->uid;
+    if (self)
+        self->m_settledUid.reset();
     co_await TelemetryService::instance().bindUid(uid);
-    if (!user)
+    if (!user) {
+        markSettled(self, uid);
         co_return;
+    }
     TelemetryService::instance().uploadPending();
     const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::lastSignedInUid);
-    if (stored == user->uid)
+    if (stored == user->uid) {
+        markSettled(self, uid);
         co_return;
+    }
     if (stored && !stored->isEmpty()) {
         logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + *stored + QStringLiteral(" → ") + user->uid
                 + QStringLiteral("; wiping"));
@@ -49,6 +55,15 @@ QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGu
         co_await wipe();
     }
     co_await secureStorage().write(PrefKeys::lastSignedInUid, user->uid);
+    markSettled(self, uid);
+}
+
+void CrossAccountWipeGuard::markSettled(const QPointer<CrossAccountWipeGuard> &self, const std::optional<QString> &uid)
+{
+    if (!self)
+        return;
+    self->m_settledUid = uid;
+    Q_EMIT self->settled();
 }
 
 } // namespace norvel

@@ -42,6 +42,7 @@ inline const Provider<IsSignedInNotifier> isSignedInProvider{
 // Clears one account's local data before another account uses it. Lives as long as the root view.
 class CrossAccountWipeGuard : public QObject
 {
+    Q_OBJECT
 public:
     using Wipe = std::function<QCoro::Task<void>()>;
     CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe);
@@ -49,9 +50,18 @@ public:
     // The local data wipe; replaced by tests.
     static Wipe defaultWipe(ProviderContainer &container);
 
+    // The account whose run has finished, wipe included; nothing while signed out or while a run is pending.
+    // Work that must see only the new account's local data (the usage merge) waits for it.
+    std::optional<QString> settledUid() const { return m_settledUid; }
+
+Q_SIGNALS:
+    void settled();
+
 private:
     static QCoro::Task<void> onAuthState(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
+    static void markSettled(const QPointer<CrossAccountWipeGuard> &self, const std::optional<QString> &uid);
     Wipe m_wipe;
+    std::optional<QString> m_settledUid;
 };
 inline const Provider<CrossAccountWipeGuard> crossAccountWipeGuardProvider{
     "crossAccountWipeGuardProvider", [](ProviderContainer &c) {

@@ -48,8 +48,11 @@ QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh)
 {
     if (!m_session)
         throw AuthError("no signed-in user");
-    if (!forceRefresh && Clock::nowMs() + kExpirySlackMs < m_session->expiresAtMs)
-        co_return m_session->idToken;
+    // Copied first: GCC 12 moves from a member named in co_return.
+    if (!forceRefresh && Clock::nowMs() + kExpirySlackMs < m_session->expiresAtMs) {
+        const QString current = m_session->idToken;
+        co_return current;
+    }
     if (m_session->refreshToken.isEmpty())
         throw AuthError("the sign-in has expired");
 
@@ -82,7 +85,8 @@ QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh)
         m_session->refreshToken = refresh;
     m_session->expiresAtMs =
         Clock::nowMs() + body.value(QStringLiteral("expires_in")).toString(QStringLiteral("3600")).toLongLong() * 1000;
-    co_return m_session->idToken;
+    const QString fresh = m_session->idToken;
+    co_return fresh;
 }
 
 } // namespace norvel

@@ -2,11 +2,13 @@
 
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
+#include "config/monthly_usage_notifier.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
+#include "services/usage_service.h"
 
 #include <QSet>
 
@@ -67,9 +69,10 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(ProviderContainer &c)
         logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
     }
 
-    // Account-bound state held in memory: the old account's AI key and consent must not carry over.
-    // (The usage service's reset joins here once the usage service provides it.)
+    // Account-bound state held in memory: the old account's AI key, consent and usage counters must not
+    // carry over.
     try {
+        co_await UsageService::instance().reset();
         if (c.exists(geminiApiKeyProvider))
             co_await c.read(geminiApiKeyProvider).reset();
         if (c.exists(cloudAiConsentProvider))
@@ -80,7 +83,8 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(ProviderContainer &c)
 
     try {
         c.invalidate(meetingNotesProvider);
-        // monthlyUsageProvider and adminNoticeDismissedIdsProvider are invalidated here too once they exist.
+        c.invalidate(monthlyUsageProvider);
+        // adminNoticeDismissedIdsProvider is invalidated here too once it exists.
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] provider invalidate failed: ") + errorText(e));
     }

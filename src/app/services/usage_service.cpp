@@ -1,18 +1,209 @@
 #include "services/usage_service.h"
 
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "services/cloud_auth.h"
+#include "services/document_store.h"
+
+#include <QCoro/QCoroSignal>
+
 namespace norvel {
+
+class UsageService::Gate : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void released();
+};
+
+namespace {
+
+QString documentPath(const QString &uid, const QString &monthKey)
+{
+    return QStringLiteral("users/") + uid + QStringLiteral("/usage/") + monthKey;
+}
+
+std::optional<QString> signedInUid()
+{
+    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    if (!user || user->uid.isEmpty())
+        return std::nullopt;
+    return user->uid;
+}
+
+} // namespace
+
+UsageService::UsageService() : m_gate(new Gate) {}
 
 UsageService &UsageService::instance()
 {
-    static UsageService service;
-    return service;
+    static UsageService *service = new UsageService;
+    return *service;
+}
+
+void UsageService::resetForTesting()
+{
+    current = MonthlyUsage::fresh(MonthlyUsage::currentMonthKey());
+    isLoaded = false;
+}
+
+QCoro::Task<void> UsageService::acquire()
+{
+    while (m_busy)
+        co_await qCoro(m_gate, &Gate::released);
+    m_busy = true;
+}
+
+void UsageService::release()
+{
+    m_busy = false;
+    Q_EMIT m_gate->released();
 }
 
 QCoro::Task<void> UsageService::load(bool force)
 {
     if (isLoaded && !force)
         co_return;
+    co_await acquire();
+    try {
+        co_await loadLocked(force);
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+QCoro::Task<void> UsageService::loadLocked(bool force)
+{
+    // Another load may have finished while this one waited.
+    if (isLoaded && !force)
+        co_return;
+    const QString key = MonthlyUsage::currentMonthKey();
+    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::monthlyUsage);
+    if (!stored) {
+        current = MonthlyUsage::fresh(key);
+    } else if (const std::optional<MonthlyUsage> local = MonthlyUsage::fromJsonText(*stored)) {
+        if (local->monthKey == key) {
+            current = *local;
+        } else {
+            current = MonthlyUsage::fresh(key);
+            const QString text = current.toJsonText();
+            co_await secureStorage().write(PrefKeys::monthlyUsage, text);
+        }
+    } else {
+        current = MonthlyUsage::fresh(key);
+    }
+
+    if (const std::optional<QString> uid = signedInUid()) {
+        try {
+            const QString path = documentPath(*uid, key);
+            const std::optional<QVariantMap> doc = co_await DocumentStore::getDocument(path);
+            if (doc) {
+                const std::optional<MonthlyUsage> cloud = MonthlyUsage::fromJson(*doc);
+                if (!cloud)
+                    throw std::runtime_error("the cloud usage record is unreadable");
+                current = current.fieldwiseMax(*cloud);
+                current.monthKey = key;
+                const QString text = current.toJsonText();
+                co_await secureStorage().write(PrefKeys::monthlyUsage, text);
+            }
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[Usage] Firestore sync failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+
     isLoaded = true;
+    logLine(QStringLiteral("[Usage] Loaded: ") + QString::number(current.recordingCount) + QStringLiteral(" recordings, ")
+            + QString::number(current.ourGeminiAudioInputTokens + current.userGeminiAudioInputTokens)
+            + QStringLiteral(" audio tokens, ")
+            + QString::number(current.ourGeminiOutputTokens + current.userGeminiOutputTokens)
+            + QStringLiteral(" output tokens"));
+}
+
+void UsageService::ensureCurrentMonth()
+{
+    const QString key = MonthlyUsage::currentMonthKey();
+    if (current.monthKey != key)
+        current = MonthlyUsage::fresh(key);
+}
+
+QCoro::Task<void> UsageService::save()
+{
+    const MonthlyUsage snapshot = current;
+    const QString text = snapshot.toJsonText();
+    co_await secureStorage().write(PrefKeys::monthlyUsage, text);
+    const std::optional<QString> uid = signedInUid();
+    if (!uid)
+        co_return;
+    try {
+        const QString path = documentPath(*uid, snapshot.monthKey);
+        const QVariantMap fields = snapshot.toJson();
+        co_await DocumentStore::mergeSet(path, fields);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Usage] Remote save failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> UsageService::count(std::function<void(MonthlyUsage &)> raise)
+{
+    co_await acquire();
+    try {
+        ensureCurrentMonth();
+        raise(current);
+        co_await save();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+QCoro::Task<void> UsageService::incrementRecording(UsageSource source)
+{
+    const std::function<void(MonthlyUsage &)> raise = [source](MonthlyUsage &u) {
+        ++u.recordingCount;
+        if (source == UsageSource::local)
+            ++u.localRecordingCount;
+    };
+    co_await count(raise);
+}
+
+QCoro::Task<void> UsageService::incrementGeminiSummary()
+{
+    const std::function<void(MonthlyUsage &)> raise = [](MonthlyUsage &u) { ++u.ourGeminiSummaryCount; };
+    co_await count(raise);
+}
+
+QCoro::Task<void> UsageService::addTokenUsage(qint64 audioInput, qint64 output, UsageSource source)
+{
+    if (source == UsageSource::local) {
+        // Only the month roll-over happens; nothing is counted or saved.
+        co_await acquire();
+        ensureCurrentMonth();
+        release();
+        co_return;
+    }
+    const std::function<void(MonthlyUsage &)> raise = [=](MonthlyUsage &u) {
+        if (source == UsageSource::ourGemini) {
+            u.ourGeminiAudioInputTokens += audioInput;
+            u.ourGeminiOutputTokens += output;
+        } else {
+            u.userGeminiAudioInputTokens += audioInput;
+            u.userGeminiOutputTokens += output;
+        }
+    };
+    co_await count(raise);
+}
+
+QCoro::Task<void> UsageService::reset()
+{
+    co_await acquire();
+    current = MonthlyUsage::fresh(MonthlyUsage::currentMonthKey());
+    release();
 }
 
 } // namespace norvel
+
+#include "usage_service.moc"

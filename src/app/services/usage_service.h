@@ -1,22 +1,53 @@
 #pragma once
 
+#include "services/monthly_usage.h"
+
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 namespace norvel {
 
-// Monthly usage counters; one process-wide instance that outlives the provider container.
+// The usage counters of the current month, kept in the preference store and mirrored to the signed-in
+// account's cloud record. One process-wide instance that outlives the provider container.
+//
+// Loads, counts and resets run one at a time, so a count never races a load that replaces the record.
 class UsageService
 {
 public:
     static UsageService &instance();
 
-    // Reads the local and the cloud record once; force reads again.
+    // Reads the local and the cloud record and merges them; nothing when already loaded unless forced.
     QCoro::Task<void> load(bool force = false);
+    QCoro::Task<void> incrementRecording(UsageSource source);
+    QCoro::Task<void> incrementGeminiSummary();
+    QCoro::Task<void> addTokenUsage(qint64 audioInput, qint64 output, UsageSource source);
+    // Forgets the record in memory (the local data wipe after a sign-out or an account change), so an old
+    // account's counters never reach the next account's cloud record.
+    QCoro::Task<void> reset();
 
+    static qint64 estimateAudioTokens(qint64 seconds) { return seconds * 32; }
+
+    // The record of the current month.
+    MonthlyUsage current = MonthlyUsage::fresh(MonthlyUsage::currentMonthKey());
     bool isLoaded = false;
 
+    // Tests start from a fresh, unloaded service.
+    void resetForTesting();
+
 private:
-    UsageService() = default;
+    UsageService();
+
+    class Gate;
+    QCoro::Task<void> acquire();
+    void release();
+
+    QCoro::Task<void> loadLocked(bool force);
+    QCoro::Task<void> count(std::function<void(MonthlyUsage &)> raise);
+    void ensureCurrentMonth();
+    QCoro::Task<void> save();
+
+    Gate *m_gate;
+    bool m_busy = false;
 };
 
 } // namespace norvel

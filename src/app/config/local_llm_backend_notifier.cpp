@@ -1,0 +1,55 @@
+#include "config/local_llm_backend_notifier.h"
+
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+
+#include <QPointer>
+
+namespace norvel {
+
+namespace {
+
+QCoro::Task<void> probeOnce(QPointer<LocalLLMCapabilitiesNotifier> self)
+{
+    try {
+        const LocalLLMCapabilities caps = co_await LocalLLMService::instance().probe();
+        if (self)
+            self->setState(caps);
+    } catch (const std::exception &) {
+        // A failed probe leaves the readers without capabilities.
+    }
+}
+
+} // namespace
+
+LocalLLMBackendNotifier::LocalLLMBackendNotifier() : Notifier<LocalLLMBackend>(LocalLLMBackend::auto_)
+{
+    load(QPointer<LocalLLMBackendNotifier>(this));
+}
+
+QCoro::Task<void> LocalLLMBackendNotifier::load(QPointer<LocalLLMBackendNotifier> self)
+{
+    const quint64 generation = self->m_generation;
+    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::localLlmBackend);
+    // A choice made meanwhile is newer than the stored one.
+    if (!self || generation != self->m_generation || !stored)
+        co_return;
+    if (const auto backend = localLlmBackendFromName(*stored))
+        self->setState(*backend);
+}
+
+QCoro::Task<void> LocalLLMBackendNotifier::set(LocalLLMBackend backend)
+{
+    ++m_generation;
+    setState(backend);
+    const QString name = localLlmBackendName(backend);
+    co_await secureStorage().write(PrefKeys::localLlmBackend, name);
+}
+
+LocalLLMCapabilitiesNotifier::LocalLLMCapabilitiesNotifier()
+    : Notifier<std::optional<LocalLLMCapabilities>>(std::nullopt)
+{
+    probeOnce(QPointer<LocalLLMCapabilitiesNotifier>(this));
+}
+
+} // namespace norvel

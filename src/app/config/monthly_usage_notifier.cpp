@@ -1,0 +1,89 @@
+#include "config/monthly_usage_notifier.h"
+
+#include "services/cloud_auth.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace norvel {
+
+MonthlyUsageNotifier::MonthlyUsageNotifier(UsageService &service, IsSignedInNotifier &signedIn,
+                                           CrossAccountWipeGuard *guard)
+    : Notifier<MonthlyUsage>(MonthlyUsage::fresh(MonthlyUsage::currentMonthKey())),
+      m_service(service),
+      m_signedIn(signedIn),
+      m_guard(guard)
+{
+    QObject::connect(&signedIn, &NotifierBase::changed, this, &MonthlyUsageNotifier::build);
+    build();
+}
+
+void MonthlyUsageNotifier::build()
+{
+    // The value first: the work started below may finish before it returns.
+    if (m_service.isLoaded) {
+        setState(m_service.current);
+        if (m_signedIn.state())
+            forceSync(QPointer<MonthlyUsageNotifier>(this));
+    } else {
+        setState(MonthlyUsage::fresh(MonthlyUsage::currentMonthKey()));
+        init(QPointer<MonthlyUsageNotifier>(this));
+    }
+}
+
+QCoro::Task<void> MonthlyUsageNotifier::init(QPointer<MonthlyUsageNotifier> self)
+{
+    UsageService &service = self->m_service;
+    co_await service.load();
+    if (self)
+        self->setState(service.current);
+}
+
+QCoro::Task<void> MonthlyUsageNotifier::forceSync(QPointer<MonthlyUsageNotifier> self)
+{
+    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    if (!user)
+        co_return;
+    // Wait until the guard has finished with this account; it may first wipe another account's data.
+    while (self && self->m_guard && self->m_guard->settledUid() != user->uid) {
+        CrossAccountWipeGuard *guard = self->m_guard;
+        co_await qCoro(guard, &CrossAccountWipeGuard::settled);
+        const std::optional<CloudUser> now = CloudAuth::instance().currentUser();
+        if (!now || now->uid != user->uid)
+            co_return;
+    }
+    if (!self)
+        co_return;
+    UsageService &service = self->m_service;
+    co_await service.load(true);
+    if (self)
+        self->setState(service.current);
+}
+
+QCoro::Task<void> MonthlyUsageNotifier::incrementRecording(UsageSource source)
+{
+    QPointer<MonthlyUsageNotifier> self(this);
+    UsageService &service = m_service;
+    co_await service.incrementRecording(source);
+    if (self)
+        self->setState(service.current);
+}
+
+QCoro::Task<void> MonthlyUsageNotifier::incrementGeminiSummary()
+{
+    QPointer<MonthlyUsageNotifier> self(this);
+    UsageService &service = m_service;
+    co_await service.incrementGeminiSummary();
+    if (self)
+        self->setState(service.current);
+}
+
+QCoro::Task<void> MonthlyUsageNotifier::addTokenUsage(UsageSource source, qint64 audioInput, qint64 output)
+{
+    QPointer<MonthlyUsageNotifier> self(this);
+    UsageService &service = m_service;
+    co_await service.addTokenUsage(audioInput, output, source);
+    if (self)
+        self->setState(service.current);
+}
+
+} // namespace norvel

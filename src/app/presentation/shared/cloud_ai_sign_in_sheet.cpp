@@ -1,0 +1,212 @@
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
+
+#include "config/auth_providers.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/snack_bar.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+
+constexpr QRgb kNearBlack = 0xFF18181B;
+constexpr QRgb kGoogleBlue = 0xFF4285F4;
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignHCenter);
+    return l;
+}
+
+QString filledButtonStyle(const QColor &background, const QColor &text)
+{
+    return QStringLiteral("QPushButton { border: none; border-radius: 12px; background: %1; color: %2; "
+                          "font-weight: 600; padding: 0 16px; } QPushButton:disabled { background: %3; }")
+        .arg(background.name(), text.name(), QColor(background.red(), background.green(), background.blue(), 110).name(QColor::HexArgb));
+}
+
+// The rounded tile with the orange-to-red gradient and the white cloud icon.
+class CloudTile : public QWidget
+{
+public:
+    explicit CloudTile(QWidget *parent) : QWidget(parent) { setFixedSize(64, 64); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, QColor::fromRgba(0xFFFF6B35));
+        g.setColorAt(1, QColor::fromRgba(0xFFDC2626));
+        QPainterPath path;
+        path.addRoundedRect(rect(), 18, 18);
+        p.fillPath(path, g);
+        p.drawPixmap(16, 16, AppIcons::pixmap(QStringLiteral("cloud_sync"), Qt::white, 32, devicePixelRatioF()));
+    }
+};
+
+bool isAppleUnavailable(const QString &error)
+{
+    return error.contains(QLatin1String("AuthorizationErrorCode.unknown")) || error.contains(QLatin1String("error 1000"));
+}
+
+} // namespace
+
+CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowWhisperFallback, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    const bool dark = ThemeController::instance().current().isDark();
+    const QColor titleColor = dark ? QColor(Qt::white) : QColor::fromRgba(kNearBlack);
+    const QColor bodyColor = QColor::fromRgba(dark ? 0xFF9CA3AF : 0xFF6B7280);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 12, 24, 24);
+    v->setSpacing(12);
+
+    auto *handle = new QWidget(this);
+    handle->setFixedSize(36, 4);
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(bodyColor.name()));
+    v->addWidget(handle, 0, Qt::AlignHCenter);
+    v->addSpacing(8);
+    v->addWidget(new CloudTile(this), 0, Qt::AlignHCenter);
+
+    auto *title = plainLabel(AppTr::t(QStringLiteral("cloudAiSignInTitle")), this);
+    title->setObjectName(QStringLiteral("title"));
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.35);
+    title->setFont(tf);
+    QPalette tp = title->palette();
+    tp.setColor(QPalette::WindowText, titleColor);
+    title->setPalette(tp);
+    v->addWidget(title);
+
+    auto *body = plainLabel(AppTr::t(QStringLiteral("cloudAiSignInBody")), this);
+    body->setObjectName(QStringLiteral("body"));
+    QPalette bp = body->palette();
+    bp.setColor(QPalette::WindowText, bodyColor);
+    body->setPalette(bp);
+    v->addWidget(body);
+    v->addSpacing(8);
+
+    // Apple's button follows the text colour of the theme: near-black on light, white on dark.
+    m_apple = new QPushButton(AppTr::t(QStringLiteral("continueWithApple")), this);
+    m_apple->setObjectName(QStringLiteral("apple"));
+    m_apple->setIcon(AppIcons::icon(QStringLiteral("apple"), dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white), 20));
+    m_apple->setStyleSheet(filledButtonStyle(titleColor, dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white)));
+    m_google = new QPushButton(QStringLiteral("G   ") + AppTr::t(QStringLiteral("continueWithGoogle")), this);
+    m_google->setObjectName(QStringLiteral("google"));
+    m_google->setStyleSheet(filledButtonStyle(QColor::fromRgba(kGoogleBlue), Qt::white));
+    for (QPushButton *b : {m_apple, m_google}) {
+        b->setMinimumHeight(48);
+        v->addWidget(b);
+    }
+    if (allowWhisperFallback) {
+        m_fallback = new QPushButton(AppTr::t(QStringLiteral("cloudAiSignInFallback")), this);
+        m_fallback->setObjectName(QStringLiteral("fallback"));
+        m_fallback->setMinimumHeight(48);
+        m_fallback->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; "
+                                                 "background: transparent; color: %2; }")
+                                      .arg(bodyColor.name(), titleColor.name()));
+        v->addWidget(m_fallback);
+        connect(m_fallback, &QPushButton::clicked, this, [this] {
+            if (auto *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
+                sheet->close(int(CloudAiSignInOutcome::fellBack));
+        });
+    }
+    connect(m_apple, &QPushButton::clicked, this, [this] { signIn(true); });
+    connect(m_google, &QPushButton::clicked, this, [this] { signIn(false); });
+}
+
+void CloudAiSignInSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = ThemeController::instance().current().isDark();
+    QPainterPath path;
+    const QRectF r = rect();
+    path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
+    p.fillPath(path, dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white));
+}
+
+bool CloudAiSignInSheet::stillShown() const
+{
+    const BottomSheet *sheet = BottomSheet::of(this);
+    return sheet && !sheet->isClosing();
+}
+
+void CloudAiSignInSheet::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QPushButton *b : {m_apple, m_google, m_fallback}) {
+        if (b)
+            b->setEnabled(!busy);
+    }
+}
+
+QCoro::Task<void> CloudAiSignInSheet::signIn(bool apple)
+{
+    if (m_busy)
+        co_return;
+    QPointer<CloudAiSignInSheet> self(this);
+    setBusy(true);
+    AuthService &auth = m_container.read(authServiceProvider);
+    std::optional<UserCredential> credential;
+    QString error;
+    bool failed = false;
+    try {
+        if (apple)
+            credential = co_await auth.signInWithApple();
+        else
+            credential = co_await auth.signInWithGoogle();
+    } catch (const std::exception &e) {
+        failed = true;
+        error = QString::fromUtf8(e.what());
+    }
+    // A sign-in that ends after the sheet went away changes nothing here.
+    if (!self || !self->stillShown())
+        co_return;
+    if (failed) {
+        if (apple && isAppleUnavailable(error))
+            SnackBar::show(self, AppTr::t(QStringLiteral("appleSignInUnavailable")));
+        else
+            SnackBar::showError(self, QStringLiteral("signInFailed"), error);
+        self->setBusy(false);
+        co_return;
+    }
+    if (!credential) {
+        // Cancelled: the sheet stays open without a message.
+        self->setBusy(false);
+        co_return;
+    }
+    BottomSheet::of(self)->close(int(CloudAiSignInOutcome::signedIn));
+}
+
+QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+                                                         bool allowWhisperFallback)
+{
+    BottomSheetOptions options;
+    options.scrollControlled = true;
+    options.paintPanel = false; // the sheet paints its own, in the sign-in colours
+    QWidget *content = new CloudAiSignInSheet(container, allowWhisperFallback);
+    const QVariant answer = co_await BottomSheet::show(context, content, options);
+    if (answer.typeId() == QMetaType::Int)
+        co_return CloudAiSignInOutcome(answer.toInt());
+    co_return CloudAiSignInOutcome::dismissed;
+}
+
+} // namespace norvel

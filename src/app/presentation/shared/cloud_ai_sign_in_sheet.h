@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace norvel {
+
+class ProviderContainer;
+
+// How the cloud-AI sign-in sheet ended.
+enum class CloudAiSignInOutcome {
+    signedIn, // the user signed in from the sheet
+    fellBack, // the user chose the on-device mode
+    dismissed, // closed without a choice
+};
+
+// Offers sign-in with Apple or Google and, when allowed, the on-device whisper mode instead. A tap outside
+// or a drag closes it. While a sign-in runs every button is disabled.
+class CloudAiSignInSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    CloudAiSignInSheet(ProviderContainer &container, bool allowWhisperFallback, QWidget *parent = nullptr);
+
+    QPushButton *appleButton() const { return m_apple; }
+    QPushButton *googleButton() const { return m_google; }
+    // nullptr when the caller did not allow the fallback.
+    QPushButton *fallbackButton() const { return m_fallback; }
+    bool isBusy() const { return m_busy; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QCoro::Task<void> signIn(bool apple);
+    void setBusy(bool busy);
+    bool stillShown() const;
+
+    ProviderContainer &m_container;
+    QPushButton *m_apple;
+    QPushButton *m_google;
+    QPushButton *m_fallback = nullptr;
+    bool m_busy = false;
+};
+
+QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+                                                         bool allowWhisperFallback = true);
+
+} // namespace norvel

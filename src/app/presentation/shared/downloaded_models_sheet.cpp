@@ -1,0 +1,235 @@
+#include "presentation/shared/downloaded_models_sheet.h"
+
+#include "config/whisper_providers.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/snack_bar.h"
+#include "presentation/shared/themed_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+
+constexpr QRgb kDeleteRed = 0xFFEF4444;
+constexpr QRgb kSizeRed = 0xFFF87171;
+const QString kWhisperLabel = QStringLiteral("Whisper-tiny");
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+// A small turning arc while something is in progress.
+class BusySpinner : public QWidget
+{
+public:
+    explicit BusySpinner(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(20, 20);
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer.start(); }
+    void hideEvent(QHideEvent *) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colors().textSecondary, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+QString DownloadedModelsSheet::formatBytes(qint64 n)
+{
+    if (n <= 0)
+        return QStringLiteral("0 MB");
+    if (n < 1048576)
+        return QString::number(qRound64(double(n) / 1024.0)) + QStringLiteral(" KB");
+    return QString::number(double(n) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    const EchoColors &c = colors();
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 12, 20, 20);
+    v->setSpacing(10);
+    auto *handle = new QWidget(this);
+    handle->setFixedSize(32, 4);
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.border.name()));
+    v->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto *title = plainLabel(AppTr::t(QStringLiteral("manageDownloadedModels")), this);
+    title->setObjectName(QStringLiteral("title"));
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.2);
+    title->setFont(tf);
+    v->addWidget(title);
+    m_hint = plainLabel(QString(), this);
+    m_hint->setObjectName(QStringLiteral("hint"));
+    setTextColor(m_hint, c.textSecondary);
+    v->addWidget(m_hint);
+
+    auto *loading = new BusySpinner(this);
+    m_loading = loading;
+    v->addWidget(m_loading, 0, Qt::AlignHCenter);
+
+    // The whisper model's row, in a bordered card.
+    m_row = new QWidget(this);
+    m_row->setObjectName(QStringLiteral("whisperRow"));
+    m_row->setAttribute(Qt::WA_StyledBackground, true);
+    m_row->setStyleSheet(QStringLiteral("#whisperRow { border: 1px solid %1; border-radius: 12px; }").arg(c.border.name()));
+    auto *h = new QHBoxLayout(m_row);
+    h->setContentsMargins(14, 12, 10, 12);
+    h->setSpacing(12);
+    auto *chip = new QLabel(m_row);
+    chip->setPixmap(AppIcons::pixmap(QStringLiteral("chip"), c.textSecondary, 24, devicePixelRatioF()));
+    h->addWidget(chip, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = plainLabel(kWhisperLabel, m_row);
+    QFont nf = name->font();
+    nf.setBold(true);
+    name->setFont(nf);
+    auto *desc = plainLabel(AppTr::t(QStringLiteral("whisperModelDesc")), m_row);
+    setTextColor(desc, c.textSecondary);
+    m_sizeLabel = plainLabel(QString(), m_row);
+    m_sizeLabel->setObjectName(QStringLiteral("size"));
+    texts->addWidget(name);
+    texts->addWidget(desc);
+    texts->addWidget(m_sizeLabel);
+    h->addLayout(texts, 1);
+    m_rowSpinner = new BusySpinner(m_row);
+    h->addWidget(m_rowSpinner, 0, Qt::AlignVCenter);
+    m_delete = new QToolButton(m_row);
+    m_delete->setObjectName(QStringLiteral("delete"));
+    m_delete->setToolTip(QStringLiteral("Delete"));
+    m_delete->setAutoRaise(true);
+    m_delete->setIconSize(QSize(22, 22));
+    h->addWidget(m_delete, 0, Qt::AlignVCenter);
+    v->addWidget(m_row);
+    connect(m_delete, &QToolButton::clicked, this, [this] { confirmAndDelete(whisperId, kWhisperLabel); });
+
+    auto *foot = plainLabel(AppTr::t(QStringLiteral("deleteModelsFootnote")), this);
+    setTextColor(foot, c.textMuted);
+    v->addWidget(foot);
+
+    rebuild();
+    reload();
+}
+
+QString DownloadedModelsSheet::hintText() const
+{
+    return AppTr::t(QStringLiteral("downloadedModelsHint")) + QStringLiteral(" • ") + formatBytes(m_size)
+           + QLatin1Char(' ') + AppTr::t(QStringLiteral("totalOnDevice"));
+}
+
+QString DownloadedModelsSheet::sizeText() const
+{
+    return m_size > 0 ? formatBytes(m_size) : AppTr::t(QStringLiteral("notDownloaded"));
+}
+
+void DownloadedModelsSheet::rebuild()
+{
+    const EchoColors &c = colors();
+    m_hint->setText(hintText());
+    m_loading->setVisible(!m_loaded);
+    m_row->setVisible(m_loaded);
+    const bool deletable = m_size > 0;
+    m_sizeLabel->setText(sizeText());
+    setTextColor(m_sizeLabel, deletable ? QColor::fromRgba(kSizeRed) : c.textMuted);
+    const bool deleting = m_deletingId == whisperId;
+    m_rowSpinner->setVisible(deleting);
+    m_delete->setVisible(!deleting);
+    m_delete->setEnabled(deletable);
+    m_delete->setIcon(AppIcons::icon(QStringLiteral("trash"), deletable ? QColor::fromRgba(kDeleteRed) : c.textMuted, 22));
+}
+
+QCoro::Task<void> DownloadedModelsSheet::reload()
+{
+    QPointer<DownloadedModelsSheet> self(this);
+    WhisperService &whisper = m_container.read(whisperServiceProvider);
+    const qint64 size = co_await whisper.modelSizeBytes();
+    if (!self)
+        co_return;
+    self->m_size = size;
+    self->m_loaded = true;
+    self->rebuild();
+}
+
+QCoro::Task<void> DownloadedModelsSheet::confirmAndDelete(QString id, QString label)
+{
+    QPointer<DownloadedModelsSheet> self(this);
+    auto *dialog = new ThemedDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setIcon(QStringLiteral("trash"), QColor::fromRgba(kDeleteRed));
+    dialog->setTitle(AppTr::t(QStringLiteral("deleteModelTitle")));
+    dialog->setMessage(AppTr::t(QStringLiteral("deleteModelHint")) + QStringLiteral(" (") + label + QLatin1Char(')'));
+    dialog->addAction(AppTr::t(QStringLiteral("cancel")), false);
+    dialog->addAction(AppTr::t(QStringLiteral("delete")), true, QColor::fromRgba(kDeleteRed));
+    QPointer<ThemedDialog> dialogGuard(dialog);
+    const std::optional<QVariant> answer = co_await dialog->run();
+    if (dialogGuard)
+        dialogGuard->deleteLater();
+    if (!self || !answer || !answer->toBool())
+        co_return;
+
+    self->m_deletingId = id;
+    self->rebuild();
+    WhisperService &whisper = self->m_container.read(whisperServiceProvider);
+    const qint64 freed = co_await whisper.deleteModel();
+    // Nothing else to do after deleting the whisper model: the shared service already reports it gone.
+    if (!self)
+        co_return;
+    co_await self->reload();
+    if (!self)
+        co_return;
+    self->m_deletingId.reset();
+    self->rebuild();
+    if (freed > 0)
+        SnackBar::show(self, AppTr::t(QStringLiteral("modelDeletedFreed")) + QLatin1Char(' ') + formatBytes(freed));
+}
+
+QCoro::Task<void> DownloadedModelsSheet::show(QWidget *context, ProviderContainer &container)
+{
+    BottomSheetOptions options;
+    options.scrollControlled = true;
+    QWidget *content = new DownloadedModelsSheet(container);
+    co_await BottomSheet::show(context, content, options);
+}
+
+} // namespace norvel

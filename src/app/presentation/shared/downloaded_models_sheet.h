@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+namespace norvel {
+
+class ProviderContainer;
+class BusySpinner;
+
+// Lists the downloaded on-device models (the whisper model), the space they take, and deletes them after a
+// confirmation. Measuring and deleting go through the shared whisper service, so its state and the
+// download banner follow a deletion at once.
+class DownloadedModelsSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString whisperId = QStringLiteral("whisper");
+
+    explicit DownloadedModelsSheet(ProviderContainer &container, QWidget *parent = nullptr);
+
+    static QCoro::Task<void> show(QWidget *context, ProviderContainer &container);
+    // "0 MB" up to 0; whole kilobytes below 1 MiB; megabytes with one decimal from there.
+    static QString formatBytes(qint64 bytes);
+
+    qint64 sizeBytes() const { return m_size; }
+    bool isLoaded() const { return m_loaded; }
+    std::optional<QString> deletingId() const { return m_deletingId; }
+    QString hintText() const;
+    QString sizeText() const;
+    QToolButton *deleteButton() const { return m_delete; }
+
+    // Reads the model's size again.
+    QCoro::Task<void> reload();
+
+private:
+    void rebuild();
+    QCoro::Task<void> confirmAndDelete(QString id, QString label);
+
+    ProviderContainer &m_container;
+    qint64 m_size = 0;
+    bool m_loaded = false;
+    std::optional<QString> m_deletingId;
+
+    QLabel *m_hint;
+    QWidget *m_loading;
+    QWidget *m_row;
+    QLabel *m_sizeLabel;
+    QToolButton *m_delete;
+    BusySpinner *m_rowSpinner;
+};
+
+} // namespace norvel

@@ -1,0 +1,132 @@
+#include "config/cloud_ai_consent_provider.h"
+#include "core/utils/preference_keys.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/cloud_ai_consent_sheet.h"
+
+#include "coro_test.h"
+#include "memory_secure_store.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+QCoro::Task<void> track(QCoro::Task<std::optional<bool>> task, std::optional<std::optional<bool>> *out)
+{
+    const std::optional<bool> answer = co_await std::move(task);
+    *out = answer;
+}
+} // namespace
+
+class CloudAiConsentSheetTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MemorySecureStoreGuard> m_store;
+    std::unique_ptr<ProviderContainer> m_c;
+    std::unique_ptr<QWidget> m_window;
+
+    BottomSheet *openSheet() const { return m_window->findChild<BottomSheet *>(); }
+
+    // Creates the consent notifier and lets it read the store.
+    void loadConsent(const std::optional<QString> &stored)
+    {
+        if (stored)
+            m_store->store->entries.insert(PrefKeys::cloudAiConsent, *stored);
+        m_c->read(cloudAiConsentProvider);
+        QTest::qWait(10);
+    }
+
+private slots:
+    void init()
+    {
+        m_store = std::make_unique<MemorySecureStoreGuard>();
+        m_c = std::make_unique<ProviderContainer>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(390, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_c.reset();
+        m_store.reset();
+    }
+
+    void storedDecisionShowsNothing_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("declined") << "false" << false;
+        QTest::newRow("accepted") << "true" << true;
+    }
+
+    void storedDecisionShowsNothing()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, expected);
+        loadConsent(stored);
+        QCOMPARE(runTask(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c)), std::optional<bool>(expected));
+        QVERIFY(!openSheet());
+    }
+
+    // Undecided (also an unknown stored text): the sheet shows; it cannot be dismissed; the answer is stored
+    // before it closes.
+    void choiceIsStoredBeforeClosing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accept") << "accept" << true;
+        QTest::newRow("decline") << "decline" << false;
+    }
+
+    void choiceIsStoredBeforeClosing()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, accepted);
+        loadConsent(QStringLiteral("maybe"));
+        QCOMPARE(m_c->read(cloudAiConsentProvider).state(), std::optional<bool>());
+        std::optional<std::optional<bool>> answer;
+        auto task = track(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto *content = m_window->findChild<CloudAiConsentSheet *>();
+        QVERIFY(content);
+        QVERIFY(openSheet());
+
+        openSheet()->dismiss();
+        QTest::keyClick(openSheet(), Qt::Key_Escape);
+        QTest::mouseClick(openSheet(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::qWait(50);
+        QVERIFY(!answer);
+        QVERIFY(openSheet() && !openSheet()->isClosing());
+
+        bool storedFirst = false;
+        connect(openSheet(), &BottomSheet::closed, this, [&] {
+            storedFirst = m_store->store->entries.value(PrefKeys::cloudAiConsent)
+                          == (accepted ? QStringLiteral("true") : QStringLiteral("false"));
+        });
+        content->findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<bool>(accepted));
+        QVERIFY(storedFirst);
+        QCOMPARE(m_c->read(cloudAiConsentProvider).state(), std::optional<bool>(accepted));
+    }
+
+    void resetAsksAgain()
+    {
+        loadConsent(QStringLiteral("true"));
+        runTask(m_c->read(cloudAiConsentProvider).reset());
+        QVERIFY(!m_store->store->entries.contains(PrefKeys::cloudAiConsent));
+        std::optional<std::optional<bool>> answer;
+        auto task = track(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        QVERIFY(m_window->findChild<CloudAiConsentSheet *>());
+        m_window->findChild<CloudAiConsentSheet *>()->declineButton()->click();
+        QTRY_COMPARE(answer, std::optional<std::optional<bool>>(std::optional<bool>(false)));
+    }
+};
+
+QTEST_MAIN(CloudAiConsentSheetTest)
+#include "cloud_ai_consent_sheet_test.moc"

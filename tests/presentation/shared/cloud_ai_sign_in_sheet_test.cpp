@@ -1,0 +1,203 @@
+#include "config/auth_providers.h"
+#include "core/l10n/app_tr.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
+#include "presentation/shared/snack_bar.h"
+
+#include "memory_secure_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+class SignInGate : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void go();
+};
+
+namespace {
+
+// Sign-in whose outcome the test decides: it waits until released, then answers.
+class ScriptedAuth : public AuthService
+{
+public:
+    enum class Result { credential, cancelled, error };
+    Result result = Result::credential;
+    QString error;
+    int calls = 0;
+    SignInGate gate;
+    bool released = false;
+
+    QCoro::Task<std::optional<UserCredential>> signInWithGoogle() override { return answer(); }
+    QCoro::Task<std::optional<UserCredential>> signInWithApple() override { return answer(); }
+
+    void release()
+    {
+        released = true;
+        Q_EMIT gate.go();
+    }
+
+private:
+    QCoro::Task<std::optional<UserCredential>> answer()
+    {
+        ++calls;
+        while (!released)
+            co_await qCoro(&gate, &SignInGate::go);
+        released = false;
+        if (result == Result::error)
+            throw std::runtime_error(error.toStdString());
+        if (result == Result::cancelled)
+            co_return std::nullopt;
+        co_return UserCredential{CloudUser{QStringLiteral("u1"), {}, {}, {}}};
+    }
+};
+
+QCoro::Task<void> track(QCoro::Task<CloudAiSignInOutcome> task, std::optional<CloudAiSignInOutcome> *out)
+{
+    const CloudAiSignInOutcome o = co_await std::move(task);
+    *out = o;
+}
+
+} // namespace
+
+class CloudAiSignInSheetTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MemorySecureStoreGuard> m_store;
+    std::unique_ptr<ProviderContainer> m_c;
+    std::unique_ptr<QWidget> m_window;
+    ScriptedAuth *m_auth = nullptr;
+    std::optional<CloudAiSignInOutcome> m_outcome;
+    std::optional<QCoro::Task<void>> m_task;
+
+    CloudAiSignInSheet *open(bool allowFallback)
+    {
+        m_task.emplace(track(showCloudAiSignInSheet(m_window.get(), *m_c, allowFallback), &m_outcome));
+        return m_window->findChild<CloudAiSignInSheet *>();
+    }
+
+    bool buttonsEnabled(CloudAiSignInSheet *s) const
+    {
+        return s->appleButton()->isEnabled() && s->googleButton()->isEnabled()
+               && (!s->fallbackButton() || s->fallbackButton()->isEnabled());
+    }
+
+private slots:
+    void init()
+    {
+        m_store = std::make_unique<MemorySecureStoreGuard>();
+        m_c = std::make_unique<ProviderContainer>();
+        m_c->overrideWith(authServiceProvider, [this](ProviderContainer &) {
+            auto a = std::make_shared<ScriptedAuth>();
+            m_auth = a.get();
+            return std::static_pointer_cast<AuthService>(a);
+        });
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(390, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_outcome.reset();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_task.reset();
+        m_c.reset();
+        m_store.reset();
+    }
+
+    void tapOutsideIsDismissed()
+    {
+        CloudAiSignInSheet *sheet = open(true);
+        QVERIFY(sheet && sheet->fallbackButton());
+        m_window->findChild<BottomSheet *>()->dismiss();
+        QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::dismissed));
+    }
+
+    void fallbackOnlyWhenAllowed()
+    {
+        CloudAiSignInSheet *sheet = open(false);
+        QVERIFY(!sheet->fallbackButton());
+        QVERIFY(!sheet->findChild<QPushButton *>("fallback"));
+        m_window->findChild<BottomSheet *>()->dismiss();
+        QTRY_VERIFY(m_outcome);
+        m_outcome.reset();
+        sheet = open(true);
+        sheet->fallbackButton()->click();
+        QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::fellBack));
+    }
+
+    void signIn_data()
+    {
+        QTest::addColumn<bool>("apple");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("snack"); // empty: none; the sheet closes only on a credential
+        const QString unavailable = AppTr::t(QStringLiteral("appleSignInUnavailable"));
+        const QString failed = AppTr::t(QStringLiteral("signInFailed"));
+        QTest::newRow("apple signed in") << true << int(ScriptedAuth::Result::credential) << "" << "";
+        QTest::newRow("google signed in") << false << int(ScriptedAuth::Result::credential) << "" << "";
+        QTest::newRow("apple cancelled") << true << int(ScriptedAuth::Result::cancelled) << "" << "";
+        QTest::newRow("google cancelled") << false << int(ScriptedAuth::Result::cancelled) << "" << "";
+        QTest::newRow("apple error 1000") << true << int(ScriptedAuth::Result::error)
+                                          << "The operation couldn't be completed. (error 1000.)" << unavailable;
+        QTest::newRow("apple unknown code") << true << int(ScriptedAuth::Result::error)
+                                            << "SignInWithAppleAuthorizationError(AuthorizationErrorCode.unknown)"
+                                            << unavailable;
+        QTest::newRow("apple other error") << true << int(ScriptedAuth::Result::error) << "network down"
+                                           << failed + ": network down";
+        QTest::newRow("google error 1000 is generic") << false << int(ScriptedAuth::Result::error) << "error 1000"
+                                                      << failed + ": error 1000";
+    }
+
+    void signIn()
+    {
+        QFETCH(bool, apple);
+        QFETCH(int, result);
+        QFETCH(QString, error);
+        QFETCH(QString, snack);
+        CloudAiSignInSheet *sheet = open(true);
+        (apple ? sheet->appleButton() : sheet->googleButton())->click();
+        // While it runs, every button is disabled; a second tap starts nothing.
+        QVERIFY(sheet->isBusy());
+        QVERIFY(!sheet->appleButton()->isEnabled() && !sheet->googleButton()->isEnabled()
+                && !sheet->fallbackButton()->isEnabled());
+        m_auth->result = ScriptedAuth::Result(result);
+        m_auth->error = error;
+        m_auth->release();
+        if (ScriptedAuth::Result(result) == ScriptedAuth::Result::credential) {
+            QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::signedIn));
+            return;
+        }
+        QTRY_VERIFY(!sheet->isBusy());
+        QVERIFY(buttonsEnabled(sheet));
+        QVERIFY(!m_outcome);
+        SnackBar *bar = SnackBar::current(m_window.get());
+        QCOMPARE(bar ? bar->text() : QString(), snack);
+        QCOMPARE(m_auth->calls, 1);
+    }
+
+    // A sign-in that ends after the sheet was closed changes nothing.
+    void lateAnswerAfterDismissal()
+    {
+        CloudAiSignInSheet *sheet = open(true);
+        sheet->googleButton()->click();
+        m_window->findChild<BottomSheet *>()->dismiss();
+        QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::dismissed));
+        m_auth->result = ScriptedAuth::Result::error;
+        m_auth->error = QStringLiteral("late");
+        m_auth->release();
+        QTest::qWait(50);
+        QVERIFY(!SnackBar::current(m_window.get()));
+    }
+};
+
+QTEST_MAIN(CloudAiSignInSheetTest)
+#include "cloud_ai_sign_in_sheet_test.moc"

@@ -1,0 +1,139 @@
+#include "config/local_llm_backend_notifier.h"
+#include "core/utils/platform_channels.h"
+#include "core/utils/preference_keys.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/local_llm_chip.h"
+#include "presentation/shared/local_llm_picker.h"
+
+#include "memory_secure_store.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+QCoro::Task<void> track(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+struct RowView
+{
+    bool enabled;
+    bool selected;
+    std::optional<QString> reason;
+    bool operator==(const RowView &) const = default;
+};
+
+QList<RowView> view(const LocalLLMPicker *p)
+{
+    QList<RowView> out;
+    for (const LocalLLMBackendRow *r : p->rows())
+        out << RowView{r->isEnabled(), r->isSelected(), r->reason()};
+    return out;
+}
+} // namespace
+
+class LocalLLMPickerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MemorySecureStoreGuard> m_store;
+    std::unique_ptr<ProviderContainer> m_c;
+    std::unique_ptr<QWidget> m_window;
+
+private slots:
+    void init()
+    {
+        LocalLLMService::instance().resetForTesting();
+        m_store = std::make_unique<MemorySecureStoreGuard>();
+        m_c = std::make_unique<ProviderContainer>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(390, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_c.reset();
+        m_store.reset();
+    }
+
+    // This host has no on-device engine: the on-device row is disabled without a reason line.
+    void hostWithoutOnDeviceModel()
+    {
+        LocalLLMChip chip(*m_c, m_window.get());
+        QTRY_VERIFY(m_c->read(localLLMCapabilitiesProvider).state().has_value());
+        QCOMPARE(chip.label(), QStringLiteral("Auto"));
+        QVERIFY(!chip.hasOnDeviceLook());
+
+        bool done = false;
+        auto task = track(LocalLLMPicker::show(m_window.get(), *m_c), &done);
+        auto *picker = m_window->findChild<LocalLLMPicker *>();
+        QVERIFY(picker);
+        QCOMPARE(view(picker), (QList<RowView>{{true, true, {}}, {false, false, {}}, {true, false, {}}}));
+        QCOMPARE(picker->rows().at(1)->opacity(), 0.45);
+
+        // A disabled row ignores taps.
+        QTest::mouseClick(picker->rows().at(1), Qt::LeftButton);
+        QTest::qWait(30);
+        QVERIFY(!done);
+
+        QTest::mouseClick(picker->rows().at(2), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(m_c->read(localLLMBackendProvider).state(), LocalLLMBackend::cloud);
+        QCOMPARE(m_store->store->entries.value(PrefKeys::localLlmBackend), QStringLiteral("cloud"));
+        QCOMPARE(chip.label(), QStringLiteral("Cloud"));
+    }
+
+    void storedOnDeviceChoiceStays()
+    {
+        m_store->store->entries.insert(PrefKeys::localLlmBackend, QStringLiteral("geminiNano"));
+        LocalLLMChip chip(*m_c, m_window.get());
+        QTRY_COMPARE(m_c->read(localLLMBackendProvider).state(), LocalLLMBackend::geminiNano);
+        QTRY_VERIFY(m_c->read(localLLMCapabilitiesProvider).state().has_value());
+        QCOMPARE(chip.label(), QStringLiteral("On-device"));
+        QVERIFY(chip.hasOnDeviceLook());
+        LocalLLMPicker picker(*m_c);
+        QCOMPARE(view(&picker), (QList<RowView>{{true, false, {}}, {false, true, {}}, {true, false, {}}}));
+    }
+
+    // While the probe waits there are no capabilities: the on-device row is disabled without a reason.
+    void waitingProbeLeavesNoCapabilities()
+    {
+        const QString channel = QString::fromLatin1(channels::localLlm);
+        PlatformChannels::instance().registerHandler(channel, [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
+            QTimer timer;
+            timer.start(200);
+            co_await timer;
+            co_return QVariantMap{{"geminiNano", true}};
+        });
+        LocalLLMPicker picker(*m_c);
+        QVERIFY(!m_c->read(localLLMCapabilitiesProvider).state());
+        QCOMPARE(view(&picker).at(1), (RowView{false, false, {}}));
+        QTRY_COMPARE(view(&picker).at(1), (RowView{true, false, {}}));
+        PlatformChannels::instance().unregisterHandler(channel);
+    }
+
+    void reasonShowsOnTheDisabledRow()
+    {
+        auto &caps = m_c->read(localLLMCapabilitiesProvider);
+        QTRY_VERIFY(caps.state().has_value());
+        LocalLLMCapabilities c = *caps.state();
+        c.geminiNanoUnavailableReason = QStringLiteral("Needs a newer phone");
+        caps.setState(c);
+        LocalLLMPicker picker(*m_c);
+        QCOMPARE(view(&picker).at(1), (RowView{false, false, QStringLiteral("Needs a newer phone")}));
+        c.geminiNano = true;
+        caps.setState(c);
+        QCOMPARE(view(&picker).at(1).enabled, true);
+    }
+};
+
+QTEST_MAIN(LocalLLMPickerTest)
+#include "local_llm_picker_test.moc"
