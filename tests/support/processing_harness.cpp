@@ -126,17 +126,20 @@ void ScriptedJobServices::addTokenUsage(int audioInput, int output, bool proxyFl
     tokenProxyFlags << proxyFlag;
 }
 
-ProcessingHarness::ProcessingHarness()
+ProcessingHarness::ProcessingHarness(bool scripted, const QString &home)
+    : m_homePath(home.isEmpty() ? m_home.path() : home)
 {
     m_previousHome = qgetenv("NORVEL_HOME_OVERRIDE");
-    qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
+    qputenv("NORVEL_HOME_OVERRIDE", m_homePath.toUtf8());
     services = std::make_shared<ScriptedJobServices>(container);
-    auto scripted = services;
-    container.overrideWith(backgroundProcessingProvider, [scripted](ProviderContainer &c) {
-        auto runner = makeBackgroundProcessingNotifier(c, [scripted] { return scripted; });
-        runner->setTimeScaleForTesting(1.0); // a "second" of every limit lasts 1 ms
-        return runner;
-    });
+    if (scripted) {
+        auto fake = services;
+        container.overrideWith(backgroundProcessingProvider, [fake](ProviderContainer &c) {
+            auto runner = makeBackgroundProcessingNotifier(c, [fake] { return fake; });
+            runner->setTimeScaleForTesting(1.0); // a "second" of every limit lasts 1 ms
+            return runner;
+        });
+    }
     auto &notes = container.read(meetingNotesProvider);
     runTask(notes.ready());
     QObject::connect(&notes, &NotifierBase::changed, &notes, [this] { recordStages(); });

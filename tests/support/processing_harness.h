@@ -77,18 +77,20 @@ public:
 // Waits until the token fires (or forever): a stuck call that only a time limit or a cancel ends.
 QCoro::Task<void> hangUntilCancelled(CancelToken cancel);
 
-// A private home, the real note store and the real runner over scripted services.
+// A private home, the real note store and the real runner, over scripted services (every time limit
+// shrunk to a millisecond a second) or over the real ones (real limits).
 class ProcessingHarness
 {
 public:
-    ProcessingHarness();
+    // home: an existing folder to use instead of a fresh one (another run of the program).
+    explicit ProcessingHarness(bool scripted = true, const QString &home = {});
     ~ProcessingHarness();
 
     ProviderContainer container;
     std::shared_ptr<ScriptedJobServices> services;
     BackgroundProcessingNotifier &runner();
 
-    QString home() const { return m_home.path(); }
+    QString home() const { return m_homePath; }
     // Stores a pending note (processing, tag "recording") and returns its id.
     QString createPendingNote(MeetingNote note = MeetingNote({.transcript = QString()}));
     std::optional<MeetingNote> note(const QString &id);
@@ -104,6 +106,7 @@ private:
     void recordStages();
 
     QTemporaryDir m_home;
+    QString m_homePath;
     QByteArray m_previousHome;
     QHash<QString, QList<QPair<QString, double>>> m_stages;
 };
