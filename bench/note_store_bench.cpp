@@ -164,16 +164,24 @@ void benchOne(int count)
                    [&](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder); });
     MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
     const double startupStall = longestStallDuring(notes.ready());
-    const double burstStall = longestStallDuring([](MeetingNotesNotifier &n, int count) -> QCoro::Task<void> {
+    double worstChange = 0;
+    const double burstStall = longestStallDuring([](MeetingNotesNotifier &n, int count, double *worst) -> QCoro::Task<void> {
         for (int i = 0; i < 50; ++i) {
             QVariantMap change;
             change.insert(QStringLiteral("title"), QStringLiteral("Edited %1").arg(i));
+            QElapsedTimer one;
+            one.start();
             co_await n.updateNote(QStringLiteral("note-%1").arg(i % count), change);
+            *worst = std::max(*worst, ms(one.nsecsElapsed()));
             co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         }
         co_await n.ready();
-    }(notes, count));
+    }(notes, count, &worstChange));
     const double drainStall = longestStallDuring(c.read(meetingNoteRepositoryProvider).pendingSave());
+    // What the machine alone costs: the same measurement while nothing of ours runs.
+    const double idleStall = longestStallDuring([]() -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+    }());
 
     // Typing a query one key at a time (the first pass waits for any search text still being made).
     const QList<MeetingNote> live = notes.state().value();
@@ -197,8 +205,9 @@ void benchOne(int count)
     std::printf("%6d notes | file %8.1f MB | save %8.1f ms | load %8.1f ms = %6.0f MB/s (parse only %6.0f MB/s, "
                 "parse and decode %6.0f MB/s, QJsonDocument %6.0f MB/s)\n",
                 count, mb, saveMs, loadMs, mb / (loadMs / 1000), mb / (parseMs / 1000), mb / (decodeMs / 1000), mb / (qjsonMs / 1000));
-    std::printf("             | stall: start-up %6.1f ms, burst of 50 changes %6.1f ms, while saving %6.1f ms\n",
-                startupStall, burstStall, drainStall);
+    std::printf("             | stall: start-up %6.1f ms, burst of 50 changes %6.1f ms, while saving %6.1f ms "
+                "(idle machine: %6.1f ms); one change %5.1f ms at most\n",
+                startupStall, burstStall, drainStall, idleStall, worstChange);
     std::printf("             | search per keystroke: avg %6.1f ms, worst %6.1f ms (first query %6.1f ms), %d hits\n",
                 totalKey / typed.size(), worstKey, firstSearchMs, found);
     std::printf("             | memory: %lld MB resident before load, %lld MB after (peak %lld MB); loaded %lld notes\n",

@@ -230,13 +230,28 @@ MeetingNote::Changes changesFrom(const QVariantMap &m)
     return c;
 }
 
-template<class Key>
-QList<MeetingNote> sortedNewestFirst(QList<MeetingNote> notes, Key key)
+// The notes of m_notes that pass, newest key first. The keys are copied out before sorting: comparing
+// through each note's shared fields would touch every note's memory over and over.
+template<class Pick, class Key>
+QList<MeetingNote> sortedNewestFirst(const QList<MeetingNote> &all, Pick pick, Key key)
 {
-    std::stable_sort(notes.begin(), notes.end(), [&](const MeetingNote &a, const MeetingNote &b) {
-        return DateTime::compare(key(a), key(b)) > 0;
-    });
-    return notes;
+    struct Entry
+    {
+        DateTime when;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(all.size()));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (pick(all[i]))
+            entries.push_back({key(all[i]), i});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return DateTime::compare(a.when, b.when) > 0; });
+    QList<MeetingNote> out;
+    out.reserve(qsizetype(entries.size()));
+    for (const Entry &e : entries)
+        out.append(all[e.index]);
+    return out;
 }
 
 } // namespace
@@ -338,23 +353,17 @@ qsizetype MeetingNoteRepository::indexOf(const QString &id) const
 QList<MeetingNote> MeetingNoteRepository::listAll()
 {
     ensureLoaded();
-    QList<MeetingNote> live;
-    live.reserve(m_notes.size());
-    for (const MeetingNote &n : m_notes)
-        if (!n.deletedAt())
-            live.append(n);
-    return sortedNewestFirst(std::move(live),
-                             [](const MeetingNote &n) -> const DateTime & { return n.createdDate() ? *n.createdDate() : year2000(); });
+    return sortedNewestFirst(
+        m_notes, [](const MeetingNote &n) { return !n.deletedAt(); },
+        [](const MeetingNote &n) { return n.createdDate() ? *n.createdDate() : year2000(); });
 }
 
 QList<MeetingNote> MeetingNoteRepository::listDeleted()
 {
     ensureLoaded();
-    QList<MeetingNote> trashed;
-    for (const MeetingNote &n : m_notes)
-        if (n.deletedAt())
-            trashed.append(n);
-    return sortedNewestFirst(std::move(trashed), [](const MeetingNote &n) -> const DateTime & { return *n.deletedAt(); });
+    return sortedNewestFirst(
+        m_notes, [](const MeetingNote &n) { return n.deletedAt().has_value(); },
+        [](const MeetingNote &n) { return *n.deletedAt(); });
 }
 
 std::optional<MeetingNote> MeetingNoteRepository::getById(const QString &id)
