@@ -3,6 +3,7 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
 #include "config/auth_providers.h"
+#include "config/note_providers.h"
 #include "config/recording_language_notifier.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
@@ -11,6 +12,9 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "core/utils/date_time.h"
 #include "core/utils/responsive.h"
 #include "presentation/capture/auto_stop_indicator.h"
 #include "presentation/capture/capture_style.h"
@@ -185,7 +189,7 @@ void CaptureScreen::build()
 
     // 8. The microphone.
     m_mic = new MicButton([this] { toggleRecording(); }, m_column);
-    TutorialKeys::attach(TutorialKeys::micButton, m_mic);
+    TutorialKeys::attach(TutorialKeys::micButton, m_mic->buttonArea());
     m_layout->addWidget(m_mic, 0, Qt::AlignHCenter);
 
     // 9. Live transcript (live speech mode only).
@@ -485,15 +489,62 @@ QCoro::Task<void> CaptureScreen::handleEndSession()
         path.reset();
         liveTranscript.clear();
     }
-    Q_UNUSED(language);
+
+    const MeetingNote pending = fallbackNote(path, seconds, mode);
+    std::optional<MeetingNote> saved;
+    QString saveError = QStringLiteral("the pending note was not saved");
+    try {
+        saved = co_await container.read(meetingNotesProvider).createNote(pending);
+        logLine(QStringLiteral("[Capture] Pending note saved: id=") +
+                (saved && saved->id() ? *saved->id() : QStringLiteral("null")));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Capture] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
+        saveError = QString::fromUtf8(e.what());
+        saved.reset();
+    }
+    const bool savedWithId = saved && saved->id() && !saved->id()->isEmpty();
+    if (!savedWithId && path) {
+        // The stop cleared the breadcrumbs; put them back so the next start recovers this recording.
+        co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
+    }
 
     recorder.reset();
     if (self) {
         self->m_sessionMode.reset();
         self->m_ending = false;
+        if (!savedWithId)
+            self->showSnack(AppTr::t(QStringLiteral("errorOccurred")) + saveError);
     }
     if (onEndSession)
         onEndSession();
+    if (!savedWithId)
+        co_return;
+    Q_UNUSED(language);
+    Q_UNUSED(liveTranscript);
+}
+
+MeetingNote CaptureScreen::fallbackNote(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode)
+{
+    const DateTime now = DateTime::nowLocal();
+    MeetingNote::Fields f;
+    f.transcript = AppTr::t(QStringLiteral("audioRecordingDuration")) + QStringLiteral(" \u2014 ") +
+                   formatBufferDuration(seconds);
+    f.title = AppTr::t(QStringLiteral("recordingTitle")) + QStringLiteral(" %1/%2 %3:%4")
+                                                              .arg(now.month())
+                                                              .arg(now.day())
+                                                              .arg(now.hour())
+                                                              .arg(now.minute(), 2, 10, QLatin1Char('0'));
+    f.summary = AppTr::t(QStringLiteral("audioSessionRecorded"));
+    f.tags = {QStringLiteral("recording")};
+    f.category = QStringLiteral("other");
+    f.durationSeconds = double(seconds);
+    f.recordedAt = now;
+    f.localAudioPath = audioPath;
+    f.processing = true;
+    f.transcriptionMode = transcriptionModeName(mode);
+    f.generatedDetailLevel = 2;
+    return MeetingNote(f);
 }
 
 } // namespace norvel

@@ -2,6 +2,7 @@
 
 #include "config/recording_state.h"
 #include "core/utils/transcription_mode.h"
+#include "data/models/meeting_note.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -56,6 +57,9 @@ public:
     void cancelRecording();
     // The End Session button and the auto-stop edge.
     QCoro::Task<void> handleEndSession();
+
+    // The pending note of an ended session, with texts in the current UI language.
+    static MeetingNote fallbackNote(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode);
 
     void setConsentAsk(ConsentAsk ask) { m_askConsent = std::move(ask); }
     void setSignInAsk(SignInAsk ask) { m_askSignIn = std::move(ask); }

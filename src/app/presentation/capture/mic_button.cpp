@@ -37,12 +37,12 @@ bool isDark()
 
 // A soft shadow of a disc: full colour up to the blurred edge, fading out over the blur.
 void paintDiscShadow(QPainter &p, QPointF center, double radius, double spread, double blur, const QColor &color,
-                     QPointF offset = {})
+                     double limit, QPointF offset = {})
 {
     if (color.alpha() == 0)
         return;
     const double r = radius + spread;
-    const double outer = r + blur / 2;
+    const double outer = std::min(r + blur / 2, limit);
     const double inner = std::max(0.0, r - blur / 2);
     QRadialGradient g(center + offset, outer);
     QColor clear = color;
@@ -60,6 +60,9 @@ MicButton::MicButton(std::function<void()> onTap, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("MicButton"));
     setCursor(Qt::PointingHandCursor);
+    m_area = new QWidget(this);
+    m_area->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_area->setObjectName(QStringLiteral("MicButtonArea"));
     connect(&m_breath, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&m_rotate, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     m_press.setDuration(140);
@@ -119,7 +122,7 @@ QString MicButton::iconName() const
 
 QSize MicButton::sizeHint() const
 {
-    const int a = int(std::ceil(outerSize()));
+    const int a = int(std::ceil(outerSize())) + 2 * glowMargin;
     return {a, a};
 }
 
@@ -168,9 +171,10 @@ void MicButton::refresh()
                                                                : std::array<double, 2>{1.0, 0.86};
     for (size_t i = 0; i < m_rings.size() && i < factors.size(); ++i)
         m_rings[i]->setSize(factors[i] * a);
-    const int side = int(std::ceil(a));
+    const int side = int(std::ceil(a)) + 2 * glowMargin;
     if (size() != QSize(side, side))
         setFixedSize(side, side);
+    m_area->setGeometry(glowMargin, glowMargin, side - 2 * glowMargin, side - 2 * glowMargin);
     applyMotion();
     update();
 }
@@ -261,7 +265,7 @@ void MicButton::paintEvent(QPaintEvent *)
     {
         const double base = running ? 0.22 : 0.16;
         const double alpha = (base + 0.1 * m_breath.value()) * 0.75;
-        paintDiscShadow(p, c, a / 2, 6, 56, rgba(running ? 0xFFEF4444 : 0xFFDC2626, alpha));
+        paintDiscShadow(p, c, a / 2, 6, 56, rgba(running ? 0xFFEF4444 : 0xFFDC2626, alpha), width() / 2.0);
     }
 
     // 4. Pulse rings.
@@ -277,8 +281,8 @@ void MicButton::paintEvent(QPaintEvent *)
     const Style s = currentStyle();
     const double r = innerSize() / 2;
     if (s.dropAlpha > 0)
-        paintDiscShadow(p, c, r, 0, 8, QColor(0, 0, 0, int(255 * s.dropAlpha)), QPointF(0, 4));
-    paintDiscShadow(p, c, r, s.glowSpread, s.glowBlur, s.glow);
+        paintDiscShadow(p, c, r, 0, 8, QColor(0, 0, 0, int(255 * s.dropAlpha)), width() / 2.0, QPointF(0, 4));
+    paintDiscShadow(p, c, r, s.glowSpread, s.glowBlur, s.glow, width() / 2.0);
     QLinearGradient fill(c - QPointF(r, r), c + QPointF(r, r));
     fill.setColorAt(0, s.fillFrom);
     fill.setColorAt(1, s.fillTo);

@@ -21,6 +21,9 @@ class MicButton : public QWidget
 public:
     enum class Look { idle, running, paused };
 
+    // Room around the a × a square for the glow to fade out in.
+    static constexpr int glowMargin = 28;
+
     explicit MicButton(std::function<void()> onTap, QWidget *parent = nullptr);
     ~MicButton() override;
 
@@ -34,6 +37,9 @@ public:
     double innerSize() const;
     double scale() const;
     QString iconName() const;
+
+    // The a × a square the button occupies (where a tour points).
+    QWidget *buttonArea() const { return m_area; }
 
     const AnimationController &breath() const { return m_breath; }
     const AnimationController &rotation() const { return m_rotate; }
@@ -78,6 +84,7 @@ private:
     Look m_fromLook = Look::idle;
     double m_transitionValue = 1;
     std::vector<std::unique_ptr<PulseRing>> m_rings;
+    QWidget *m_area;
 };
 
 } // namespace norvel
