@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace norvel {
 
@@ -75,14 +76,15 @@ void ModeSelector::tapTab(int index)
 
 QCoro::Task<void> ModeSelector::showDeclinedDialog(QWidget *parent, ProviderContainer &container)
 {
-    auto *dialog = new ThemedDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ThemedDialog> dialog = new ThemedDialog(parent);
     dialog->setIcon(QStringLiteral("cloud_off"), rgba(0xFFEF4444));
     dialog->setTitle(AppTr::t(QStringLiteral("consentDeclinedDialogTitle")));
     dialog->setMessage(AppTr::t(QStringLiteral("consentDeclinedDialogBody")));
     dialog->addAction(AppTr::t(QStringLiteral("cancel")), false);
     dialog->addAction(AppTr::t(QStringLiteral("consentDeclinedDialogCta")), true, rgba(0xFFDC2626));
     const std::optional<QVariant> answer = co_await dialog->run();
+    if (dialog)
+        dialog->deleteLater();
     if (answer && answer->toBool())
         container.read(requestedTabProvider).request(2);
 }

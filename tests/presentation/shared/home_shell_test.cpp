@@ -1,0 +1,172 @@
+#include "config/recording_notifier.h"
+#include "config/requested_tab_notifier.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/provider_container.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/capture/mic_button.h"
+#include "presentation/shared/bottom_nav.h"
+#include "presentation/shared/home_shell.h"
+#include "presentation/shared/nav_item.h"
+#include "presentation/shared/tour_overlay.h"
+#include "services/tutorial_keys.h"
+#include "services/tutorial_service.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+struct Shell
+{
+    ProviderContainer container;
+    QMainWindow window;
+    HomeShell *shell;
+    explicit Shell()
+    {
+        shell = new HomeShell(container);
+        window.setCentralWidget(shell);
+        window.resize(430, 900);
+    }
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+void clickAt(QWidget *window, QPoint pos)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos);
+}
+} // namespace
+
+class HomeShellTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        TutorialService::instance().mainCompleted = false;
+        TutorialService::instance().memoriesTipDone = false;
+    }
+
+    // A request for the tab already shown still goes through the switch and is cleared.
+    void tabRequestsSwitchAndClear()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        guard.store->entries.insert(PrefKeys::tutorialMemoriesTip, QStringLiteral("true"));
+        Shell s;
+        auto &requested = s.container.read(requestedTabProvider);
+        QCOMPARE(s.shell->currentIndex(), 0);
+        QCOMPARE(s.shell->previousIndex(), -1);
+
+        requested.request(2);
+        QCOMPARE(s.shell->currentIndex(), 2);
+        QCOMPARE(s.shell->previousIndex(), 0);
+        QCOMPARE(requested.state(), -1);
+        QVERIFY(s.shell->bottomNav()->item(2)->isSelected());
+        QVERIFY(!s.shell->bottomNav()->item(0)->isSelected());
+
+        requested.request(2);
+        QCOMPARE(s.shell->currentIndex(), 2);
+        QCOMPARE(s.shell->previousIndex(), 2);
+        QCOMPARE(requested.state(), -1);
+
+        s.shell->switchToNotes();
+        QCOMPARE(s.shell->currentIndex(), 1);
+        QCOMPARE(s.shell->previousIndex(), 2);
+        QCOMPARE(s.shell->tab(1)->objectName(), QStringLiteral("MemoriesScreen"));
+    }
+
+    void bottomBarTapSwitchesTabs()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        Shell s;
+        s.show();
+        NavItem *more = s.shell->bottomNav()->item(2);
+        clickAt(&s.window, more->mapTo(&s.window, QPoint(3, more->height() - 3))); // anywhere in the cell
+        QCOMPARE(s.shell->currentIndex(), 2);
+        QVERIFY(s.shell->tab(2)->isVisible());
+        QVERIFY(!s.shell->tab(0)->isVisible());
+        QCOMPARE(more->label(), QStringLiteral("More"));
+    }
+
+    // The main tour shows once after the first frame, 800 ms after its flags were read, and a click on the
+    // highlighted microphone never starts a recording.
+    void mainTourRunsOnceAndNeverRecords()
+    {
+        MemorySecureStoreGuard guard;
+        Shell s;
+        QElapsedTimer clock;
+        clock.start();
+        s.show();
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 5000);
+        QVERIFY(clock.elapsed() >= HomeShell::mainTourDelayMs);
+        TourOverlay *overlay = TourOverlay::current(&s.window);
+        QCOMPARE(overlay->stepCount(), 5);
+        MicButton *mic = s.shell->captureScreen()->micButton();
+        for (int i = 0; i < 5; ++i) {
+            const QPoint target = i == 0 ? mic->mapTo(&s.window, mic->rect().center()) : QPoint(10, 10);
+            clickAt(&s.window, target);
+        }
+        QTRY_VERIFY(!TourOverlay::current(&s.window));
+        QTest::qWait(50);
+        QVERIFY(!s.container.read(recordingStateProvider).state().recording);
+        QTRY_COMPARE(guard.store->entries.value(PrefKeys::tutorialMainCompleted), QStringLiteral("true"));
+
+        // A new shell in the same run does not show it again; after a reset it does.
+        Shell again;
+        again.show();
+        QTest::qWait(HomeShell::mainTourDelayMs + 300);
+        QVERIFY(!TourOverlay::current(&again.window));
+        QTest::qWait(0);
+        auto reset = TutorialService::instance().resetAll();
+        QTRY_VERIFY(!guard.store->entries.contains(PrefKeys::tutorialMainCompleted));
+        Shell third;
+        third.show();
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&third.window), 5000);
+        TourOverlay::current(&third.window)->skip();
+    }
+
+    // The notes tips wait for the main tour, and not when the user leaves within 500 ms.
+    void notesTipsFollowTheMainTour()
+    {
+        MemorySecureStoreGuard guard;
+        QWidget search;
+        TutorialKeys::attach(TutorialKeys::searchBar, &search);
+        Shell s;
+        s.show();
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 5000);
+        TourOverlay::current(&s.window)->skip();
+        QTRY_VERIFY(!TourOverlay::current(&s.window));
+        search.setParent(s.shell->tab(1));
+        search.show();
+
+        s.shell->onTabSwitch(1);
+        s.shell->onTabSwitch(0); // left within 500 ms
+        QTest::qWait(HomeShell::memoriesTipsDelayMs + 200);
+        QVERIFY(!TourOverlay::current(&s.window));
+
+        s.shell->switchToNotes(); // never starts the tips
+        QTest::qWait(HomeShell::memoriesTipsDelayMs + 200);
+        QVERIFY(!TourOverlay::current(&s.window));
+
+        s.shell->onTabSwitch(0);
+        s.shell->onTabSwitch(1);
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 3000);
+        QCOMPARE(TourOverlay::current(&s.window)->stepCount(), 1); // not signed in: no sync step
+        TourOverlay::current(&s.window)->next();
+        QVERIFY(TutorialService::instance().memoriesTipDone);
+        search.setParent(nullptr);
+    }
+};
+
+QTEST_MAIN(HomeShellTest)
+#include "home_shell_test.moc"
