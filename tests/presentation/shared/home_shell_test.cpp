@@ -1,4 +1,8 @@
+#include "config/note_providers.h"
 #include "config/recording_notifier.h"
+#include "core/utils/app_paths.h"
+#include "log_capture.h"
+#include "presentation/shared/snack_bar.h"
 #include "config/requested_tab_notifier.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
@@ -13,6 +17,8 @@
 #include "services/tutorial_service.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMainWindow>
 #include <QtTest>
 
@@ -108,7 +114,7 @@ private Q_SLOTS:
         clock.start();
         s.show();
         QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 5000);
-        QVERIFY(clock.elapsed() >= HomeShell::mainTourDelayMs);
+        QVERIFY(clock.elapsed() >= HomeShell::mainTourDelayMs * 0.9); // coarse timers may fire 5 % early
         TourOverlay *overlay = TourOverlay::current(&s.window);
         QCOMPARE(overlay->stepCount(), 5);
         MicButton *mic = s.shell->captureScreen()->micButton();
@@ -165,6 +171,39 @@ private Q_SLOTS:
         TourOverlay::current(&s.window)->next();
         QVERIFY(TutorialService::instance().memoriesTipDone);
         search.setParent(nullptr);
+    }
+
+    // A recording cut off by a crash becomes a note tagged "recovered" at the next start.
+    void interruptedRecordingIsRecovered()
+    {
+        QTemporaryDir home;
+        qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        QVERIFY(AppPaths::ensurePrivateDir(AppPaths::documentsDir()));
+        const QString path = AppPaths::documentsDir() + QStringLiteral("/recording_1700000000000.wav");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        guard.store->entries.insert(PrefKeys::crashRecoveryAudio, path);
+        guard.store->entries.insert(PrefKeys::crashRecoveryDuration, QStringLiteral("20"));
+
+        LogCapture log;
+        Shell s;
+        s.show();
+        auto &notes = s.container.read(meetingNotesProvider);
+        QTRY_VERIFY(notes.state().hasValue() && notes.state().value().size() == 1);
+        const MeetingNote n = notes.state().value().first();
+        QCOMPARE(n.tags(), QStringList{QStringLiteral("recovered")});
+        QCOMPARE(n.transcript(), QStringLiteral("Recovered recording \u2014 20s"));
+        QVERIFY(n.title()->startsWith(QStringLiteral("Recovered recording ")));
+        QCOMPARE(n.localAudioPath(), std::optional<QString>(path));
+        QVERIFY(n.processing());
+        QVERIFY(log.contains(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + path + QStringLiteral(" (20s)")));
+        QTRY_COMPARE(SnackBar::current(s.shell) ? SnackBar::current(s.shell)->text() : QString(),
+                     QStringLiteral("Interrupted recording recovered and processing"));
+        QVERIFY(!guard.store->entries.contains(PrefKeys::crashRecoveryAudio));
+        qunsetenv("NORVEL_HOME_OVERRIDE");
     }
 };
 

@@ -21,6 +21,8 @@ class HomeShell : public QWidget
 public:
     static constexpr int mainTourDelayMs = 800;
     static constexpr int memoriesTipsDelayMs = 500;
+    // How long crash recovery waits at most for the stored recording settings.
+    static constexpr int settingsWaitMs = 5000;
 
     explicit HomeShell(ProviderContainer &container, QWidget *parent = nullptr);
     ~HomeShell() override;
@@ -48,6 +50,7 @@ private:
     void showTab(int index);
     void afterFirstFrame();
     void retranslate();
+    void showSnack(const QString &text);
     static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
     static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
     static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);
