@@ -12,6 +12,8 @@
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/feature_spotlight_slide.h"
 #include "presentation/capture/mode_selector.h"
+#include "presentation/capture/notifications_shortcut_slide.h"
+#include "presentation/capture/promo_carousel.h"
 #include "presentation/capture/stats_slide.h"
 #include "presentation/shared/themed_dialog.h"
 
@@ -195,6 +197,44 @@ private Q_SLOTS:
         QCOMPARE(c.read(requestedTabProvider).state(), -1);
         s.tap(QPoint(40, 120));
         QCOMPARE(c.read(requestedTabProvider).state(), 1);
+    }
+
+    // The carousel moves on by itself and can be swiped either way, also back from its first page.
+    void carouselAdvancesAndSwipes()
+    {
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        PromoCarousel carousel(c);
+        carousel.resize(400, PromoCarousel::bandHeight + PromoCarousel::dotsHeight);
+        carousel.show();
+        QCOMPARE(carousel.currentPage(), PromoCarousel::startPage);
+        QCOMPARE(PromoCarousel::cardIndexFor(carousel.currentPage()), 1); // the notice card first
+        QVERIFY(qobject_cast<NotificationsShortcutSlide *>(carousel.cardAt(carousel.currentPage())));
+        QVERIFY(qobject_cast<StatsSlide *>(carousel.cardAt(carousel.currentPage() - 1)));
+        QCOMPARE(carousel.autoAdvanceTimer().interval(), 4000);
+        carousel.autoAdvanceTimer().setInterval(700); // longer than the 600-ms slide
+        QTRY_COMPARE(carousel.currentPage(), PromoCarousel::startPage + 1);
+        carousel.autoAdvanceTimer().stop();
+        QTRY_COMPARE(carousel.position(), double(PromoCarousel::startPage + 1));
+
+        const auto drag = [&](int dx) {
+            const QPointF from(200, 60);
+            QTest::mousePress(&carousel, Qt::LeftButton, {}, from.toPoint());
+            for (int i = 1; i <= 5; ++i) {
+                const QPointF at = from + QPointF(dx * i / 5.0, 0);
+                QMouseEvent move(QEvent::MouseMove, at, carousel.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(&carousel, &move);
+            }
+            QTest::mouseRelease(&carousel, Qt::LeftButton, {}, (from + QPointF(dx, 0)).toPoint());
+        };
+        drag(200);
+        QTRY_COMPARE(carousel.position(), double(PromoCarousel::startPage));
+        drag(200);
+        QTRY_COMPARE(carousel.position(), double(PromoCarousel::startPage - 1));
+        QCOMPARE(PromoCarousel::cardIndexFor(carousel.currentPage()), 0);
+        drag(-200);
+        QTRY_COMPARE(carousel.currentPage(), PromoCarousel::startPage);
     }
 
     void tipOfTheDay_data()

@@ -13,6 +13,7 @@
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/capture/promo_carousel.h"
+#include "presentation/capture/stats_slide.h"
 #include "presentation/shared/snack_bar.h"
 #include "services/audio_recorder.h"
 #include "services/audio_service.h"
@@ -161,6 +162,12 @@ private Q_SLOTS:
         QCOMPARE(f.rec().state().elapsedSeconds, 0);
         QCOMPARE(f.screen->view(), CaptureScreen::View::idle);
         QVERIFY(f.screen->carousel());
+        // The new carousel counts the pending note.
+        auto *carousel = qobject_cast<PromoCarousel *>(f.screen->carousel());
+        QCOMPARE(carousel->currentPage(), PromoCarousel::startPage);
+        auto *stats = qobject_cast<StatsSlide *>(carousel->cardAt(PromoCarousel::startPage - 1));
+        QVERIFY(stats);
+        QCOMPARE(stats->figures().count, 1);
         f.screen->endSessionButton()->press(); // nothing runs once idle
         QTest::qWait(100);
         QCOMPARE(f.notes().size(), 1);

@@ -82,6 +82,9 @@ CaptureScreen::CaptureScreen(ProviderContainer &container, std::function<void()>
              &container.read(cloudAiNudgeDismissedProvider), &container.read(appLocaleProvider)})
         connect(n, &NotifierBase::changed, this, &CaptureScreen::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &CaptureScreen::refresh);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, m_nudge, &CloudAiNudge::retranslate);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, m_consentBanner,
+            &ConsentDeclinedBanner::retranslate);
     refresh();
 }
 

@@ -1,6 +1,8 @@
 #include "presentation/capture/stats_slide.h"
 
+#include "config/note_providers.h"
 #include "config/requested_tab_notifier.h"
+#include "core/utils/date_time.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "presentation/capture/capture_style.h"
@@ -37,6 +39,7 @@ StatsSlide::StatsSlide(ProviderContainer &container, bool isDark, QWidget *paren
     : CarouselCard(container, isDark, parent)
 {
     setObjectName(QStringLiteral("StatsSlide"));
+    connect(&container.read(meetingNotesProvider), &NotifierBase::changed, this, qOverload<>(&QWidget::update));
 }
 
 QDateTime StatsSlide::rangeStart(Range range, const QDateTime &now)
@@ -70,7 +73,21 @@ StatsSlide::Figures StatsSlide::compute(const QList<Entry> &notes, Range range, 
 
 QList<StatsSlide::Entry> StatsSlide::entries() const
 {
-    return {};
+    const auto toLocal = [](const std::optional<DateTime> &d) -> std::optional<QDateTime> {
+        if (!d)
+            return std::nullopt;
+        const DateTime l = d->toLocal();
+        return QDateTime(QDate(l.year(), l.month(), l.day()),
+                         QTime(l.hour(), l.minute(), l.second(), l.microsecond() / 1000));
+    };
+    QList<Entry> out;
+    // While the notes load or failed to load, there are none.
+    const NoteListState &state = m_container.read(meetingNotesProvider).state();
+    if (!state.hasValue())
+        return out;
+    for (const MeetingNote &n : state.value())
+        out.append({toLocal(n.createdDate()), toLocal(n.recordedAt()), n.durationSeconds()});
+    return out;
 }
 
 StatsSlide::Figures StatsSlide::figures() const
