@@ -107,6 +107,7 @@ void CaptureScreen::build()
     m_layout = new QVBoxLayout(m_column);
     m_layout->setSpacing(14);
     m_scroll->setWidget(m_column);
+    m_column->setAutoFillBackground(false); // setWidget turned it on
 
     // 1. Header.
     auto *header = new QWidget(m_column);

@@ -59,6 +59,7 @@ RecordingLanguageSheet::RecordingLanguageSheet(ProviderContainer &container, QWi
         m_rows << row;
     }
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 }
 

@@ -142,10 +142,10 @@ QWidget *scrollPage(QWidget *content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turned it on
     return scroll;
 }
 
@@ -240,6 +240,7 @@ void OnboardingScreen::build()
             auto *col = new QVBoxLayout(content);
             col->setContentsMargins(24, 8, 24, 16);
             col->setSpacing(12);
+            col->addStretch(1);
             col->addWidget(new HeroIcon(QString::fromLatin1(s.icon), QColor::fromRgba(s.from), QColor::fromRgba(s.to),
                                         content),
                            0, Qt::AlignHCenter);
@@ -271,6 +272,7 @@ void OnboardingScreen::build()
             buttons->addWidget(m_accept, 1);
             col->addSpacing(4);
             col->addLayout(buttons);
+            col->addStretch(1);
         } else {
             content = slideContent(s, pal);
         }
