@@ -1,6 +1,9 @@
 // Draws the Record tab idle, recording and paused, in the light and the dark theme, into PNG files.
 // Usage: record_tab_screenshots <output folder> [width height]
+#include "config/deployment.h"
 #include "config/recording_notifier.h"
+#include "core/utils/app_paths.h"
+#include "services/whisper_service.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
@@ -77,6 +80,13 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     QTemporaryDir home;
     qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+    // The pictures show the speech model in place; nothing is fetched.
+    qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+    Deployment::reload();
+    AppPaths::ensurePrivateDir(AppPaths::libraryDir());
+    QFile model(WhisperService::modelFilePath());
+    model.open(QIODevice::WriteOnly);
+    model.close();
 
     for (const bool dark : {false, true}) {
         test::MemorySecureStoreGuard store;

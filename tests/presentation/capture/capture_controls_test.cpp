@@ -1,4 +1,10 @@
 #include "config/auto_stop_notifier.h"
+#include "config/deployment.h"
+#include "config/whisper_download_notifier.h"
+#include "config/whisper_providers.h"
+#include "core/utils/app_paths.h"
+#include "presentation/capture/whisper_download_banner.h"
+#include "services/whisper_service.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
 #include "config/requested_tab_notifier.h"
@@ -18,6 +24,8 @@
 #include "presentation/shared/themed_dialog.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -235,6 +243,54 @@ private Q_SLOTS:
         QCOMPARE(PromoCarousel::cardIndexFor(carousel.currentPage()), 0);
         drag(-200);
         QTRY_COMPARE(carousel.currentPage(), PromoCarousel::startPage);
+    }
+
+    void whisperStatusText_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing") << int(WhisperDownloadState::notDownloaded) << 0.0 << "Whisper model required (~142 MB)";
+        QTest::newRow("42 %") << int(WhisperDownloadState::downloading) << 0.427 << "Downloading model... 42%";
+        QTest::newRow("never 100 %") << int(WhisperDownloadState::downloading) << 0.999 << "Downloading model... 99%";
+        QTest::newRow("failed") << int(WhisperDownloadState::failed) << 0.3 << "Download failed";
+    }
+    void whisperStatusText()
+    {
+        QFETCH(int, state);
+        QFETCH(double, progress);
+        QFETCH(QString, text);
+        QCOMPARE(WhisperDownloadBanner::statusText({WhisperDownloadState(state), progress, std::nullopt}), text);
+    }
+
+    // Shown without the model, the banner starts the download once; a failure waits for Retry.
+    void whisperBannerDownloadsOnceAndOffersRetry()
+    {
+        QTemporaryDir home;
+        qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        WhisperDownloadBanner banner(c);
+        QCOMPARE(banner.text(), QStringLiteral("Whisper model required (~142 MB)"));
+        banner.show();
+        QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        QCOMPARE(banner.text(), QStringLiteral("Download failed"));
+        QVERIFY(banner.retryButton()->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+
+        // With the model in place the card gives way to a small gap.
+        QVERIFY(AppPaths::ensurePrivateDir(AppPaths::libraryDir()));
+        QFile model(WhisperService::modelFilePath());
+        QVERIFY(model.open(QIODevice::WriteOnly));
+        model.close();
+        banner.retryButton()->click();
+        QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::downloaded);
+        QVERIFY(!banner.showsCard());
+        QCOMPARE(banner.height(), 8);
+        qunsetenv("NORVEL_HOME_OVERRIDE");
     }
 
     void tipOfTheDay_data()

@@ -1,5 +1,6 @@
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_consent_provider.h"
+#include "config/deployment.h"
 #include "config/note_providers.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
@@ -122,6 +123,12 @@ class CaptureScreenTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The Record tab starts the speech-model download in the on-device mode: keep it off the internet.
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+    }
     void init() { Clock::reset(); }
 
     // End Session from 10 s: one pending note tagged "recording", the state reset, the Notes tab asked for.

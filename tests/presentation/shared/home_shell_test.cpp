@@ -1,3 +1,4 @@
+#include "config/deployment.h"
 #include "config/note_providers.h"
 #include "config/recording_notifier.h"
 #include "core/utils/app_paths.h"
@@ -55,6 +56,12 @@ class HomeShellTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The Record tab starts the speech-model download in the on-device mode: keep it off the internet.
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+    }
     void init()
     {
         TutorialService::instance().mainCompleted = false;

@@ -28,6 +28,7 @@
 #include "presentation/capture/promo_carousel.h"
 #include "presentation/capture/trust_signal_chip.h"
 #include "presentation/capture/waveform_visualizer.h"
+#include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
@@ -152,6 +153,10 @@ void CaptureScreen::build()
     ml->addWidget(langRowWidget);
     m_layout->addWidget(m_modeBlock);
 
+    // 5. The on-device model's download.
+    m_whisperBanner = new WhisperDownloadBanner(m_container, m_column);
+    m_layout->addWidget(m_whisperBanner);
+
     // 6. Timer, status and auto-stop while a session runs.
     m_sessionBlock = new QWidget(m_column);
     auto *sl = new QVBoxLayout(m_sessionBlock);
@@ -267,6 +272,7 @@ void CaptureScreen::refresh()
     m_consentBanner->setVisible(idle && mode == TranscriptionMode::gemini &&
                                 m_container.read(cloudAiConsentProvider).state() == std::optional<bool>(false));
     m_modeBlock->setVisible(idle);
+    m_whisperBanner->setVisible(idle && mode == TranscriptionMode::whisper);
     m_modeSelector->setMode(mode);
     m_modeDescription->setMode(mode);
 

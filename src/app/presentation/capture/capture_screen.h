@@ -30,6 +30,7 @@ class ProviderContainer;
 class QuObRiNText;
 class TrustSignalChip;
 class WaveformVisualizer;
+class WhisperDownloadBanner;
 
 // The Record tab: mode and language while idle; timer, status, auto-stop countdown, waveform and End
 // Session while a recording runs. It owns the session flow: the cloud checks before a start, pause and
@@ -78,6 +79,7 @@ public:
     ConsentDeclinedBanner *consentBanner() const { return m_consentBanner; }
     TrustSignalChip *trustChip() const { return m_trust; }
     QToolButton *cancelButton() const { return m_cancel; }
+    WhisperDownloadBanner *whisperBanner() const { return m_whisperBanner; }
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -116,6 +118,7 @@ private:
     ModeSelector *m_modeSelector = nullptr;
     ModeDescription *m_modeDescription = nullptr;
     LanguagePicker *m_languagePicker = nullptr;
+    WhisperDownloadBanner *m_whisperBanner = nullptr;
     QWidget *m_sessionBlock = nullptr;
     QLabel *m_timer = nullptr;
     QToolButton *m_cancel = nullptr;
