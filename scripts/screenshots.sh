@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+cmake --build "${BUILD_DIR:-build}" --target record_tab_screenshots
 BUILD_DIR="${BUILD_DIR:-build}"
 OUT="docs/screenshots"
 mkdir -p "$OUT"
