@@ -1,5 +1,9 @@
 #include "config/deployment.h"
+#include "config/force_update_provider.h"
 #include "config/note_providers.h"
+#include "presentation/shared/force_update_dialog.h"
+#include "services/app_version_service.h"
+#include <QLabel>
 #include "config/recording_notifier.h"
 #include "core/utils/app_paths.h"
 #include "log_capture.h"
@@ -178,6 +182,35 @@ private Q_SLOTS:
         TourOverlay::current(&s.window)->next();
         QVERIFY(TutorialService::instance().memoriesTipDone);
         search.setParent(nullptr);
+    }
+
+    // The forced-update dialog blocks for good, shows once however often the flag flips, and lacks the
+    // cloud line while no cloud version is known.
+    void forcedUpdateDialogBlocks()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.1"), QStringLiteral("12")};
+        });
+        Shell s;
+        s.show();
+        auto &flag = s.container.read(forceUpdateRequiredProvider);
+        flag.setState(true);
+        QTRY_VERIFY(s.shell->forceUpdateDialog());
+        auto *dialog = qobject_cast<ForceUpdateDialog *>(s.shell->forceUpdateDialog());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->installedLabel()->text(), QStringLiteral("Installed: 1.0.1"));
+        QVERIFY(!dialog->cloudLabel());
+        flag.setState(false);
+        flag.setState(true);
+        QTest::qWait(50);
+        QCOMPARE(s.window.findChildren<ForceUpdateDialog *>().size(), 1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->close());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(s.shell->forceUpdateShowing());
+        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
     }
 
     // A recording cut off by a crash becomes a note tagged "recovered" at the next start.

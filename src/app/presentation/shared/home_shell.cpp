@@ -1,6 +1,11 @@
 #include "presentation/shared/home_shell.h"
 
+#include "config/force_update_provider.h"
 #include "config/gemini_api_key_notifier.h"
+#include "core/utils/with_timeout.h"
+#include "presentation/shared/force_update_dialog.h"
+#include "services/app_version_service.h"
+#include <QCoro/QCoroSignal>
 #include "config/note_providers.h"
 #include "config/recording_language_notifier.h"
 #include "config/recording_notifier.h"
@@ -65,6 +70,15 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
             return;
         onTabSwitch(value);
         r->clear();
+    });
+
+    auto &forceUpdate = container.read(forceUpdateRequiredProvider);
+    m_forceUpdateRequired = forceUpdate.state();
+    connect(&forceUpdate, &NotifierBase::changed, this, [this, f = &forceUpdate] {
+        const bool was = m_forceUpdateRequired;
+        m_forceUpdateRequired = f->state();
+        if (m_forceUpdateRequired && !was)
+            showForceUpdateDialog(QPointer<HomeShell>(this));
     });
 
     auto &locale = container.read(appLocaleProvider);
@@ -194,6 +208,37 @@ QCoro::Task<void> HomeShell::checkCrashRecovery(QPointer<HomeShell> self)
         jobMode = TranscriptionMode::gemini;
     Q_UNUSED(jobMode);
     self->showSnack(AppTr::t(QStringLiteral("recordingRecovered")));
+}
+
+QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
+{
+    if (!self || self->m_forceUpdateShowing)
+        co_return;
+    self->m_forceUpdateShowing = true;
+    ProviderContainer &container = self->m_container;
+    // A best-effort sync before the program is blocked; the time limit does not stop the sync itself.
+    try {
+        if (!co_await withTimeout(SyncManager::syncIfNeeded(container), forceUpdateSyncLimitMs))
+            logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: timed out"));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: ") + QString::fromUtf8(e.what()));
+    }
+    // No cloud version record is read on this build yet, so the cloud line stays away.
+    const QString cloud;
+    QString installed;
+    try {
+        installed = co_await AppVersionService::instance().currentSemver();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[ForceUpdate] version unavailable: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    auto *dialog = new ForceUpdateDialog(installed, cloud, self->window());
+    self->m_forceUpdateDialog = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QObject::destroyed);
+    if (self)
+        self->m_forceUpdateShowing = false;
 }
 
 void HomeShell::showSnack(const QString &text)

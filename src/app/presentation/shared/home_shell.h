@@ -23,6 +23,7 @@ public:
     static constexpr int memoriesTipsDelayMs = 500;
     // How long crash recovery waits at most for the stored recording settings.
     static constexpr int settingsWaitMs = 5000;
+    static constexpr int forceUpdateSyncLimitMs = 20000;
 
     explicit HomeShell(ProviderContainer &container, QWidget *parent = nullptr);
     ~HomeShell() override;
@@ -41,6 +42,8 @@ public:
     CaptureScreen *captureScreen() const { return m_capture; }
     QWidget *tab(int index) const;
     OfflineStrip *offlineStrip() const { return m_offline; }
+    bool forceUpdateShowing() const { return m_forceUpdateShowing; }
+    QWidget *forceUpdateDialog() const { return m_forceUpdateDialog; }
 
 protected:
     void showEvent(QShowEvent *) override;
@@ -54,11 +57,15 @@ private:
     static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
     static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
     static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);
+    static QCoro::Task<void> showForceUpdateDialog(QPointer<HomeShell> self);
 
     ProviderContainer &m_container;
     int m_currentIndex = 0;
     int m_previousIndex = -1;
     bool m_firstFrameDone = false;
+    bool m_forceUpdateRequired = false;
+    bool m_forceUpdateShowing = false;
+    QPointer<QWidget> m_forceUpdateDialog;
     OfflineStrip *m_offline;
     QStackedWidget *m_tabs;
     CaptureScreen *m_capture;
