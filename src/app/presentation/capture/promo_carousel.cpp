@@ -16,7 +16,6 @@ namespace norvel {
 using CaptureStyle::rgba;
 
 namespace {
-constexpr int dragThreshold = 8;
 constexpr int dotGap = 3;
 } // namespace
 
@@ -168,43 +167,24 @@ void PromoCarousel::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    m_pressed = true;
-    m_dragging = false;
-    m_pressPos = e->position();
     m_slide.stop();
-    m_pressPosition = m_position;
+    m_swipe.press(e->position(), m_position);
 }
 
 void PromoCarousel::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!m_pressed)
-        return;
-    const double dx = e->position().x() - m_pressPos.x();
-    if (!m_dragging && std::abs(dx) >= dragThreshold)
-        m_dragging = true;
-    if (m_dragging)
-        setPosition(m_pressPosition - dx / pageWidth());
+    if (const auto position = m_swipe.move(e->position(), pageWidth()))
+        setPosition(*position);
 }
 
 void PromoCarousel::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (!m_pressed)
+    if (!m_swipe.isPressed())
         return;
-    m_pressed = false;
-    if (!m_dragging) {
-        animateTo(int(std::lround(m_position)));
+    bool drag = false;
+    animateTo(m_swipe.release(m_position, &drag));
+    if (!drag)
         tapAt(e->position().toPoint());
-        return;
-    }
-    m_dragging = false;
-    // A swipe of a fifth of a page is enough to move on.
-    const double moved = m_position - m_pressPosition;
-    int target = int(std::lround(m_pressPosition));
-    if (moved > 0.2)
-        target += 1;
-    else if (moved < -0.2)
-        target -= 1;
-    animateTo(target);
 }
 
 void PromoCarousel::paintEvent(QPaintEvent *)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shared/swipe_tracker.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
@@ -64,11 +66,7 @@ private:
     int m_currentPage = startPage;
     QMap<int, CarouselCard *> m_cards;
     bool m_dark = false;
-    // Pointer tracking.
-    bool m_pressed = false;
-    bool m_dragging = false;
-    QPointF m_pressPos;
-    double m_pressPosition = 0;
+    SwipeTracker m_swipe;
     QVariantAnimation m_dotAnim;
     double m_dotProgress = 1;
     int m_previousDot = 0;

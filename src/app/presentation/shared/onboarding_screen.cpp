@@ -418,40 +418,24 @@ bool OnboardingScreen::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress: {
             auto *e = static_cast<QMouseEvent *>(event);
             // The consent page takes no drags: Accept or Decline are the only ways off it.
-            if (e->button() == Qt::LeftButton && m_page > 0) {
-                m_pressed = true;
-                m_dragging = false;
-                m_pressPos = e->position();
-                m_pressPosition = m_position;
-                m_anim.stop();
-            }
-            return m_pressed;
+            if (e->button() != Qt::LeftButton || m_page == 0)
+                break;
+            m_anim.stop();
+            m_swipe.press(e->position(), m_position);
+            return true;
         }
         case QEvent::MouseMove: {
-            if (!m_pressed)
+            if (!m_swipe.isPressed())
                 break;
-            auto *e = static_cast<QMouseEvent *>(event);
-            const double dx = e->position().x() - m_pressPos.x();
-            if (!m_dragging && std::abs(dx) >= 8)
-                m_dragging = true;
-            if (m_dragging)
-                setPosition(m_pressPosition - dx / std::max(1, m_pager->width()));
+            if (const auto position = m_swipe.move(static_cast<QMouseEvent *>(event)->position(), m_pager->width()))
+                setPosition(*position);
             return true;
         }
-        case QEvent::MouseButtonRelease: {
-            if (!m_pressed)
+        case QEvent::MouseButtonRelease:
+            if (!m_swipe.isPressed())
                 break;
-            m_pressed = false;
-            const double moved = m_position - m_pressPosition;
-            int target = int(std::lround(m_pressPosition));
-            if (moved > 0.2)
-                target += 1;
-            else if (moved < -0.2)
-                target -= 1;
-            m_dragging = false;
-            goTo(target);
+            goTo(m_swipe.release(m_position));
             return true;
-        }
         default:
             break;
         }

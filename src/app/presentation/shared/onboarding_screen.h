@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shared/swipe_tracker.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -77,11 +79,7 @@ private:
     QPushButton *m_main = nullptr;
     QPushButton *m_accept = nullptr;
     QPushButton *m_decline = nullptr;
-    // Swipes.
-    bool m_pressed = false;
-    bool m_dragging = false;
-    QPointF m_pressPos;
-    double m_pressPosition = 0;
+    SwipeTracker m_swipe;
 };
 
 } // namespace norvel
