@@ -2,6 +2,8 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/deployment.h"
 #include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/clock.h"
@@ -77,6 +79,7 @@ struct Fixture
     QMainWindow window;
     CaptureScreen *screen;
     int endSessions = 0;
+    QList<RecordingJob> jobs;
     qint64 t0 = Clock::nowUs();
 
     Fixture()
@@ -86,6 +89,19 @@ struct Fixture
         recorder = owned.get();
         auto audio = std::make_shared<AudioService>(std::move(owned));
         container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        // A queue whose jobs only say that they came.
+        container.overrideWith(backgroundProcessingProvider, [this](ProviderContainer &) {
+            BackgroundProcessingNotifier::Environment env;
+            env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
+            env.event = [](QString, QVariantMap) {};
+            env.onRecordingComplete = [](QString) {};
+            return std::make_shared<BackgroundProcessingNotifier>(
+                env, [this](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun>) -> QCoro::Task<void> {
+                    if (auto r = std::dynamic_pointer_cast<const RecordingJob>(job))
+                        jobs.append(*r);
+                    co_return;
+                });
+        });
         runTask(container.read(meetingNotesProvider).ready());
         screen = new CaptureScreen(container, [this] { ++endSessions; });
         window.setCentralWidget(screen);
@@ -166,6 +182,13 @@ private Q_SLOTS:
         QVERIFY(n.localAudioPath() && n.localAudioPath()->endsWith(QStringLiteral(".wav")));
         QVERIFY(log.contains(QStringLiteral("[Capture] End session: mode=TranscriptionMode.whisper, duration=12s")));
         QVERIFY(log.contains(QStringLiteral("[Capture] Pending note saved: id=") + *n.id()));
+        QTRY_COMPARE(f.jobs.size(), 1);
+        const RecordingJob &job = f.jobs.first();
+        QCOMPARE(job.noteId, *n.id());
+        QCOMPARE(job.audioPath, n.localAudioPath());
+        QCOMPARE(job.mode, TranscriptionMode::whisper);
+        QCOMPARE(job.durationSeconds, 12);
+        QCOMPARE(job.languageCode, QString()); // automatic detection
         QCOMPARE(f.rec().state().elapsedSeconds, 0);
         QCOMPARE(f.screen->view(), CaptureScreen::View::idle);
         QVERIFY(f.screen->carousel());
@@ -199,6 +222,7 @@ private Q_SLOTS:
         QCOMPARE(f.recorder->stops, 1);
         QCOMPARE(f.notes().size(), 1);
         QCOMPARE(f.notes().first().durationSeconds(), std::optional<double>(120.0));
+        QCOMPARE(f.jobs.size(), 1);
     }
 
     // The note and its path follow the mode the recording started with, not a later change.
@@ -213,6 +237,8 @@ private Q_SLOTS:
         f.screen->endSessionButton()->press();
         QTRY_COMPARE(f.endSessions, 1);
         QCOMPARE(f.notes().first().transcriptionMode(), std::optional<QString>(QStringLiteral("whisper")));
+        QTRY_COMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs.first().mode, TranscriptionMode::whisper);
     }
 
     void secondTapWhileStartingIsIgnored()

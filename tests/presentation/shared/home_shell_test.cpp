@@ -1,6 +1,8 @@
 #include "config/deployment.h"
 #include "config/force_update_provider.h"
 #include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
 #include "presentation/shared/force_update_dialog.h"
 #include "services/app_version_service.h"
 #include <QLabel>
@@ -227,9 +229,23 @@ private Q_SLOTS:
         file.close();
         guard.store->entries.insert(PrefKeys::crashRecoveryAudio, path);
         guard.store->entries.insert(PrefKeys::crashRecoveryDuration, QStringLiteral("20"));
+        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("gemini"));
 
         LogCapture log;
         Shell s;
+        QList<RecordingJob> jobs;
+        s.container.overrideWith(backgroundProcessingProvider, [&jobs](ProviderContainer &) {
+            BackgroundProcessingNotifier::Environment env;
+            env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
+            env.event = [](QString, QVariantMap) {};
+            env.onRecordingComplete = [](QString) {};
+            return std::make_shared<BackgroundProcessingNotifier>(
+                env, [&jobs](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun>) -> QCoro::Task<void> {
+                    if (auto r = std::dynamic_pointer_cast<const RecordingJob>(job))
+                        jobs.append(*r);
+                    co_return;
+                });
+        });
         s.show();
         auto &notes = s.container.read(meetingNotesProvider);
         QTRY_VERIFY(notes.state().hasValue() && notes.state().value().size() == 1);
@@ -243,6 +259,12 @@ private Q_SLOTS:
         QTRY_COMPARE(SnackBar::current(s.shell) ? SnackBar::current(s.shell)->text() : QString(),
                      QStringLiteral("Interrupted recording recovered and processing"));
         QVERIFY(!guard.store->entries.contains(PrefKeys::crashRecoveryAudio));
+        // Queued in the mode the file was made for, whatever the setting says.
+        QTRY_COMPARE(jobs.size(), 1);
+        QCOMPARE(jobs.first().noteId, *n.id());
+        QCOMPARE(jobs.first().mode, TranscriptionMode::whisper);
+        QCOMPARE(jobs.first().audioPath, std::optional<QString>(path));
+        QCOMPARE(jobs.first().durationSeconds, 0);
         qunsetenv("NORVEL_HOME_OVERRIDE");
     }
 };

@@ -4,6 +4,8 @@
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
 #include "config/recording_language_notifier.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
@@ -530,8 +532,9 @@ QCoro::Task<void> CaptureScreen::handleEndSession()
         onEndSession();
     if (!savedWithId)
         co_return;
-    Q_UNUSED(language);
-    Q_UNUSED(liveTranscript);
+    // Handed over without waiting; the job reports its progress on the note.
+    container.read(backgroundProcessingProvider)
+        .enqueue(RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript, seconds));
 }
 
 MeetingNote CaptureScreen::fallbackNote(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode)

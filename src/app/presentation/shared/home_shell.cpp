@@ -7,6 +7,8 @@
 #include "services/app_version_service.h"
 #include <QCoro/QCoroSignal>
 #include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
 #include "config/recording_language_notifier.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
@@ -206,7 +208,9 @@ QCoro::Task<void> HomeShell::checkCrashRecovery(QPointer<HomeShell> self)
         jobMode = TranscriptionMode::whisper;
     else if (path->endsWith(QStringLiteral(".m4a"), Qt::CaseInsensitive))
         jobMode = TranscriptionMode::gemini;
-    Q_UNUSED(jobMode);
+    const RecordingLanguage &lang = language.state();
+    container.read(backgroundProcessingProvider)
+        .enqueue(RecordingJob(*note->id(), *path, jobMode, lang.displayName, lang.code, QString(), 0));
     self->showSnack(AppTr::t(QStringLiteral("recordingRecovered")));
 }
 
