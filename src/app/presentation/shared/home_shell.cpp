@@ -1,69 +1,258 @@
 #include "presentation/shared/home_shell.h"
 
+#include "config/force_update_provider.h"
+#include "config/gemini_api_key_notifier.h"
+#include "core/utils/with_timeout.h"
+#include "presentation/shared/force_update_dialog.h"
+#include "services/app_version_service.h"
+#include <QCoro/QCoroSignal>
+#include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
+#include "config/recording_language_notifier.h"
+#include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/utils/date_time.h"
+#include "core/utils/log.h"
+#include "presentation/shared/snack_bar.h"
 #include "config/requested_tab_notifier.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
 #include "presentation/account/account_screen.h"
+#include "presentation/capture/capture_screen.h"
 #include "presentation/memories/memories_screen.h"
+#include "presentation/shared/bottom_nav.h"
+#include "presentation/shared/offline_strip.h"
+#include "presentation/shared/tour_overlay.h"
+#include "services/sync_manager.h"
+#include "services/tutorial_service.h"
 
-#include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QPushButton>
+#include <QCoroTimer>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace norvel {
 
-HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(parent)
+HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("HomeShell"));
+    TourOverlay::install();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_pages = new QStackedWidget(this);
-    auto *record = new QWidget(m_pages);
-    record->setObjectName(QStringLiteral("CaptureScreen"));
-    m_pages->addWidget(record);
-    m_pages->addWidget(new MemoriesScreen(m_pages));
-    m_pages->addWidget(new AccountScreen(m_pages));
-    layout->addWidget(m_pages, 1);
+    // No admin notice banner yet: with no notices it takes no room.
+    m_offline = new OfflineStrip(this);
+    m_offline->hide();
+    layout->addWidget(m_offline);
 
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    m_tabs = new QButtonGroup(this);
-    const QStringList labels = {AppTr::t(QStringLiteral("record")), AppTr::t(QStringLiteral("notes")),
-                                AppTr::t(QStringLiteral("more"))};
-    for (int i = 0; i < labels.size(); ++i) {
-        auto *b = new QPushButton(labels[i], bar);
-        b->setCheckable(true);
-        b->setFlat(true);
-        m_tabs->addButton(b, i);
-        barLayout->addWidget(b);
-    }
-    m_tabs->button(0)->setChecked(true);
-    connect(m_tabs, &QButtonGroup::idClicked, m_pages, &QStackedWidget::setCurrentIndex);
-    layout->addWidget(bar);
+    // All three tabs live for the shell's whole life; only the selected one shows and takes input.
+    m_tabs = new QStackedWidget(this);
+    QPointer<HomeShell> self(this);
+    m_capture = new CaptureScreen(container, [self] {
+        if (self)
+            self->switchToNotes();
+    });
+    m_tabs->addWidget(m_capture);
+    m_tabs->addWidget(new MemoriesScreen(m_tabs));
+    m_tabs->addWidget(new AccountScreen(m_tabs));
+    layout->addWidget(m_tabs, 1);
+
+    m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, this);
+    layout->addWidget(m_nav);
 
     auto &requested = container.read(requestedTabProvider);
     connect(&requested, &NotifierBase::changed, this, [this, r = &requested] {
-        if (r->state() < 0)
+        const int value = r->state();
+        if (value < 0)
             return;
-        setCurrentTab(r->state());
+        onTabSwitch(value);
         r->clear();
     });
+
+    auto &forceUpdate = container.read(forceUpdateRequiredProvider);
+    m_forceUpdateRequired = forceUpdate.state();
+    connect(&forceUpdate, &NotifierBase::changed, this, [this, f = &forceUpdate] {
+        const bool was = m_forceUpdateRequired;
+        m_forceUpdateRequired = f->state();
+        if (m_forceUpdateRequired && !was)
+            showForceUpdateDialog(QPointer<HomeShell>(this));
+    });
+
+    auto &locale = container.read(appLocaleProvider);
+    connect(&locale, &NotifierBase::changed, this, &HomeShell::retranslate);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
-int HomeShell::currentTab() const
+HomeShell::~HomeShell() = default;
+
+QWidget *HomeShell::tab(int index) const
 {
-    return m_pages->currentIndex();
+    return m_tabs->widget(index);
 }
 
-void HomeShell::setCurrentTab(int index)
+void HomeShell::showTab(int index)
 {
-    if (index < 0 || index >= m_pages->count())
+    if (index < 0 || index >= m_tabs->count())
         return;
-    m_pages->setCurrentIndex(index);
-    m_tabs->button(index)->setChecked(true);
+    m_currentIndex = index;
+    m_tabs->setCurrentIndex(index);
+    m_nav->setCurrentIndex(index);
+}
+
+void HomeShell::onTabSwitch(int index)
+{
+    m_previousIndex = m_currentIndex;
+    showTab(index);
+    if (index == 1 && m_previousIndex != 1)
+        maybeShowMemoriesTips(QPointer<HomeShell>(this));
+}
+
+void HomeShell::switchToNotes()
+{
+    showTab(1);
+}
+
+void HomeShell::retranslate()
+{
+    m_nav->retranslate();
+    m_offline->retranslate();
+}
+
+void HomeShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFrameDone)
+        return;
+    m_firstFrameDone = true;
+    // After the first frame has been drawn, once per shell.
+    QTimer::singleShot(0, this, &HomeShell::afterFirstFrame);
+}
+
+void HomeShell::afterFirstFrame()
+{
+    // Creating these loads the stored AI key (which picks how the AI client is reached) and the UI language.
+    m_container.read(geminiApiKeyProvider);
+    m_container.read(appLocaleProvider);
+    SyncManager::syncIfNeeded(m_container);
+    maybeShowMainTour(QPointer<HomeShell>(this));
+    checkCrashRecovery(QPointer<HomeShell>(this));
+}
+
+QCoro::Task<void> HomeShell::maybeShowMainTour(QPointer<HomeShell> self)
+{
+    TutorialService &tutorial = TutorialService::instance();
+    co_await tutorial.load();
+    if (tutorial.mainCompleted || !self)
+        co_return;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(mainTourDelayMs));
+    if (!self)
+        co_return;
+    tutorial.showMainTour(self.data(), [] {}, [](const QString &key) { return AppTr::t(key); });
+}
+
+QCoro::Task<void> HomeShell::maybeShowMemoriesTips(QPointer<HomeShell> self)
+{
+    TutorialService &tutorial = TutorialService::instance();
+    if (!tutorial.mainCompleted || tutorial.memoriesTipDone)
+        co_return;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(memoriesTipsDelayMs));
+    if (!self || self->m_currentIndex != 1)
+        co_return;
+    tutorial.showMemoriesTips(self.data(), [](const QString &key) { return AppTr::t(key); });
+}
+
+QCoro::Task<void> HomeShell::checkCrashRecovery(QPointer<HomeShell> self)
+{
+    const auto [path, seconds] = co_await RecordingNotifier::checkCrashRecovery();
+    if (!path || !self)
+        co_return;
+    ProviderContainer &container = self->m_container;
+    logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + *path + QStringLiteral(" (") +
+            QString::number(seconds) + QStringLiteral("s)"));
+    const DateTime now = DateTime::nowLocal();
+    MeetingNote::Fields f;
+    const QString recovered = AppTr::t(QStringLiteral("recoveredRecording"));
+    f.transcript = recovered + QStringLiteral(" \u2014 ") + QString::number(seconds) + QStringLiteral("s");
+    f.title = recovered + QStringLiteral(" %1/%2 %3:%4")
+                              .arg(now.month())
+                              .arg(now.day())
+                              .arg(now.hour())
+                              .arg(now.minute(), 2, 10, QLatin1Char('0'));
+    f.summary = AppTr::t(QStringLiteral("recoveredSummary"));
+    f.category = QStringLiteral("other");
+    f.durationSeconds = double(seconds);
+    f.recordedAt = now;
+    f.processing = true;
+    f.localAudioPath = *path;
+    f.generatedDetailLevel = 2;
+    f.tags = {QStringLiteral("recovered")};
+    const std::optional<MeetingNote> note = co_await container.read(meetingNotesProvider).createNote(MeetingNote(f));
+    if (!note || !note->id() || note->id()->isEmpty() || !self)
+        co_return;
+
+    // The settings may still be loading at the first frame: wait for the stored language, and take the
+    // mode from the file itself, since a WAV only goes to the on-device model and an M4A only to the cloud.
+    auto &language = container.read(recordingLanguageProvider);
+    auto &mode = container.read(transcriptionModeProvider);
+    for (int waited = 0; self && !(language.isLoaded() && mode.isLoaded()) && waited < settingsWaitMs; waited += 20)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    if (!self)
+        co_return;
+    TranscriptionMode jobMode = mode.state();
+    if (path->endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        jobMode = TranscriptionMode::whisper;
+    else if (path->endsWith(QStringLiteral(".m4a"), Qt::CaseInsensitive))
+        jobMode = TranscriptionMode::gemini;
+    const RecordingLanguage &lang = language.state();
+    container.read(backgroundProcessingProvider)
+        .enqueue(RecordingJob(*note->id(), *path, jobMode, lang.displayName, lang.code, QString(), 0));
+    self->showSnack(AppTr::t(QStringLiteral("recordingRecovered")));
+}
+
+QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
+{
+    if (!self || self->m_forceUpdateShowing)
+        co_return;
+    self->m_forceUpdateShowing = true;
+    ProviderContainer &container = self->m_container;
+    // A best-effort sync before the program is blocked; the time limit does not stop the sync itself.
+    try {
+        if (!co_await withTimeout(SyncManager::syncIfNeeded(container), forceUpdateSyncLimitMs))
+            logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: timed out"));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: ") + QString::fromUtf8(e.what()));
+    }
+    // No cloud version record is read on this build yet, so the cloud line stays away.
+    const QString cloud;
+    QString installed;
+    try {
+        installed = co_await AppVersionService::instance().currentSemver();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[ForceUpdate] version unavailable: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    auto *dialog = new ForceUpdateDialog(installed, cloud, self->window());
+    self->m_forceUpdateDialog = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QObject::destroyed);
+    if (self)
+        self->m_forceUpdateShowing = false;
+}
+
+void HomeShell::showSnack(const QString &text)
+{
+    SnackBar::show(this, text);
+}
+
+void HomeShell::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), colors().background);
 }
 
 } // namespace norvel

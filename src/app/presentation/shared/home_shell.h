@@ -1,27 +1,75 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class QStackedWidget;
-class QButtonGroup;
 
 namespace norvel {
 
+class BottomNav;
+class CaptureScreen;
+class OfflineStrip;
 class ProviderContainer;
 
-// The home shell with its three tabs: Record, Notes and More.
+// The main screen once onboarding is done: the Record, Notes and More tabs with the bottom bar, the
+// offline strip above them, tab requests, and the work that starts each run after the first frame.
 class HomeShell : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HomeShell(ProviderContainer &container, QWidget *parent = nullptr);
+    static constexpr int mainTourDelayMs = 800;
+    static constexpr int memoriesTipsDelayMs = 500;
+    // How long crash recovery waits at most for the stored recording settings.
+    static constexpr int settingsWaitMs = 5000;
+    static constexpr int forceUpdateSyncLimitMs = 20000;
 
-    int currentTab() const;
-    void setCurrentTab(int index);
+    explicit HomeShell(ProviderContainer &container, QWidget *parent = nullptr);
+    ~HomeShell() override;
+
+    int currentIndex() const { return m_currentIndex; }
+    int previousIndex() const { return m_previousIndex; }
+    // Kept for callers of the earlier shell.
+    int currentTab() const { return m_currentIndex; }
+
+    // The bottom bar's tap and tab requests: remembers the tab left and shows the new one.
+    void onTabSwitch(int index);
+    // After a session is saved: shows the Notes tab without the notes tips.
+    void switchToNotes();
+
+    BottomNav *bottomNav() const { return m_nav; }
+    CaptureScreen *captureScreen() const { return m_capture; }
+    QWidget *tab(int index) const;
+    OfflineStrip *offlineStrip() const { return m_offline; }
+    bool forceUpdateShowing() const { return m_forceUpdateShowing; }
+    QWidget *forceUpdateDialog() const { return m_forceUpdateDialog; }
+
+protected:
+    void showEvent(QShowEvent *) override;
+    void paintEvent(QPaintEvent *) override;
 
 private:
-    QStackedWidget *m_pages;
-    QButtonGroup *m_tabs;
+    void showTab(int index);
+    void afterFirstFrame();
+    void retranslate();
+    void showSnack(const QString &text);
+    static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
+    static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
+    static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);
+    static QCoro::Task<void> showForceUpdateDialog(QPointer<HomeShell> self);
+
+    ProviderContainer &m_container;
+    int m_currentIndex = 0;
+    int m_previousIndex = -1;
+    bool m_firstFrameDone = false;
+    bool m_forceUpdateRequired = false;
+    bool m_forceUpdateShowing = false;
+    QPointer<QWidget> m_forceUpdateDialog;
+    OfflineStrip *m_offline;
+    QStackedWidget *m_tabs;
+    CaptureScreen *m_capture;
+    BottomNav *m_nav;
 };
 
 } // namespace norvel

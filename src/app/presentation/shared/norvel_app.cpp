@@ -105,7 +105,7 @@ void NorvelApp::showHome()
     } else if (*m_seen) {
         next = new HomeShell(m_container);
     } else {
-        next = new OnboardingScreen([self = QPointer<NorvelApp>(this)] {
+        next = new OnboardingScreen(m_container, [self = QPointer<NorvelApp>(this)] {
             if (self)
                 self->setSeen(true);
         });

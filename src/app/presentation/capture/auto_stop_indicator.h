@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace norvel {
+
+class ProviderContainer;
+
+// While recording: how far the session is towards the auto-stop limit, red in its last 15 %.
+class AutoStopIndicator : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AutoStopIndicator(ProviderContainer &container, QWidget *parent = nullptr);
+
+    void setElapsedSeconds(int seconds);
+    void setFontScale(double scale);
+    void retranslate();
+
+    // The bar's value (0..1), whether it is in its warning colours, and whether anything shows.
+    double progress() const;
+    bool isWarning() const;
+    bool showsAnything() const;
+    QString text() const;
+    QColor barColor() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int limit() const;
+    int remaining() const { return limit() - m_elapsed; }
+
+    ProviderContainer &m_container;
+    int m_elapsed = 0;
+    double m_fontScale = 1.0;
+    QLabel *m_label;
+};
+
+} // namespace norvel

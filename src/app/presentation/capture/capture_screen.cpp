@@ -1,0 +1,563 @@
+#include "presentation/capture/capture_screen.h"
+
+#include "config/cloud_ai_consent_provider.h"
+#include "config/cloud_ai_nudge_dismissed_notifier.h"
+#include "config/auth_providers.h"
+#include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
+#include "config/recording_language_notifier.h"
+#include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/l10n/app_locale_notifier.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/formatters.h"
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "core/utils/date_time.h"
+#include "core/utils/responsive.h"
+#include "presentation/capture/auto_stop_indicator.h"
+#include "presentation/capture/capture_style.h"
+#include "presentation/capture/cloud_ai_nudge.h"
+#include "presentation/capture/consent_declined_banner.h"
+#include "presentation/capture/end_session_button.h"
+#include "presentation/capture/language_picker.h"
+#include "presentation/capture/mic_button.h"
+#include "presentation/capture/mode_description.h"
+#include "presentation/capture/mode_selector.h"
+#include "presentation/capture/promo_carousel.h"
+#include "presentation/capture/trust_signal_chip.h"
+#include "presentation/capture/waveform_visualizer.h"
+#include "presentation/capture/whisper_download_banner.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/quobrin_text.h"
+#include "presentation/shared/snack_bar.h"
+#include "services/tutorial_keys.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace norvel {
+
+using CaptureStyle::rgba;
+
+namespace {
+constexpr QRgb runningRed = 0xFFEF4444;
+constexpr QRgb pausedRed = 0xFFDC2626;
+
+QWidget *hbox(QWidget *parent, QHBoxLayout *&layout)
+{
+    auto *w = new QWidget(parent);
+    layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+QCoro::Task<std::optional<bool>> currentConsentOnly(ProviderContainer &container)
+{
+    // Without a sheet to ask in, the stored decision is the answer.
+    co_return container.read(cloudAiConsentProvider).state();
+}
+} // namespace
+
+CaptureScreen::CaptureScreen(ProviderContainer &container, std::function<void()> onEndSession, QWidget *parent)
+    : QWidget(parent), m_container(container), m_onEndSession(std::move(onEndSession))
+{
+    setObjectName(QStringLiteral("CaptureScreen"));
+    m_askConsent = [c = &container](QWidget *) { return currentConsentOnly(*c); };
+    m_askSignIn = [](QWidget *) -> QCoro::Task<SignInOutcome> { co_return SignInOutcome::dismissed; };
+    build();
+
+    auto &recording = container.read(recordingStateProvider);
+    m_previousState = recording.state();
+    connect(&recording, &NotifierBase::changed, this, &CaptureScreen::onRecordingStateChanged);
+    for (NotifierBase *n : std::initializer_list<NotifierBase *>{
+             &container.read(transcriptionModeProvider), &container.read(cloudAiConsentProvider),
+             &container.read(cloudAiNudgeDismissedProvider), &container.read(appLocaleProvider)})
+        connect(n, &NotifierBase::changed, this, &CaptureScreen::refresh);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &CaptureScreen::refresh);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, m_nudge, &CloudAiNudge::retranslate);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, m_consentBanner,
+            &ConsentDeclinedBanner::retranslate);
+    refresh();
+}
+
+CaptureScreen::~CaptureScreen() = default;
+
+void CaptureScreen::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    m_column = new QWidget;
+    m_column->setAutoFillBackground(false);
+    m_layout = new QVBoxLayout(m_column);
+    m_layout->setSpacing(14);
+    m_scroll->setWidget(m_column);
+    m_column->setAutoFillBackground(false); // setWidget turned it on
+
+    // 1. Header.
+    auto *header = new QWidget(m_column);
+    auto *hl = new QVBoxLayout(header);
+    hl->setContentsMargins(0, 12, 0, 0);
+    hl->setSpacing(4);
+    m_brand = CaptureStyle::plainLabel(header);
+    m_brand->setText(QStringLiteral("NORVELO"));
+    m_brand->setAlignment(Qt::AlignHCenter);
+    m_tagline = CaptureStyle::plainLabel(header);
+    m_tagline->setAlignment(Qt::AlignHCenter);
+    m_maker = new QuObRiNText(QStringLiteral("Powered by "), 11, 1.0, header);
+    m_maker->setAlignment(Qt::AlignHCenter);
+    hl->addWidget(m_brand);
+    hl->addWidget(m_tagline);
+    hl->addWidget(m_maker);
+    m_layout->addWidget(header);
+
+    // 2, 3. Cloud suggestion and the declined banner.
+    m_nudge = new CloudAiNudge(m_container, m_column);
+    m_layout->addWidget(m_nudge);
+    m_consentBanner = new ConsentDeclinedBanner(m_container, m_column);
+    m_layout->addWidget(m_consentBanner);
+
+    // 4. Mode and language.
+    m_modeBlock = new QWidget(m_column);
+    auto *ml = new QVBoxLayout(m_modeBlock);
+    ml->setContentsMargins(0, 0, 0, 0);
+    ml->setSpacing(8);
+    m_modeSelector = new ModeSelector(m_container, [c = &m_container](TranscriptionMode mode) {
+        c->read(transcriptionModeProvider).set(mode);
+    }, m_modeBlock);
+    TutorialKeys::attach(TutorialKeys::modeSelector, m_modeSelector);
+    m_modeDescription = new ModeDescription(m_modeBlock);
+    QHBoxLayout *langRow = nullptr;
+    QWidget *langRowWidget = hbox(m_modeBlock, langRow);
+    m_languagePicker = new LanguagePicker(m_container, langRowWidget);
+    TutorialKeys::attach(TutorialKeys::languagePicker, m_languagePicker);
+    langRow->addWidget(m_languagePicker, 1);
+    ml->addWidget(m_modeSelector);
+    ml->addWidget(m_modeDescription);
+    ml->addWidget(langRowWidget);
+    m_layout->addWidget(m_modeBlock);
+
+    // 5. The on-device model's download.
+    m_whisperBanner = new WhisperDownloadBanner(m_container, m_column);
+    m_layout->addWidget(m_whisperBanner);
+
+    // 6. Timer, status and auto-stop while a session runs.
+    m_sessionBlock = new QWidget(m_column);
+    auto *sl = new QVBoxLayout(m_sessionBlock);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(6);
+    QHBoxLayout *timerRow = nullptr;
+    QWidget *timerRowWidget = hbox(m_sessionBlock, timerRow);
+    timerRow->addStretch(1);
+    m_timer = CaptureStyle::plainLabel(timerRowWidget);
+    m_timer->setObjectName(QStringLiteral("captureTimer"));
+    timerRow->addWidget(m_timer);
+    timerRow->addSpacing(10);
+    m_cancel = new QToolButton(timerRowWidget);
+    m_cancel->setObjectName(QStringLiteral("captureCancel"));
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    m_cancel->setFixedSize(32, 32);
+    connect(m_cancel, &QToolButton::clicked, this, &CaptureScreen::cancelRecording);
+    timerRow->addWidget(m_cancel);
+    timerRow->addStretch(1);
+    QHBoxLayout *statusRow = nullptr;
+    QWidget *statusRowWidget = hbox(m_sessionBlock, statusRow);
+    statusRow->addStretch(1);
+    m_statusDot = new QLabel(statusRowWidget);
+    m_statusDot->setFixedSize(8, 8);
+    statusRow->addWidget(m_statusDot);
+    statusRow->addSpacing(6);
+    m_status = CaptureStyle::plainLabel(statusRowWidget);
+    statusRow->addWidget(m_status);
+    statusRow->addStretch(1);
+    m_autoStop = new AutoStopIndicator(m_container, m_sessionBlock);
+    sl->addWidget(timerRowWidget);
+    sl->addWidget(statusRowWidget);
+    sl->addWidget(m_autoStop);
+    m_layout->addWidget(m_sessionBlock);
+
+    // 7. Where the audio goes.
+    m_trust = new TrustSignalChip(m_column);
+    m_layout->addWidget(m_trust, 0, Qt::AlignHCenter);
+
+    // 8. The microphone.
+    m_mic = new MicButton([this] { toggleRecording(); }, m_column);
+    TutorialKeys::attach(TutorialKeys::micButton, m_mic->buttonArea());
+    m_layout->addWidget(m_mic, 0, Qt::AlignHCenter);
+
+    // 9. Live transcript (live speech mode only).
+    m_liveTranscript = new QPlainTextEdit(m_column);
+    m_liveTranscript->setReadOnly(true);
+    m_liveTranscript->setMaximumHeight(100);
+    m_liveTranscript->setFont(CaptureStyle::font(15));
+    m_layout->addWidget(m_liveTranscript);
+
+    // 10. Waveform.
+    m_waveform = new WaveformVisualizer(m_column);
+    m_layout->addWidget(m_waveform);
+
+    // 11. Hint and carousel.
+    m_hint = CaptureStyle::plainLabel(m_column, true);
+    m_hint->setAlignment(Qt::AlignHCenter);
+    m_layout->addWidget(m_hint);
+    m_carouselSlot = new QWidget(m_column);
+    m_carouselSlot->setFixedHeight(PromoCarousel::bandHeight + PromoCarousel::dotsHeight);
+    new QVBoxLayout(m_carouselSlot);
+    m_carouselSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_carouselSlot);
+
+    // 12. End Session.
+    m_endSession = new EndSessionButton([this] { handleEndSession(); }, m_column);
+    m_layout->addWidget(m_endSession);
+    m_layout->addStretch(1);
+}
+
+CaptureScreen::View CaptureScreen::view() const
+{
+    const RecordingState &s = m_container.read(recordingStateProvider).state();
+    if (!s.recording)
+        return View::idle;
+    return s.paused ? View::paused : View::recording;
+}
+
+QString CaptureScreen::recordingLabel(TranscriptionMode mode) const
+{
+    switch (mode) {
+    case TranscriptionMode::speechToText:
+        return AppTr::t(QStringLiteral("liveTranscription"));
+    case TranscriptionMode::whisper:
+        return AppTr::t(QStringLiteral("recordingWhisper"));
+    case TranscriptionMode::gemini:
+        return AppTr::t(QStringLiteral("recordingGemini"));
+    }
+    return {};
+}
+
+void CaptureScreen::refresh()
+{
+    const RecordingState &s = m_container.read(recordingStateProvider).state();
+    const TranscriptionMode mode = m_container.read(transcriptionModeProvider).state();
+    const View v = view();
+    const bool idle = v == View::idle;
+    const EchoColors &c = colors();
+    const double fs = m_fontScale;
+
+    m_brand->setFont([&] {
+        QFont f = CaptureStyle::font(24 * fs, QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+        return f;
+    }());
+    CaptureStyle::setTextColor(m_brand, c.textPrimary);
+    m_tagline->setText(AppTr::t(QStringLiteral("smartMeetingRecorder")));
+    m_tagline->setFont(CaptureStyle::font(13 * fs));
+    CaptureStyle::setTextColor(m_tagline, c.textSecondary);
+
+    m_nudge->setVisible(idle && m_nudge->wanted());
+    m_consentBanner->setVisible(idle && mode == TranscriptionMode::gemini &&
+                                m_container.read(cloudAiConsentProvider).state() == std::optional<bool>(false));
+    m_modeBlock->setVisible(idle);
+    m_whisperBanner->setVisible(idle && mode == TranscriptionMode::whisper);
+    m_modeSelector->setMode(mode);
+    m_modeDescription->setMode(mode);
+
+    m_sessionBlock->setVisible(!idle);
+    if (!idle) {
+        m_timer->setText(formatBufferDuration(s.elapsedSeconds));
+        QFont tf = CaptureStyle::font(48 * fs, QFont::Thin);
+        m_timer->setFont(tf);
+        CaptureStyle::setTextColor(m_timer, c.textPrimary);
+        m_cancel->setIcon(AppIcons::icon(QStringLiteral("close"), c.textSecondary, 16));
+        m_cancel->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                                    .arg(c.surface.name(QColor::HexArgb), c.border.name(QColor::HexArgb)));
+        const QColor red = rgba(s.paused ? pausedRed : runningRed);
+        m_status->setText(s.paused ? AppTr::t(QStringLiteral("paused")) : recordingLabel(mode));
+        m_status->setFont(CaptureStyle::font(15 * fs, QFont::Medium));
+        CaptureStyle::setTextColor(m_status, red);
+        m_statusDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(red.name()));
+        m_autoStop->setElapsedSeconds(s.elapsedSeconds);
+    }
+
+    m_trust->setVisible(idle);
+    m_trust->setMode(mode);
+    m_mic->setState(s.recording, s.paused);
+
+    const bool showLive = v == View::recording && mode == TranscriptionMode::speechToText && !s.liveTranscript.isEmpty();
+    m_liveTranscript->setVisible(showLive);
+    if (showLive && m_liveTranscript->toPlainText() != s.liveTranscript) {
+        m_liveTranscript->setPlainText(s.liveTranscript);
+        m_liveTranscript->verticalScrollBar()->setValue(m_liveTranscript->verticalScrollBar()->maximum());
+    }
+
+    m_waveform->setVisible(!idle);
+    m_waveform->setAmplitudes(s.waveAmplitudes);
+
+    switch (v) {
+    case View::idle:
+        m_hint->setText(AppTr::t(QStringLiteral("tapToStart")));
+        CaptureStyle::setTextColor(m_hint, c.textSecondary);
+        break;
+    case View::paused:
+        m_hint->setText(AppTr::t(QStringLiteral("tapToResume")));
+        CaptureStyle::setTextColor(m_hint, rgba(pausedRed));
+        break;
+    case View::recording:
+        m_hint->clear();
+        break;
+    }
+    m_hint->setFont(CaptureStyle::font(15 * fs));
+    m_hint->setVisible(v != View::recording);
+
+    // The carousel lives only while idle; a new one starts over each time.
+    if (idle && !m_carousel) {
+        m_carousel = new PromoCarousel(m_container, m_carouselSlot);
+        m_carouselSlot->layout()->addWidget(m_carousel);
+    } else if (!idle && m_carousel) {
+        delete m_carousel.data();
+    }
+    m_carouselSlot->setVisible(idle);
+
+    m_endSession->setVisible(!idle);
+    m_endSession->setElapsedSeconds(s.elapsedSeconds);
+}
+
+void CaptureScreen::applyScale()
+{
+    const QSizeF win = window() ? QSizeF(window()->size()) : QSizeF(size());
+    m_fontScale = Responsive::fontScale(win);
+    const double pad = Responsive::horizontalPadding(win);
+    const double maxW = Responsive::contentMaxWidth(win);
+    const double w = m_scroll->viewport()->width();
+    const double side = std::isfinite(maxW) && w > maxW ? (w - maxW) / 2 : 0;
+    m_layout->setContentsMargins(int(side + pad), 8, int(side + pad), 24);
+    m_modeSelector->setFontScale(m_fontScale);
+    m_modeDescription->setFontScale(m_fontScale);
+    m_languagePicker->setFontScale(m_fontScale);
+    m_autoStop->setFontScale(m_fontScale);
+    m_trust->setFontScale(m_fontScale);
+    m_nudge->setFontScale(m_fontScale);
+    m_consentBanner->setFontScale(m_fontScale);
+    m_endSession->setFontScale(m_fontScale);
+    m_mic->refresh();
+    refresh();
+}
+
+void CaptureScreen::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    applyScale();
+}
+
+bool CaptureScreen::event(QEvent *e)
+{
+    if (e->type() == QEvent::Show)
+        applyScale();
+    return QWidget::event(e);
+}
+
+void CaptureScreen::mousePressEvent(QMouseEvent *e)
+{
+    // A tap on the background takes the keyboard focus away.
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    QWidget::mousePressEvent(e);
+}
+
+void CaptureScreen::onRecordingStateChanged()
+{
+    const RecordingState now = m_container.read(recordingStateProvider).state();
+    const bool edge = now.autoStopTriggered && !(m_previousState && m_previousState->autoStopTriggered);
+    m_previousState = now;
+    refresh();
+    if (edge)
+        handleEndSession();
+}
+
+void CaptureScreen::showSnack(const QString &text)
+{
+    SnackBar::show(this, text);
+}
+
+void CaptureScreen::handleStartFailure(const QString &message)
+{
+    showSnack(message);
+}
+
+QCoro::Task<void> CaptureScreen::toggleRecording()
+{
+    QPointer<CaptureScreen> self(this);
+    ProviderContainer &container = m_container;
+    RecordingNotifier &recorder = container.read(recordingStateProvider);
+    if (recorder.state().recording) {
+        if (recorder.state().paused)
+            co_await recorder.resumeRecording();
+        else
+            co_await recorder.pauseRecording();
+        co_return;
+    }
+    // A tap while a start (or its cloud checks) is still in flight is ignored.
+    if (m_starting || m_ending)
+        co_return;
+    m_starting = true;
+    struct Reset
+    {
+        QPointer<CaptureScreen> s;
+        ~Reset()
+        {
+            if (s)
+                s->m_starting = false;
+        }
+    } reset{self};
+
+    if (container.read(transcriptionModeProvider).state() == TranscriptionMode::gemini) {
+        const std::optional<bool> consent = container.read(cloudAiConsentProvider).state();
+        if (!consent) {
+            const std::optional<bool> answer = co_await m_askConsent(this);
+            if (answer != std::optional<bool>(true)) {
+                if (self)
+                    self->showSnack(QStringLiteral(
+                        "Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings."));
+                co_return;
+            }
+        } else if (!*consent) {
+            if (self)
+                self->showSnack(QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode."));
+            co_return;
+        }
+        if (!container.read(isSignedInProvider).state()) {
+            if (!self)
+                co_return;
+            const SignInOutcome outcome = co_await self->m_askSignIn(self);
+            if (outcome == SignInOutcome::dismissed)
+                co_return;
+            if (outcome == SignInOutcome::fellBack)
+                co_await container.read(transcriptionModeProvider).set(TranscriptionMode::whisper);
+        }
+    }
+    // Haptics and the system click have no counterpart here.
+    const TranscriptionMode mode = container.read(transcriptionModeProvider).state();
+    co_await recorder.startRecording();
+    if (!self)
+        co_return;
+    if (recorder.state().recording)
+        self->m_sessionMode = mode;
+    if (recorder.lastError())
+        self->handleStartFailure(*recorder.lastError());
+}
+
+void CaptureScreen::cancelRecording()
+{
+    RecordingNotifier &recorder = m_container.read(recordingStateProvider);
+    if (!recorder.state().recording || m_ending)
+        return;
+    recorder.cancelRecording();
+    m_sessionMode.reset();
+}
+
+QCoro::Task<void> CaptureScreen::handleEndSession()
+{
+    ProviderContainer &container = m_container;
+    RecordingNotifier &recorder = container.read(recordingStateProvider);
+    if (!recorder.state().recording || m_ending)
+        co_return;
+    // A second press, or the auto-stop edge, while this stop is in flight would make a second note.
+    m_ending = true;
+    QPointer<CaptureScreen> self(this);
+    const std::function<void()> onEndSession = m_onEndSession;
+
+    // The mode the session started in: a change made meanwhile must not send the file down the wrong path.
+    const TranscriptionMode mode = m_sessionMode.value_or(container.read(transcriptionModeProvider).state());
+    const RecordingLanguage language = container.read(recordingLanguageProvider).state();
+    const int seconds = recorder.state().elapsedSeconds;
+    logLine(QStringLiteral("[Capture] End session: mode=TranscriptionMode.") + transcriptionModeName(mode) +
+            QStringLiteral(", duration=") + QString::number(seconds) + QStringLiteral("s"));
+
+    std::optional<QString> path;
+    QString liveTranscript;
+    try {
+        path = co_await recorder.stopRecording();
+        liveTranscript = recorder.state().liveTranscript;
+        logLine(QStringLiteral("[Capture] Stopped. audioPath=") + path.value_or(QStringLiteral("null")) +
+                QStringLiteral(", liveTranscript=") + QString::number(liveTranscript.size()) + QStringLiteral(" chars"));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Capture] Stop failed: ") + QString::fromUtf8(e.what()));
+        path.reset();
+        liveTranscript.clear();
+    }
+
+    const MeetingNote pending = fallbackNote(path, seconds, mode);
+    std::optional<MeetingNote> saved;
+    QString saveError = QStringLiteral("the pending note was not saved");
+    try {
+        saved = co_await container.read(meetingNotesProvider).createNote(pending);
+        logLine(QStringLiteral("[Capture] Pending note saved: id=") +
+                (saved && saved->id() ? *saved->id() : QStringLiteral("null")));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Capture] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
+        saveError = QString::fromUtf8(e.what());
+        saved.reset();
+    }
+    const bool savedWithId = saved && saved->id() && !saved->id()->isEmpty();
+    if (!savedWithId && path) {
+        // The stop cleared the breadcrumbs; put them back so the next start recovers this recording.
+        co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
+    }
+
+    recorder.reset();
+    if (self) {
+        self->m_sessionMode.reset();
+        self->m_ending = false;
+        if (!savedWithId)
+            self->showSnack(AppTr::t(QStringLiteral("errorOccurred")) + saveError);
+    }
+    if (onEndSession)
+        onEndSession();
+    if (!savedWithId)
+        co_return;
+    // Handed over without waiting; the job reports its progress on the note.
+    container.read(backgroundProcessingProvider)
+        .enqueue(RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript, seconds));
+}
+
+MeetingNote CaptureScreen::fallbackNote(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode)
+{
+    const DateTime now = DateTime::nowLocal();
+    MeetingNote::Fields f;
+    f.transcript = AppTr::t(QStringLiteral("audioRecordingDuration")) + QStringLiteral(" \u2014 ") +
+                   formatBufferDuration(seconds);
+    f.title = AppTr::t(QStringLiteral("recordingTitle")) + QStringLiteral(" %1/%2 %3:%4")
+                                                              .arg(now.month())
+                                                              .arg(now.day())
+                                                              .arg(now.hour())
+                                                              .arg(now.minute(), 2, 10, QLatin1Char('0'));
+    f.summary = AppTr::t(QStringLiteral("audioSessionRecorded"));
+    f.tags = {QStringLiteral("recording")};
+    f.category = QStringLiteral("other");
+    f.durationSeconds = double(seconds);
+    f.recordedAt = now;
+    f.localAudioPath = audioPath;
+    f.processing = true;
+    f.transcriptionMode = transcriptionModeName(mode);
+    f.generatedDetailLevel = 2;
+    return MeetingNote(f);
+}
+
+} // namespace norvel

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "config/recording_state.h"
+#include "core/utils/transcription_mode.h"
+#include "data/models/meeting_note.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace norvel {
+
+class AutoStopIndicator;
+class CloudAiNudge;
+class ConsentDeclinedBanner;
+class EndSessionButton;
+class LanguagePicker;
+class MicButton;
+class ModeDescription;
+class ModeSelector;
+class ProviderContainer;
+class QuObRiNText;
+class TrustSignalChip;
+class WaveformVisualizer;
+class WhisperDownloadBanner;
+
+// The Record tab: mode and language while idle; timer, status, auto-stop countdown, waveform and End
+// Session while a recording runs. It owns the session flow: the cloud checks before a start, pause and
+// resume, cancel, and the end of a session.
+class CaptureScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class View { idle, recording, paused };
+
+    // Answers of the cloud-AI gates; the defaults ask the user with the app's sheets.
+    enum class SignInOutcome { signedIn, fellBack, dismissed };
+    using ConsentAsk = std::function<QCoro::Task<std::optional<bool>>(QWidget *context)>;
+    using SignInAsk = std::function<QCoro::Task<SignInOutcome>(QWidget *context)>;
+
+    CaptureScreen(ProviderContainer &container, std::function<void()> onEndSession, QWidget *parent = nullptr);
+    ~CaptureScreen() override;
+
+    View view() const;
+    QString recordingLabel(TranscriptionMode mode) const;
+
+    // The microphone button's tap.
+    QCoro::Task<void> toggleRecording();
+    // The cancel button's tap.
+    void cancelRecording();
+    // The End Session button and the auto-stop edge.
+    QCoro::Task<void> handleEndSession();
+
+    // The pending note of an ended session, with texts in the current UI language.
+    static MeetingNote fallbackNote(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode);
+
+    void setConsentAsk(ConsentAsk ask) { m_askConsent = std::move(ask); }
+    void setSignInAsk(SignInAsk ask) { m_askSignIn = std::move(ask); }
+
+    MicButton *micButton() const { return m_mic; }
+    WaveformVisualizer *waveform() const { return m_waveform; }
+    EndSessionButton *endSessionButton() const { return m_endSession; }
+    ModeSelector *modeSelector() const { return m_modeSelector; }
+    LanguagePicker *languagePicker() const { return m_languagePicker; }
+    AutoStopIndicator *autoStopIndicator() const { return m_autoStop; }
+    QLabel *timerLabel() const { return m_timer; }
+    QLabel *statusLabel() const { return m_status; }
+    QLabel *hintLabel() const { return m_hint; }
+    QWidget *carousel() const { return m_carousel; }
+    CloudAiNudge *nudge() const { return m_nudge; }
+    ConsentDeclinedBanner *consentBanner() const { return m_consentBanner; }
+    TrustSignalChip *trustChip() const { return m_trust; }
+    QToolButton *cancelButton() const { return m_cancel; }
+    WhisperDownloadBanner *whisperBanner() const { return m_whisperBanner; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    bool event(QEvent *) override;
+
+private:
+    void build();
+    void refresh();
+    void applyScale();
+    void onRecordingStateChanged();
+    void handleStartFailure(const QString &message);
+    void showSnack(const QString &text);
+
+    ProviderContainer &m_container;
+    std::function<void()> m_onEndSession;
+    ConsentAsk m_askConsent;
+    SignInAsk m_askSignIn;
+
+    // Guards against a second start while one is in flight and a second end while a stop is.
+    bool m_starting = false;
+    bool m_ending = false;
+    std::optional<TranscriptionMode> m_sessionMode;
+    std::optional<RecordingState> m_previousState;
+    double m_fontScale = 1.0;
+
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QLabel *m_brand = nullptr;
+    QLabel *m_tagline = nullptr;
+    QuObRiNText *m_maker = nullptr;
+    CloudAiNudge *m_nudge = nullptr;
+    ConsentDeclinedBanner *m_consentBanner = nullptr;
+    QWidget *m_modeBlock = nullptr;
+    ModeSelector *m_modeSelector = nullptr;
+    ModeDescription *m_modeDescription = nullptr;
+    LanguagePicker *m_languagePicker = nullptr;
+    WhisperDownloadBanner *m_whisperBanner = nullptr;
+    QWidget *m_sessionBlock = nullptr;
+    QLabel *m_timer = nullptr;
+    QToolButton *m_cancel = nullptr;
+    QLabel *m_statusDot = nullptr;
+    QLabel *m_status = nullptr;
+    AutoStopIndicator *m_autoStop = nullptr;
+    TrustSignalChip *m_trust = nullptr;
+    MicButton *m_mic = nullptr;
+    QPlainTextEdit *m_liveTranscript = nullptr;
+    WaveformVisualizer *m_waveform = nullptr;
+    QLabel *m_hint = nullptr;
+    QWidget *m_carouselSlot = nullptr;
+    QPointer<QWidget> m_carousel;
+    EndSessionButton *m_endSession = nullptr;
+};
+
+} // namespace norvel

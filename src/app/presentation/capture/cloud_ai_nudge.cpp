@@ -1,0 +1,125 @@
+#include "presentation/capture/cloud_ai_nudge.h"
+
+#include "config/cloud_ai_nudge_dismissed_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "presentation/capture/capture_style.h"
+#include "presentation/shared/app_icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+using CaptureStyle::rgba;
+
+namespace {
+constexpr QRgb indigo = 0xFF6366F1;
+}
+
+CloudAiNudge::CloudAiNudge(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("CloudAiNudge"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 8, 12);
+    row->setSpacing(12);
+    m_badge = new QLabel(this);
+    m_badge->setFixedSize(32, 32);
+    m_badge->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_badge, 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(3);
+    m_title = CaptureStyle::plainLabel(this, true);
+    m_message = CaptureStyle::plainLabel(this, true);
+    m_action = CaptureStyle::plainLabel(this);
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->installEventFilter(this);
+    col->addWidget(m_title);
+    col->addWidget(m_message);
+    col->addWidget(m_action);
+    row->addLayout(col, 1);
+    m_close = new QToolButton(this);
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setObjectName(QStringLiteral("nudgeClose"));
+    connect(m_close, &QToolButton::clicked, this, &CloudAiNudge::dismiss);
+    row->addWidget(m_close, 0, Qt::AlignTop);
+
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &CloudAiNudge::retranslate);
+    retranslate();
+}
+
+bool CloudAiNudge::wanted() const
+{
+    return m_container.read(transcriptionModeProvider).state() == TranscriptionMode::whisper &&
+           !m_container.read(cloudAiNudgeDismissedProvider).state();
+}
+
+void CloudAiNudge::useCloudAi()
+{
+    // No consent asked here: the start of a recording does that.
+    m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini);
+}
+
+void CloudAiNudge::dismiss()
+{
+    m_container.read(cloudAiNudgeDismissedProvider).dismiss();
+}
+
+void CloudAiNudge::setFontScale(double scale)
+{
+    m_fontScale = scale;
+    retranslate();
+}
+
+void CloudAiNudge::retranslate()
+{
+    const EchoColors &c = colors();
+    const qreal dpr = devicePixelRatioF();
+    m_badge->setPixmap(AppIcons::pixmap(QStringLiteral("sparkle"), Qt::white, 18, dpr));
+    m_badge->setStyleSheet(QStringLiteral("background: #6366F1; border-radius: 10px;"));
+    m_title->setText(AppTr::t(QStringLiteral("cloudAiNudgeTitle")));
+    m_title->setFont(CaptureStyle::font(15 * m_fontScale, QFont::Bold));
+    CaptureStyle::setTextColor(m_title, c.textPrimary);
+    m_message->setText(AppTr::t(QStringLiteral("cloudAiNudgeMessageUnlocked")));
+    m_message->setFont(CaptureStyle::font(13 * m_fontScale));
+    CaptureStyle::setTextColor(m_message, c.textSecondary);
+    m_action->setText(AppTr::t(QStringLiteral("cloudAiNudgeCtaSwitch")) + QStringLiteral("  \u2192"));
+    m_action->setFont(CaptureStyle::font(13 * m_fontScale, QFont::DemiBold));
+    CaptureStyle::setTextColor(m_action, rgba(indigo));
+    m_close->setIcon(AppIcons::icon(QStringLiteral("close"), c.textMuted, 16));
+    m_close->setToolTip(AppTr::t(QStringLiteral("cloudAiNudgeDismissTooltip")));
+    update();
+}
+
+bool CloudAiNudge::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_action && event->type() == QEvent::MouseButtonRelease) {
+        useCloudAi();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CloudAiNudge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = ThemeController::instance().current().isDark();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, dark ? rgba(0xFF1E1B4B) : rgba(0xFFEEF2FF));
+    g.setColorAt(1, dark ? rgba(0xFF2E1065) : rgba(0xFFF5F3FF));
+    p.setBrush(g);
+    p.setPen(QPen(rgba(indigo, dark ? 0.35 : 0.25), 1));
+    p.drawRoundedRect(r, 14, 14);
+}
+
+} // namespace norvel

@@ -1,0 +1,116 @@
+#include "presentation/capture/feature_spotlight_slide.h"
+
+#include "config/requested_tab_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/l10n/app_tr.h"
+#include "core/utils/clock.h"
+#include "presentation/capture/capture_style.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/quick_pickers.h"
+#include "presentation/shared/snack_bar.h"
+
+#include <QPainter>
+#include <QPointer>
+
+namespace norvel {
+
+using CaptureStyle::rgba;
+
+FeatureSpotlightSlide::FeatureSpotlightSlide(ProviderContainer &container, bool isDark, QWidget *parent)
+    : CarouselCard(container, isDark, parent)
+{
+    setObjectName(QStringLiteral("FeatureSpotlightSlide"));
+}
+
+const QList<FeatureSpotlightSlide::Tip> &FeatureSpotlightSlide::tips()
+{
+    static const QList<Tip> all = {
+        {QStringLiteral("translate"), QStringLiteral("spotlightTranslate"), QStringLiteral("spotlightTranslateDesc"),
+         0xFF06B6D4, 0xFFECFEFF, 0xFFCFFAFE, 0xFF083344, 0xFF155E75},
+        {QStringLiteral("cloud_done"), QStringLiteral("spotlightCloud"), QStringLiteral("spotlightCloudDesc"),
+         0xFF10B981, 0xFFECFDF5, 0xFFD1FAE5, 0xFF064E3B, 0xFF065F46},
+        {QStringLiteral("picture_as_pdf"), QStringLiteral("spotlightPdf"), QStringLiteral("spotlightPdfDesc"),
+         0xFFEF4444, 0xFFFEF2F2, 0xFFFEE2E2, 0xFF450A0A, 0xFF7F1D1D},
+        {QStringLiteral("moon"), QStringLiteral("spotlightTheme"), QStringLiteral("spotlightThemeDesc"), 0xFF6366F1,
+         0xFFEEF2FF, 0xFFE0E7FF, 0xFF1E1B4B, 0xFF312E81},
+    };
+    return all;
+}
+
+int FeatureSpotlightSlide::tipIndexFor(const QDateTime &now)
+{
+    const QDateTime yearStart(QDate(now.date().year(), 1, 1), QTime(0, 0));
+    const qint64 days = yearStart.msecsTo(now) / (24LL * 3600 * 1000);
+    return int(days % tips().size());
+}
+
+int FeatureSpotlightSlide::tipIndex() const
+{
+    return tipIndexFor(QDateTime::fromMSecsSinceEpoch(Clock::nowMs()));
+}
+
+void FeatureSpotlightSlide::activate()
+{
+    switch (tipIndex()) {
+    case 0:
+    case 2:
+        m_container.read(requestedTabProvider).request(1);
+        break;
+    case 1: {
+        m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini);
+        SnackBar::show(this, AppTr::t(QStringLiteral("switchedToCloudAI")), 2000);
+        break;
+    }
+    case 3:
+        showThemePicker(this, m_container);
+        break;
+    }
+}
+
+CarouselCard::Look FeatureSpotlightSlide::look() const
+{
+    const Tip &t = tips().at(tipIndex());
+    return m_dark ? Look{rgba(t.darkFrom), rgba(t.darkTo), rgba(t.accent, 0.25)}
+                  : Look{rgba(t.lightFrom), rgba(t.lightTo), rgba(t.accent, 0.18)};
+}
+
+void FeatureSpotlightSlide::paintEvent(QPaintEvent *e)
+{
+    CarouselCard::paintEvent(e);
+    const Tip &t = tips().at(tipIndex());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect box = boxRect().adjusted(padding, padding, -padding, -padding);
+    const QRectF tile(box.left(), box.top(), 20 + 18, 20 + 18);
+    p.setPen(Qt::NoPen);
+    p.setBrush(rgba(t.accent, m_dark ? 0.18 : 0.12));
+    p.drawRoundedRect(tile, 10, 10);
+    p.drawPixmap(QPointF(tile.left() + 9, tile.top() + 9), AppIcons::pixmap(t.icon, rgba(t.accent), 20, devicePixelRatioF()));
+
+    const int x = int(tile.right()) + 12;
+    const int w = box.right() - x;
+    int y = box.top();
+    QFont label = CaptureStyle::font(11, QFont::Bold);
+    label.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    const QFontMetrics lm(label);
+    const QString tipLabel = AppTr::t(QStringLiteral("spotlightTipLabel"));
+    const QRect pill(x, y, lm.horizontalAdvance(tipLabel) + 10, lm.height() + 2);
+    p.setBrush(rgba(t.accent, 0.15));
+    p.drawRoundedRect(pill, 4, 4);
+    p.setFont(label);
+    p.setPen(rgba(t.accent));
+    p.drawText(pill, Qt::AlignCenter, tipLabel);
+    y += pill.height() + 4;
+    const QFont titleFont = CaptureStyle::font(15, QFont::Bold);
+    p.setFont(titleFont);
+    p.setPen(titleColor());
+    const int th = QFontMetrics(titleFont).height();
+    p.drawText(QRect(x, y, w, th), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(titleFont).elidedText(AppTr::t(t.titleKey), Qt::ElideRight, w));
+    y += th + 2;
+    const QFont body = CaptureStyle::font(13);
+    p.setPen(secondaryColor());
+    CaptureStyle::drawLines(p, QRect(x, y, w, QFontMetrics(body).height() * 2), AppTr::t(t.descKey), body, 2);
+}
+
+} // namespace norvel

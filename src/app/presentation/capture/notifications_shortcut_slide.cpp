@@ -1,0 +1,86 @@
+#include "presentation/capture/notifications_shortcut_slide.h"
+
+#include "core/l10n/app_tr.h"
+#include "presentation/capture/capture_style.h"
+#include "presentation/shared/app_icons.h"
+
+#include <QPainter>
+
+namespace norvel {
+
+using CaptureStyle::rgba;
+
+namespace {
+constexpr QRgb pink = 0xFFEC4899;
+}
+
+NotificationsShortcutSlide::NotificationsShortcutSlide(ProviderContainer &container, bool isDark, QWidget *parent)
+    : CarouselCard(container, isDark, parent)
+{
+    setObjectName(QStringLiteral("NotificationsShortcutSlide"));
+}
+
+std::optional<QString> NotificationsShortcutSlide::latestTitle() const
+{
+    // No admin notices reach this build yet: the list is empty.
+    return std::nullopt;
+}
+
+QString NotificationsShortcutSlide::bodyText() const
+{
+    return latestTitle().value_or(AppTr::t(QStringLiteral("notificationsEmpty")));
+}
+
+QString NotificationsShortcutSlide::linkText() const
+{
+    return AppTr::t(latestTitle() ? QStringLiteral("learnMore") : QStringLiteral("statsViewAll"));
+}
+
+void NotificationsShortcutSlide::activate()
+{
+    // The notice history screen comes with the notices; until then there is nothing to open.
+}
+
+CarouselCard::Look NotificationsShortcutSlide::look() const
+{
+    return m_dark ? Look{rgba(0xFF3B0A1F), rgba(0xFF451A2D), rgba(pink, 0.25)}
+                  : Look{rgba(0xFFFDF2F8), rgba(0xFFFCE7F3), rgba(pink, 0.18)};
+}
+
+void NotificationsShortcutSlide::paintEvent(QPaintEvent *e)
+{
+    CarouselCard::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect box = boxRect().adjusted(padding, padding, -padding, -padding);
+    const QRectF tile(box.left(), box.top(), 18 + 18, 18 + 18);
+    p.setPen(Qt::NoPen);
+    p.setBrush(rgba(pink, m_dark ? 0.18 : 0.12));
+    p.drawRoundedRect(tile, 10, 10);
+    p.drawPixmap(QPointF(tile.left() + 9, tile.top() + 9),
+                 AppIcons::pixmap(QStringLiteral("megaphone"), rgba(pink), 18, devicePixelRatioF()));
+
+    const int x = int(tile.right()) + 12;
+    const int w = box.right() - x;
+    int y = box.top();
+    const QFont titleFont = CaptureStyle::font(15, QFont::Bold);
+    p.setFont(titleFont);
+    p.setPen(titleColor());
+    const int th = QFontMetrics(titleFont).height();
+    p.drawText(QRect(x, y, w, th), Qt::AlignLeft | Qt::AlignVCenter, AppTr::t(QStringLiteral("notificationsTitle")));
+    y += th + 2;
+    const QFont body = CaptureStyle::font(13);
+    p.setPen(secondaryColor());
+    y += CaptureStyle::drawLines(p, QRect(x, y, w, QFontMetrics(body).height() * 2), bodyText(), body, 2);
+    y += 4;
+    const QFont link = CaptureStyle::font(13, QFont::Bold);
+    p.setFont(link);
+    p.setPen(rgba(pink));
+    const QString lt = linkText();
+    const QFontMetrics lm(link);
+    p.drawText(QRect(x, y, lm.horizontalAdvance(lt) + 2, lm.height()), Qt::AlignLeft | Qt::AlignVCenter, lt);
+    p.drawPixmap(QPointF(x + lm.horizontalAdvance(lt) + 4, y + (lm.height() - 9) / 2.0),
+                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(pink), 9, devicePixelRatioF()));
+}
+
+} // namespace norvel

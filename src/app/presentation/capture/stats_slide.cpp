@@ -1,0 +1,216 @@
+#include "presentation/capture/stats_slide.h"
+
+#include "config/note_providers.h"
+#include "config/requested_tab_notifier.h"
+#include "core/utils/date_time.h"
+#include "core/l10n/app_tr.h"
+#include "core/utils/clock.h"
+#include "presentation/capture/capture_style.h"
+#include "presentation/capture/ring_painter.h"
+#include "presentation/shared/app_icons.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace norvel {
+
+using CaptureStyle::rgba;
+
+namespace {
+constexpr QRgb indigo = 0xFF6366F1;
+constexpr int headerHeight = 22;
+constexpr int ringSide = 56;
+
+const char *pillKey(StatsSlide::Range r)
+{
+    switch (r) {
+    case StatsSlide::Range::day:
+        return "statsDay";
+    case StatsSlide::Range::week:
+        return "statsWeek";
+    case StatsSlide::Range::month:
+        return "statsMonth";
+    }
+    return "";
+}
+} // namespace
+
+StatsSlide::StatsSlide(ProviderContainer &container, bool isDark, QWidget *parent)
+    : CarouselCard(container, isDark, parent)
+{
+    setObjectName(QStringLiteral("StatsSlide"));
+    connect(&container.read(meetingNotesProvider), &NotifierBase::changed, this, qOverload<>(&QWidget::update));
+}
+
+QDateTime StatsSlide::rangeStart(Range range, const QDateTime &now)
+{
+    switch (range) {
+    case Range::day:
+        return QDateTime(now.date(), QTime(0, 0));
+    case Range::week:
+        return now.addSecs(-7 * 24 * 3600);
+    case Range::month:
+        return QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+    }
+    return now;
+}
+
+StatsSlide::Figures StatsSlide::compute(const QList<Entry> &notes, Range range, const QDateTime &now)
+{
+    const QDateTime start = rangeStart(range, now);
+    Figures f;
+    double seconds = 0;
+    for (const Entry &e : notes) {
+        const std::optional<QDateTime> &when = e.createdDate ? e.createdDate : e.recordedAt;
+        if (!when || !(*when > start))
+            continue;
+        ++f.count;
+        seconds += e.durationSeconds.value_or(0);
+    }
+    f.minutes = int(std::round(seconds / 60.0)); // halves away from zero
+    return f;
+}
+
+QList<StatsSlide::Entry> StatsSlide::entries() const
+{
+    const auto toLocal = [](const std::optional<DateTime> &d) -> std::optional<QDateTime> {
+        if (!d)
+            return std::nullopt;
+        const DateTime l = d->toLocal();
+        return QDateTime(QDate(l.year(), l.month(), l.day()),
+                         QTime(l.hour(), l.minute(), l.second(), l.microsecond() / 1000));
+    };
+    QList<Entry> out;
+    // While the notes load or failed to load, there are none.
+    const NoteListState &state = m_container.read(meetingNotesProvider).state();
+    if (!state.hasValue())
+        return out;
+    for (const MeetingNote &n : state.value())
+        out.append({toLocal(n.createdDate()), toLocal(n.recordedAt()), n.durationSeconds()});
+    return out;
+}
+
+StatsSlide::Figures StatsSlide::figures() const
+{
+    return compute(entries(), m_range, QDateTime::fromMSecsSinceEpoch(Clock::nowMs()));
+}
+
+void StatsSlide::setRange(Range range)
+{
+    m_range = range;
+    update();
+}
+
+QString StatsSlide::title() const
+{
+    switch (m_range) {
+    case Range::day:
+        return AppTr::t(QStringLiteral("statsToday"));
+    case Range::week:
+        return AppTr::t(QStringLiteral("statsThisWeek"));
+    case Range::month:
+        return AppTr::t(QStringLiteral("statsThisMonth"));
+    }
+    return {};
+}
+
+QRect StatsSlide::pillRect(Range range) const
+{
+    const QFont f = CaptureStyle::font(11, QFont::Bold);
+    const QFontMetrics fm(f);
+    const QRect box = boxRect().adjusted(padding, padding, -padding, -padding);
+    int x = box.right() + 1;
+    for (Range r : {Range::month, Range::week, Range::day}) {
+        const int w = fm.horizontalAdvance(AppTr::t(QString::fromLatin1(pillKey(r)))) + 16;
+        x -= w;
+        if (r == range)
+            return {x, box.top(), w, fm.height() + 6};
+        x -= 4;
+    }
+    return {};
+}
+
+void StatsSlide::tap(const QPoint &pos)
+{
+    for (Range r : {Range::day, Range::week, Range::month}) {
+        if (pillRect(r).contains(pos)) {
+            setRange(r); // a pill changes the range only
+            return;
+        }
+    }
+    CarouselCard::tap(pos);
+}
+
+void StatsSlide::activate()
+{
+    m_container.read(requestedTabProvider).request(1);
+}
+
+CarouselCard::Look StatsSlide::look() const
+{
+    return m_dark ? Look{rgba(0xFF1E1B4B), rgba(0xFF2D1F69), rgba(indigo, 0.20)}
+                  : Look{rgba(0xFFEEF2FF), rgba(0xFFF5F3FF), rgba(indigo, 0.15)};
+}
+
+void StatsSlide::paintEvent(QPaintEvent *e)
+{
+    CarouselCard::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect box = boxRect().adjusted(padding, padding, -padding, -padding);
+
+    // Header: title and range pills.
+    p.setFont(CaptureStyle::font(15, QFont::Bold));
+    p.setPen(titleColor());
+    p.drawText(QRect(box.left(), box.top(), box.width() / 2, headerHeight), Qt::AlignVCenter | Qt::AlignLeft, title());
+    for (Range r : {Range::day, Range::week, Range::month}) {
+        const QRect pill = pillRect(r);
+        const bool current = r == m_range;
+        if (current) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(rgba(indigo, 0.18));
+            p.drawRoundedRect(pill, 6, 6);
+        }
+        p.setFont(CaptureStyle::font(11, QFont::Bold));
+        p.setPen(current ? rgba(indigo) : (m_dark ? QColor(255, 255, 255, 153) : rgba(0xFF6B7280)));
+        p.drawText(pill, Qt::AlignCenter, AppTr::t(QString::fromLatin1(pillKey(r))));
+    }
+
+    // Ring with the count, then the figures.
+    const Figures f = figures();
+    const QRectF ring(box.left(), box.top() + headerHeight + 10, ringSide, ringSide);
+    RingPainter{1.0, m_dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 15)}.paint(p, ring);
+    p.setFont(CaptureStyle::font(20, QFont::Bold));
+    p.setPen(m_dark ? QColor(Qt::white) : rgba(0xFF1F2937));
+    p.drawText(ring, Qt::AlignCenter, QString::number(f.count));
+
+    const int x = int(ring.right()) + 14;
+    const int w = box.right() - x;
+    int y = int(ring.top()) - 2;
+    const QFont secondary = CaptureStyle::font(13);
+    const QFontMetrics sm(secondary);
+    p.setFont(secondary);
+    p.setPen(secondaryColor());
+    if (f.count > 0) {
+        p.drawText(QRect(x, y, w, sm.height()), Qt::AlignLeft,
+                   AppTr::t(QStringLiteral("statsRecordings")) + QStringLiteral(": ") + QString::number(f.count));
+        y += sm.height();
+    } else {
+        y += CaptureStyle::drawLines(p, QRect(x, y, w, sm.height() * 2), AppTr::t(QStringLiteral("statsEmpty")),
+                                     secondary, 2);
+    }
+    y += 4;
+    p.drawText(QRect(x, y, w, sm.height()), Qt::AlignLeft,
+               AppTr::t(QStringLiteral("statsMinutes")) + QStringLiteral(": ") + QString::number(f.minutes));
+    y += sm.height() + 6;
+    const QFont link = CaptureStyle::font(13, QFont::DemiBold);
+    p.setFont(link);
+    p.setPen(rgba(indigo));
+    const QString viewAll = AppTr::t(QStringLiteral("statsViewAll"));
+    const int lw = QFontMetrics(link).horizontalAdvance(viewAll);
+    p.drawText(QRect(x, y, lw + 2, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, viewAll);
+    p.drawPixmap(QPointF(x + lw + 4, y + (sm.height() - 9) / 2.0),
+                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(indigo), 9, devicePixelRatioF()));
+}
+
+} // namespace norvel

@@ -1,0 +1,88 @@
+#include "presentation/shared/force_update_dialog.h"
+
+#include "config/deployment.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "presentation/shared/app_icons.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+QLabel *textLabel(QWidget *parent, const QString &text, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setText(text);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return l;
+}
+} // namespace
+
+ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cloud, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ForceUpdateDialog"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const EchoColors &c = colors();
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(24, 24, 24, 20);
+    col->setSpacing(12);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("system_update"), QColor::fromRgba(0xFFF87171), 32, devicePixelRatioF()));
+    col->addWidget(icon, 0, Qt::AlignHCenter);
+    col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateTitle")), 20, QFont::Bold, c.textPrimary));
+    col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateBody")), 15, QFont::Normal, c.textSecondary));
+    col->addSpacing(10 - col->spacing());
+    m_installed = textLabel(this, AppTr::t(QStringLiteral("forceUpdateInstalled")) + QStringLiteral(": ") + installed, 13,
+                            QFont::Normal, c.textTertiary);
+    col->addWidget(m_installed);
+    if (!cloud.isEmpty()) {
+        m_cloud = textLabel(this, AppTr::t(QStringLiteral("forceUpdateCloud")) + QStringLiteral(": ") + cloud, 13,
+                            QFont::Normal, c.textTertiary);
+        col->addWidget(m_cloud);
+    }
+    m_store = new QPushButton(AppIcons::icon(QStringLiteral("open_in_new"), Qt::white, 16),
+                              AppTr::t(QStringLiteral("forceUpdateAction")), this);
+    m_store->setObjectName(QStringLiteral("forceUpdateStore"));
+    m_store->setCursor(Qt::PointingHandCursor);
+    m_store->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #F87171; border: none;"
+                                          " border-radius: 10px; padding: 10px 16px; }"));
+    // Opens the store and leaves the dialog open: only an updated program gets past it.
+    connect(m_store, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(Deployment::get().storePageUrl)); });
+    col->addWidget(m_store, 0, Qt::AlignRight);
+    setMinimumWidth(320);
+}
+
+void ForceUpdateDialog::reject() {}
+
+void ForceUpdateDialog::closeEvent(QCloseEvent *e)
+{
+    e->ignore();
+}
+
+void ForceUpdateDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors().surface);
+    p.drawRoundedRect(QRectF(rect()), 16, 16);
+}
+
+} // namespace norvel

@@ -1,0 +1,314 @@
+#include "config/auto_stop_notifier.h"
+#include "config/deployment.h"
+#include "config/whisper_download_notifier.h"
+#include "config/whisper_providers.h"
+#include "core/utils/app_paths.h"
+#include "presentation/capture/whisper_download_banner.h"
+#include "services/whisper_service.h"
+#include "config/cloud_ai_consent_provider.h"
+#include "config/cloud_ai_nudge_dismissed_notifier.h"
+#include "config/requested_tab_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/provider_container.h"
+#include "coro_test.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/auto_stop_indicator.h"
+#include "presentation/capture/cloud_ai_nudge.h"
+#include "presentation/capture/end_session_button.h"
+#include "presentation/capture/feature_spotlight_slide.h"
+#include "presentation/capture/mode_selector.h"
+#include "presentation/capture/notifications_shortcut_slide.h"
+#include "presentation/capture/promo_carousel.h"
+#include "presentation/capture/stats_slide.h"
+#include "presentation/shared/themed_dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+Q_DECLARE_METATYPE(StatsSlide::Range)
+
+class CaptureControlsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void endSessionButtonCountsDown_data()
+    {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("3 s") << 3 << false << "7s until ready";
+        QTest::newRow("9 s") << 9 << false << "1s until ready";
+        QTest::newRow("10 s") << 10 << true << "End Session & Save";
+        QTest::newRow("11 s") << 11 << true << "End Session & Save";
+    }
+    void endSessionButtonCountsDown()
+    {
+        QFETCH(int, elapsed);
+        QFETCH(bool, ready);
+        QFETCH(QString, text);
+        int presses = 0;
+        EndSessionButton b([&] { ++presses; });
+        b.resize(300, 56);
+        b.setElapsedSeconds(elapsed);
+        QCOMPARE(b.isReady(), ready);
+        QCOMPARE(b.text(), text);
+        QTest::mouseClick(&b, Qt::LeftButton, {}, b.rect().center());
+        QCOMPARE(presses, ready ? 1 : 0);
+    }
+
+    void autoStopIndicatorWarnsAfterEightyFivePercent_data()
+    {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 0 << true << false << "Auto-stop timer: 2m 0s";
+        QTest::newRow("at 0.85") << 102 << true << false << "Auto-stop timer: 18s";
+        QTest::newRow("past 0.85") << 103 << true << true << "Auto-stop timer: 17s";
+        QTest::newRow("at the limit") << 120 << true << true << "Auto-stop timer: 0s";
+        QTest::newRow("past the limit") << 121 << false << true << "";
+    }
+    void autoStopIndicatorWarnsAfterEightyFivePercent()
+    {
+        QFETCH(int, elapsed);
+        QFETCH(bool, shows);
+        QFETCH(bool, warning);
+        QFETCH(QString, text);
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        runTask(c.read(autoStopProvider).set(120));
+        AutoStopIndicator a(c);
+        a.setElapsedSeconds(elapsed);
+        QCOMPARE(a.showsAnything(), shows);
+        QCOMPARE(a.isWarning(), warning);
+        if (shows)
+            QCOMPARE(a.text(), text);
+        QCOMPARE(a.barColor(), warning ? QColor::fromRgba(0xFFEF4444) : QColor(0xDC, 0x26, 0x26, 153));
+    }
+
+    void autoStopDefaultReadsFifteenMinutes()
+    {
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        AutoStopIndicator a(c);
+        QCOMPARE(a.text(), QStringLiteral("Auto-stop timer: 15m 0s"));
+    }
+
+    // Only a stored decline turns the cloud tab into the struck-through variant that explains itself.
+    void declinedCloudTabOpensTheDialog()
+    {
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        QList<TranscriptionMode> chosen;
+        QWidget window;
+        auto *m = new ModeSelector(c, [&](TranscriptionMode mode) { chosen << mode; }, &window);
+        m->resize(300, 36);
+        window.show();
+        QVERIFY(!m->consentDeclined()); // undecided acts as an ordinary tab
+        m->tapTab(1);
+        m->tapTab(0);
+        QCOMPARE(chosen, (QList<TranscriptionMode>{TranscriptionMode::gemini, TranscriptionMode::whisper}));
+
+        runTask(c.read(cloudAiConsentProvider).set(false));
+        QVERIFY(m->consentDeclined());
+        QTimer::singleShot(100, [] {
+            ThemedDialog *dialog = nullptr;
+            for (QWidget *w : QApplication::allWidgets()) {
+                if (auto *d = qobject_cast<ThemedDialog *>(w); d && d->isVisible())
+                    dialog = d;
+            }
+            QVERIFY(dialog);
+            QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Cloud AI is declined"));
+            for (auto *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == QStringLiteral("Open Settings"))
+                    b->click();
+            }
+        });
+        m->tapTab(1);
+        QTRY_COMPARE(c.read(requestedTabProvider).state(), 2);
+        QCOMPARE(chosen.size(), 2); // the mode did not change
+    }
+
+    void nudgeShowsInTheOnDeviceModeUntilDismissed()
+    {
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        runTask(c.read(transcriptionModeProvider).set(TranscriptionMode::whisper));
+        CloudAiNudge n(c);
+        QVERIFY(n.wanted());
+        n.useCloudAi();
+        QCOMPARE(c.read(transcriptionModeProvider).state(), TranscriptionMode::gemini);
+        QVERIFY(!n.wanted());
+        runTask(c.read(transcriptionModeProvider).set(TranscriptionMode::whisper));
+        QVERIFY(n.wanted()); // switching is not dismissing
+        n.closeButton()->click();
+        QVERIFY(!n.wanted());
+        QTRY_COMPARE(guard.store->entries.value(PrefKeys::cloudAiNudgeDismissed), QStringLiteral("true"));
+    }
+
+    void statsCountNotesAfterTheRangeStart_data()
+    {
+        QTest::addColumn<StatsSlide::Range>("range");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("minutes");
+        // Now: Wednesday 12 March 2025, 15:00.
+        QTest::newRow("day") << StatsSlide::Range::day << 1 << 1;     // 89 s
+        QTest::newRow("week") << StatsSlide::Range::week << 2 << 2;   // 149 s = 2.48 min
+        QTest::newRow("month") << StatsSlide::Range::month << 3 << 3; // 179 s
+    }
+    void statsCountNotesAfterTheRangeStart()
+    {
+        QFETCH(StatsSlide::Range, range);
+        QFETCH(int, count);
+        QFETCH(int, minutes);
+        const QDateTime now(QDate(2025, 3, 12), QTime(15, 0));
+        const auto at = [](int day, int h) { return std::optional<QDateTime>(QDateTime(QDate(2025, 3, day), QTime(h, 0))); };
+        const QList<StatsSlide::Entry> notes = {
+            {at(12, 9), std::nullopt, 89.0},                               // today
+            {std::nullopt, at(6, 10), 60.0},                               // this week, by its recording time
+            {at(2, 10), std::nullopt, 30.0},                               // this month
+            {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), std::nullopt, 600.0}, // exactly the month start
+            {std::nullopt, std::nullopt, 900.0},                           // no date: never counts
+        };
+        const StatsSlide::Figures f = StatsSlide::compute(notes, range, now);
+        QCOMPARE(f.count, count);
+        QCOMPARE(f.minutes, minutes);
+    }
+
+    void statsMinutesRoundHalvesAwayFromZero()
+    {
+        const QDateTime now(QDate(2025, 3, 12), QTime(15, 0));
+        const std::optional<QDateTime> today = QDateTime(QDate(2025, 3, 12), QTime(9, 0));
+        QCOMPARE(StatsSlide::compute({{today, std::nullopt, 90.0}}, StatsSlide::Range::day, now).minutes, 2);
+        QCOMPARE(StatsSlide::compute({}, StatsSlide::Range::day, now).minutes, 0);
+    }
+
+    void statsPillChangesTheRangeOnly()
+    {
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        StatsSlide s(c, false);
+        s.resize(340, 150);
+        QCOMPARE(s.range(), StatsSlide::Range::month);
+        s.tap(s.pillRect(StatsSlide::Range::week).center());
+        QCOMPARE(s.range(), StatsSlide::Range::week);
+        QCOMPARE(c.read(requestedTabProvider).state(), -1);
+        s.tap(QPoint(40, 120));
+        QCOMPARE(c.read(requestedTabProvider).state(), 1);
+    }
+
+    // The carousel moves on by itself and can be swiped either way, also back from its first page.
+    void carouselAdvancesAndSwipes()
+    {
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        PromoCarousel carousel(c);
+        carousel.resize(400, PromoCarousel::bandHeight + PromoCarousel::dotsHeight);
+        carousel.show();
+        QCOMPARE(carousel.currentPage(), PromoCarousel::startPage);
+        QCOMPARE(PromoCarousel::cardIndexFor(carousel.currentPage()), 1); // the notice card first
+        QVERIFY(qobject_cast<NotificationsShortcutSlide *>(carousel.cardAt(carousel.currentPage())));
+        QVERIFY(qobject_cast<StatsSlide *>(carousel.cardAt(carousel.currentPage() - 1)));
+        QCOMPARE(carousel.autoAdvanceTimer().interval(), 4000);
+        carousel.autoAdvanceTimer().setInterval(700); // longer than the 600-ms slide
+        QTRY_COMPARE(carousel.currentPage(), PromoCarousel::startPage + 1);
+        carousel.autoAdvanceTimer().stop();
+        QTRY_COMPARE(carousel.position(), double(PromoCarousel::startPage + 1));
+
+        const auto drag = [&](int dx) {
+            const QPointF from(200, 60);
+            QTest::mousePress(&carousel, Qt::LeftButton, {}, from.toPoint());
+            for (int i = 1; i <= 5; ++i) {
+                const QPointF at = from + QPointF(dx * i / 5.0, 0);
+                QMouseEvent move(QEvent::MouseMove, at, carousel.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(&carousel, &move);
+            }
+            QTest::mouseRelease(&carousel, Qt::LeftButton, {}, (from + QPointF(dx, 0)).toPoint());
+        };
+        drag(200);
+        QTRY_COMPARE(carousel.position(), double(PromoCarousel::startPage));
+        drag(200);
+        QTRY_COMPARE(carousel.position(), double(PromoCarousel::startPage - 1));
+        QCOMPARE(PromoCarousel::cardIndexFor(carousel.currentPage()), 0);
+        drag(-200);
+        QTRY_COMPARE(carousel.currentPage(), PromoCarousel::startPage);
+    }
+
+    void whisperStatusText_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing") << int(WhisperDownloadState::notDownloaded) << 0.0 << "Whisper model required (~142 MB)";
+        QTest::newRow("42 %") << int(WhisperDownloadState::downloading) << 0.427 << "Downloading model... 42%";
+        QTest::newRow("never 100 %") << int(WhisperDownloadState::downloading) << 0.999 << "Downloading model... 99%";
+        QTest::newRow("failed") << int(WhisperDownloadState::failed) << 0.3 << "Download failed";
+    }
+    void whisperStatusText()
+    {
+        QFETCH(int, state);
+        QFETCH(double, progress);
+        QFETCH(QString, text);
+        QCOMPARE(WhisperDownloadBanner::statusText({WhisperDownloadState(state), progress, std::nullopt}), text);
+    }
+
+    // Shown without the model, the banner starts the download once; a failure waits for Retry.
+    void whisperBannerDownloadsOnceAndOffersRetry()
+    {
+        QTemporaryDir home;
+        qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        WhisperDownloadBanner banner(c);
+        QCOMPARE(banner.text(), QStringLiteral("Whisper model required (~142 MB)"));
+        banner.show();
+        QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        QCOMPARE(banner.text(), QStringLiteral("Download failed"));
+        QVERIFY(banner.retryButton()->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+
+        // With the model in place the card gives way to a small gap.
+        QVERIFY(AppPaths::ensurePrivateDir(AppPaths::libraryDir()));
+        QFile model(WhisperService::modelFilePath());
+        QVERIFY(model.open(QIODevice::WriteOnly));
+        model.close();
+        banner.retryButton()->click();
+        QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::downloaded);
+        QVERIFY(!banner.showsCard());
+        QCOMPARE(banner.height(), 8);
+        qunsetenv("NORVEL_HOME_OVERRIDE");
+    }
+
+    void tipOfTheDay_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("tip");
+        QTest::newRow("1 January") << QDate(2025, 1, 1) << 0;
+        QTest::newRow("2 January") << QDate(2025, 1, 2) << 1;
+        QTest::newRow("5 January") << QDate(2025, 1, 5) << 0;
+        QTest::newRow("31 December") << QDate(2025, 12, 31) << 0;
+    }
+    void tipOfTheDay()
+    {
+        QFETCH(QDate, date);
+        QFETCH(int, tip);
+        QCOMPARE(FeatureSpotlightSlide::tipIndexFor(QDateTime(date, QTime(12, 0))), tip);
+    }
+};
+
+QTEST_MAIN(CaptureControlsTest)
+#include "capture_controls_test.moc"

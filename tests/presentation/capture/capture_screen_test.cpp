@@ -1,0 +1,337 @@
+#include "config/auto_stop_notifier.h"
+#include "config/cloud_ai_consent_provider.h"
+#include "config/deployment.h"
+#include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
+#include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/utils/clock.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/provider_container.h"
+#include "coro_test.h"
+#include "log_capture.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/capture/end_session_button.h"
+#include "presentation/capture/mic_button.h"
+#include "presentation/capture/promo_carousel.h"
+#include "presentation/capture/stats_slide.h"
+#include "presentation/shared/snack_bar.h"
+#include "services/audio_recorder.h"
+#include "services/audio_service.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+// A microphone without sound; start and stop take a little while, as a real one does.
+class SlowRecorder : public AudioRecorder
+{
+public:
+    QCoro::Task<bool> hasPermission() override { co_return permission; }
+    QCoro::Task<void> start(RecorderConfig, QString path) override
+    {
+        ++starts;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        m_path = path;
+        m_recording = true;
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        ++stops;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+        m_recording = false;
+        co_return m_path;
+    }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> resume() override { co_return; }
+    bool isRecording() const override { return m_recording; }
+
+    bool permission = true;
+    int delayMs = 60;
+    int starts = 0;
+    int stops = 0;
+
+private:
+    QString m_path;
+    bool m_recording = false;
+};
+
+struct Fixture
+{
+    QTemporaryDir home;
+    MemorySecureStoreGuard store;
+    ProviderContainer container;
+    SlowRecorder *recorder;
+    QMainWindow window;
+    CaptureScreen *screen;
+    int endSessions = 0;
+    QList<RecordingJob> jobs;
+    qint64 t0 = Clock::nowUs();
+
+    Fixture()
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+        auto owned = std::make_unique<SlowRecorder>();
+        recorder = owned.get();
+        auto audio = std::make_shared<AudioService>(std::move(owned));
+        container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        // A queue whose jobs only say that they came.
+        container.overrideWith(backgroundProcessingProvider, [this](ProviderContainer &) {
+            BackgroundProcessingNotifier::Environment env;
+            env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
+            env.event = [](QString, QVariantMap) {};
+            env.onRecordingComplete = [](QString) {};
+            return std::make_shared<BackgroundProcessingNotifier>(
+                env, [this](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun>) -> QCoro::Task<void> {
+                    if (auto r = std::dynamic_pointer_cast<const RecordingJob>(job))
+                        jobs.append(*r);
+                    co_return;
+                });
+        });
+        runTask(container.read(meetingNotesProvider).ready());
+        screen = new CaptureScreen(container, [this] { ++endSessions; });
+        window.setCentralWidget(screen);
+        window.resize(430, 900);
+        window.show();
+    }
+    ~Fixture() { Clock::reset(); }
+
+    RecordingNotifier &rec() { return container.read(recordingStateProvider); }
+    QList<MeetingNote> notes() { return container.read(meetingNotesProvider).state().value(); }
+    void setMode(TranscriptionMode m) { runTask(container.read(transcriptionModeProvider).set(m)); }
+    void start()
+    {
+        screen->toggleRecording();
+        QTRY_VERIFY(rec().state().recording);
+    }
+    // Moves the wall clock on and lets the ticker see it.
+    void advanceTo(int seconds)
+    {
+        const qint64 base = t0;
+        Clock::setOverride([base, seconds] { return base + qint64(seconds) * 1'000'000 + 500'000; });
+        rec().tick();
+    }
+    QString snack() const
+    {
+        SnackBar *s = SnackBar::current(screen);
+        return s ? s->text() : QString();
+    }
+};
+
+} // namespace
+
+class CaptureScreenTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The Record tab starts the speech-model download in the on-device mode: keep it off the internet.
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+    }
+    void init() { Clock::reset(); }
+
+    // End Session from 10 s: one pending note tagged "recording", the state reset, the Notes tab asked for.
+    // A second press while the stop is in flight makes no second note.
+    void endSessionSavesOnePendingNote()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        f.t0 = Clock::nowUs();
+        f.start();
+        QCOMPARE(f.screen->view(), CaptureScreen::View::recording);
+        QVERIFY(!f.screen->carousel());
+        f.advanceTo(3);
+        QCOMPARE(f.screen->endSessionButton()->text(), QStringLiteral("7s until ready"));
+        f.advanceTo(12);
+        QCOMPARE(f.screen->timerLabel()->text(), QStringLiteral("12s"));
+        QCOMPARE(f.screen->statusLabel()->text(), QStringLiteral("Recording (Whisper)..."));
+        QCOMPARE(f.screen->endSessionButton()->text(), QStringLiteral("End Session & Save"));
+
+        LogCapture log;
+        f.screen->endSessionButton()->press();
+        f.screen->endSessionButton()->press();
+        QTRY_COMPARE(f.endSessions, 1);
+        QCOMPARE(f.recorder->stops, 1);
+        const QList<MeetingNote> notes = f.notes();
+        QCOMPARE(notes.size(), 1);
+        const MeetingNote &n = notes.first();
+        QCOMPARE(n.tags(), QStringList{QStringLiteral("recording")});
+        QVERIFY(n.processing());
+        QCOMPARE(n.transcript(), QStringLiteral("Audio recording \u2014 12s"));
+        QVERIFY(QRegularExpression(QStringLiteral("^Recording \\d{1,2}/\\d{1,2} \\d{1,2}:\\d\\d$")).match(*n.title()).hasMatch());
+        QCOMPARE(n.summary(), std::optional<QString>(QStringLiteral("Audio session recorded.")));
+        QCOMPARE(n.transcriptionMode(), std::optional<QString>(QStringLiteral("whisper")));
+        QCOMPARE(n.durationSeconds(), std::optional<double>(12.0));
+        QVERIFY(n.localAudioPath() && n.localAudioPath()->endsWith(QStringLiteral(".wav")));
+        QVERIFY(log.contains(QStringLiteral("[Capture] End session: mode=TranscriptionMode.whisper, duration=12s")));
+        QVERIFY(log.contains(QStringLiteral("[Capture] Pending note saved: id=") + *n.id()));
+        QTRY_COMPARE(f.jobs.size(), 1);
+        const RecordingJob &job = f.jobs.first();
+        QCOMPARE(job.noteId, *n.id());
+        QCOMPARE(job.audioPath, n.localAudioPath());
+        QCOMPARE(job.mode, TranscriptionMode::whisper);
+        QCOMPARE(job.durationSeconds, 12);
+        QCOMPARE(job.languageCode, QString()); // automatic detection
+        QCOMPARE(f.rec().state().elapsedSeconds, 0);
+        QCOMPARE(f.screen->view(), CaptureScreen::View::idle);
+        QVERIFY(f.screen->carousel());
+        // The new carousel counts the pending note.
+        auto *carousel = qobject_cast<PromoCarousel *>(f.screen->carousel());
+        QCOMPARE(carousel->currentPage(), PromoCarousel::startPage);
+        auto *stats = qobject_cast<StatsSlide *>(carousel->cardAt(PromoCarousel::startPage - 1));
+        QVERIFY(stats);
+        QCOMPARE(stats->figures().count, 1);
+        f.screen->endSessionButton()->press(); // nothing runs once idle
+        QTest::qWait(100);
+        QCOMPARE(f.notes().size(), 1);
+    }
+
+    // The auto-stop edge ends the session once, also when a press lands at the same moment.
+    void autoStopRacingAPressMakesOneNote()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        runTask(f.container.read(autoStopProvider).set(120));
+        f.t0 = Clock::nowUs();
+        f.start();
+        f.advanceTo(119);
+        QVERIFY(!f.rec().state().autoStopTriggered);
+        f.advanceTo(120); // raises the flag; the screen starts ending
+        f.screen->endSessionButton()->press();
+        f.advanceTo(121); // the flag stays up on later ticks
+        QTRY_COMPARE(f.endSessions, 1);
+        QTest::qWait(150);
+        QCOMPARE(f.endSessions, 1);
+        QCOMPARE(f.recorder->stops, 1);
+        QCOMPARE(f.notes().size(), 1);
+        QCOMPARE(f.notes().first().durationSeconds(), std::optional<double>(120.0));
+        QCOMPARE(f.jobs.size(), 1);
+    }
+
+    // The note and its path follow the mode the recording started with, not a later change.
+    void modeChangedDuringRecordingKeepsTheStartMode()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        f.t0 = Clock::nowUs();
+        f.start();
+        f.setMode(TranscriptionMode::gemini);
+        f.advanceTo(10);
+        f.screen->endSessionButton()->press();
+        QTRY_COMPARE(f.endSessions, 1);
+        QCOMPARE(f.notes().first().transcriptionMode(), std::optional<QString>(QStringLiteral("whisper")));
+        QTRY_COMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs.first().mode, TranscriptionMode::whisper);
+    }
+
+    void secondTapWhileStartingIsIgnored()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        f.screen->toggleRecording();
+        f.screen->toggleRecording();
+        QTRY_VERIFY(f.rec().state().recording);
+        QTest::qWait(150);
+        QCOMPARE(f.recorder->starts, 1);
+        QVERIFY(!f.rec().state().paused);
+        // Now a tap pauses and the next resumes.
+        f.screen->toggleRecording();
+        QTRY_COMPARE(f.screen->view(), CaptureScreen::View::paused);
+        QCOMPARE(f.screen->hintLabel()->text(), QStringLiteral("Tap to resume recording"));
+        QCOMPARE(f.screen->statusLabel()->text(), QStringLiteral("Paused"));
+        QVERIFY(f.screen->micButton()->isPaused());
+        f.screen->toggleRecording();
+        QTRY_COMPARE(f.screen->view(), CaptureScreen::View::recording);
+    }
+
+    void cancelDiscardsWithoutANote()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        f.t0 = Clock::nowUs();
+        f.start();
+        f.advanceTo(15);
+        f.screen->cancelButton()->click();
+        QTRY_COMPARE(f.screen->view(), CaptureScreen::View::idle);
+        QCOMPARE(f.rec().state().elapsedSeconds, 0);
+        QTest::qWait(100);
+        QVERIFY(f.notes().isEmpty());
+        QCOMPARE(f.endSessions, 0);
+    }
+
+    void startFailureShowsTheRecordersMessage()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        f.recorder->permission = false;
+        runTask(f.screen->toggleRecording());
+        QCOMPARE(f.snack(), QStringLiteral("Microphone permission denied"));
+        QCOMPARE(f.screen->view(), CaptureScreen::View::idle);
+    }
+
+    // The cloud mode asks for consent and sign-in first; without them nothing records.
+    void cloudModeChecksConsentAndSignIn()
+    {
+        {
+            Fixture f;
+            f.setMode(TranscriptionMode::gemini);
+            int asked = 0;
+            f.screen->setConsentAsk([&](QWidget *) -> QCoro::Task<std::optional<bool>> {
+                ++asked;
+                co_return false;
+            });
+            runTask(f.screen->toggleRecording());
+            QCOMPARE(asked, 1);
+            QCOMPARE(f.snack(),
+                     QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings."));
+            QCOMPARE(f.recorder->starts, 0);
+        }
+        {
+            Fixture f;
+            f.setMode(TranscriptionMode::gemini);
+            runTask(f.container.read(cloudAiConsentProvider).set(false));
+            runTask(f.screen->toggleRecording());
+            QCOMPARE(f.snack(), QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode."));
+            QCOMPARE(f.recorder->starts, 0);
+        }
+        {
+            Fixture f;
+            f.setMode(TranscriptionMode::gemini);
+            runTask(f.container.read(cloudAiConsentProvider).set(true));
+            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<CaptureScreen::SignInOutcome> {
+                co_return CaptureScreen::SignInOutcome::dismissed;
+            });
+            runTask(f.screen->toggleRecording());
+            QCOMPARE(f.recorder->starts, 0);
+            QVERIFY(f.snack().isEmpty());
+
+            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<CaptureScreen::SignInOutcome> {
+                co_return CaptureScreen::SignInOutcome::fellBack;
+            });
+            runTask(f.screen->toggleRecording());
+            QCOMPARE(f.container.read(transcriptionModeProvider).state(), TranscriptionMode::whisper);
+            QVERIFY(f.rec().state().recording);
+            QVERIFY(f.rec().state().audioPath || f.recorder->starts == 1);
+        }
+    }
+};
+
+QTEST_MAIN(CaptureScreenTest)
+#include "capture_screen_test.moc"

@@ -1,0 +1,273 @@
+#include "config/deployment.h"
+#include "config/force_update_provider.h"
+#include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "services/recording_job.h"
+#include "presentation/shared/force_update_dialog.h"
+#include "services/app_version_service.h"
+#include <QLabel>
+#include "config/recording_notifier.h"
+#include "core/utils/app_paths.h"
+#include "log_capture.h"
+#include "presentation/shared/snack_bar.h"
+#include "config/requested_tab_notifier.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/provider_container.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/capture/mic_button.h"
+#include "presentation/shared/bottom_nav.h"
+#include "presentation/shared/home_shell.h"
+#include "presentation/shared/nav_item.h"
+#include "presentation/shared/tour_overlay.h"
+#include "services/tutorial_keys.h"
+#include "services/tutorial_service.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QMainWindow>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+struct Shell
+{
+    ProviderContainer container;
+    QMainWindow window;
+    HomeShell *shell;
+    explicit Shell()
+    {
+        shell = new HomeShell(container);
+        window.setCentralWidget(shell);
+        window.resize(430, 900);
+    }
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+void clickAt(QWidget *window, QPoint pos)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos);
+}
+} // namespace
+
+class HomeShellTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The Record tab starts the speech-model download in the on-device mode: keep it off the internet.
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+    }
+    void init()
+    {
+        TutorialService::instance().mainCompleted = false;
+        TutorialService::instance().memoriesTipDone = false;
+    }
+
+    // A request for the tab already shown still goes through the switch and is cleared.
+    void tabRequestsSwitchAndClear()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        guard.store->entries.insert(PrefKeys::tutorialMemoriesTip, QStringLiteral("true"));
+        Shell s;
+        auto &requested = s.container.read(requestedTabProvider);
+        QCOMPARE(s.shell->currentIndex(), 0);
+        QCOMPARE(s.shell->previousIndex(), -1);
+
+        requested.request(2);
+        QCOMPARE(s.shell->currentIndex(), 2);
+        QCOMPARE(s.shell->previousIndex(), 0);
+        QCOMPARE(requested.state(), -1);
+        QVERIFY(s.shell->bottomNav()->item(2)->isSelected());
+        QVERIFY(!s.shell->bottomNav()->item(0)->isSelected());
+
+        requested.request(2);
+        QCOMPARE(s.shell->currentIndex(), 2);
+        QCOMPARE(s.shell->previousIndex(), 2);
+        QCOMPARE(requested.state(), -1);
+
+        s.shell->switchToNotes();
+        QCOMPARE(s.shell->currentIndex(), 1);
+        QCOMPARE(s.shell->previousIndex(), 2);
+        QCOMPARE(s.shell->tab(1)->objectName(), QStringLiteral("MemoriesScreen"));
+    }
+
+    void bottomBarTapSwitchesTabs()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        Shell s;
+        s.show();
+        NavItem *more = s.shell->bottomNav()->item(2);
+        clickAt(&s.window, more->mapTo(&s.window, QPoint(3, more->height() - 3))); // anywhere in the cell
+        QCOMPARE(s.shell->currentIndex(), 2);
+        QVERIFY(s.shell->tab(2)->isVisible());
+        QVERIFY(!s.shell->tab(0)->isVisible());
+        QCOMPARE(more->label(), QStringLiteral("More"));
+    }
+
+    // The main tour shows once after the first frame, 800 ms after its flags were read, and a click on the
+    // highlighted microphone never starts a recording.
+    void mainTourRunsOnceAndNeverRecords()
+    {
+        MemorySecureStoreGuard guard;
+        Shell s;
+        QElapsedTimer clock;
+        clock.start();
+        s.show();
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 5000);
+        QVERIFY(clock.elapsed() >= HomeShell::mainTourDelayMs * 0.9); // coarse timers may fire 5 % early
+        TourOverlay *overlay = TourOverlay::current(&s.window);
+        QCOMPARE(overlay->stepCount(), 5);
+        MicButton *mic = s.shell->captureScreen()->micButton();
+        for (int i = 0; i < 5; ++i) {
+            const QPoint target = i == 0 ? mic->mapTo(&s.window, mic->rect().center()) : QPoint(10, 10);
+            clickAt(&s.window, target);
+        }
+        QTRY_VERIFY(!TourOverlay::current(&s.window));
+        QTest::qWait(50);
+        QVERIFY(!s.container.read(recordingStateProvider).state().recording);
+        QTRY_COMPARE(guard.store->entries.value(PrefKeys::tutorialMainCompleted), QStringLiteral("true"));
+
+        // A new shell in the same run does not show it again; after a reset it does.
+        Shell again;
+        again.show();
+        QTest::qWait(HomeShell::mainTourDelayMs + 300);
+        QVERIFY(!TourOverlay::current(&again.window));
+        QTest::qWait(0);
+        auto reset = TutorialService::instance().resetAll();
+        QTRY_VERIFY(!guard.store->entries.contains(PrefKeys::tutorialMainCompleted));
+        Shell third;
+        third.show();
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&third.window), 5000);
+        TourOverlay::current(&third.window)->skip();
+    }
+
+    // The notes tips wait for the main tour, and not when the user leaves within 500 ms.
+    void notesTipsFollowTheMainTour()
+    {
+        MemorySecureStoreGuard guard;
+        QWidget search;
+        TutorialKeys::attach(TutorialKeys::searchBar, &search);
+        Shell s;
+        s.show();
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 5000);
+        TourOverlay::current(&s.window)->skip();
+        QTRY_VERIFY(!TourOverlay::current(&s.window));
+        search.setParent(s.shell->tab(1));
+        search.show();
+
+        s.shell->onTabSwitch(1);
+        s.shell->onTabSwitch(0); // left within 500 ms
+        QTest::qWait(HomeShell::memoriesTipsDelayMs + 200);
+        QVERIFY(!TourOverlay::current(&s.window));
+
+        s.shell->switchToNotes(); // never starts the tips
+        QTest::qWait(HomeShell::memoriesTipsDelayMs + 200);
+        QVERIFY(!TourOverlay::current(&s.window));
+
+        s.shell->onTabSwitch(0);
+        s.shell->onTabSwitch(1);
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 3000);
+        QCOMPARE(TourOverlay::current(&s.window)->stepCount(), 1); // not signed in: no sync step
+        TourOverlay::current(&s.window)->next();
+        QVERIFY(TutorialService::instance().memoriesTipDone);
+        search.setParent(nullptr);
+    }
+
+    // The forced-update dialog blocks for good, shows once however often the flag flips, and lacks the
+    // cloud line while no cloud version is known.
+    void forcedUpdateDialogBlocks()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.1"), QStringLiteral("12")};
+        });
+        Shell s;
+        s.show();
+        auto &flag = s.container.read(forceUpdateRequiredProvider);
+        flag.setState(true);
+        QTRY_VERIFY(s.shell->forceUpdateDialog());
+        auto *dialog = qobject_cast<ForceUpdateDialog *>(s.shell->forceUpdateDialog());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->installedLabel()->text(), QStringLiteral("Installed: 1.0.1"));
+        QVERIFY(!dialog->cloudLabel());
+        flag.setState(false);
+        flag.setState(true);
+        QTest::qWait(50);
+        QCOMPARE(s.window.findChildren<ForceUpdateDialog *>().size(), 1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->close());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(s.shell->forceUpdateShowing());
+        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
+    }
+
+    // A recording cut off by a crash becomes a note tagged "recovered" at the next start.
+    void interruptedRecordingIsRecovered()
+    {
+        QTemporaryDir home;
+        qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        QVERIFY(AppPaths::ensurePrivateDir(AppPaths::documentsDir()));
+        const QString path = AppPaths::documentsDir() + QStringLiteral("/recording_1700000000000.wav");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        guard.store->entries.insert(PrefKeys::crashRecoveryAudio, path);
+        guard.store->entries.insert(PrefKeys::crashRecoveryDuration, QStringLiteral("20"));
+        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("gemini"));
+
+        LogCapture log;
+        Shell s;
+        QList<RecordingJob> jobs;
+        s.container.overrideWith(backgroundProcessingProvider, [&jobs](ProviderContainer &) {
+            BackgroundProcessingNotifier::Environment env;
+            env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
+            env.event = [](QString, QVariantMap) {};
+            env.onRecordingComplete = [](QString) {};
+            return std::make_shared<BackgroundProcessingNotifier>(
+                env, [&jobs](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun>) -> QCoro::Task<void> {
+                    if (auto r = std::dynamic_pointer_cast<const RecordingJob>(job))
+                        jobs.append(*r);
+                    co_return;
+                });
+        });
+        s.show();
+        auto &notes = s.container.read(meetingNotesProvider);
+        QTRY_VERIFY(notes.state().hasValue() && notes.state().value().size() == 1);
+        const MeetingNote n = notes.state().value().first();
+        QCOMPARE(n.tags(), QStringList{QStringLiteral("recovered")});
+        QCOMPARE(n.transcript(), QStringLiteral("Recovered recording \u2014 20s"));
+        QVERIFY(n.title()->startsWith(QStringLiteral("Recovered recording ")));
+        QCOMPARE(n.localAudioPath(), std::optional<QString>(path));
+        QVERIFY(n.processing());
+        QVERIFY(log.contains(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + path + QStringLiteral(" (20s)")));
+        QTRY_COMPARE(SnackBar::current(s.shell) ? SnackBar::current(s.shell)->text() : QString(),
+                     QStringLiteral("Interrupted recording recovered and processing"));
+        QVERIFY(!guard.store->entries.contains(PrefKeys::crashRecoveryAudio));
+        // Queued in the mode the file was made for, whatever the setting says.
+        QTRY_COMPARE(jobs.size(), 1);
+        QCOMPARE(jobs.first().noteId, *n.id());
+        QCOMPARE(jobs.first().mode, TranscriptionMode::whisper);
+        QCOMPARE(jobs.first().audioPath, std::optional<QString>(path));
+        QCOMPARE(jobs.first().durationSeconds, 0);
+        qunsetenv("NORVEL_HOME_OVERRIDE");
+    }
+};
+
+QTEST_MAIN(HomeShellTest)
+#include "home_shell_test.moc"

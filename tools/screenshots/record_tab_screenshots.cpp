@@ -1,0 +1,134 @@
+// Draws the Record tab idle, recording and paused, in the light and the dark theme, into PNG files.
+// Usage: record_tab_screenshots <output folder> [width height]
+#include "config/deployment.h"
+#include "config/recording_notifier.h"
+#include "core/utils/app_paths.h"
+#include "services/whisper_service.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/clock.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/provider_container.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/shared/home_shell.h"
+#include "services/audio_recorder.h"
+#include "services/audio_service.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+using namespace norvel;
+
+namespace {
+
+// A microphone that says a sentence: a level every 80 ms following a slow wave.
+class ScriptedRecorder : public AudioRecorder
+{
+public:
+    QCoro::Task<bool> hasPermission() override { co_return true; }
+    QCoro::Task<void> start(RecorderConfig, QString path) override
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        m_path = path;
+        m_recording = true;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        m_recording = false;
+        co_return m_path;
+    }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> resume() override { co_return; }
+    bool isRecording() const override { return m_recording; }
+
+    void speak(int levels)
+    {
+        for (int i = 0; i < levels; ++i, ++m_n) {
+            const double dbfs = -42 + 30 * std::abs(std::sin(m_n * 0.37)) * (0.6 + 0.4 * std::sin(m_n * 0.11));
+            Q_EMIT amplitude(dbfs);
+        }
+    }
+
+private:
+    QString m_path;
+    bool m_recording = false;
+    int m_n = 0;
+};
+
+void shoot(QWidget *window, const QString &file)
+{
+    QTest::qWait(700); // let the animations settle into a frame
+    window->grab().save(file);
+    qInfo().noquote() << "wrote" << file;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
+    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
+    QDir().mkpath(out);
+    QTemporaryDir home;
+    qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+    // The pictures show the speech model in place; nothing is fetched.
+    qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+    Deployment::reload();
+    AppPaths::ensurePrivateDir(AppPaths::libraryDir());
+    QFile model(WhisperService::modelFilePath());
+    model.open(QIODevice::WriteOnly);
+    model.close();
+
+    for (const bool dark : {false, true}) {
+        test::MemorySecureStoreGuard store;
+        // No tour over the pictures, and a settled mode.
+        store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        store.store->entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+        ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+
+        ProviderContainer container;
+        auto recorderOwned = std::make_unique<ScriptedRecorder>();
+        ScriptedRecorder *recorder = recorderOwned.get();
+        auto audio = std::make_shared<AudioService>(std::move(recorderOwned));
+        container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+
+        QMainWindow window;
+        window.setPalette(ThemeController::instance().current().palette());
+        auto *shell = new HomeShell(container);
+        window.setCentralWidget(shell);
+        window.resize(width, height);
+        window.show();
+        QTest::qWait(300);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        shoot(&window, out + QStringLiteral("/record_idle_%1.png").arg(theme));
+
+        // Start, then move the clock on so the session has run for a while.
+        CaptureScreen *capture = shell->captureScreen();
+        capture->toggleRecording();
+        auto &rec = container.read(recordingStateProvider);
+        (void)QTest::qWaitFor([&] { return rec.state().recording; }, 5000);
+        const qint64 start = Clock::nowUs();
+        Clock::setOverride([start] { return start + 83'400'000LL; });
+        rec.tick();
+        recorder->speak(120);
+        shoot(&window, out + QStringLiteral("/record_recording_%1.png").arg(theme));
+
+        capture->toggleRecording();
+        (void)QTest::qWaitFor([&] { return rec.state().paused; }, 5000);
+        shoot(&window, out + QStringLiteral("/record_paused_%1.png").arg(theme));
+
+        capture->cancelRecording();
+        (void)QTest::qWaitFor([&] { return !rec.state().recording; }, 5000);
+        Clock::reset();
+    }
+    return 0;
+}
