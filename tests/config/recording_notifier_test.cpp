@@ -13,6 +13,7 @@
 #include "services/audio_service.h"
 #include "services/transcription_service.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -224,50 +225,57 @@ private Q_SLOTS:
         QCOMPARE(again.second, 0);
     }
 
-    // Only a recording of ours is trusted; the keys go in every case.
+    // Only a recording of ours is trusted; the keys go in every case. "docs/" is the recordings folder,
+    // anything else lies beside it in the home folder.
     void crashRecoveryChecksTheStoredPath_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("make"); // what stands at the stored path: file, none, link, dir
         QTest::addColumn<QString>("duration");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("seconds");
-        QTest::newRow("recording") << "ok" << "40" << true << 40;
-        QTest::newRow("no duration") << "ok" << "" << true << 0;
-        QTest::newRow("duration not a number") << "ok" << "abc" << true << 0;
-        QTest::newRow("file gone") << "gone" << "40" << false << 0;
-        QTest::newRow("outside the folder") << "outside" << "40" << false << 0;
-        QTest::newRow("not named like a recording") << "name" << "40" << false << 0;
-        QTest::newRow("symbolic link") << "link" << "40" << false << 0;
-        QTest::newRow("folder") << "dir" << "40" << false << 0;
+        QTest::newRow("wav") << "docs/recording_1700000000000.wav" << "file" << "40" << true << 40;
+        QTest::newRow("m4a") << "docs/recording_1700000000000.m4a" << "file" << "40" << true << 40;
+        QTest::newRow("no duration") << "docs/recording_1.wav" << "file" << "" << true << 0;
+        QTest::newRow("duration not a number") << "docs/recording_1.wav" << "file" << "abc" << true << 0;
+        QTest::newRow("file gone") << "docs/recording_1.wav" << "none" << "40" << false << 0;
+        QTest::newRow("outside the folder") << "recording_1.wav" << "file" << "40" << false << 0;
+        QTest::newRow("climbs out with ..") << "docs/../recording_1.wav" << "file" << "40" << false << 0;
+        QTest::newRow("in a subfolder") << "docs/sub/recording_1.wav" << "file" << "40" << false << 0;
+        QTest::newRow("through a linked folder") << "docs/elsewhere/recording_1.wav" << "file" << "40" << false << 0;
+        QTest::newRow("other name") << "docs/notes.wav" << "file" << "40" << false << 0;
+        QTest::newRow("no digits") << "docs/recording_.wav" << "file" << "40" << false << 0;
+        QTest::newRow("other extension") << "docs/recording_1.mp3" << "file" << "40" << false << 0;
+        QTest::newRow("extension added") << "docs/recording_1.wav.txt" << "file" << "40" << false << 0;
+        QTest::newRow("symbolic link") << "docs/recording_1.wav" << "link" << "40" << false << 0;
+        QTest::newRow("folder") << "docs/recording_1.wav" << "dir" << "40" << false << 0;
     }
     void crashRecoveryChecksTheStoredPath()
     {
-        QFETCH(QString, kind);
+        QFETCH(QString, stored);
+        QFETCH(QString, make);
         QFETCH(QString, duration);
         QFETCH(bool, accepted);
         QFETCH(int, seconds);
         Session s;
         const QString docs = AppPaths::documentsDir();
-        QString path = docs + "/recording_1700000000000.wav";
+        // "docs/elsewhere" is a link to a folder outside the recordings folder.
+        QVERIFY(QDir().mkpath(s.home.filePath("elsewhere")));
+        QVERIFY(QFile::link(s.home.filePath("elsewhere"), docs + "/elsewhere"));
+        const QString path = stored.startsWith("docs/") ? docs + stored.mid(4) : s.home.filePath(stored);
         auto touch = [](const QString &p) {
+            QVERIFY(QDir().mkpath(QFileInfo(p).absolutePath()));
             QFile f(p);
             QVERIFY(f.open(QIODevice::WriteOnly));
         };
-        if (kind == "ok")
+        if (make == "file")
             touch(path);
-        else if (kind == "outside") {
-            path = s.home.filePath("recording_1700000000000.wav");
-            touch(path);
-        } else if (kind == "name") {
-            path = docs + "/notes.wav";
-            touch(path);
-        } else if (kind == "link") {
+        else if (make == "link") {
             const QString target = s.home.filePath("secret.txt");
             touch(target);
             QVERIFY(QFile::link(target, path));
-        } else if (kind == "dir") {
+        } else if (make == "dir")
             QVERIFY(QDir().mkpath(path));
-        }
         s.keychain.store->entries[PrefKeys::crashRecoveryAudio] = path;
         if (!duration.isEmpty())
             s.keychain.store->entries[PrefKeys::crashRecoveryDuration] = duration;

@@ -185,6 +185,13 @@ private Q_SLOTS:
         f.close();
         WavWriter w;
         QVERIFY(!w.open(p, 16000, 1, 16, true));
+        // A header that cannot be written (a full disk) leaves the writer closed, with the reason.
+        if (QFileInfo::exists("/dev/full")) {
+            QVERIFY(!w.open("/dev/full", 16000, 1, 16, false));
+            QVERIFY(!w.isOpen());
+            QVERIFY(w.errorString().contains("space", Qt::CaseInsensitive));
+            QVERIFY(QFileInfo::exists("/dev/full"));
+        }
     }
 };
 

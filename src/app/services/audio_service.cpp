@@ -243,7 +243,9 @@ QCoro::Task<void> AudioService::startRecording(bool wav)
     logLine((wav ? QString("[AudioService] Recording WAV to: ") : QString("[AudioService] Recording M4A to: "))
             + path);
     QPointer<AudioService> self(this);
-    co_await m_recorder->start(wav ? RecorderConfig::wav() : RecorderConfig::m4a(), path);
+    // Named before the co_await: GCC 12 mishandles ?: temporaries inside one followed by an early co_return.
+    const RecorderConfig config = wav ? RecorderConfig::wav() : RecorderConfig::m4a();
+    co_await m_recorder->start(config, path);
     if (!self)
         co_return;
     m_isRecording = true;

@@ -107,8 +107,6 @@ void QtAudioRecorder::readAvailable()
     const QByteArray raw = m_io->readAll();
     if (raw.isEmpty() || m_paused) // what arrives while paused is not part of the recording
         return;
-    if (raw.isEmpty())
-        return;
     consume(m_resampler.convert(raw));
 }
 

@@ -65,7 +65,7 @@ VadTrimResult VadService::trimBlocking(const QString &wavPath)
             throw std::runtime_error(("short read: " + f.errorString()).toStdString());
         f.close();
 
-        const int bytesPerSecond = w.sampleRate * w.channels * 2;
+        const qint64 bytesPerSecond = qint64(w.sampleRate) * w.channels * 2; // a wild header must not overflow
         const double duration = double(pcm.size()) / bytesPerSecond;
         const QList<SpeechSegment> segments = detectSpeechSegments(w.channels, pcm, w.sampleRate, duration);
         double speech = 0;
@@ -153,7 +153,7 @@ QList<SpeechSegment> VadService::detectSpeechSegments(int channels, const QByteA
     return merged;
 }
 
-QString VadService::writeTrimmedWav(const QString &baseName, int frameBytes, int bytesPerSecond,
+QString VadService::writeTrimmedWav(const QString &baseName, int frameBytes, qint64 bytesPerSecond,
                                     const WavLayout &layout, const QList<SpeechSegment> &segments,
                                     const QByteArray &pcm)
 {

@@ -33,7 +33,7 @@ public:
     static double frameLevel(const char *samples, int count);
     // Writes the kept speech ranges behind a copy of the source's header into the private temporary folder.
     // Throws on a write failure (the partial file is removed).
-    static QString writeTrimmedWav(const QString &baseName, int frameBytes, int bytesPerSecond,
+    static QString writeTrimmedWav(const QString &baseName, int frameBytes, qint64 bytesPerSecond,
                                    const WavLayout &layout, const QList<SpeechSegment> &segments,
                                    const QByteArray &pcm);
 

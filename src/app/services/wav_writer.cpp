@@ -47,6 +47,7 @@ bool WavWriter::open(const QString &path, int sampleRate, int channels, int bits
     m_file.setFileName(path);
     m_dataBytes = 0;
     m_failed = false;
+    m_openError.clear();
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
     if (exclusive)
         mode |= QIODevice::NewOnly;
@@ -54,7 +55,12 @@ bool WavWriter::open(const QString &path, int sampleRate, int channels, int bits
         return false;
     const QByteArray h = makeHeader(sampleRate, channels, bitsPerSample, 0);
     if (m_file.write(h) != h.size() || !m_file.flush()) {
+        // No half-made file stays open or behind (a disk that is full, say).
         m_failed = true;
+        m_openError = m_file.errorString();
+        m_file.close();
+        if (exclusive) // only a file this call created
+            QFile::remove(path);
         return false;
     }
     return true;

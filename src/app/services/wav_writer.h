@@ -28,7 +28,7 @@ public:
 
     qint64 dataBytes() const { return m_dataBytes; }
     QString path() const { return m_file.fileName(); }
-    QString errorString() const { return m_file.errorString(); }
+    QString errorString() const { return m_openError.isEmpty() ? m_file.errorString() : m_openError; }
 
     // The canonical 44-byte header of a PCM file holding `dataBytes` of samples.
     static QByteArray makeHeader(int sampleRate, int channels, int bitsPerSample, quint32 dataBytes);
@@ -39,6 +39,7 @@ private:
     QFile m_file;
     qint64 m_dataBytes = 0;
     bool m_failed = false;
+    QString m_openError; // why the header of a new file could not be written
 };
 
 } // namespace norvel
