@@ -170,12 +170,16 @@ private Q_SLOTS:
     void failedSlicingLeavesNoChunks()
     {
         const QString src = file("fail.wav", WavFixture::pcmFile(1, 16000, 16, pattern(64000)));
-        QVERIFY(QDir().mkpath(chunkPath(1))); // something that is not ours stands where chunk 1 goes
+        // A link planted where chunk 1 goes is neither followed nor removed.
+        const QString victim = file("victim.txt", "keep me");
+        QVERIFY(QFile::link(victim, chunkPath(1)));
         const QString err = errorOf([&] { runTask(m_audio->segmentWav(src, {{0, 1}, {1, 2}})); });
         QVERIFY2(err.startsWith("Cannot create " + chunkPath(1)), qPrintable(err));
         QVERIFY(!QFile::exists(chunkPath(0)));
-        QVERIFY(QFileInfo(chunkPath(1)).isDir());
-        QDir(chunkPath(1)).removeRecursively();
+        QVERIFY(QFileInfo(chunkPath(1)).isSymLink());
+        QCOMPARE(WavFixture::readAll(victim), QByteArray("keep me"));
+        // Chunks live in a folder only the user can enter.
+        QCOMPARE(QFileInfo(tmp()).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
     void m4aPathReplacesOnlyTheExtension_data()
