@@ -105,7 +105,11 @@ private Q_SLOTS:
     {
         const QString wav = newWav();
         const QString id = pending(wav);
+        // Counted only once the analysed note is saved.
+        QStringList titlesWhenCounted;
+        h->services->onCount = [&] { titlesWhenCounted << h->note(id)->title().value_or(QString()); };
         run(id, wav, TranscriptionMode::whisper);
+        QCOMPARE(titlesWhenCounted, QStringList({"Weekly sync", "Weekly sync"}));
         const auto note = h->note(id);
         QVERIFY(note);
         QCOMPARE(h->stageTextsOf(id),
@@ -403,6 +407,27 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(wav));
         QVERIFY(QFile::exists(m4a));
         QVERIFY(!h->note(id)->processingStage());
+    }
+
+    // A conversion that outlives the job's watchdog: the note still names the WAV, so the WAV stays.
+    void compressionCutShortKeepsTheWav()
+    {
+        const QString wav = newWav();
+        const QString m4a = recordingsDir() + "/recording_1700000000000.m4a";
+        h->services->onConvert = [m4a](QString) -> QCoro::Task<QString> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(400)); // past the 300 s watchdog
+            writeBytes(m4a, 2048);
+            co_return m4a;
+        };
+        const QString id = pending(wav);
+        run(id, wav, TranscriptionMode::whisper);
+        QCOMPARE(h->note(id)->processingStage(), QString("Timed out — tap to retry"));
+        QTest::qWait(500); // the conversion ends unobserved
+        QCOMPARE(h->note(id)->localAudioPath(), wav);
+        QVERIFY(QFile::exists(wav));
+        QVERIFY(!QFile::exists(m4a));
+        // The analysis saved before the compression stays.
+        QCOMPARE(h->note(id)->title(), QString("Weekly sync"));
     }
 
     // Through the audio service with a converter on its native channel: the WAV outlives the switch.
