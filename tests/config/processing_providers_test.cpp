@@ -3,6 +3,8 @@
 #include "processing_harness.h"
 #include "services/local_data_reset_service.h"
 #include "services/re_analyze_job.h"
+#include "services/recording_job.h"
+#include "fake_widget_store.h"
 
 #include "config/note_providers.h"
 
@@ -54,6 +56,24 @@ private Q_SLOTS:
         QVERIFY(!data.lastRecordingTitle);
         QCOMPARE(data.lastNoteDuration, QString("0s"));
         QCOMPARE(data.weeklyActivity, QString("0,0,0,0,0,0,0"));
+    }
+
+    // After a recording the widget gets the newest notes' figures; the notification cannot be shown
+    // here (no notification server), which neither stops the widget push nor fails the note.
+    void finishedRecordingUpdatesTheWidget()
+    {
+        test::ProcessingHarness h;
+        test::FakeWidgetStore widget;
+        const QString id = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
+        h.runner().enqueue(RecordingJob(id, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
+        QTRY_VERIFY(h.idle());
+        QTRY_VERIFY(widget.calls.contains("updateWidget"));
+        QVERIFY2(widget.calls.contains("lastRecordingTitle=Weekly sync"), qPrintable(widget.calls.join('|')));
+        QVERIFY(widget.calls.contains("totalRecordings=1"));
+        QVERIFY(widget.calls.contains("lastNoteDuration=1m 15s"));
+        QCOMPARE(h.note(id)->title(), QString("Weekly sync"));
+        QVERIFY(!h.note(id)->processing());
+        QVERIFY(!h.note(id)->processingStage());
     }
 
     // The local data wipe stops every job: nothing of the old notes is written afterwards.

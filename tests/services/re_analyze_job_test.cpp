@@ -1,8 +1,10 @@
 #include "config/note_providers.h"
 #include "coro_test.h"
+#include "log_capture.h"
 #include "processing_harness.h"
 #include "services/re_analyze_job.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtTest>
 
 using namespace norvel;
@@ -43,8 +45,12 @@ private Q_SLOTS:
             r.tier = "lite";
             co_return r;
         };
+        // The counters come after the save: a slow usage write never holds the result back.
+        QStringList titlesWhenCounted;
+        h->services->onCount = [&] { titlesWhenCounted << h->note(id)->title().value_or(QString()); };
         h->runner().enqueue(ReAnalyzeJob(id, QString(4000, 't'), "French", 0, {"x", "y"}));
         QTRY_VERIFY(h->idle());
+        QCOMPARE(titlesWhenCounted, QStringList({"New", "New"}));
         const auto note = h->note(id);
         QCOMPARE(note->title(), QString("New"));
         QCOMPARE(note->summary(), QString("Fresh"));
@@ -62,6 +68,31 @@ private Q_SLOTS:
         QCOMPARE(h->stageTextsOf(id), QStringList({"Queued — Re-analyzing", "Re-analyzing with cloud AI", "Saving result…"}));
         QCOMPARE(h->services->outputTokens, 1500);
         QCOMPARE(h->services->summaries, 1);
+    }
+
+    // The usage record is read before anything is counted; a read that hangs costs no result.
+    void waitsForTheUsageRecord_data()
+    {
+        QTest::addColumn<bool>("hang");
+        QTest::newRow("read") << false;
+        QTest::newRow("read hangs") << true;
+    }
+    void waitsForTheUsageRecord()
+    {
+        QFETCH(bool, hang);
+        const QString id = stored();
+        h->services->usageIsLoaded = false;
+        h->services->onLoadUsage = [hang]() -> QCoro::Task<void> {
+            if (hang)
+                co_await QCoro::sleepFor(std::chrono::hours(1));
+        };
+        LogCapture log;
+        h->runner().enqueue(ReAnalyzeJob(id, "t", "English", 1, {}));
+        QTRY_VERIFY(h->idle());
+        QCOMPARE(h->services->usageLoads, 1);
+        QCOMPARE(h->note(id)->title(), QString("Weekly sync"));
+        QVERIFY(!h->note(id)->processingStage());
+        QCOMPARE(log.contains("[BackgroundProcessing] Usage record not loaded: Stage timed out after 30s"), hang);
     }
 
     void failureLeavesTheNoteAsItWas_data()

@@ -1,15 +1,20 @@
 #include "config/ai_providers.h"
+#include "config/auth_providers.h"
 #include "config/deployment.h"
 #include "config/note_providers.h"
 #include "config/whisper_providers.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
 #include "coro_test.h"
+#include "fake_firestore.h"
 #include "fake_http_server.h"
 #include "processing_harness.h"
 #include "services/app_version_service.h"
 #include "services/audio_service.h"
 #include "services/cloud_auth.h"
 #include "services/recording_job.h"
+#include "services/usage_service.h"
 #include "whisper_test_model.h"
 
 #include <QDir>
@@ -43,6 +48,19 @@ QString analysisJson()
                                  .toJson(QJsonDocument::Compact));
 }
 
+using Stages = QList<QPair<QString, double>>;
+
+// Stage texts with their progress, in the order the note showed them (-1: no progress).
+void compareStages(const Stages &seen, const Stages &expected)
+{
+    QStringList a, b;
+    for (const auto &[text, progress] : seen)
+        a << QStringLiteral("%1 @ %2").arg(text).arg(progress, 0, 'f', 2);
+    for (const auto &[text, progress] : expected)
+        b << QStringLiteral("%1 @ %2").arg(text).arg(progress, 0, 'f', 2);
+    QCOMPARE(a, b);
+}
+
 HttpResponse proxyAnswer(const QString &text)
 {
     return HttpResponse::json(QJsonObject{{"result", QJsonObject{{"text", text}, {"tier", "standard"}}}});
@@ -59,6 +77,7 @@ class RecordingJobMicTest : public QObject
 
     QString m_speech;
     std::unique_ptr<FakeHttpServer> m_server;
+    std::unique_ptr<FakeFirestore> m_cloud;
     std::unique_ptr<ProcessingHarness> h;
     QList<QJsonObject> m_requests;
     bool m_aiDown = false;
@@ -81,6 +100,9 @@ class RecordingJobMicTest : public QObject
     {
         return h->createPendingNote(MeetingNote({.transcript = "", .durationSeconds = double(seconds), .localAudioPath = audio}));
     }
+
+    // The usage record of this month in the cloud, once the counts have been written there.
+    QVariantMap cloudUsage() { return m_cloud->plain("users/uid-1/usage/" + MonthlyUsage::currentMonthKey()); }
 
     void runJob(const QString &id, const QString &audio, TranscriptionMode mode, int seconds)
     {
@@ -111,6 +133,15 @@ private Q_SLOTS:
             options.threads = 2;
             return std::make_shared<WhisperService>(options);
         });
+        // Usage counts go to the real keychain and a local stand-in of the document store; no account
+        // switch wipe in between.
+        h->container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
+            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), []() -> QCoro::Task<void> { co_return; });
+        });
+        runTask(secureStorage().remove(PrefKeys::monthlyUsage));
+        UsageService::instance().resetForTesting();
+        m_cloud = std::make_unique<FakeFirestore>();
+        qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
         m_server = std::make_unique<FakeHttpServer>();
         qputenv("NORVEL_GEMINI_BASE_URL", m_server->baseUrl().toUtf8());
         qputenv("NORVEL_FUNCTIONS_BASE_URL", (m_server->baseUrl() + "/fn").toUtf8());
@@ -141,6 +172,10 @@ private Q_SLOTS:
         h.reset();
         m_server.reset();
         CloudAuth::instance().signOut();
+        m_cloud.reset();
+        qunsetenv("NORVEL_FIRESTORE_BASE_URL");
+        runTask(secureStorage().remove(PrefKeys::monthlyUsage));
+        UsageService::instance().resetForTesting();
         AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
         qunsetenv("NORVEL_GEMINI_BASE_URL");
         qunsetenv("NORVEL_FUNCTIONS_BASE_URL");
@@ -173,11 +208,17 @@ private Q_SLOTS:
         QVERIFY(!note->processing());
         QVERIFY2(note->transcript().startsWith("[00:00]\n") && note->transcript().size() > 8, qPrintable(note->transcript()));
         QCOMPARE(note->transcriptionMode(), QString("whisper"));
-        const QStringList stages = h->stageTextsOf(id);
-        const QStringList expected{"Queued — Transcribing + AI", "Preparing audio…", "Trimming silence (on-device)",
-                                   "Splitting into 1 chunk (on-device)", "Transcribing chunk 1/1 (on-device · Whisper)",
-                                   "Transcript ready", "Extracting summary & action items (cloud AI)"};
-        QCOMPARE(stages.mid(0, expected.size()), expected);
+        Stages expected{{"Queued — Transcribing + AI", -1},
+                        {"Preparing audio…", 0.02},
+                        {"Trimming silence (on-device)", 0.05},
+                        {"Splitting into 1 chunk (on-device)", 0.08},
+                        {"Transcribing chunk 1/1 (on-device · Whisper)", 0.1},
+                        {"Transcript ready", 0.66},
+                        {"Extracting summary & action items (cloud AI)", 0.75}};
+        if (!aiDown)
+            expected << QPair<QString, double>{"Saving result…", 0.95};
+        expected << QPair<QString, double>{"Compressing audio (on-device)", 0.97};
+        compareStages(h->stagesOf(id), expected);
         QVERIFY(m_requests.size() >= 1);
         QCOMPARE(m_requests.last()["action"].toString(), QString("reAnalyze"));
         QCOMPARE(m_requests.last()["transcript"].toString(), note->transcript());
@@ -187,10 +228,12 @@ private Q_SLOTS:
             QCOMPARE(note->tags(), QStringList({"recording", "whisper"}));
             QVERIFY(!note->processingStage());
         } else {
-            QCOMPARE(stages.mid(expected.size()), QStringList({"Saving result…", "Compressing audio (on-device)"}));
             QCOMPARE(note->title(), QString("Budget review"));
             QCOMPARE(note->points(), QList<MeetingPoint>({{"action", "Ana sends the notes"}}));
             QCOMPARE(note->aiTier(), QString("standard"));
+            // One summary and its output tokens on the account's usage record.
+            QTRY_COMPARE(cloudUsage().value("gemini_summary_count").toInt(), 1);
+            QTRY_COMPARE(cloudUsage().value("output_tokens").toInt(), int(note->transcript().size() / 4) + 500);
         }
         const QString file = savedNoteFile();
         QVERIFY(file.contains(id));
@@ -216,11 +259,17 @@ private Q_SLOTS:
         QCOMPARE(note->transcript(), "[00:00]\n" + kSpoken);
         QCOMPARE(note->title(), QString("Budget review"));
         QCOMPARE(note->transcriptionMode(), QString("gemini"));
-        QCOMPARE(h->stageTextsOf(id),
-                 QStringList({"Queued — Transcribing + AI", "Preparing audio…", "Splitting into 1 chunk (on-device)",
-                              "Transcribing chunk 1/1 (cloud, ×3 parallel)", "Transcript ready",
-                              "Extracting summary & action items (cloud AI)", "Saving result…"}));
+        compareStages(h->stagesOf(id), {{"Queued — Transcribing + AI", -1},
+                                        {"Preparing audio…", 0.02},
+                                        {"Splitting into 1 chunk (on-device)", 0.08},
+                                        {"Transcribing chunk 1/1 (cloud, ×3 parallel)", 0.65},
+                                        {"Transcript ready", 0.66},
+                                        {"Extracting summary & action items (cloud AI)", 0.75},
+                                        {"Saving result…", 0.95}});
         QVERIFY(savedNoteFile().contains("Budget review"));
+        // The audio sent (2 s) and the summary are counted on the account's usage record.
+        QTRY_COMPARE(cloudUsage().value("audio_input_tokens").toInt(), int(UsageService::estimateAudioTokens(2)));
+        QTRY_COMPARE(cloudUsage().value("gemini_summary_count").toInt(), 1);
     }
 };
 

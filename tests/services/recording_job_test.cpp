@@ -105,7 +105,11 @@ private Q_SLOTS:
     {
         const QString wav = newWav();
         const QString id = pending(wav);
+        // Counted only once the analysed note is saved.
+        QStringList titlesWhenCounted;
+        h->services->onCount = [&] { titlesWhenCounted << h->note(id)->title().value_or(QString()); };
         run(id, wav, TranscriptionMode::whisper);
+        QCOMPARE(titlesWhenCounted, QStringList({"Weekly sync", "Weekly sync"}));
         const auto note = h->note(id);
         QVERIFY(note);
         QCOMPARE(h->stageTextsOf(id),
@@ -237,22 +241,33 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(wav));
     }
 
-    // A slicing that skips a range would shift the later markers: the whole file goes instead.
+    // A slicing that skips a range would shift the later markers, and one that gives nothing would lose
+    // the recording: the whole file goes instead.
+    void shortSlicingFallsBackToWholeFile_data()
+    {
+        QTest::addColumn<QList<int>>("made");
+        QTest::newRow("middle chunk skipped") << QList<int>{0, 2};
+        QTest::newRow("no chunk at all") << QList<int>{};
+    }
     void shortSlicingFallsBackToWholeFile()
     {
+        QFETCH(QList<int>, made);
         const QString wav = newWav(3.0);
         h->services->onTrim = [wav](QString) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(wav, 3); };
         h->services->onPlan = [](double total, auto) { return evenPlan(total, 3); };
-        h->services->onSlice = [](QString, ChunkPlan, bool) -> QCoro::Task<QList<QString>> {
-            co_return QList<QString>{ProcessingHarness::writeWav(AppPaths::tempDir() + "/wav_chunk_2_0.wav", 1.0),
-                                     ProcessingHarness::writeWav(AppPaths::tempDir() + "/wav_chunk_2_2.wav", 1.0)};
+        h->services->onSlice = [made](QString, ChunkPlan, bool) -> QCoro::Task<QList<QString>> {
+            QList<QString> files;
+            for (int i : made)
+                files << ProcessingHarness::writeWav(AppPaths::tempDir() + QString("/wav_chunk_2_%1.wav").arg(i), 1.0);
+            co_return files;
         };
         const QString id = pending(wav);
         LogCapture log;
         run(id, wav, TranscriptionMode::whisper);
         QCOMPARE(h->services->transcribedFiles, QStringList({wav}));
         QCOMPARE(h->note(id)->transcript(), QString("[00:00]\nwords of recording_1700000000000.wav"));
-        QVERIFY(log.contains("[BackgroundProcessing] WAV segmentation gave 2/3 chunks, using whole file"));
+        QCOMPARE(h->note(id)->title(), QString("Weekly sync"));
+        QVERIFY(log.contains(QString("[BackgroundProcessing] WAV segmentation gave %1/3 chunks, using whole file").arg(made.size())));
         QVERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
     }
 
@@ -403,6 +418,27 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(wav));
         QVERIFY(QFile::exists(m4a));
         QVERIFY(!h->note(id)->processingStage());
+    }
+
+    // A conversion that outlives the job's watchdog: the note still names the WAV, so the WAV stays.
+    void compressionCutShortKeepsTheWav()
+    {
+        const QString wav = newWav();
+        const QString m4a = recordingsDir() + "/recording_1700000000000.m4a";
+        h->services->onConvert = [m4a](QString) -> QCoro::Task<QString> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(400)); // past the 300 s watchdog
+            writeBytes(m4a, 2048);
+            co_return m4a;
+        };
+        const QString id = pending(wav);
+        run(id, wav, TranscriptionMode::whisper);
+        QCOMPARE(h->note(id)->processingStage(), QString("Timed out — tap to retry"));
+        QTest::qWait(500); // the conversion ends unobserved
+        QCOMPARE(h->note(id)->localAudioPath(), wav);
+        QVERIFY(QFile::exists(wav));
+        QVERIFY(!QFile::exists(m4a));
+        // The analysis saved before the compression stays.
+        QCOMPARE(h->note(id)->title(), QString("Weekly sync"));
     }
 
     // Through the audio service with a converter on its native channel: the WAV outlives the switch.

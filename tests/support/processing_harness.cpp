@@ -119,8 +119,27 @@ QCoro::Task<QString> ScriptedJobServices::convertWavToM4a(QString wavPath)
     return JobServices::convertWavToM4a(wavPath);
 }
 
+QCoro::Task<void> ScriptedJobServices::loadUsage()
+{
+    ++usageLoads;
+    if (onLoadUsage) {
+        auto load = onLoadUsage();
+        co_await std::move(load);
+    }
+    usageIsLoaded = true;
+}
+
+void ScriptedJobServices::incrementGeminiSummary()
+{
+    ++summaries;
+    if (onCount)
+        onCount();
+}
+
 void ScriptedJobServices::addTokenUsage(int audioInput, int output, bool proxyFlag)
 {
+    if (onCount)
+        onCount();
     audioTokens += audioInput;
     outputTokens += output;
     tokenProxyFlags << proxyFlag;

@@ -33,6 +33,9 @@ public:
     std::function<ChunkPlan(double total, std::optional<QList<SpeechSegment>>)> onPlan;
     std::function<QCoro::Task<QList<QString>>(QString path, ChunkPlan plan, bool isWav)> onSlice;
     std::function<QCoro::Task<QString>(QString wavPath)> onConvert;
+    std::function<QCoro::Task<void>()> onLoadUsage;
+    // Runs at every count, to look at the note as it is at that moment.
+    std::function<void()> onCount;
 
     std::optional<QString> summaryLanguageValue;
     int defaultLevel = 1;
@@ -40,6 +43,7 @@ public:
     QStringList vocabulary;
     bool configured = true;
     bool proxy = true;
+    bool usageIsLoaded = true;
 
     // What the bodies asked for.
     int aiCalls = 0;
@@ -52,6 +56,7 @@ public:
     int outputTokens = 0;
     QList<bool> tokenProxyFlags;
     int summaries = 0;
+    int usageLoads = 0;
 
     std::optional<QString> summaryLanguage() override { return summaryLanguageValue; }
     int defaultDetailLevel() override { return defaultLevel; }
@@ -70,8 +75,10 @@ public:
     ChunkPlan planChunks(double total, std::optional<QList<SpeechSegment>> segments) override;
     QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav) override;
     QCoro::Task<QString> convertWavToM4a(QString wavPath) override;
+    bool usageLoaded() override { return usageIsLoaded; }
+    QCoro::Task<void> loadUsage() override;
     void addTokenUsage(int audioInput, int output, bool proxyFlag) override;
-    void incrementGeminiSummary() override { ++summaries; }
+    void incrementGeminiSummary() override;
 };
 
 // Waits until the token fires (or forever): a stuck call that only a time limit or a cancel ends.

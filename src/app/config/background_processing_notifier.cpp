@@ -1,6 +1,7 @@
 #include "config/background_processing_notifier.h"
 
 #include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -49,16 +50,6 @@ ErrorInfo describe(std::exception_ptr error)
         info = {QStringLiteral("unknown error"), QStringLiteral("unknown"), false, false};
     }
     return info;
-}
-
-// Note writes of the runner itself are not waited for, and their failure stays here.
-QCoro::Task<void> swallow(QCoro::Task<void> task)
-{
-    try {
-        auto running = std::move(task);
-        co_await std::move(running);
-    } catch (...) {
-    }
 }
 
 } // namespace
@@ -321,7 +312,8 @@ void BackgroundProcessingNotifier::write(const QString &noteId, QVariantMap chan
     if (!m_env.updateNote)
         return;
     try {
-        swallow(m_env.updateNote(noteId, std::move(changes)));
+        // Not waited for; a failed write stays here.
+        unawaited(m_env.updateNote(noteId, std::move(changes)));
     } catch (...) {
     }
 }

@@ -2,6 +2,7 @@
 
 #include "config/note_providers.h"
 #include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 #include "services/job_services.h"
 #include "services/notification_service.h"
 #include "services/re_analyze_job.h"
@@ -17,15 +18,6 @@
 namespace norvel {
 
 namespace {
-
-// Neither the notification nor the widget push is waited for; their failures stay here.
-QCoro::Task<void> quietly(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
 
 template<class J>
 std::shared_ptr<const J> as(const std::shared_ptr<const BackgroundJob> &job)
@@ -58,13 +50,23 @@ QCoro::Task<void> runBody(std::shared_ptr<const BackgroundJob> job, std::shared_
     }
 }
 
+// Neither is waited for, and each is guarded on its own: a failing notification still leaves the widget
+// up to date, and nothing here can turn the finished note into a failure.
 void onRecordingComplete(ProviderContainer &container, const QString &noteId)
 {
     auto &repo = container.read(meetingNoteRepositoryProvider);
-    const auto note = repo.getById(noteId);
-    const QString title = note && note->title() && !note->title()->isEmpty() ? *note->title() : QStringLiteral("Recording");
-    quietly(NotificationService::instance().showProcessingComplete(title));
-    quietly(HomeWidgetService::instance().updateWidgetData(processingWidgetData(repo.listAll(), DateTime::nowLocal())));
+    try {
+        const auto note = repo.getById(noteId);
+        const QString title = note && note->title() && !note->title()->isEmpty() ? *note->title() : QStringLiteral("Recording");
+        unawaited(NotificationService::instance().showProcessingComplete(title));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[BackgroundProcessing] Completion notification failed: ") + QString::fromUtf8(e.what()));
+    }
+    try {
+        unawaited(HomeWidgetService::instance().updateWidgetData(processingWidgetData(repo.listAll(), DateTime::nowLocal())));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[BackgroundProcessing] Widget update failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace
@@ -129,7 +131,7 @@ std::shared_ptr<BackgroundProcessingNotifier> makeBackgroundProcessingNotifier(
     BackgroundProcessingNotifier::Environment env;
     // Read at every write: the local data wipe rebuilds the note list.
     env.updateNote = [c](QString id, QVariantMap changes) { return c->read(meetingNotesProvider).updateNote(id, changes); };
-    env.event = [](QString name, QVariantMap ctx) { quietly(TelemetryService::instance().event(name, ctx)); };
+    env.event = [](QString name, QVariantMap ctx) { unawaited(TelemetryService::instance().event(name, ctx)); };
     env.onRecordingComplete = [c](QString noteId) { onRecordingComplete(*c, noteId); };
 
     if (!services)

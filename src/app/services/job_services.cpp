@@ -3,13 +3,16 @@
 #include "config/ai_providers.h"
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
+#include "config/job_run.h"
+#include "config/monthly_usage_notifier.h"
 #include "config/note_providers.h"
 #include "config/recent_tag_vocabulary_notifier.h"
 #include "config/summary_language_notifier.h"
 #include "config/whisper_providers.h"
+#include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 #include "services/audio_segmenter.h"
 #include "services/audio_service.h"
-
 
 namespace norvel {
 
@@ -95,17 +98,45 @@ QCoro::Task<QString> JobServices::convertWavToM4a(QString wavPath)
     return m_container.read(audioServiceProvider).convertWavToM4a(std::move(wavPath), true);
 }
 
-void JobServices::addTokenUsage(int, int, bool)
+bool JobServices::usageLoaded()
 {
+    return m_container.read(usageServiceProvider).isLoaded;
+}
+
+QCoro::Task<void> JobServices::loadUsage()
+{
+    return m_container.read(usageServiceProvider).load();
+}
+
+void JobServices::addTokenUsage(int audioInput, int output, bool proxy)
+{
+    const UsageSource source = proxy ? UsageSource::ourGemini : UsageSource::userGemini;
+    unawaited(m_container.read(monthlyUsageProvider).addTokenUsage(source, audioInput, output));
 }
 
 void JobServices::incrementGeminiSummary()
 {
+    unawaited(m_container.read(monthlyUsageProvider).incrementGeminiSummary());
 }
 
 int JobServices::estimateAudioTokens(int seconds)
 {
-    return seconds * 32;
+    return int(UsageService::estimateAudioTokens(seconds));
+}
+
+QCoro::Task<void> JobServices::awaitUsageLoaded(std::shared_ptr<JobServices> services, std::shared_ptr<JobRun> run)
+{
+    if (services->usageLoaded())
+        co_return;
+    try {
+        auto work = [services](CancelToken) { return services->loadUsage(); };
+        auto stage = run->runStage<void>(std::move(work), 30);
+        co_await std::move(stage);
+    } catch (const ProcessingCancelledException &) {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[BackgroundProcessing] Usage record not loaded: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 QList<MeetingPoint> JobServices::meetingPoints(const QList<AiResult::Point> &points)

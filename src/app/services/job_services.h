@@ -10,9 +10,12 @@
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace norvel {
+
+class JobRun;
 
 // Everything the job bodies reach outside the runner, in one place. Each operation hands the call to the
 // service that owns it (note store, settings, AI client, whisper model, audio tools, usage counters);
@@ -47,10 +50,17 @@ public:
     // The M4A made from the WAV, which is kept; the WAV's own path when nothing was converted.
     virtual QCoro::Task<QString> convertWavToM4a(QString wavPath);
 
-    // Usage counters; neither is waited for, and a failure stays with the counter.
+    // Usage counters; neither is waited for, and a failure stays with the counter. `proxy` counts the
+    // tokens as the built-in cloud AI's, else as the user's own key's.
+    virtual bool usageLoaded();
+    virtual QCoro::Task<void> loadUsage();
     virtual void addTokenUsage(int audioInput, int output, bool proxy);
     virtual void incrementGeminiSummary();
     virtual int estimateAudioTokens(int seconds);
+
+    // Waits, within a short limit, for the usage record to be read before anything is counted against
+    // it. A slow or failing read only affects the counters, never the job's result; a cancel passes on.
+    static QCoro::Task<void> awaitUsageLoaded(std::shared_ptr<JobServices> services, std::shared_ptr<JobRun> run);
 
     // Key points of an AI answer as a note stores them: a missing type reads "discussion".
     static QList<MeetingPoint> meetingPoints(const QList<AiResult::Point> &points);

@@ -8,6 +8,8 @@ namespace norvel {
 QCoro::Task<void> ReAnalyzeJob::process(std::shared_ptr<const ReAnalyzeJob> job, std::shared_ptr<JobRun> run,
                                         std::shared_ptr<JobServices> services)
 {
+    auto usage = JobServices::awaitUsageLoaded(services, run);
+    co_await std::move(usage);
     run->setStage(QStringLiteral("Re-analyzing with cloud AI"), 0.1);
     QVariantMap start{{QStringLiteral("processing"), true}};
     auto started = run->updateNote(start);

@@ -377,6 +377,8 @@ QCoro::Task<bool> transcribeAndSummarise(RecordingContext &ctx)
         break;
     }
 
+    auto usage = JobServices::awaitUsageLoaded(ctx.services, ctx.run);
+    co_await std::move(usage);
     auto summary = summariseAndSave(ctx, transcript);
     const bool saved = co_await std::move(summary);
     if (!saved) {
@@ -406,10 +408,12 @@ QCoro::Task<void> compress(RecordingContext &ctx)
             QVariantMap changes{{QStringLiteral("localAudioPath"), path}};
             auto update = ctx.run->updateNote(changes);
             co_await std::move(update);
-            if (ctx.run->isEnded())
-                removeQuietly(path); // the note was not updated and still names the WAV
-            else
+            // Whichever file the note names stays; the job may have ended before or during the write.
+            const auto note = ctx.services->noteById(ctx.job->noteId);
+            if (note && note->localAudioPath() == path)
                 removeQuietly(wavPath);
+            else if (!note || note->localAudioPath() == wavPath)
+                removeQuietly(path); // not taken up: the copy would be an orphan
         }
     } catch (const ProcessingCancelledException &) {
         logLine(kTag + QStringLiteral("Compression cancelled (note already saved)"));

@@ -57,6 +57,8 @@ QCoro::Task<Translated> translateBoth(std::shared_ptr<JobServices> services, AiR
 QCoro::Task<void> TranslateJob::process(std::shared_ptr<const TranslateJob> job, std::shared_ptr<JobRun> run,
                                         std::shared_ptr<JobServices> services)
 {
+    auto usage = JobServices::awaitUsageLoaded(services, run);
+    co_await std::move(usage);
     logLine(QStringLiteral("[Translate] routing to cloud (fullScope=%1)").arg(job->fullScope ? "true" : "false"));
     run->setStage(QStringLiteral("Translating → ") + job->targetName + QStringLiteral(" (cloud)"), 0.1);
     QVariantMap start{{QStringLiteral("processing"), true}};
