@@ -508,6 +508,8 @@ private slots:
         QTest::newRow("internal") << "translate" << 500
                                   << j("{'error':{'status':'INTERNAL','message':'boom'}}").toUtf8()
                                   << "[functions/internal] boom";
+        QTest::newRow("malformed body") << "processAudio" << 200 << QByteArray("{\"result\": {\"text\"")
+                                        << "[functions/internal] Response is missing data field.";
         QTest::newRow("list data") << "reAnalyze" << 200 << j("{'result':[1,2]}").toUtf8()
                                    << "AI service returned an unexpected shape: List";
         QTest::newRow("transcript list data") << "translateTranscript" << 200 << j("{'result':'x'}").toUtf8()
