@@ -246,7 +246,7 @@ QCoro::Task<AiResult> AiService::reAnalyze(QString transcript, int detailLevel, 
         QJsonObject request{{QStringLiteral("action"), QStringLiteral("reAnalyze")},
                             {QStringLiteral("transcript"), transcript},
                             {QStringLiteral("language"), language},
-                            {QStringLiteral("detailLevel"), detailLevel}};
+                            {QStringLiteral("detailLevel"), detailLevel >= 0 && detailLevel <= 2 ? detailLevel : 1}};
         if (!knownTags.isEmpty())
             request.insert(QStringLiteral("knownTags"), QJsonArray::fromStringList(knownTags));
         AiResult r = co_await proxyCall(request, cancel);
