@@ -77,6 +77,15 @@ private slots:
         Clock::reset();
     }
 
+    // The service outlives every container: a rebuilt container hands out the same instance.
+    void serviceOutlivesTheContainer()
+    {
+        UsageService *first = &m_c->read(usageServiceProvider);
+        m_c = std::make_unique<ProviderContainer>();
+        QCOMPARE(&m_c->read(usageServiceProvider), first);
+        QCOMPARE(first, &UsageService::instance());
+    }
+
     void publishesAfterLoadAndCounts()
     {
         m_store->store->entries.insert(PrefKeys::monthlyUsage, MonthlyUsage::fromJson(record(4))->toJsonText());

@@ -459,8 +459,10 @@ private slots:
         QCOMPARE(re.transcript, QStringLiteral("mine"));
         QCOMPARE(re.participants, QStringList());
         QCOMPARE(re.title, QStringLiteral("Sync"));
-        runTask(m_ai->reAnalyze(QStringLiteral("mine"), 1, {}, QStringLiteral("English")));
+        // Levels out of range go as the standard level.
+        runTask(m_ai->reAnalyze(QStringLiteral("mine"), 7, {}, QStringLiteral("English")));
         QVERIFY(!seen[2].json()["data"].toObject().contains("knownTags"));
+        QCOMPARE(seen[2].json()["data"].toObject()["detailLevel"].toInt(), 1);
 
         const AiResult tr = runTask(m_ai->translate(sourceAnalysis(), QStringLiteral("German")));
         QCOMPARE(seen[3].json()["data"].toObject(),
@@ -508,6 +510,8 @@ private slots:
         QTest::newRow("internal") << "translate" << 500
                                   << j("{'error':{'status':'INTERNAL','message':'boom'}}").toUtf8()
                                   << "[functions/internal] boom";
+        QTest::newRow("malformed body") << "processAudio" << 200 << QByteArray("{\"result\": {\"text\"")
+                                        << "[functions/internal] Response is missing data field.";
         QTest::newRow("list data") << "reAnalyze" << 200 << j("{'result':[1,2]}").toUtf8()
                                    << "AI service returned an unexpected shape: List";
         QTest::newRow("transcript list data") << "translateTranscript" << 200 << j("{'result':'x'}").toUtf8()

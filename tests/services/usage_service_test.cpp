@@ -167,7 +167,9 @@ private slots:
     {
         signIn();
         m_store->store->entries.insert(PrefKeys::monthlyUsage, text(currentLayout(5, 100)));
-        m_cloud->putPlain(kPath, currentLayout(3, 900));
+        QVariantMap cloud = currentLayout(3, 900);
+        cloud.insert(QStringLiteral("written_by"), QStringLiteral("another device"));
+        m_cloud->putPlain(kPath, cloud);
         runTask(svc.load());
         QCOMPARE(svc.current.recordingCount, 5);
         QCOMPARE(svc.current.ourGeminiOutputTokens, 900);
@@ -189,6 +191,8 @@ private slots:
         QCOMPARE(typed["output_tokens"].toObject()["integerValue"].toString(), QStringLiteral("900"));
         QCOMPARE(typed["month_key"].toObject()["stringValue"].toString(), QStringLiteral("2026-03"));
         QCOMPARE(m_cloud->plain(kPath).value("recording_count").toLongLong(), 6);
+        // A merge: fields the record does not name stay.
+        QCOMPARE(m_cloud->plain(kPath).value("written_by").toString(), QStringLiteral("another device"));
     }
 
     void counting_data()

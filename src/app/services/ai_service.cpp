@@ -216,7 +216,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         std::optional<GeminiClient::InlineData> audio(std::in_place, mimeType, bytes);
         bytes.clear();
         const std::optional<QString> text = co_await model->generateContent(prompt, audio, true, cancel);
-        logLine(QStringLiteral("[AiService] Response received: ") + text.value_or(QString()).left(200)
+        logLine(QStringLiteral("[AiService] Response received: ") + model->mask(text.value_or(QString())).left(200)
                 + QStringLiteral("..."));
         if (!text || text->isEmpty())
             throw AiError(QStringLiteral("Empty response from AI"));
@@ -246,7 +246,7 @@ QCoro::Task<AiResult> AiService::reAnalyze(QString transcript, int detailLevel, 
         QJsonObject request{{QStringLiteral("action"), QStringLiteral("reAnalyze")},
                             {QStringLiteral("transcript"), transcript},
                             {QStringLiteral("language"), language},
-                            {QStringLiteral("detailLevel"), detailLevel}};
+                            {QStringLiteral("detailLevel"), detailLevel >= 0 && detailLevel <= 2 ? detailLevel : 1}};
         if (!knownTags.isEmpty())
             request.insert(QStringLiteral("knownTags"), QJsonArray::fromStringList(knownTags));
         AiResult r = co_await proxyCall(request, cancel);

@@ -6,7 +6,9 @@
 #include "coro_test.h"
 #include "memory_secure_store.h"
 
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvel;
@@ -112,6 +114,31 @@ private slots:
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<bool>(accepted));
         QVERIFY(storedFirst);
+        QCOMPARE(m_c->read(cloudAiConsentProvider).state(), std::optional<bool>(accepted));
+    }
+
+    // Either choice checks that the sheet is still shown once the decision is stored: a sheet closed
+    // meanwhile is left alone, and the decision is still kept.
+    void sheetClosedWhileStoring_data() { choiceIsStoredBeforeClosing_data(); }
+
+    void sheetClosedWhileStoring()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, accepted);
+        loadConsent(std::nullopt);
+        m_store->store->delayMs = 100;
+        std::optional<std::optional<bool>> answer;
+        auto task = track(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        QPointer<BottomSheet> sheet = openSheet();
+        QSignalSpy closed(sheet.data(), &BottomSheet::closed);
+        m_window->findChild<CloudAiConsentSheet *>()->findChild<QPushButton *>(button)->click();
+        sheet->close();
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<bool>());
+        QTRY_COMPARE(m_store->store->entries.value(PrefKeys::cloudAiConsent),
+                     accepted ? QStringLiteral("true") : QStringLiteral("false"));
+        QTest::qWait(20);
+        QCOMPARE(closed.count(), 1);
         QCOMPARE(m_c->read(cloudAiConsentProvider).state(), std::optional<bool>(accepted));
     }
 

@@ -101,6 +101,9 @@ private slots:
         WhisperService &shared = m_c->read(whisperServiceProvider);
         QVERIFY(runTask(shared.isModelReady()));
         QCOMPARE(shared.state(), WhisperDownloadState::downloaded);
+        // The capture screen's banner watches the download status.
+        WhisperDownloadNotifier &banner = m_c->read(whisperDownloadProvider);
+        QTRY_COMPARE(banner.state().state, WhisperDownloadState::downloaded);
 
         bool done = false;
         auto task = [](QCoro::Task<void> t, bool *d) -> QCoro::Task<void> {
@@ -131,6 +134,7 @@ private slots:
         QVERIFY(SnackBar::current(m_window.get()));
         QCOMPARE(SnackBar::current(m_window.get())->text(), AppTr::t(QStringLiteral("modelDeletedFreed")) + " 3.0 MB");
         QCOMPARE(shared.state(), WhisperDownloadState::notDownloaded);
+        QCOMPARE(banner.state(), WhisperDownloadStatus{});
         m_window->findChild<BottomSheet *>()->dismiss();
         QTRY_VERIFY(done);
     }

@@ -210,9 +210,13 @@ QCoro::Task<void> DownloadedModelsSheet::confirmAndDelete(QString id, QString la
 
     self->m_deletingId = id;
     self->rebuild();
-    WhisperService &whisper = self->m_container.read(whisperServiceProvider);
+    ProviderContainer &container = self->m_container;
+    WhisperService &whisper = container.read(whisperServiceProvider);
     const qint64 freed = co_await whisper.deleteModel();
-    // Nothing else to do after deleting the whisper model: the shared service already reports it gone.
+    // The download banner mirrors the shared service only while a download runs, so it hears of the
+    // deletion here and offers the download again.
+    if (freed > 0 && container.exists(whisperDownloadProvider))
+        container.read(whisperDownloadProvider).setState({whisper.state(), whisper.progress(), whisper.error()});
     if (!self)
         co_return;
     co_await self->reload();
