@@ -82,6 +82,8 @@ int main(int argc, char **argv)
     qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
     // The pictures show the speech model in place; nothing is fetched.
     qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+    // Online without asking the network, so no offline strip shows.
+    qputenv("NORVEL_CONNECTIVITY_HOST", "localhost");
     Deployment::reload();
     AppPaths::ensurePrivateDir(AppPaths::libraryDir());
     QFile model(WhisperService::modelFilePath());

@@ -1,5 +1,6 @@
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_consent_provider.h"
+#include "config/monthly_usage_notifier.h"
 #include "config/deployment.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
@@ -17,6 +18,8 @@
 #include "presentation/capture/mic_button.h"
 #include "presentation/capture/promo_carousel.h"
 #include "presentation/capture/stats_slide.h"
+#include "presentation/shared/cloud_ai_consent_sheet.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/snack_bar.h"
 #include "services/audio_recorder.h"
 #include "services/audio_service.h"
@@ -25,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -164,6 +168,8 @@ private Q_SLOTS:
         QCOMPARE(f.screen->statusLabel()->text(), QStringLiteral("Recording (Whisper)..."));
         QCOMPARE(f.screen->endSessionButton()->text(), QStringLiteral("End Session & Save"));
 
+        auto &usage = f.container.read(monthlyUsageProvider);
+        const qint64 localBefore = usage.state().localRecordingCount;
         LogCapture log;
         f.screen->endSessionButton()->press();
         f.screen->endSessionButton()->press();
@@ -189,6 +195,7 @@ private Q_SLOTS:
         QCOMPARE(job.mode, TranscriptionMode::whisper);
         QCOMPARE(job.durationSeconds, 12);
         QCOMPARE(job.languageCode, QString()); // automatic detection
+        QTRY_COMPARE(usage.state().localRecordingCount, localBefore + 1);
         QCOMPARE(f.rec().state().elapsedSeconds, 0);
         QCOMPARE(f.screen->view(), CaptureScreen::View::idle);
         QVERIFY(f.screen->carousel());
@@ -330,6 +337,32 @@ private Q_SLOTS:
             QVERIFY(f.rec().state().recording);
             QVERIFY(f.rec().state().audioPath || f.recorder->starts == 1);
         }
+    }
+
+    // Without test answers the screen asks through the app's own consent and sign-in sheets.
+    void cloudModeOpensTheRealSheets()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::gemini);
+        f.screen->toggleRecording();
+        CloudAiConsentSheet *consent = nullptr;
+        QTRY_VERIFY((consent = f.window.findChild<CloudAiConsentSheet *>()) && consent->isVisible());
+        consent->declineButton()->click();
+        QTRY_COMPARE(f.snack(),
+                     QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings."));
+        QCOMPARE(f.container.read(cloudAiConsentProvider).state(), std::optional<bool>(false));
+        QCOMPARE(f.recorder->starts, 0);
+
+        runTask(f.container.read(cloudAiConsentProvider).set(true));
+        f.screen->toggleRecording();
+        CloudAiSignInSheet *signIn = nullptr;
+        QTRY_VERIFY((signIn = f.window.findChild<CloudAiSignInSheet *>()) && signIn->isVisible());
+        QVERIFY(signIn->fallbackButton());
+        signIn->fallbackButton()->click();
+        QTRY_VERIFY(f.rec().state().recording);
+        QCOMPARE(f.container.read(transcriptionModeProvider).state(), TranscriptionMode::whisper);
+        const auto path = f.container.read(audioServiceProvider).currentPath();
+        QVERIFY(path && path->endsWith(QStringLiteral(".wav")));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "config/connectivity_notifier.h"
 #include "config/deployment.h"
 #include "config/force_update_provider.h"
 #include "config/note_providers.h"
@@ -19,6 +20,7 @@
 #include "presentation/shared/bottom_nav.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/nav_item.h"
+#include "presentation/shared/offline_strip.h"
 #include "presentation/shared/tour_overlay.h"
 #include "services/tutorial_keys.h"
 #include "services/tutorial_service.h"
@@ -38,8 +40,10 @@ struct Shell
     ProviderContainer container;
     QMainWindow window;
     HomeShell *shell;
-    explicit Shell()
+    explicit Shell(const std::function<void(ProviderContainer &)> &setup = {})
     {
+        if (setup)
+            setup(container);
         shell = new HomeShell(container);
         window.setCentralWidget(shell);
         window.resize(430, 900);
@@ -115,6 +119,29 @@ private Q_SLOTS:
         QVERIFY(s.shell->tab(2)->isVisible());
         QVERIFY(!s.shell->tab(0)->isVisible());
         QCOMPARE(more->label(), QStringLiteral("More"));
+    }
+
+    // The offline strip shows only while the latest probe said offline; no answer yet counts as online.
+    void offlineStripFollowsConnectivity()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        std::function<void(bool)> answer;
+        Shell s([&answer](ProviderContainer &c) {
+            c.overrideWith(connectivityProvider, [&answer](ProviderContainer &) {
+                return std::make_shared<ConnectivityNotifier>(
+                    [&answer](QObject *, std::function<void(bool)> done) { answer = std::move(done); }, 60000, 10);
+            });
+        });
+        s.show();
+        QVERIFY(answer);
+        QVERIFY(!s.shell->offlineStrip()->isVisible());
+        std::exchange(answer, {})(false);
+        QVERIFY(s.shell->offlineStrip()->isVisible());
+        QCOMPARE(s.shell->offlineStrip()->text(), QStringLiteral("Offline \u2014 some features unavailable"));
+        QTRY_VERIFY(answer); // the next probe
+        answer(true);
+        QVERIFY(!s.shell->offlineStrip()->isVisible());
     }
 
     // The main tour shows once after the first frame, 800 ms after its flags were read, and a click on the

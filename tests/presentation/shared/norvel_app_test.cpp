@@ -1,6 +1,7 @@
 #include "config/ai_providers.h"
 #include "config/auth_providers.h"
 #include "config/cloud_ai_consent_provider.h"
+#include "config/deployment.h"
 #include "config/theme_mode_notifier.h"
 #include "config/widget_auto_push_bootstrap.h"
 #include "core/theme/theme_controller.h"
@@ -9,6 +10,7 @@
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/norvel_app.h"
 #include "presentation/shared/onboarding_screen.h"
+#include "presentation/shared/tour_overlay.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,6 +23,13 @@ class NorvelAppTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The Record tab starts the speech-model download in the on-device mode: keep it off the internet.
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+    }
+
     // Only the exact text "true" counts as seen; anything else, or a broken keychain, shows onboarding.
     void onboardingFlagChoosesTheHome_data()
     {
@@ -63,17 +72,23 @@ private Q_SLOTS:
         QTest::qWait(80); // the late answer must not touch the deleted root
     }
 
+    // The home shell follows onboarding, and the main tour starts over it.
     void finishingOnboardingShowsTheHomeShell()
     {
         MemorySecureStoreGuard guard;
         ProviderContainer c;
         NorvelApp app(c);
+        app.resize(430, 900);
+        app.show();
         QTRY_COMPARE(app.seen(), std::optional<bool>(false));
         auto *onboarding = qobject_cast<OnboardingScreen *>(app.homeView());
         QVERIFY(onboarding);
         onboarding->complete();
         QTRY_VERIFY(qobject_cast<HomeShell *>(app.homeView()));
         QCOMPARE(guard.store->entries.value(PrefKeys::onboardingSeen), QStringLiteral("true"));
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(app.window()), 5000);
+        QCOMPARE(TourOverlay::current(app.window())->stepCount(), 5);
+        TourOverlay::current(app.window())->skip();
     }
 
     // The wrapper keeps the side-effect providers and mirrors consent and sign-in into the AI client.

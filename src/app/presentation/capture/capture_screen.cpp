@@ -1,6 +1,8 @@
 #include "presentation/capture/capture_screen.h"
 
+#include "config/ai_providers.h"
 #include "config/cloud_ai_consent_provider.h"
+#include "config/monthly_usage_notifier.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
@@ -32,6 +34,8 @@
 #include "presentation/capture/waveform_visualizer.h"
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/cloud_ai_consent_sheet.h"
+#include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
 #include "services/tutorial_keys.h"
@@ -62,10 +66,11 @@ QWidget *hbox(QWidget *parent, QHBoxLayout *&layout)
     return w;
 }
 
-QCoro::Task<std::optional<bool>> currentConsentOnly(ProviderContainer &container)
+UsageSource usageSource(TranscriptionMode mode, bool useProxy)
 {
-    // Without a sheet to ask in, the stored decision is the answer.
-    co_return container.read(cloudAiConsentProvider).state();
+    if (mode != TranscriptionMode::gemini)
+        return UsageSource::local;
+    return useProxy ? UsageSource::ourGemini : UsageSource::userGemini;
 }
 } // namespace
 
@@ -73,8 +78,8 @@ CaptureScreen::CaptureScreen(ProviderContainer &container, std::function<void()>
     : QWidget(parent), m_container(container), m_onEndSession(std::move(onEndSession))
 {
     setObjectName(QStringLiteral("CaptureScreen"));
-    m_askConsent = [c = &container](QWidget *) { return currentConsentOnly(*c); };
-    m_askSignIn = [](QWidget *) -> QCoro::Task<SignInOutcome> { co_return SignInOutcome::dismissed; };
+    m_askConsent = [c = &container](QWidget *context) { return CloudAiConsentSheet::showIfNeeded(context, *c); };
+    m_askSignIn = [c = &container](QWidget *context) { return showCloudAiSignInSheet(context, *c, true); };
     build();
 
     auto &recording = container.read(recordingStateProvider);
@@ -150,6 +155,9 @@ void CaptureScreen::build()
     m_languagePicker = new LanguagePicker(m_container, langRowWidget);
     TutorialKeys::attach(TutorialKeys::languagePicker, m_languagePicker);
     langRow->addWidget(m_languagePicker, 1);
+    langRow->addSpacing(8);
+    m_llmChip = new LocalLLMChip(m_container, langRowWidget);
+    langRow->addWidget(m_llmChip);
     ml->addWidget(m_modeSelector);
     ml->addWidget(m_modeDescription);
     ml->addWidget(langRowWidget);
@@ -405,6 +413,9 @@ QCoro::Task<void> CaptureScreen::toggleRecording()
     QPointer<CaptureScreen> self(this);
     ProviderContainer &container = m_container;
     RecordingNotifier &recorder = container.read(recordingStateProvider);
+    // Pausing a session whose stop is already under way would only race the stop.
+    if (m_ending)
+        co_return;
     if (recorder.state().recording) {
         if (recorder.state().paused)
             co_await recorder.resumeRecording();
@@ -532,6 +543,8 @@ QCoro::Task<void> CaptureScreen::handleEndSession()
         onEndSession();
     if (!savedWithId)
         co_return;
+    container.read(monthlyUsageProvider)
+        .incrementRecording(usageSource(mode, container.read(aiServiceProvider).useProxy));
     // Handed over without waiting; the job reports its progress on the note.
     container.read(backgroundProcessingProvider)
         .enqueue(RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript, seconds));

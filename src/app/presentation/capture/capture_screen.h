@@ -3,6 +3,7 @@
 #include "config/recording_state.h"
 #include "core/utils/transcription_mode.h"
 #include "data/models/meeting_note.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -23,6 +24,7 @@ class CloudAiNudge;
 class ConsentDeclinedBanner;
 class EndSessionButton;
 class LanguagePicker;
+class LocalLLMChip;
 class MicButton;
 class ModeDescription;
 class ModeSelector;
@@ -42,7 +44,7 @@ public:
     enum class View { idle, recording, paused };
 
     // Answers of the cloud-AI gates; the defaults ask the user with the app's sheets.
-    enum class SignInOutcome { signedIn, fellBack, dismissed };
+    using SignInOutcome = CloudAiSignInOutcome;
     using ConsentAsk = std::function<QCoro::Task<std::optional<bool>>(QWidget *context)>;
     using SignInAsk = std::function<QCoro::Task<SignInOutcome>(QWidget *context)>;
 
@@ -70,6 +72,7 @@ public:
     EndSessionButton *endSessionButton() const { return m_endSession; }
     ModeSelector *modeSelector() const { return m_modeSelector; }
     LanguagePicker *languagePicker() const { return m_languagePicker; }
+    LocalLLMChip *llmChip() const { return m_llmChip; }
     AutoStopIndicator *autoStopIndicator() const { return m_autoStop; }
     QLabel *timerLabel() const { return m_timer; }
     QLabel *statusLabel() const { return m_status; }
@@ -118,6 +121,7 @@ private:
     ModeSelector *m_modeSelector = nullptr;
     ModeDescription *m_modeDescription = nullptr;
     LanguagePicker *m_languagePicker = nullptr;
+    LocalLLMChip *m_llmChip = nullptr;
     WhisperDownloadBanner *m_whisperBanner = nullptr;
     QWidget *m_sessionBlock = nullptr;
     QLabel *m_timer = nullptr;

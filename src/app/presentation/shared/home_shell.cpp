@@ -1,5 +1,6 @@
 #include "presentation/shared/home_shell.h"
 
+#include "config/connectivity_notifier.h"
 #include "config/force_update_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "core/utils/with_timeout.h"
@@ -82,6 +83,12 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
         if (m_forceUpdateRequired && !was)
             showForceUpdateDialog(QPointer<HomeShell>(this));
     });
+
+    // Only a probe that answered "offline" shows the strip; no answer yet counts as online.
+    auto &connectivity = container.read(connectivityProvider);
+    const auto showOffline = [this, c = &connectivity] { m_offline->setVisible(c->state() == std::optional<bool>(false)); };
+    connect(&connectivity, &NotifierBase::changed, this, showOffline);
+    showOffline();
 
     auto &locale = container.read(appLocaleProvider);
     connect(&locale, &NotifierBase::changed, this, &HomeShell::retranslate);
