@@ -13,6 +13,7 @@
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
+#include "queued_recording_jobs.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
@@ -94,18 +95,7 @@ struct Fixture
         auto audio = std::make_shared<AudioService>(std::move(owned));
         container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
         // A queue whose jobs only say that they came.
-        container.overrideWith(backgroundProcessingProvider, [this](ProviderContainer &) {
-            BackgroundProcessingNotifier::Environment env;
-            env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
-            env.event = [](QString, QVariantMap) {};
-            env.onRecordingComplete = [](QString) {};
-            return std::make_shared<BackgroundProcessingNotifier>(
-                env, [this](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun>) -> QCoro::Task<void> {
-                    if (auto r = std::dynamic_pointer_cast<const RecordingJob>(job))
-                        jobs.append(*r);
-                    co_return;
-                });
-        });
+        catchRecordingJobs(container, jobs);
         runTask(container.read(meetingNotesProvider).ready());
         screen = new CaptureScreen(container, [this] { ++endSessions; });
         window.setCentralWidget(screen);

@@ -9,6 +9,7 @@
 #include "core/utils/provider_container.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
+#include "queued_recording_jobs.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
@@ -49,18 +50,7 @@ struct Program
 
     Program()
     {
-        container.overrideWith(backgroundProcessingProvider, [this](ProviderContainer &) {
-            BackgroundProcessingNotifier::Environment env;
-            env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
-            env.event = [](QString, QVariantMap) {};
-            env.onRecordingComplete = [](QString) {};
-            return std::make_shared<BackgroundProcessingNotifier>(
-                env, [this](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun>) -> QCoro::Task<void> {
-                    if (auto r = std::dynamic_pointer_cast<const RecordingJob>(job))
-                        jobs.append(*r);
-                    co_return;
-                });
-        });
+        catchRecordingJobs(container, jobs);
         shell = new HomeShell(container);
         window.setCentralWidget(shell);
         window.resize(430, 900);

@@ -15,6 +15,7 @@
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "memory_secure_store.h"
+#include "queued_recording_jobs.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/shared/bottom_nav.h"
@@ -261,18 +262,7 @@ private Q_SLOTS:
         LogCapture log;
         Shell s;
         QList<RecordingJob> jobs;
-        s.container.overrideWith(backgroundProcessingProvider, [&jobs](ProviderContainer &) {
-            BackgroundProcessingNotifier::Environment env;
-            env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
-            env.event = [](QString, QVariantMap) {};
-            env.onRecordingComplete = [](QString) {};
-            return std::make_shared<BackgroundProcessingNotifier>(
-                env, [&jobs](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun>) -> QCoro::Task<void> {
-                    if (auto r = std::dynamic_pointer_cast<const RecordingJob>(job))
-                        jobs.append(*r);
-                    co_return;
-                });
-        });
+        catchRecordingJobs(s.container, jobs);
         s.show();
         auto &notes = s.container.read(meetingNotesProvider);
         QTRY_VERIFY(notes.state().hasValue() && notes.state().value().size() == 1);
