@@ -22,6 +22,10 @@
 #include "presentation/capture/promo_carousel.h"
 #include "presentation/capture/stats_slide.h"
 #include "presentation/shared/themed_dialog.h"
+#include "config/recording_language_notifier.h"
+#include "presentation/capture/language_picker.h"
+#include "presentation/capture/recording_language_sheet.h"
+#include "presentation/shared/picker_option_row.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,6 +68,37 @@ private Q_SLOTS:
         QCOMPARE(b.text(), text);
         QTest::mouseClick(&b, Qt::LeftButton, {}, b.rect().center());
         QCOMPARE(presses, ready ? 1 : 0);
+    }
+
+    // The sheet lists the 21 languages with exactly the current one marked; a row is stored and closes it,
+    // the marked one too.
+    void recordingLanguageSheetMarksAndStores()
+    {
+        MemorySecureStoreGuard guard;
+        ProviderContainer c;
+        QWidget window;
+        window.resize(430, 900);
+        auto *chip = new LanguagePicker(c, &window);
+        window.show();
+        QCOMPARE(chip->text(), QStringLiteral("Auto-detect"));
+        for (const QString &id : {QStringLiteral("ja_JP"), QStringLiteral("ja_JP")}) {
+            chip->showPicker();
+            RecordingLanguageSheet *sheet = nullptr;
+            QTRY_VERIFY((sheet = window.findChild<RecordingLanguageSheet *>()) && sheet->isVisible());
+            QCOMPARE(sheet->rows().size(), 21);
+            QStringList marked;
+            for (PickerOptionRow *row : sheet->rows())
+                if (row->isCurrent())
+                    marked << row->objectName();
+            QCOMPARE(marked, QStringList{c.read(recordingLanguageProvider).state().id});
+            PickerOptionRow *row = sheet->findChild<PickerOptionRow *>(id);
+            QVERIFY(row);
+            row->click();
+            QCOMPARE(c.read(recordingLanguageProvider).state().id, id);
+            QTRY_VERIFY(!window.findChild<RecordingLanguageSheet *>());
+        }
+        QCOMPARE(chip->text(), QStringLiteral("Japanese"));
+        QTRY_COMPARE(guard.store->entries.value(PrefKeys::recordingLanguage), QStringLiteral("ja_JP"));
     }
 
     void autoStopIndicatorWarnsAfterEightyFivePercent_data()
