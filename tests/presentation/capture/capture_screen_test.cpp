@@ -6,6 +6,7 @@
 #include "config/processing_providers.h"
 #include "services/recording_job.h"
 #include "config/recording_notifier.h"
+#include "config/requested_tab_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
@@ -15,6 +16,7 @@
 #include "memory_secure_store.h"
 #include "queued_recording_jobs.h"
 #include "presentation/capture/capture_screen.h"
+#include "presentation/capture/consent_declined_banner.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/capture/promo_carousel.h"
@@ -307,6 +309,10 @@ private Q_SLOTS:
             runTask(f.screen->toggleRecording());
             QCOMPARE(f.snack(), QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode."));
             QCOMPARE(f.recorder->starts, 0);
+            // The declined banner leads to the More tab, where the consent setting lives.
+            QVERIFY(f.screen->consentBanner()->isVisible());
+            f.screen->consentBanner()->settingsButton()->click();
+            QCOMPARE(f.container.read(requestedTabProvider).state(), 2);
         }
         {
             Fixture f;
