@@ -165,8 +165,10 @@ private Q_SLOTS:
         LogCapture log;
         f.screen->endSessionButton()->press();
         f.screen->endSessionButton()->press();
+        f.screen->toggleRecording(); // a tap while the stop runs pauses nothing
         QTRY_COMPARE(f.endSessions, 1);
         QCOMPARE(f.recorder->stops, 1);
+        QVERIFY(!log.contains(QStringLiteral("[RecordingNotifier] Paused")));
         const QList<MeetingNote> notes = f.notes();
         QCOMPARE(notes.size(), 1);
         const MeetingNote &n = notes.first();
