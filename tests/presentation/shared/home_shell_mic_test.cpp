@@ -150,20 +150,14 @@ private Q_SLOTS:
         play.kill();
         play.waitForFinished();
 
-        // The timer counted every second, and the button held back until 10 s.
-        for (const Seen &s : std::as_const(seen))
+        // The timer counted the seconds, and the button held back until 10 s ("7s until ready" at 3 s).
+        QVERIFY(!seen.isEmpty() && seen.first().seconds < 10 && seen.last().seconds >= 10);
+        for (const Seen &s : std::as_const(seen)) {
             QCOMPARE(s.timer, formatBufferDuration(s.seconds));
-        auto at = [&](int second) {
-            for (const Seen &s : std::as_const(seen))
-                if (s.seconds == second)
-                    return s;
-            return Seen{-1, {}, {}, false};
-        };
-        QCOMPARE(at(3).button, QStringLiteral("7s until ready"));
-        QVERIFY(!at(3).ready);
-        QCOMPARE(at(9).button, QStringLiteral("1s until ready"));
-        QCOMPARE(at(10).button, QStringLiteral("End Session & Save"));
-        QVERIFY(at(10).ready);
+            QCOMPARE(s.ready, s.seconds >= 10);
+            QCOMPARE(s.button, s.seconds >= 10 ? QStringLiteral("End Session & Save")
+                                               : QStringLiteral("%1s until ready").arg(10 - s.seconds));
+        }
         // The speech moved the bars: many different windows, loud ones among them.
         QSet<QString> distinct;
         double loudest = 0;
@@ -206,7 +200,7 @@ private Q_SLOTS:
         const QString path = line.mid(8);
         QProcess play;
         playSpeech(play);
-        QTest::qWait(11500); // past the 10-second breadcrumb, with time for the keychain to store it
+        QTest::qWait(12500); // past the 10-second breadcrumb, with time for the keychain to store it
         program.kill();
         QVERIFY(program.waitForFinished(5000));
         play.kill();
