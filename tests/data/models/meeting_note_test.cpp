@@ -3,6 +3,7 @@
 #include "data/repositories/note_file_store.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvel;
@@ -38,6 +39,13 @@ private Q_SLOTS:
         const QList<MeetingNote> notes = NoteFileStore::decode(file);
         QCOMPARE(notes.size(), 2);
         QCOMPARE(NoteFileStore::encode(notes), file);
+        // The save path writes in slices through the twin; it must give the same bytes.
+        QTemporaryDir dir;
+        const NoteFileStore store(dir.path());
+        store.write(notes);
+        QFile written(store.filePath());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), file);
         QCOMPARE(notes[0].recordedAt()->microsecond(), 123456);
         QVERIFY(!notes[0].recordedAt()->isUtc());
         QVERIFY(notes[1].recordedAt()->isUtc());
