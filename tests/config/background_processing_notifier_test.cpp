@@ -127,6 +127,7 @@ private Q_SLOTS:
             events.append(ctx);
         };
         env.onRecordingComplete = [this](QString id) { completed << id; };
+        env.isProcessing = [this](QString id) { return notes.field(id, QStringLiteral("processing")).toBool(); };
         runner = std::make_unique<BackgroundProcessingNotifier>(
             env, [this](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run) {
                 return fakeBody(run, script(job->noteId, job->type()));
@@ -322,6 +323,14 @@ private Q_SLOTS:
         const auto writes = notes.writes.size();
         runner->cancel("Z");
         QCOMPARE(notes.writes.size(), writes);
+
+        // One still marked processing by an earlier run (no job holds it) is cleared as cancelled.
+        notes.notes["P"] = {{QStringLiteral("processing"), true}, {QStringLiteral("processingProgress"), 0.3}};
+        runner->cancel("P");
+        QCOMPARE(notes.field("P", "processing"), QVariant(false));
+        QCOMPARE(notes.field("P", "processingStage").toString(), QStringLiteral("Cancelled"));
+        QCOMPARE(notes.field("P", "processingCancelled"), QVariant(true));
+        QVERIFY(notes.notes["P"].contains("processingProgress") && !notes.field("P", "processingProgress").isValid());
     }
 
     // Two jobs of one note: a cancel reaches both, also after the second started and after one ended.

@@ -1,3 +1,5 @@
+#include "config/cloud_ai_consent_provider.h"
+#include "config/gemini_api_key_notifier.h"
 #include "config/note_providers.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/preference_keys.h"
@@ -6,6 +8,7 @@
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "services/local_data_reset_service.h"
+#include "services/usage_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +97,26 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!QFile::exists(noteFile()));
         QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
+    }
+
+    // The old account's key, consent and usage counters held in memory do not outlive the wipe.
+    void wipeResetsAccountStateInMemory()
+    {
+        MemorySecureStoreGuard store;
+        UsageService::instance().resetForTesting();
+        ProviderContainer c;
+        GeminiApiKeyNotifier &key = c.read(geminiApiKeyProvider);
+        runTask(key.setKey(QStringLiteral("old-account-key")));
+        CloudAiConsentNotifier &consent = c.read(cloudAiConsentProvider);
+        runTask(consent.set(true));
+        runTask(UsageService::instance().incrementRecording(UsageSource::local));
+        QCOMPARE(UsageService::instance().current.recordingCount, 1);
+
+        runTask(LocalDataResetService::instance().wipe(c));
+        QCOMPARE(UsageService::instance().current.recordingCount, 0);
+        QTRY_COMPARE(key.state(), std::optional<QString>(GeminiApiKeyNotifier::proxy));
+        QCOMPARE(consent.state(), std::nullopt);
+        UsageService::instance().resetForTesting();
     }
 
     void wipeWithoutAnyFileStillRunsEveryStep()

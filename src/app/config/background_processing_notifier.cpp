@@ -140,9 +140,13 @@ void BackgroundProcessingNotifier::cancel(const QString &noteId)
     if (removed > 0)
         logLine(kTag + QStringLiteral("Dropped %1 queued job(s) for %2").arg(removed).arg(noteId));
 
+    const bool orphan = !active && removed == 0 && toFire.empty() && runningCount(noteId) == 0 && m_env.isProcessing
+                        && m_env.isProcessing(noteId);
+    if (orphan)
+        logLine(kTag + QStringLiteral("Cancel clears a processing mark without a job for ") + noteId);
     if (active) {
         write(noteId, {{QStringLiteral("processingStage"), QStringLiteral("Cancelling…")}});
-    } else if (removed > 0) {
+    } else if (removed > 0 || orphan) {
         write(noteId, {{QStringLiteral("processing"), false},
                        {QStringLiteral("processingStage"), QStringLiteral("Cancelled")},
                        {QStringLiteral("processingProgress"), QVariant()},

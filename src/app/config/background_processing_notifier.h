@@ -33,6 +33,8 @@ public:
         std::function<void(QString name, QVariantMap ctx)> event;
         // After a recording job succeeded: completion notification and widget data; not waited for.
         std::function<void(QString noteId)> onRecordingComplete;
+        // Whether the note is marked processing (a cancel clears a mark that no job holds).
+        std::function<bool(QString noteId)> isProcessing;
     };
     using JobBody = std::function<QCoro::Task<void>(std::shared_ptr<const BackgroundJob>, std::shared_ptr<JobRun>)>;
 
@@ -49,7 +51,8 @@ public:
         enqueue(std::shared_ptr<const BackgroundJob>(std::make_shared<const J>(std::move(job))));
     }
 
-    // Stops every running job of the note at its running stage and drops its queued jobs.
+    // Stops every running job of the note at its running stage and drops its queued jobs; a note marked
+    // processing without any job (left by an earlier run) is marked cancelled.
     void cancel(const QString &noteId);
     // Stops and forgets every job (the local data wipe): nothing they do afterwards reaches a note.
     void cancelAll();

@@ -133,6 +133,10 @@ std::shared_ptr<BackgroundProcessingNotifier> makeBackgroundProcessingNotifier(
     env.updateNote = [c](QString id, QVariantMap changes) { return c->read(meetingNotesProvider).updateNote(id, changes); };
     env.event = [](QString name, QVariantMap ctx) { unawaited(TelemetryService::instance().event(name, ctx)); };
     env.onRecordingComplete = [c](QString noteId) { onRecordingComplete(*c, noteId); };
+    env.isProcessing = [c](QString noteId) {
+        const auto note = c->read(meetingNoteRepositoryProvider).getById(noteId);
+        return note && note->processing();
+    };
 
     if (!services)
         services = [c] { return std::make_shared<JobServices>(*c); };

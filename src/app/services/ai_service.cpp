@@ -1,5 +1,6 @@
 #include "services/ai_service.h"
 
+#include "core/utils/formatters.h"
 #include "core/utils/log.h"
 #include "services/ai_exceptions.h"
 #include "services/ai_prompts.h"
@@ -216,7 +217,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         std::optional<GeminiClient::InlineData> audio(std::in_place, mimeType, bytes);
         bytes.clear();
         const std::optional<QString> text = co_await model->generateContent(prompt, audio, true, cancel);
-        logLine(QStringLiteral("[AiService] Response received: ") + model->mask(text.value_or(QString())).left(200)
+        logLine(QStringLiteral("[AiService] Response received: ") + textPrefix(model->mask(text.value_or(QString())), 200)
                 + QStringLiteral("..."));
         if (!text || text->isEmpty())
             throw AiError(QStringLiteral("Empty response from AI"));

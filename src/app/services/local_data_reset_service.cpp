@@ -70,15 +70,23 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(ProviderContainer &c)
     }
 
     // Account-bound state held in memory: the old account's AI key, consent and usage counters must not
-    // carry over.
+    // carry over. Each reset is guarded on its own so one failure does not keep the others.
     try {
         co_await UsageService::instance().reset();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] usage reset failed: ") + errorText(e));
+    }
+    try {
         if (c.exists(geminiApiKeyProvider))
             co_await c.read(geminiApiKeyProvider).reset();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] AI key reset failed: ") + errorText(e));
+    }
+    try {
         if (c.exists(cloudAiConsentProvider))
             co_await c.read(cloudAiConsentProvider).reset();
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("[LocalDataReset] account state reset failed: ") + errorText(e));
+        logLine(QStringLiteral("[LocalDataReset] consent reset failed: ") + errorText(e));
     }
 
     try {

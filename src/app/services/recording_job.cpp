@@ -2,6 +2,7 @@
 
 #include "config/job_run.h"
 #include "core/utils/date_time.h"
+#include "core/utils/formatters.h"
 #include "core/utils/log.h"
 #include "services/job_services.h"
 
@@ -515,10 +516,7 @@ QString RecordingJob::fallbackSummary(const QString &transcript)
 {
     if (transcript.size() <= 200)
         return transcript;
-    qsizetype cut = 200;
-    if (transcript.at(cut - 1).isHighSurrogate())
-        --cut; // never split a character
-    return transcript.left(cut) + QStringLiteral("...");
+    return textPrefix(transcript, 200) + QStringLiteral("...");
 }
 
 } // namespace norvel

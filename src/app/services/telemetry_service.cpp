@@ -2,6 +2,7 @@
 
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/formatters.h"
 #include "core/utils/log.h"
 
 #include <QDateTime>
@@ -21,11 +22,7 @@ QString cut(const QString &s)
 {
     if (s.size() <= TelemetryService::maxTextLength)
         return s;
-    int n = TelemetryService::maxTextLength;
-    // Never leave half of a surrogate pair behind.
-    if (s.at(n - 1).isHighSurrogate())
-        --n;
-    return s.left(n) + QChar(0x2026);
+    return textPrefix(s, TelemetryService::maxTextLength) + QChar(0x2026);
 }
 
 QString textForm(const QVariant &v)

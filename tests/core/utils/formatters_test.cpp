@@ -76,6 +76,30 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(formatFileSize(bytes), text);
     }
+
+    void textPrefix_data()
+    {
+        const QString smile = QStringLiteral("\U0001F600"); // one character, two UTF-16 units
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("shorter") << "abc" << 5 << "abc";
+        QTest::newRow("exact") << "abcde" << 5 << "abcde";
+        QTest::newRow("plain cut") << "abcdef" << 5 << "abcde";
+        QTest::newRow("pair ends at the cut") << ("abc" + smile + "x") << 5 << ("abc" + smile);
+        QTest::newRow("pair across the cut") << ("abcd" + smile) << 5 << "abcd";
+        QTest::newRow("pair across a cut of one") << (smile + "a") << 1 << "";
+        QTest::newRow("only pairs") << (smile + smile + smile) << 3 << smile;
+        QTest::newRow("lone high surrogate at the cut") << (QString("ab") + QChar(0xD83D) + "cd") << 3 << (QString("ab") + QChar(0xD83D));
+        QTest::newRow("zero") << "abc" << 0 << "";
+    }
+    void textPrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, max);
+        QFETCH(QString, prefix);
+        QCOMPARE(norvel::textPrefix(text, max), prefix);
+    }
 };
 
 QTEST_GUILESS_MAIN(FormattersTest)

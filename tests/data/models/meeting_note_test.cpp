@@ -3,6 +3,7 @@
 #include "data/repositories/note_file_store.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvel;
@@ -38,6 +39,13 @@ private Q_SLOTS:
         const QList<MeetingNote> notes = NoteFileStore::decode(file);
         QCOMPARE(notes.size(), 2);
         QCOMPARE(NoteFileStore::encode(notes), file);
+        // The save path writes in slices through the twin; it must give the same bytes.
+        QTemporaryDir dir;
+        const NoteFileStore store(dir.path());
+        store.write(notes);
+        QFile written(store.filePath());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), file);
         QCOMPARE(notes[0].recordedAt()->microsecond(), 123456);
         QVERIFY(!notes[0].recordedAt()->isUtc());
         QVERIFY(notes[1].recordedAt()->isUtc());
@@ -70,6 +78,25 @@ private Q_SLOTS:
         QTest::newRow("null in transcripts_by_lang") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":{\"en\":null}}") << false;
         QTest::newRow("date that is no date") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"yesterday\"}") << false;
         QTest::newRow("date out of range") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-02-30\"}") << false;
+        QTest::newRow("transcript as number") << QByteArray("{\"transcript\":5}") << false;
+        QTest::newRow("title as number") << QByteArray("{\"transcript\":\"t\",\"title\":5}") << false;
+        QTest::newRow("category as bool") << QByteArray("{\"transcript\":\"t\",\"category\":true}") << false;
+        QTest::newRow("flag as number") << QByteArray("{\"transcript\":\"t\",\"local_only\":1}") << false;
+        QTest::newRow("duration as string") << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":\"65\"}") << false;
+        QTest::newRow("tags not an array") << QByteArray("{\"transcript\":\"t\",\"tags\":\"a\"}") << false;
+        QTest::newRow("null among participants") << QByteArray("{\"transcript\":\"t\",\"participants\":[null]}") << false;
+        QTest::newRow("point that is no object") << QByteArray("{\"transcript\":\"t\",\"points\":[\"x\"]}") << false;
+        QTest::newRow("point without type") << QByteArray("{\"transcript\":\"t\",\"points\":[{\"text\":\"x\"}]}") << false;
+        QTest::newRow("transcripts_by_lang as array") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":[]}") << false;
+        QTest::newRow("version that is no object") << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":\"x\"}}") << false;
+        QTest::newRow("bad flag inside a version")
+            << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":{\"transcript\":\"x\",\"structured_translated\":\"no\"}}}") << false;
+        QTest::newRow("date as number") << QByteArray("{\"transcript\":\"t\",\"created_date\":20250309}") << false;
+        QTest::newRow("date with trailing text") << QByteArray("{\"transcript\":\"t\",\"updated_date\":\"2025-03-09T14:05:09Zx\"}") << false;
+        QTest::newRow("date with a bad zone") << QByteArray("{\"transcript\":\"t\",\"deleted_at\":\"2025-03-09T14:05+1\"}") << false;
+        QTest::newRow("date with mixed hyphens") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-0309\"}") << false;
+        QTest::newRow("time without hour digits") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-03-09T\"}") << false;
+        QTest::newRow("fraction without digits") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-03-09T14:05:09.\"}") << false;
         QTest::newRow("null transcripts_by_lang") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":null}") << true;
         QTest::newRow("null starred") << QByteArray("{\"transcript\":\"t\",\"starred\":null}") << true;
         QTest::newRow("unknown keys") << QByteArray("{\"transcript\":\"t\",\"extra\":[1,2]}") << true;

@@ -115,6 +115,9 @@ private Q_SLOTS:
             << QByteArray("-") << false << 1;
         QTest::newRow("file with a bad note is kept aside")
             << oneBad << QByteArray("-") << QStringList() << "[Repo] Error loading notes: " << QByteArray("-") << false << 1;
+        QTest::newRow("unreadable file is kept aside")
+            << QByteArray("<folder>") << QByteArray("-") << QStringList() << "[Repo] Error loading notes: " << QByteArray("-")
+            << false << 1;
     }
     void startUp()
     {
@@ -126,7 +129,9 @@ private Q_SLOTS:
         QFETCH(bool, twinAfter);
         QFETCH(int, keptAside);
         QDir().mkpath(folder());
-        if (fileContent != "-")
+        if (fileContent == "<folder>")
+            QVERIFY(QDir().mkpath(file())); // cannot be read as a file, whoever runs the test
+        else if (fileContent != "-")
             QVERIFY(writeFile(file(), fileContent));
         if (twinContent != "-")
             QVERIFY(writeFile(twin(), twinContent));
@@ -145,7 +150,9 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), keptAside);
         if (keptAside) {
             // The unreadable content survives under its new name, whatever the next saves write.
-            const QByteArray original = fileContent != "-" && fileAfter == "-" ? fileContent : twinContent;
+            const QByteArray original = fileContent == "<folder>"                      ? QByteArray()
+                                        : fileContent != "-" && fileAfter == "-" ? fileContent
+                                                                                 : twinContent;
             QCOMPARE(readFile(folder() + "/" + aside.first()), original);
             repo.create(MeetingNote({.transcript = "new"}));
             runTask(repo.pendingSave());

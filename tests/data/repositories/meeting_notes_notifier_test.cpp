@@ -136,6 +136,27 @@ private Q_SLOTS:
         QVERIFY(log.contains("[MeetingNotes] Stale-processing sweep: 3 interrupted, 1 silent-clear"));
     }
 
+    // A note written before the start-up sequence got its turn (a job under way on it) is no orphan.
+    void firstSweepSparesNotesWrittenSinceTheLoad()
+    {
+        start({});
+        {
+            MeetingNoteRepository seed(folder());
+            seed.upsert(MeetingNote({.id = "orphan", .transcript = "t", .processing = true, .updatedDate = minutesAgo(1)}));
+            seed.upsert(MeetingNote({.id = "resumed", .transcript = "t", .processing = true, .updatedDate = minutesAgo(1)}));
+        }
+        m_c = std::make_unique<ProviderContainer>();
+        m_c->overrideWith(meetingNoteRepositoryProvider,
+                          [this](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder()); });
+        MeetingNotesNotifier &n = m_c->read(meetingNotesProvider); // the load is under way
+        const auto pending = runTask(n.createNote(MeetingNote({.transcript = "Recording…", .tags = {"recording"}, .processing = true})));
+        runTask(n.updateNote("resumed", {{"processingStage", "Transcribing"}}));
+        runTask(n.ready());
+        QVERIFY(!repo().getById("orphan")->processing());
+        QVERIFY(repo().getById(*pending->id())->processing());
+        QVERIFY(repo().getById("resumed")->processing());
+    }
+
     void laterBuildsKeepTheOneHourRule()
     {
         MeetingNotesNotifier *n = &start({});
@@ -244,7 +265,8 @@ private Q_SLOTS:
         const QString audioL = makeAudio("recording_3.wav", 10);
         MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audioA, .deletedAt = minutesAgo(3)}),
                                          MeetingNote({.id = "r", .transcript = "t", .localAudioPath = audioR, .deletedAt = minutesAgo(2)}),
-                                         MeetingNote({.id = "late", .transcript = "t", .localAudioPath = audioL})});
+                                         MeetingNote({.id = "late", .transcript = "t", .localAudioPath = audioL}),
+                                         MeetingNote({.transcript = "no id", .deletedAt = minutesAgo(9)})});
         m_cloudDelayMs = 30;
         // While the first cloud deletion runs, "r" is restored and "late" is trashed.
         QTimer::singleShot(10, this, [&] {
@@ -260,6 +282,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(audioL));
         QVERIFY(!m_cloudDeletes.contains("late"));
         QCOMPARE(ids(n.state().value()), QStringList{"r"});
+        QCOMPARE(ids(n.listDeleted()), QStringList{"late"}); // the note without id went with the listed trash
     }
 
     void removeTagEverywhere()

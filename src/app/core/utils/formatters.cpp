@@ -51,4 +51,16 @@ QString formatFileSize(qint64 n)
     return tenths(n, 1048576) + QStringLiteral(" MB");
 }
 
+QString textPrefix(const QString &text, qsizetype maxUnits)
+{
+    if (maxUnits <= 0)
+        return {};
+    if (text.size() <= maxUnits)
+        return text;
+    qsizetype n = maxUnits;
+    if (text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
+        --n;
+    return text.left(n);
+}
+
 } // namespace norvel

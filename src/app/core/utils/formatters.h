@@ -11,4 +11,8 @@ QString formatAudioTime(double seconds);
 // "1023 B", "1.5 KB", "2048.0 MB"; tenths rounded half up in integers.
 QString formatFileSize(qint64 bytes);
 
+// At most maxUnits UTF-16 code units of text, one fewer where the cut would split a surrogate pair
+// (half a character cannot be encoded and shows as garbage).
+QString textPrefix(const QString &text, qsizetype maxUnits);
+
 } // namespace norvel

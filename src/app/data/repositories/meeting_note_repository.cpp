@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace norvel {
 
@@ -312,6 +313,9 @@ void MeetingNoteRepository::applyLoad()
     m_loadFuture = {};
     if (outcome.notes) {
         m_notes = *outcome.notes;
+        for (const MeetingNote &n : std::as_const(m_notes))
+            if (n.processing() && n.id())
+                m_loadedProcessing.append(n);
         // The library's lower-cased search text is made on the worker threads now rather than on the
         // first keystroke.
         noteSearch::prepareSearchText(m_notes);
@@ -509,11 +513,31 @@ void MeetingNoteRepository::releaseWaiters(bool all)
     }
 }
 
-bool MeetingNoteRepository::claimStartupSweep()
+QSet<QString> MeetingNoteRepository::claimStartupOrphans()
 {
-    const bool first = !m_startupSweepClaimed;
-    m_startupSweepClaimed = true;
-    return first;
+    ensureLoaded();
+    QSet<QString> ids;
+    for (const MeetingNote &loaded : std::exchange(m_loadedProcessing, {})) {
+        const qsizetype i = loaded.id() ? indexOf(*loaded.id()) : -1;
+        // A note written since the load (a job started on it, say) is no orphan of the previous run.
+        if (i >= 0 && m_notes[i].isSameValue(loaded))
+            ids.insert(*loaded.id());
+    }
+    return ids;
+}
+
+void MeetingNoteRepository::removeTrashedValues(const QList<MeetingNote> &values)
+{
+    ensureLoaded();
+    m_notes.removeIf([&](const MeetingNote &n) {
+        if (!n.deletedAt())
+            return false;
+        for (const MeetingNote &v : values)
+            if (n.isSameValue(v))
+                return true;
+        return false;
+    });
+    scheduleSave();
 }
 
 void MeetingNoteRepository::scheduleSave()

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QThreadPool>
@@ -61,8 +62,12 @@ public:
     QCoro::Task<void> pendingSave();
 
     QString filePath();
-    // The first stale-processing sweep of this store sweeps every processing note (no job survives a start).
-    bool claimStartupSweep();
+    // Ids of the notes the first load found marked processing and that nothing has changed since: no job
+    // survives a start, so these are orphans whatever their age. Empty after the first call.
+    QSet<QString> claimStartupOrphans();
+    // Removes the trashed notes among these very values (a trashed note without id cannot be named);
+    // schedules a save.
+    void removeTrashedValues(const QList<MeetingNote> &values);
 
 Q_SIGNALS:
     void saveProgressed();
@@ -98,7 +103,7 @@ private:
     bool m_holdWrites = false; // a wipe waits for the running write
     quint64 m_scheduledLinks = 0;
     quint64 m_finishedLinks = 0;
-    bool m_startupSweepClaimed = false;
+    QList<MeetingNote> m_loadedProcessing; // until claimStartupOrphans
 
     struct Waiter
     {

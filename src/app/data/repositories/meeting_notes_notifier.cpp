@@ -75,9 +75,9 @@ QCoro::Task<void> MeetingNotesNotifier::ready()
 
 void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
 {
-    // Jobs live only in memory: at the first build of a store none exists, so every processing note is
-    // an orphan, whatever its age. A later rebuild keeps the one-hour rule.
-    const bool everyOrphan = r.claimStartupSweep();
+    // Jobs live only in memory: every processing note the first load found is an orphan, whatever its
+    // age. Notes written since, and every note at a later rebuild, keep the one-hour rule.
+    const QSet<QString> orphans = r.claimStartupOrphans();
     const DateTime now = DateTime::nowLocal();
     const qint64 cutoffUs = now.toEpochUs() - qint64(3600) * 1000000;
     int interrupted = 0;
@@ -86,9 +86,9 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
         if (!n.processing())
             continue;
         const std::optional<DateTime> &ref = n.updatedDate() ? n.updatedDate() : n.createdDate();
-        if (!everyOrphan && ref && ref->toEpochUs() > cutoffUs)
-            continue;
         if (!n.id())
+            continue;
+        if (!orphans.contains(*n.id()) && ref && ref->toEpochUs() > cutoffUs)
             continue;
         const bool empty = n.transcript().trimmed().isEmpty() && blank(n.title()) && blank(n.summary());
         if (empty || hasPendingTag(n)) {
@@ -229,16 +229,15 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
         if (!self)
             co_return;
     }
+    QList<MeetingNote> idless;
     for (const MeetingNote &n : trashed) {
-        if (stillTrashed(n))
+        if (!n.id())
+            idless.append(n); // cannot be named; removed as the very value that was listed
+        else if (stillTrashed(n))
             repo().permanentDelete(*n.id());
-        // A trashed note without id cannot be named; it goes with the rest of the trash it was in.
     }
-    bool idless = false;
-    for (const MeetingNote &n : trashed)
-        idless = idless || !n.id();
-    if (idless)
-        repo().emptyTrash();
+    if (!idless.isEmpty())
+        repo().removeTrashedValues(idless);
     load();
 }
 

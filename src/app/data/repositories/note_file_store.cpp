@@ -208,17 +208,29 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
                     notes = decodeNotes(*twinArray);
                     twinArray.reset();
                 } catch (const std::exception &e) {
-                    const QString aside = keepAside(twinPath());
-                    logLine(QStringLiteral("[Repo] Kept aside .tmp holding a note that does not fit (") + what(e)
-                            + QStringLiteral("): ") + aside);
+                    try {
+                        const QString aside = keepAside(twinPath());
+                        logLine(QStringLiteral("[Repo] Kept aside .tmp holding a note that does not fit (") + what(e)
+                                + QStringLiteral("): ") + aside);
+                    } catch (const std::exception &e2) {
+                        // The good file still loads; a folder that refuses this rename refuses the saves' too.
+                        logLine(QStringLiteral("[Repo] Could not keep aside .tmp holding a note that does not fit: ")
+                                + what(e2));
+                    }
                 }
                 if (notes) {
                     bool renamed = true;
                     try {
                         renameOver(twinPath(), filePath());
-                        fsyncFolder(m_folder);
                     } catch (const std::exception &) {
                         renamed = false;
+                    }
+                    if (renamed) {
+                        try {
+                            fsyncFolder(m_folder);
+                        } catch (const std::exception &e) {
+                            logLine(QStringLiteral("[Repo] ") + what(e));
+                        }
                     }
                     if (renamed) {
                         logLine(QStringLiteral("[Repo] Recovered uncommitted save from .tmp"));
@@ -234,10 +246,11 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
 
         if (!exists(filePath()))
             return std::nullopt;
-        const FileBytes data(filePath());
-        if (data.view().isEmpty())
-            return std::nullopt;
         try {
+            // A file that cannot even be read is kept aside like one that does not parse.
+            const FileBytes data(filePath());
+            if (data.view().isEmpty())
+                return std::nullopt;
             QList<MeetingNote> notes = decode(data.view());
             logLine(QStringLiteral("[Repo] Loaded %1 notes from disk").arg(notes.size()));
             return notes;
