@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
 #include "services/audio_service.h"
 #include "services/transcription_service.h"
@@ -15,25 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <cmath>
 
 namespace norvel {
-
-namespace {
-// A breadcrumb path is trusted only when it names one of our recordings: a regular file (not a link)
-// directly inside the recordings folder, named like a recording.
-bool isRecordingFile(const QString &path)
-{
-    static const QRegularExpression name(QStringLiteral("^recording_[0-9]+\\.(wav|m4a)$"));
-    const QFileInfo fi(path);
-    if (fi.isSymLink() || !fi.isFile() || !name.match(fi.fileName()).hasMatch())
-        return false;
-    const QString dir = QDir(AppPaths::documentsDir()).canonicalPath();
-    return !dir.isEmpty() && fi.absoluteDir().canonicalPath() == dir;
-}
-} // namespace
 
 RecordingNotifier::RecordingNotifier(ProviderContainer &container) : m_container(container)
 {
@@ -282,7 +268,7 @@ QCoro::Task<std::pair<std::optional<QString>, int>> RecordingNotifier::checkCras
         co_return std::pair<std::optional<QString>, int>{std::nullopt, 0};
     co_await secureStorage().remove(PrefKeys::crashRecoveryAudio);
     co_await secureStorage().remove(PrefKeys::crashRecoveryDuration);
-    if (!isRecordingFile(*path)) {
+    if (!RecordingFile::isRecording(*path)) {
         if (QFileInfo::exists(*path))
             logLine(QString("[Recording] Ignoring a crash breadcrumb that is not a recording: ") + *path);
         co_return std::pair<std::optional<QString>, int>{std::nullopt, 0};
