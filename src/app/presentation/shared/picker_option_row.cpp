@@ -65,8 +65,9 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(m_current ? accentLight : c.textPrimary);
     const qreal checkW = m_current ? 20 + 16 : 16;
+    // Elide with the metrics of the font drawn (16 px, bold when current), not the widget's own.
     p.drawText(QRectF(x, r.top(), r.right() - checkW - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               fontMetrics().elidedText(text(), Qt::ElideRight, int(r.right() - checkW - x)));
+               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(r.right() - checkW - x)));
     if (m_current) {
         const QPixmap check = AppIcons::pixmap(QStringLiteral("check"), accent, 20, devicePixelRatioF());
         p.drawPixmap(QPointF(r.right() - 16 - 20, r.center().y() - 10), check);

@@ -32,6 +32,8 @@ SheetShell::SheetShell(const QString &title, const QString &iconName, QWidget *b
     header->setSpacing(10);
     header->addWidget(m_icon);
     m_title->setTextFormat(Qt::PlainText);
+    // Beside its icon also when the title is right-to-left text (the layout itself stays left to right).
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     header->addWidget(m_title, 1);
     layout->addLayout(header);
     body->setParent(this);
