@@ -1,12 +1,16 @@
 // Draws, in one UI language and theme, the screens whose texts are most likely to overflow: the
-// onboarding pages, the first steps of the main tour, the Record tab with its carousel cards, and the
-// theme, language and auto-stop sheets. For checking translations by eye.
+// onboarding pages, the first steps of the main tour, the Record tab idle (each carousel card, each
+// mode), recording and paused, and the theme, language and auto-stop sheets. For checking translations by eye.
 // Usage: l10n_screenshots <output folder> <language code> <light|dark> [width height]
 // Files: <folder>/<lang>_<theme>_<what>.png
 #include "config/deployment.h"
+#include "config/cloud_ai_consent_provider.h"
+#include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "memory_secure_store.h"
@@ -18,6 +22,8 @@
 #include "presentation/shared/onboarding_screen.h"
 #include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/tour_overlay.h"
+#include "scripted_recorder.h"
+#include "services/audio_service.h"
 #include "services/whisper_service.h"
 
 #include <QApplication>
@@ -87,9 +93,12 @@ int main(int argc, char **argv)
     test::MemorySecureStoreGuard store;
     store.store->entries.insert(PrefKeys::appUiLanguage, lang);
     store.store->entries.insert(PrefKeys::themeMode, theme);
-    store.store->entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
 
     ProviderContainer container;
+    auto recorderOwned = std::make_unique<ScriptedRecorder>();
+    ScriptedRecorder *recorder = recorderOwned.get();
+    auto audio = std::make_shared<AudioService>(std::move(recorderOwned));
+    container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
     QMainWindow window;
     window.resize(width, height);
     auto *root = new NorvelApp(container);
@@ -143,11 +152,43 @@ int main(int argc, char **argv)
     for (auto *scroll : shell->captureScreen()->findChildren<QScrollArea *>())
         scroll->ensureVisible(0, 0);
 
+    // Recording: the End Session countdown, then a session that has run for a while, then paused.
+    CaptureScreen *capture = shell->captureScreen();
+    capture->toggleRecording();
+    auto &rec = container.read(recordingStateProvider);
+    if (QTest::qWaitFor([&] { return rec.state().recording; }, 5000)) {
+        const qint64 start = Clock::nowUs();
+        Clock::setOverride([start] { return start + 4'000'000LL; });
+        rec.tick();
+        recorder->speak(40);
+        shoot(&window, QStringLiteral("recording_countdown"));
+        Clock::setOverride([start] { return start + 83'400'000LL; });
+        rec.tick();
+        recorder->speak(80);
+        shoot(&window, QStringLiteral("recording"));
+        capture->toggleRecording();
+        (void)QTest::qWaitFor([&] { return rec.state().paused; }, 5000);
+        shoot(&window, QStringLiteral("paused"));
+        capture->cancelRecording();
+        (void)QTest::qWaitFor([&] { return !rec.state().recording; }, 5000);
+        Clock::reset();
+    }
+
     shootSheet(&window, shell, QStringLiteral("theme_sheet"),
                [&](QWidget *c) { return showThemePicker(c, container); });
     shootSheet(&window, shell, QStringLiteral("language_sheet"),
                [&](QWidget *c) { return showLanguagePicker(c, container); });
     shootSheet(&window, shell, QStringLiteral("autostop_sheet"),
                [&](QWidget *c) { return showAutoStopPicker(c, container); });
+
+    // The other modes and the cards the Record tab shows with them.
+    auto &mode = container.read(transcriptionModeProvider);
+    auto &consent = container.read(cloudAiConsentProvider);
+    auto done = consent.set(false);
+    done = mode.set(TranscriptionMode::gemini);
+    shoot(&window, QStringLiteral("record_cloud_declined"));
+    done = consent.set(true);
+    done = mode.set(TranscriptionMode::speechToText);
+    shoot(&window, QStringLiteral("record_live"));
     return 0;
 }
