@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
-OUT="${1:-docs/screenshots/l10n}"
+OUT="${1:-$BUILD_DIR/screenshots/l10n}"
 LANGS="${2:-ja ar hi th de}"
 THEMES="${3:-light dark}"
 cmake --build "$BUILD_DIR" --target l10n_screenshots -j "${JOBS:-3}"
