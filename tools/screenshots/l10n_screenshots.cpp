@@ -3,13 +3,11 @@
 // mode), recording and paused, and the theme, language and auto-stop sheets. For checking translations by eye.
 // Usage: l10n_screenshots <output folder> <language code> <light|dark> [width height]
 // Files: <folder>/<lang>_<theme>_<what>.png
-#include "config/deployment.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/theme/theme_controller.h"
-#include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
@@ -22,13 +20,12 @@
 #include "presentation/shared/onboarding_screen.h"
 #include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/tour_overlay.h"
+#include "sandbox_home.h"
 #include "scripted_recorder.h"
 #include "services/audio_service.h"
-#include "services/whisper_service.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -81,14 +78,7 @@ int main(int argc, char **argv)
     QDir().mkpath(g_out);
 
     QTemporaryDir home;
-    qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
-    // The pictures show the speech model in place; nothing is fetched.
-    qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
-    Deployment::reload();
-    AppPaths::ensurePrivateDir(AppPaths::libraryDir());
-    QFile model(WhisperService::modelFilePath());
-    model.open(QIODevice::WriteOnly);
-    model.close();
+    useSandboxHome(home.path());
 
     test::MemorySecureStoreGuard store;
     store.store->entries.insert(PrefKeys::appUiLanguage, lang);

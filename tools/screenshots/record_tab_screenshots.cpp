@@ -1,9 +1,6 @@
 // Draws the Record tab idle, recording and paused, in the light and the dark theme, into PNG files.
 // Usage: record_tab_screenshots <output folder> [width height]
-#include "config/deployment.h"
 #include "config/recording_notifier.h"
-#include "core/utils/app_paths.h"
-#include "services/whisper_service.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
@@ -11,16 +8,15 @@
 #include "memory_secure_store.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/shared/home_shell.h"
+#include "sandbox_home.h"
 #include "scripted_recorder.h"
 #include "services/audio_service.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cmath>
 
 using namespace norvel;
 
@@ -43,14 +39,7 @@ int main(int argc, char **argv)
     const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
     QDir().mkpath(out);
     QTemporaryDir home;
-    qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
-    // The pictures show the speech model in place; nothing is fetched.
-    qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
-    Deployment::reload();
-    AppPaths::ensurePrivateDir(AppPaths::libraryDir());
-    QFile model(WhisperService::modelFilePath());
-    model.open(QIODevice::WriteOnly);
-    model.close();
+    useSandboxHome(home.path());
 
     for (const bool dark : {false, true}) {
         test::MemorySecureStoreGuard store;
