@@ -11,7 +11,8 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libswresample-dev libavutil-dev ffmpeg
   dbus dbus-x11 gnome-keyring libsecret-tools
   pulseaudio pulseaudio-utils espeak-ng sox libsox-fmt-all
-  xvfb xauth fonts-noto-core fonts-noto-cjk poppler-utils
+  # Fonts for every UI language's script; Qt loads libthai to find line breaks in Thai text.
+  xvfb xauth fonts-noto-core fonts-noto-cjk libthai0 poppler-utils
 )
 
 missing=()

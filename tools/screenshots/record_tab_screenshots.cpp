@@ -1,9 +1,6 @@
 // Draws the Record tab idle, recording and paused, in the light and the dark theme, into PNG files.
 // Usage: record_tab_screenshots <output folder> [width height]
-#include "config/deployment.h"
 #include "config/recording_notifier.h"
-#include "core/utils/app_paths.h"
-#include "services/whisper_service.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
@@ -11,56 +8,19 @@
 #include "memory_secure_store.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/shared/home_shell.h"
-#include "services/audio_recorder.h"
+#include "sandbox_home.h"
+#include "scripted_recorder.h"
 #include "services/audio_service.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cmath>
 
 using namespace norvel;
 
 namespace {
-
-// A microphone that says a sentence: a level every 80 ms following a slow wave.
-class ScriptedRecorder : public AudioRecorder
-{
-public:
-    QCoro::Task<bool> hasPermission() override { co_return true; }
-    QCoro::Task<void> start(RecorderConfig, QString path) override
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        m_path = path;
-        m_recording = true;
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> stop() override
-    {
-        m_recording = false;
-        co_return m_path;
-    }
-    QCoro::Task<void> pause() override { co_return; }
-    QCoro::Task<void> resume() override { co_return; }
-    bool isRecording() const override { return m_recording; }
-
-    void speak(int levels)
-    {
-        for (int i = 0; i < levels; ++i, ++m_n) {
-            const double dbfs = -42 + 30 * std::abs(std::sin(m_n * 0.37)) * (0.6 + 0.4 * std::sin(m_n * 0.11));
-            Q_EMIT amplitude(dbfs);
-        }
-    }
-
-private:
-    QString m_path;
-    bool m_recording = false;
-    int m_n = 0;
-};
 
 void shoot(QWidget *window, const QString &file)
 {
@@ -79,16 +39,7 @@ int main(int argc, char **argv)
     const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
     QDir().mkpath(out);
     QTemporaryDir home;
-    qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
-    // The pictures show the speech model in place; nothing is fetched.
-    qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
-    // Online without asking the network, so no offline strip shows.
-    qputenv("NORVEL_CONNECTIVITY_HOST", "localhost");
-    Deployment::reload();
-    AppPaths::ensurePrivateDir(AppPaths::libraryDir());
-    QFile model(WhisperService::modelFilePath());
-    model.open(QIODevice::WriteOnly);
-    model.close();
+    useSandboxHome(home.path());
 
     for (const bool dark : {false, true}) {
         test::MemorySecureStoreGuard store;

@@ -1,4 +1,5 @@
 #include "config/cloud_ai_consent_provider.h"
+#include "core/l10n/app_tr.h"
 #include "core/theme/platform_appearance.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
@@ -7,6 +8,7 @@
 #include "presentation/shared/onboarding_screen.h"
 #include "presentation/shared/page_dots.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -124,6 +126,41 @@ private Q_SLOTS:
         Screen s;
         s.screen.complete();
         QTRY_COMPARE(s.completed, 1);
+    }
+
+    // Every wrapped text of every page gets the height all of its lines need at the width it is given,
+    // in long-text and complex-script languages and in a narrow and a wide window.
+    void wrappedTextsKeepAllTheirLines_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("width");
+        for (const char *lang : {"en", "de", "ja", "ar", "hi", "th"}) {
+            for (int width : {390, 1100})
+                QTest::addRow("%s %d", lang, width) << QString::fromLatin1(lang) << width;
+        }
+    }
+    void wrappedTextsKeepAllTheirLines()
+    {
+        QFETCH(QString, lang);
+        QFETCH(int, width);
+        MemorySecureStoreGuard guard;
+        AppTr::setCurrentLanguage(lang);
+        ProviderContainer container;
+        OnboardingScreen screen(container, [] {});
+        screen.resize(width, 780);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        for (int page = 0; page < OnboardingScreen::pageCount; ++page) {
+            screen.goTo(page);
+            QTRY_COMPARE(screen.pagerPosition(), double(page));
+            for (auto *label : screen.pageWidget(page)->findChildren<QLabel *>()) {
+                if (!label->wordWrap() || label->text().isEmpty())
+                    continue;
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(QStringLiteral("page %1: %2").arg(page).arg(label->text())));
+            }
+        }
+        AppTr::setCurrentLanguage(QStringLiteral("en"));
     }
 
     void heroIconStandsStillWithReducedMotion()

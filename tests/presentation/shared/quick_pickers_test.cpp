@@ -1,6 +1,7 @@
 #include "config/auto_stop_notifier.h"
 #include "config/theme_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
+#include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
 #include "memory_secure_store.h"
@@ -10,8 +11,10 @@
 #include "presentation/shared/picker_option_row.h"
 #include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/quobrin_text.h"
+#include "presentation/shared/sheet_shell.h"
 #include "presentation/shared/theme_picker_sheet.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -145,6 +148,63 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         QVERIFY(!m_store->store->entries.contains(PrefKeys::autoStopSeconds));
         QCOMPARE(m_container->read(autoStopProvider).state(), 900);
+    }
+
+    // Every UI language: the title and each option show whole (no elision, no clipping) in a narrow window.
+    void sheetTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const QString &code : AppLocaleNotifier::supportedCodes())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void sheetTextsShowWhole()
+    {
+        QFETCH(QString, lang);
+        m_window->resize(360, 640);
+        m_store->store->entries.insert(PrefKeys::autoStopSeconds, "14400"); // the bold row is the widest
+        auto &locale = m_container->read(appLocaleProvider);
+        auto set = locale.set(lang);
+        using Open = QCoro::Task<void> (*)(QWidget *, ProviderContainer &);
+        for (Open open : {Open(&showThemePicker), Open(&showLanguagePicker), Open(&showAutoStopPicker)}) {
+            bool done = false;
+            auto task = track(open(m_window.get(), *m_container), &done);
+            auto *sheet = m_window->findChild<SheetShell *>();
+            QVERIFY(sheet);
+            QTest::qWait(50);
+            QStringList cut;
+            for (auto *label : sheet->findChildren<QLabel *>()) {
+                if (label->text() == sheet->title() &&
+                    (label->height() < label->heightForWidth(label->width()) ||
+                     label->width() < label->minimumSizeHint().width()))
+                    cut << label->text();
+            }
+            for (auto *row : sheet->findChildren<PickerOptionRow *>()) {
+                if (row->shownLabel() != row->label())
+                    cut << row->label();
+            }
+            openSheet()->dismiss();
+            QTRY_VERIFY(done);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        }
+        auto back = locale.set(QStringLiteral("en"));
+    }
+
+    // The scrolling list of the language sheet lies on the sheet's surface, in the dark theme too.
+    void languageListOnTheSheetSurface()
+    {
+        ThemeController::instance().setMode(ThemeMode::dark);
+        bool done = false;
+        auto task = track(showLanguagePicker(m_window.get(), *m_container), &done);
+        auto *sheet = m_window->findChild<LanguagePickerSheet *>();
+        QVERIFY(sheet);
+        QTest::qWait(50);
+        const QImage image = sheet->grab().toImage();
+        const QRect list = sheet->body()->geometry();
+        // The margin left of the rows, halfway down the list.
+        QCOMPARE(QColor(image.pixel(4, list.center().y())), colors().surface);
+        openSheet()->dismiss();
+        QTRY_VERIFY(done);
+        ThemeController::instance().setMode(ThemeMode::system);
     }
 
     void logoTextColours_data()

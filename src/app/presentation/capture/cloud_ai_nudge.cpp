@@ -38,7 +38,7 @@ CloudAiNudge::CloudAiNudge(ProviderContainer &container, QWidget *parent) : QWid
     col->setSpacing(3);
     m_title = CaptureStyle::plainLabel(this, true);
     m_message = CaptureStyle::plainLabel(this, true);
-    m_action = CaptureStyle::plainLabel(this);
+    m_action = CaptureStyle::plainLabel(this, true); // a long call to action wraps rather than widen the tab
     m_action->setCursor(Qt::PointingHandCursor);
     m_action->installEventFilter(this);
     col->addWidget(m_title);

@@ -137,7 +137,7 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
     h->addWidget(m_rowSpinner, 0, Qt::AlignVCenter);
     m_delete = new QToolButton(m_row);
     m_delete->setObjectName(QStringLiteral("delete"));
-    m_delete->setToolTip(QStringLiteral("Delete"));
+    m_delete->setToolTip(AppTr::t(QStringLiteral("delete")));
     m_delete->setAutoRaise(true);
     m_delete->setIconSize(QSize(22, 22));
     h->addWidget(m_delete, 0, Qt::AlignVCenter);

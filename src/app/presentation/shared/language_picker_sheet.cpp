@@ -22,7 +22,6 @@ LanguagePickerSheet::LanguagePickerSheet(ProviderContainer &container, QWidget *
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
@@ -35,6 +34,7 @@ LanguagePickerSheet::LanguagePickerSheet(ProviderContainer &container, QWidget *
         m_rows << row;
     }
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false); // setWidget turned it on; the shell paints the surface
     connect(&m_container.read(appLocaleProvider), &NotifierBase::changed, this, &LanguagePickerSheet::refresh);
     refresh();
 }

@@ -136,6 +136,19 @@ QWidget *iconCard(QWidget *parent, const QString &icon, const QColor &color, con
     return card;
 }
 
+// A width-capped widget centred in its row. Unlike an alignment flag, the row passes the width the
+// widget really gets to its height-for-width, so wrapped text keeps all of its lines.
+QHBoxLayout *centred(QWidget *w)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(w, 1000); // takes all the width up to its maximum; the stretches share the rest
+    row->addStretch(1);
+    return row;
+}
+
 QWidget *scrollPage(QWidget *content)
 {
     auto *scroll = new QScrollArea;
@@ -165,15 +178,15 @@ QWidget *slideContent(const SlideData &s, const Palette &pal)
     if (s.descKey) {
         auto *desc = label(content, t(s.descKey), 15, QFont::Normal, pal.secondary);
         desc->setMaximumWidth(300);
-        outer->addWidget(desc, 0, Qt::AlignHCenter);
+        outer->addLayout(centred(desc));
     } else {
         for (int i = 0; i < s.features.size(); ++i) {
             const FeatureData &f = s.features[i];
             auto *card = iconCard(content, QString::fromLatin1(f.icon), QColor::fromRgba(f.color), t(f.titleKey),
                                   t(f.descKey), pal);
             card->setMaximumWidth(420);
-            outer->addWidget(card, 0, Qt::AlignHCenter);
             card->setMinimumWidth(280);
+            outer->addLayout(centred(card));
             if (i + 1 < s.features.size())
                 outer->addSpacing(12);
         }

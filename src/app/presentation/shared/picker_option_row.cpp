@@ -38,6 +38,28 @@ QSize PickerOptionRow::sizeHint() const
     return QSize(240, 52);
 }
 
+QFont PickerOptionRow::labelFont() const
+{
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setWeight(m_current ? QFont::Bold : QFont::Medium);
+    return f;
+}
+
+QRectF PickerOptionRow::labelRect() const
+{
+    const QRectF r = QRectF(rect()).adjusted(12, 2, -12, -2);
+    const qreal x = r.left() + 16 + (m_iconName.isEmpty() ? 0 : 20 + 14);
+    const qreal checkW = m_current ? 20 + 16 : 16;
+    return QRectF(x, r.top(), r.right() - checkW - x, r.height());
+}
+
+QString PickerOptionRow::shownLabel() const
+{
+    // Elided with the metrics of the font drawn, not the widget's own.
+    return QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, int(labelRect().width()));
+}
+
 void PickerOptionRow::paintEvent(QPaintEvent *)
 {
     const EchoColors &c = colors();
@@ -53,20 +75,13 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
         path.addRoundedRect(r, 12, 12);
         p.fillPath(path, tint);
     }
-    qreal x = r.left() + 16;
     if (!m_iconName.isEmpty()) {
         const QPixmap pm = AppIcons::pixmap(m_iconName, m_current ? accentLight : c.textSecondary, 20, devicePixelRatioF());
-        p.drawPixmap(QPointF(x, r.center().y() - 10), pm);
-        x += 20 + 14;
+        p.drawPixmap(QPointF(r.left() + 16, r.center().y() - 10), pm);
     }
-    QFont f = font();
-    f.setPixelSize(16);
-    f.setWeight(m_current ? QFont::Bold : QFont::Medium);
-    p.setFont(f);
+    p.setFont(labelFont());
     p.setPen(m_current ? accentLight : c.textPrimary);
-    const qreal checkW = m_current ? 20 + 16 : 16;
-    p.drawText(QRectF(x, r.top(), r.right() - checkW - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               fontMetrics().elidedText(text(), Qt::ElideRight, int(r.right() - checkW - x)));
+    p.drawText(labelRect(), Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
     if (m_current) {
         const QPixmap check = AppIcons::pixmap(QStringLiteral("check"), accent, 20, devicePixelRatioF());
         p.drawPixmap(QPointF(r.right() - 16 - 20, r.center().y() - 10), check);

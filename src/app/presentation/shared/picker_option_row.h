@@ -15,6 +15,8 @@ public:
     void setCurrent(bool current);
     void setLabel(const QString &label);
     QString label() const { return text(); }
+    // The label as drawn: elided when the row is too narrow for it.
+    QString shownLabel() const;
 
     QSize sizeHint() const override;
 
@@ -22,6 +24,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    QFont labelFont() const;
+    QRectF labelRect() const;
+
     QString m_iconName;
     bool m_current = false;
 };

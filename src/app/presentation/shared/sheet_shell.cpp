@@ -17,6 +17,8 @@ namespace {
 constexpr int kRadius = 20;
 constexpr int kHandleTop = 10;
 constexpr int kHandleHeight = 4;
+constexpr int kHeaderMargin = 20;
+constexpr int kHeaderSpacing = 10;
 } // namespace
 
 SheetShell::SheetShell(const QString &title, const QString &iconName, QWidget *body, double maxHeightFraction,
@@ -28,10 +30,14 @@ SheetShell::SheetShell(const QString &title, const QString &iconName, QWidget *b
     layout->setContentsMargins(0, kHandleTop + kHandleHeight + 14, 0, 16);
     layout->setSpacing(12);
     auto *header = new QHBoxLayout();
-    header->setContentsMargins(20, 0, 20, 0);
-    header->setSpacing(10);
+    header->setContentsMargins(kHeaderMargin, 0, kHeaderMargin, 0);
+    header->setSpacing(kHeaderSpacing);
     header->addWidget(m_icon);
     m_title->setTextFormat(Qt::PlainText);
+    // A long title in a narrow window takes a second line rather than being clipped.
+    m_title->setWordWrap(true);
+    // Beside its icon also when the title is right-to-left text (the layout itself stays left to right).
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     header->addWidget(m_title, 1);
     layout->addLayout(header);
     body->setParent(this);
@@ -70,8 +76,13 @@ int SheetShell::naturalHeight() const
     int bodyH = m_body->sizeHint().height();
     if (auto *scroll = qobject_cast<QScrollArea *>(m_body); scroll && scroll->widget())
         bodyH = scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth();
+    // The sheet spans the window: wrap the title at the width it will have there.
+    const QWidget *win = window();
+    const int sheetW = win && win != this ? win->width() : width();
+    const int titleW = sheetW - 2 * kHeaderMargin - m_icon->sizeHint().width() - kHeaderSpacing;
+    const int titleH = std::max(m_title->heightForWidth(std::max(titleW, 1)), m_icon->sizeHint().height());
     const QMargins m = layout()->contentsMargins();
-    return m.top() + m_title->sizeHint().height() + layout()->spacing() + bodyH + m.bottom();
+    return m.top() + titleH + layout()->spacing() + bodyH + m.bottom();
 }
 
 QSize SheetShell::sizeHint() const
