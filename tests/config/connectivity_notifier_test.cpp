@@ -62,8 +62,10 @@ private slots:
         QTRY_COMPARE(n.state(), std::optional<bool>(false));
         QTRY_COMPARE(n.state(), std::optional<bool>(true));
         QTRY_VERIFY(starts.size() >= 3);
+        // Counted from the end of the previous probe (80 + 150), not its start (150); coarse timers may
+        // fire a few percent early.
         for (int i = 1; i < starts.size(); ++i)
-            QVERIFY2(starts[i] - starts[i - 1] >= 80 + 150 - 5, qPrintable(QString::number(starts[i] - starts[i - 1])));
+            QVERIFY2(starts[i] - starts[i - 1] >= 80 + 150 - 25, qPrintable(QString::number(starts[i] - starts[i - 1])));
     }
 
     void noProbeAfterDisposal()
