@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shared/sheet_parts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -36,13 +38,7 @@ inline QLabel *plainLabel(QWidget *parent, bool wrap = false)
     return l;
 }
 
-inline void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    label->setPalette(pal);
-}
+using SheetParts::setTextColor;
 
 // Draws plain text wrapped into at most maxLines lines, the last one cut with an ellipsis; answers the
 // height used.

@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,13 +40,7 @@ const Bullet kBullets[] = {
      "See our Privacy Policy for full details."},
 };
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
+using SheetParts::plainLabel;
 
 // One explained point: an icon, a semi-bold title and a smaller body.
 QWidget *bulletRow(const Bullet &b, const ThemeData &theme, QWidget *parent)
@@ -69,9 +64,7 @@ QWidget *bulletRow(const Bullet &b, const ThemeData &theme, QWidget *parent)
     QFont bf = body->font();
     bf.setPointSizeF(bf.pointSizeF() * 0.9);
     body->setFont(bf);
-    QPalette pal = body->palette();
-    pal.setColor(QPalette::WindowText, theme.colors.textSecondary);
-    body->setPalette(pal);
+    SheetParts::setTextColor(body, theme.colors.textSecondary);
     texts->addWidget(title);
     texts->addWidget(body);
     h->addLayout(texts, 1);
@@ -103,13 +96,8 @@ CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *
     icon->setAlignment(Qt::AlignHCenter);
     v->addWidget(icon);
 
-    auto *title = plainLabel(QStringLiteral("Use Cloud AI?"), page);
-    title->setObjectName(QStringLiteral("title"));
+    auto *title = SheetParts::titleLabel(QStringLiteral("Use Cloud AI?"), page, 1.4);
     title->setAlignment(Qt::AlignHCenter);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    title->setFont(f);
     v->addWidget(title);
 
     auto *intro = plainLabel(QStringLiteral("Norvel can send your audio recording and transcript to Google's Gemini API "

@@ -5,6 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 
 #include <QLabel>
@@ -22,13 +23,15 @@ namespace {
 constexpr QRgb kNearBlack = 0xFF18181B;
 constexpr QRgb kGoogleBlue = 0xFF4285F4;
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *centredLabel(QLabel *l)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
     l->setAlignment(Qt::AlignHCenter);
     return l;
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    return centredLabel(SheetParts::plainLabel(text, parent));
 }
 
 QString filledButtonStyle(const QColor &background, const QColor &text)
@@ -77,29 +80,17 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
     v->setContentsMargins(24, 12, 24, 24);
     v->setSpacing(12);
 
-    auto *handle = new QWidget(this);
-    handle->setFixedSize(36, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(bodyColor.name()));
-    v->addWidget(handle, 0, Qt::AlignHCenter);
+    SheetParts::addDragHandle(v, this, bodyColor, 36);
     v->addSpacing(8);
     v->addWidget(new CloudTile(this), 0, Qt::AlignHCenter);
 
-    auto *title = plainLabel(AppTr::t(QStringLiteral("cloudAiSignInTitle")), this);
-    title->setObjectName(QStringLiteral("title"));
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.35);
-    title->setFont(tf);
-    QPalette tp = title->palette();
-    tp.setColor(QPalette::WindowText, titleColor);
-    title->setPalette(tp);
+    auto *title = centredLabel(SheetParts::titleLabel(AppTr::t(QStringLiteral("cloudAiSignInTitle")), this, 1.35));
+    SheetParts::setTextColor(title, titleColor);
     v->addWidget(title);
 
     auto *body = plainLabel(AppTr::t(QStringLiteral("cloudAiSignInBody")), this);
     body->setObjectName(QStringLiteral("body"));
-    QPalette bp = body->palette();
-    bp.setColor(QPalette::WindowText, bodyColor);
-    body->setPalette(bp);
+    SheetParts::setTextColor(body, bodyColor);
     v->addWidget(body);
     v->addSpacing(8);
 

@@ -5,6 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
 
@@ -24,20 +25,8 @@ constexpr QRgb kDeleteRed = 0xFFEF4444;
 constexpr QRgb kSizeRed = 0xFFF87171;
 const QString kWhisperLabel = QStringLiteral("Whisper-tiny");
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
+using SheetParts::plainLabel;
+using SheetParts::setTextColor;
 
 } // namespace
 
@@ -87,18 +76,8 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(10);
-    auto *handle = new QWidget(this);
-    handle->setFixedSize(32, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.border.name()));
-    v->addWidget(handle, 0, Qt::AlignHCenter);
-
-    auto *title = plainLabel(AppTr::t(QStringLiteral("manageDownloadedModels")), this);
-    title->setObjectName(QStringLiteral("title"));
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.2);
-    title->setFont(tf);
-    v->addWidget(title);
+    SheetParts::addDragHandle(v, this, c.border);
+    v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("manageDownloadedModels")), this, 1.2));
     m_hint = plainLabel(QString(), this);
     m_hint->setObjectName(QStringLiteral("hint"));
     setTextColor(m_hint, c.textSecondary);

@@ -5,6 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/sheet_parts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -38,13 +39,7 @@ RowText rowText(LocalLLMBackend b)
     }
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
+using SheetParts::plainLabel;
 
 } // namespace
 
@@ -128,18 +123,8 @@ LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(10);
-    auto *handle = new QWidget(this);
-    handle->setFixedSize(32, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.border.name()));
-    v->addWidget(handle, 0, Qt::AlignHCenter);
-
-    auto *title = plainLabel(QStringLiteral("AI backend for note structuring"), this);
-    title->setObjectName(QStringLiteral("title"));
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.2);
-    title->setFont(tf);
-    v->addWidget(title);
+    SheetParts::addDragHandle(v, this, c.border);
+    v->addWidget(SheetParts::titleLabel(QStringLiteral("AI backend for note structuring"), this, 1.2));
     auto *intro = plainLabel(
         QStringLiteral("Pick which model produces the title, summary, tags, and points. Transcription is unchanged."),
         this);
@@ -153,9 +138,7 @@ LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : 
     auto *foot = plainLabel(QStringLiteral("Cloud is always available. \"Auto\" picks the best local option when present."),
                             this);
     foot->setObjectName(QStringLiteral("footnote"));
-    QPalette fp = foot->palette();
-    fp.setColor(QPalette::WindowText, c.textMuted);
-    foot->setPalette(fp);
+    SheetParts::setTextColor(foot, c.textMuted);
     v->addWidget(foot);
 
     connect(&m_container.read(localLLMBackendProvider), &NotifierBase::changed, this, &LocalLLMPicker::refresh);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace norvel {
+
+// Small pieces that the sheets built from their own layouts share.
+namespace SheetParts {
+
+// A wrapped label for text that may come from outside: never read as markup.
+inline QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+inline void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    label->setPalette(pal);
+}
+
+// The rounded bar at the top of a sheet that shows it can be dragged away.
+inline void addDragHandle(QVBoxLayout *layout, QWidget *parent, const QColor &color, int width = 32)
+{
+    auto *handle = new QWidget(parent);
+    handle->setFixedSize(width, 4);
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(color.name()));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+}
+
+// A bold title, scaled from the default font; named "title" so tests can find it.
+inline QLabel *titleLabel(const QString &text, QWidget *parent, double scale)
+{
+    auto *title = plainLabel(text, parent);
+    title->setObjectName(QStringLiteral("title"));
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * scale);
+    title->setFont(f);
+    return title;
+}
+
+} // namespace SheetParts
+
+} // namespace norvel
