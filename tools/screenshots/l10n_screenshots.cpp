@@ -85,10 +85,7 @@ int main(int argc, char **argv)
     store.store->entries.insert(PrefKeys::themeMode, theme);
 
     ProviderContainer container;
-    auto recorderOwned = std::make_unique<ScriptedRecorder>();
-    ScriptedRecorder *recorder = recorderOwned.get();
-    auto audio = std::make_shared<AudioService>(std::move(recorderOwned));
-    container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+    ScriptedRecorder *recorder = useScriptedRecorder(container);
     QMainWindow window;
     window.resize(width, height);
     auto *root = new NorvelApp(container);

@@ -49,10 +49,7 @@ int main(int argc, char **argv)
         ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
 
         ProviderContainer container;
-        auto recorderOwned = std::make_unique<ScriptedRecorder>();
-        ScriptedRecorder *recorder = recorderOwned.get();
-        auto audio = std::make_shared<AudioService>(std::move(recorderOwned));
-        container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        ScriptedRecorder *recorder = useScriptedRecorder(container);
 
         QMainWindow window;
         window.setPalette(ThemeController::instance().current().palette());

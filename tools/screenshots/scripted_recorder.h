@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/utils/provider_container.h"
 #include "services/audio_recorder.h"
+#include "services/audio_service.h"
 
 #include <QFile>
 #include <cmath>
@@ -42,5 +44,15 @@ private:
     bool m_recording = false;
     int m_n = 0;
 };
+
+// Gives the container's audio service a scripted microphone; answers it so the pictures can make it speak.
+inline ScriptedRecorder *useScriptedRecorder(ProviderContainer &container)
+{
+    auto owned = std::make_unique<ScriptedRecorder>();
+    ScriptedRecorder *recorder = owned.get();
+    auto audio = std::make_shared<AudioService>(std::move(owned));
+    container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+    return recorder;
+}
 
 } // namespace norvel
