@@ -48,4 +48,18 @@ inline void runTask(QCoro::Task<void> task, int timeoutMs = 30000)
     runTask<bool>(wrap(std::move(task)), timeoutMs);
 }
 
+// Awaits a task the test leaves running and stores its value when it ends; the test polls with QTRY_*.
+template<class T>
+QCoro::Task<void> storeWhenDone(QCoro::Task<T> task, std::optional<T> *out)
+{
+    T value = co_await std::move(task);
+    *out = std::move(value);
+}
+
+inline QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
 } // namespace norvel::test

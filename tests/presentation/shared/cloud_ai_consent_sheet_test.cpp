@@ -14,14 +14,6 @@
 using namespace norvel;
 using namespace norvel::test;
 
-namespace {
-QCoro::Task<void> track(QCoro::Task<std::optional<bool>> task, std::optional<std::optional<bool>> *out)
-{
-    const std::optional<bool> answer = co_await std::move(task);
-    *out = answer;
-}
-} // namespace
-
 class CloudAiConsentSheetTest : public QObject
 {
     Q_OBJECT
@@ -93,7 +85,7 @@ private slots:
         loadConsent(QStringLiteral("maybe"));
         QCOMPARE(m_c->read(cloudAiConsentProvider).state(), std::optional<bool>());
         std::optional<std::optional<bool>> answer;
-        auto task = track(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
         auto *content = m_window->findChild<CloudAiConsentSheet *>();
         QVERIFY(content);
         QVERIFY(openSheet());
@@ -128,7 +120,7 @@ private slots:
         loadConsent(std::nullopt);
         m_store->store->delayMs = 100;
         std::optional<std::optional<bool>> answer;
-        auto task = track(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
         QPointer<BottomSheet> sheet = openSheet();
         QSignalSpy closed(sheet.data(), &BottomSheet::closed);
         m_window->findChild<CloudAiConsentSheet *>()->findChild<QPushButton *>(button)->click();
@@ -148,7 +140,7 @@ private slots:
         runTask(m_c->read(cloudAiConsentProvider).reset());
         QVERIFY(!m_store->store->entries.contains(PrefKeys::cloudAiConsent));
         std::optional<std::optional<bool>> answer;
-        auto task = track(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
         QVERIFY(m_window->findChild<CloudAiConsentSheet *>());
         m_window->findChild<CloudAiConsentSheet *>()->declineButton()->click();
         QTRY_COMPARE(answer, std::optional<std::optional<bool>>(std::optional<bool>(false)));

@@ -1,5 +1,6 @@
 #include "config/auth_providers.h"
 #include "core/l10n/app_tr.h"
+#include "coro_test.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/snack_bar.h"
@@ -57,12 +58,6 @@ private:
     }
 };
 
-QCoro::Task<void> track(QCoro::Task<CloudAiSignInOutcome> task, std::optional<CloudAiSignInOutcome> *out)
-{
-    const CloudAiSignInOutcome o = co_await std::move(task);
-    *out = o;
-}
-
 } // namespace
 
 class CloudAiSignInSheetTest : public QObject
@@ -78,7 +73,7 @@ class CloudAiSignInSheetTest : public QObject
 
     CloudAiSignInSheet *open(bool allowFallback)
     {
-        m_task.emplace(track(showCloudAiSignInSheet(m_window.get(), *m_c, allowFallback), &m_outcome));
+        m_task.emplace(storeWhenDone(showCloudAiSignInSheet(m_window.get(), *m_c, allowFallback), &m_outcome));
         return m_window->findChild<CloudAiSignInSheet *>();
     }
 

@@ -1,6 +1,7 @@
 #include "config/local_llm_backend_notifier.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
+#include "coro_test.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/local_llm_picker.h"
@@ -14,12 +15,6 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
-QCoro::Task<void> track(QCoro::Task<void> task, bool *done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
 struct RowView
 {
     bool enabled;
@@ -73,7 +68,7 @@ private slots:
         QVERIFY(!chip.hasOnDeviceLook());
 
         bool done = false;
-        auto task = track(LocalLLMPicker::show(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(LocalLLMPicker::show(m_window.get(), *m_c), &done);
         auto *picker = m_window->findChild<LocalLLMPicker *>();
         QVERIFY(picker);
         QCOMPARE(view(picker), (QList<RowView>{{true, true, {}}, {false, false, {}}, {true, false, {}}}));

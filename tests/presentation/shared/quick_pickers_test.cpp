@@ -4,6 +4,7 @@
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
+#include "coro_test.h"
 #include "memory_secure_store.h"
 #include "presentation/shared/auto_stop_picker_sheet.h"
 #include "presentation/shared/bottom_sheet.h"
@@ -23,12 +24,6 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
-
-QCoro::Task<void> track(QCoro::Task<void> task, bool *done)
-{
-    co_await std::move(task);
-    *done = true;
-}
 
 template<class Sheet>
 QStringList marked(const Sheet *sheet)
@@ -74,7 +69,7 @@ private Q_SLOTS:
     {
         m_store->store->entries.insert(PrefKeys::themeMode, "light");
         bool done = false;
-        auto task = track(showThemePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_container), &done);
         auto *sheet = m_window->findChild<ThemePickerSheet *>();
         QVERIFY(sheet);
         QTRY_COMPARE(marked(sheet), QStringList{"light"});
@@ -90,7 +85,7 @@ private Q_SLOTS:
     void choosingTheCurrentValueStoresItAgain()
     {
         bool done = false;
-        auto task = track(showThemePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_container), &done);
         auto *sheet = m_window->findChild<ThemePickerSheet *>();
         QCOMPARE(marked(sheet), QStringList{"system"});
         QVERIFY(!m_store->store->entries.contains(PrefKeys::themeMode));
@@ -103,7 +98,7 @@ private Q_SLOTS:
     {
         m_window->resize(390, 600);
         bool done = false;
-        auto task = track(showLanguagePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_container), &done);
         auto *sheet = m_window->findChild<LanguagePickerSheet *>();
         QVERIFY(sheet);
         QCOMPARE(sheet->rows().size(), 20);
@@ -129,7 +124,7 @@ private Q_SLOTS:
     {
         m_store->store->entries.insert(PrefKeys::autoStopSeconds, "45");
         bool done = false;
-        auto task = track(showAutoStopPicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_container), &done);
         auto *sheet = m_window->findChild<AutoStopPickerSheet *>();
         QTRY_COMPARE(m_container->read(autoStopProvider).state(), 45);
         QCOMPARE(marked(sheet), QStringList{});
@@ -142,7 +137,7 @@ private Q_SLOTS:
     void tapOutsideClosesWithoutChange()
     {
         bool done = false;
-        auto task = track(showAutoStopPicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_container), &done);
         QVERIFY(openSheet());
         QTest::mouseClick(openSheet(), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(done);
@@ -167,7 +162,7 @@ private Q_SLOTS:
         using Open = QCoro::Task<void> (*)(QWidget *, ProviderContainer &);
         for (Open open : {Open(&showThemePicker), Open(&showLanguagePicker), Open(&showAutoStopPicker)}) {
             bool done = false;
-            auto task = track(open(m_window.get(), *m_container), &done);
+            auto task = flagWhenDone(open(m_window.get(), *m_container), &done);
             auto *sheet = m_window->findChild<SheetShell *>();
             QVERIFY(sheet);
             QTest::qWait(50);
@@ -194,7 +189,7 @@ private Q_SLOTS:
     {
         ThemeController::instance().setMode(ThemeMode::dark);
         bool done = false;
-        auto task = track(showLanguagePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_container), &done);
         auto *sheet = m_window->findChild<LanguagePickerSheet *>();
         QVERIFY(sheet);
         QTest::qWait(50);

@@ -1,4 +1,5 @@
 #include "core/l10n/app_tr.h"
+#include "coro_test.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/responsive_body.h"
@@ -10,20 +11,9 @@
 #include <QtTest>
 
 using namespace norvel;
+using namespace norvel::test;
 
 namespace {
-
-QCoro::Task<void> track(QCoro::Task<QVariant> task, QVariant *result, bool *done)
-{
-    *result = co_await std::move(task);
-    *done = true;
-}
-
-QCoro::Task<void> trackConfirm(QCoro::Task<std::optional<bool>> task, std::optional<bool> *result, bool *done)
-{
-    *result = co_await std::move(task);
-    *done = true;
-}
 
 QWidget *fixed(int w, int h)
 {
@@ -73,51 +63,47 @@ private Q_SLOTS:
         auto *c = new Hint(contentHeight);
         BottomSheetOptions o;
         o.scrollControlled = scrollControlled;
-        QVariant result;
-        bool done = false;
-        auto task = track(BottomSheet::show(m_window.get(), c, o), &result, &done);
+        std::optional<QVariant> result;
+        auto task = storeWhenDone(BottomSheet::show(m_window.get(), c, o), &result);
         auto *sheet = m_window->findChild<BottomSheet *>();
         QCOMPARE(sheet->panelGeometry().height(), expected);
         QCOMPARE(sheet->panelGeometry().bottom(), m_window->height() - 1);
         sheet->close(42);
-        QTRY_VERIFY(done);
-        QCOMPARE(result.toInt(), 42);
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->toInt(), 42);
     }
 
     void undismissibleSheetIgnoresScrimAndEscape()
     {
         BottomSheetOptions o;
         o.dismissible = false;
-        QVariant result;
-        bool done = false;
-        auto task = track(BottomSheet::show(m_window.get(), fixed(100, 100), o), &result, &done);
+        std::optional<QVariant> result;
+        auto task = storeWhenDone(BottomSheet::show(m_window.get(), fixed(100, 100), o), &result);
         auto *sheet = m_window->findChild<BottomSheet *>();
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTest::qWait(20);
-        QVERIFY(!done);
+        QVERIFY(!result.has_value());
         sheet->close();
-        QTRY_VERIFY(done);
-        QVERIFY(!result.isValid());
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!result->isValid());
     }
 
     void dismissibleSheetClosesOnEscape()
     {
-        QVariant result = 1;
-        bool done = false;
-        auto task = track(BottomSheet::show(m_window.get(), fixed(100, 100)), &result, &done);
+        std::optional<QVariant> result;
+        auto task = storeWhenDone(BottomSheet::show(m_window.get(), fixed(100, 100)), &result);
         QTest::keyClick(m_window->findChild<BottomSheet *>(), Qt::Key_Escape);
-        QTRY_VERIFY(done);
-        QVERIFY(!result.isValid());
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!result->isValid());
     }
 
     void sheetClosedWithItsWindowEndsTheWait()
     {
-        QVariant result;
-        bool done = false;
-        auto task = track(BottomSheet::show(m_window.get(), fixed(100, 100)), &result, &done);
+        std::optional<QVariant> result;
+        auto task = storeWhenDone(BottomSheet::show(m_window.get(), fixed(100, 100)), &result);
         m_window.reset();
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(result.has_value());
     }
 
     void snackBarShowsPrefixedErrorThenGoes()
@@ -151,10 +137,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(int, expected);
-        std::optional<bool> result = true;
-        bool done = false;
-        auto task = trackConfirm(showConfirmDialog(m_window.get(), {"Delete notes?", "Gone for good.", "Cancel", "Delete", true}),
-                                 &result, &done);
+        std::optional<std::optional<bool>> result;
+        auto task = storeWhenDone(showConfirmDialog(m_window.get(), {"Delete notes?", "Gone for good.", "Cancel", "Delete", true}),
+                                  &result);
         auto *dialog = m_window->findChild<ThemedDialog *>();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
@@ -167,8 +152,8 @@ private Q_SLOTS:
                 if (b->text() == how)
                     b->click();
         }
-        QTRY_VERIFY(done);
-        QCOMPARE(result.has_value() ? int(*result) : -1, expected);
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->has_value() ? int(**result) : -1, expected);
     }
 
     void flowLayoutWraps()
