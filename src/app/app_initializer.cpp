@@ -2,6 +2,7 @@
 
 #include "core/utils/log.h"
 #include "core/utils/with_timeout.h"
+#include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/notification_service.h"
 #include "services/sync_manager.h"
@@ -78,6 +79,8 @@ AppInitSteps AppInitSteps::defaults()
     };
     s.initializeBackend = []() -> QCoro::Task<void> {
         co_await CloudBackend::instance().initializeApp(BackendOptions::fromDeployment());
+        // The auth service comes back with the stored session, before anything asks for the user.
+        co_await CloudAuth::instance().restoreSession();
     };
     s.documentStoreSettings = []() -> QCoro::Task<void> {
         CloudBackend::instance().setDocumentStoreSettings({/*persistenceEnabled*/ true, /*unlimitedCache*/ true});
