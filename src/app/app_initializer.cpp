@@ -1,6 +1,7 @@
 #include "app_initializer.h"
 
 #include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 #include "core/utils/with_timeout.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
@@ -39,7 +40,7 @@ QString errorText(std::exception_ptr e)
 
 // Runs one step under a limit; a time-out logs "[Init] <name> timed out, continuing..." and a failure logs
 // failurePrefix followed by the error.
-QCoro::Task<void> guarded(QString name, AppInitStep step, int limitMs, QString failurePrefix)
+[[nodiscard]] QCoro::Task<void> guarded(QString name, AppInitStep step, int limitMs, QString failurePrefix)
 {
     std::exception_ptr error;
     try {
@@ -128,7 +129,7 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
                 co_await telemetryInit();
                 logLine(QStringLiteral("[Init] Telemetry done"));
                 TelemetryService &telemetry = TelemetryService::instance();
-                telemetry.uploadPending(); // not awaited
+                unawaited(telemetry.uploadPending()); // not awaited
                 QVariantMap ctx;
                 ctx.insert(QStringLiteral("platform"), platformName());
                 ctx.insert(QStringLiteral("locale"), QLocale::system().name());
@@ -137,7 +138,7 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
 #else
                 ctx.insert(QStringLiteral("debug"), false);
 #endif
-                telemetry.event(QStringLiteral("app_start"), ctx); // not awaited
+                unawaited(telemetry.event(QStringLiteral("app_start"), ctx)); // not awaited
             },
             limits.stepMs, QStringLiteral("[Init] Telemetry init failed (continuing): "));
     } catch (...) {

@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
 #include "services/document_transaction.h"

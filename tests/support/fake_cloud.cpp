@@ -1,6 +1,6 @@
 #include "fake_cloud.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/document_value_codec.h"
 #include "services/field_path.h"
 

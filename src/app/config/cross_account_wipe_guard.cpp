@@ -1,5 +1,6 @@
 #include "config/cross_account_wipe_guard.h"
 
+#include "config/local_data_reset_targets.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
@@ -20,7 +21,7 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe)
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return [&container]() { return LocalDataResetService::instance().wipe(container); };
+    return [&container]() { return LocalDataResetService::instance().wipe(localDataResetTargets(container)); };
 }
 
 void CrossAccountWipeGuard::enqueue(std::optional<CloudUser> user)
@@ -30,7 +31,7 @@ void CrossAccountWipeGuard::enqueue(std::optional<CloudUser> user)
     m_settledUid.reset();
     m_queue.append(std::move(user));
     if (!m_running)
-        drain(QPointer<CrossAccountWipeGuard>(this));
+        unawaited(drain(QPointer<CrossAccountWipeGuard>(this)));
 }
 
 QCoro::Task<void> CrossAccountWipeGuard::drain(QPointer<CrossAccountWipeGuard> self)

@@ -40,17 +40,17 @@ public:
 
     // Completes with true once the guard has settled for uid; with false as soon as the latest auth event
     // is another account or a sign-out.
-    QCoro::Task<bool> waitSettledFor(QString uid);
+    [[nodiscard]] QCoro::Task<bool> waitSettledFor(QString uid);
     // waitSettledFor, and then the stored last uid must be uid as well (what a sync checks before uploading).
-    QCoro::Task<bool> readyFor(QString uid);
+    [[nodiscard]] QCoro::Task<bool> readyFor(QString uid);
 
 Q_SIGNALS:
     void settled();
 
 private:
     void enqueue(std::optional<CloudUser> user);
-    static QCoro::Task<void> drain(QPointer<CrossAccountWipeGuard> self);
-    static QCoro::Task<void> runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
+    [[nodiscard]] static QCoro::Task<void> drain(QPointer<CrossAccountWipeGuard> self);
+    [[nodiscard]] static QCoro::Task<void> runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
 
     Wipe m_wipe;
     QList<std::optional<CloudUser>> m_queue;

@@ -41,7 +41,7 @@ public:
     virtual ~AppleSignIn() = default;
     // nonceSha256: the hex SHA-256 of the raw nonce that the identity service later checks.
     // Throws AppleAuthorizationError, or any other exception for a failure of the dialog itself.
-    virtual QCoro::Task<AppleIdCredential> authorize(QString nonceSha256) = 0;
+    [[nodiscard]] virtual QCoro::Task<AppleIdCredential> authorize(QString nonceSha256) = 0;
 };
 
 } // namespace norvel

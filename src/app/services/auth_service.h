@@ -23,15 +23,15 @@ public:
 
     std::optional<CloudUser> currentUser() const;
 
-    virtual QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
-    virtual QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
+    [[nodiscard]] virtual QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
+    [[nodiscard]] virtual QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
     // The credential, or nothing when the user cancelled. Errors are logged and passed on.
-    virtual QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
-    virtual QCoro::Task<std::optional<UserCredential>> signInWithApple();
+    [[nodiscard]] virtual QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
+    [[nodiscard]] virtual QCoro::Task<std::optional<UserCredential>> signInWithApple();
     // Ends a Google sign-in that waits for the browser (the user closed the wait): it returns nothing.
     void cancelGoogleSignIn();
     // Local data is not touched here; the account screen wipes it first.
-    virtual QCoro::Task<void> signOut();
+    [[nodiscard]] virtual QCoro::Task<void> signOut();
 
 private:
     std::shared_ptr<GoogleSignIn> m_google;

@@ -33,27 +33,27 @@ public:
     // False until restoreSession() has finished (the sign-in state is still loading).
     bool isRestored() const { return m_restored; }
 
-    QCoro::Task<void> restoreSession();
+    [[nodiscard]] QCoro::Task<void> restoreSession();
 
     // The user's ID token; when it has expired (or forceRefresh), a new one from the token service.
     // Throws AuthError when nobody is signed in or the refresh fails.
-    QCoro::Task<QString> idToken(bool forceRefresh = false);
+    [[nodiscard]] QCoro::Task<QString> idToken(bool forceRefresh = false);
 
     // Sign-ins through the identity service; the session is stored before they return. Errors of the
     // service reach the caller as AuthError.
-    QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
-    QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
-    QCoro::Task<UserCredential> signInWithIdp(QString providerId, QString idToken, QString accessToken,
+    [[nodiscard]] QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
+    [[nodiscard]] QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
+    [[nodiscard]] QCoro::Task<UserCredential> signInWithIdp(QString providerId, QString idToken, QString accessToken,
                                               QString rawNonce = {});
     // Sets the signed-in user's display name at the service and here.
-    QCoro::Task<void> updateDisplayName(QString displayName);
+    [[nodiscard]] QCoro::Task<void> updateDisplayName(QString displayName);
 
     // A session held in memory only (tests; nothing is stored).
     void setSession(CloudUser user, QString idToken, QString refreshToken, qint64 expiresAtMs);
     // Ends the session at once; the stored copy is removed right after (await sessionStored()).
     void signOut();
     // Completes when the keychain holds the current session state.
-    QCoro::Task<void> sessionStored();
+    [[nodiscard]] QCoro::Task<void> sessionStored();
 
     // Tests: the store of the session (nullptr: the keychain), and forgetting everything in memory as a
     // restart would (the stored session stays).
@@ -79,7 +79,7 @@ private:
     };
     UserCredential start(const IdentitySession &s);
     void persist();
-    static QCoro::Task<void> runWriter(CloudAuth *self);
+    [[nodiscard]] static QCoro::Task<void> runWriter(CloudAuth *self);
     SecureStoreBackend &backend();
 
     std::optional<Session> m_session;

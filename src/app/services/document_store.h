@@ -96,29 +96,29 @@ public:
     static DocumentStore &instance();
 
     // The document, or nothing when it does not exist.
-    QCoro::Task<std::optional<Document>> get(QString path);
+    [[nodiscard]] QCoro::Task<std::optional<Document>> get(QString path);
     // One page of a collection; pageToken from the previous page; orderBy a field path text ("created_at desc").
-    QCoro::Task<DocumentPage> listPage(QString collectionPath, int pageSize, QString pageToken = {},
+    [[nodiscard]] QCoro::Task<DocumentPage> listPage(QString collectionPath, int pageSize, QString pageToken = {},
                                        QString orderBy = {});
     // Every document of a collection, page after page.
-    QCoro::Task<QList<Document>> list(QString collectionPath, int pageSize = 300);
+    [[nodiscard]] QCoro::Task<QList<Document>> list(QString collectionPath, int pageSize = 300);
     // parentPath: "" for the root, or a document path ("users/u1") whose sub-collections the query reads.
-    QCoro::Task<QList<Document>> runQuery(QString parentPath, StructuredQuery query);
+    [[nodiscard]] QCoro::Task<QList<Document>> runQuery(QString parentPath, StructuredQuery query);
 
     // Creates a document in the collection with a new id made here (or the given one); fails with
     // "already-exists" when it is taken. Returns the id.
-    QCoro::Task<QString> create(QString collectionPath, QVariantMap fields, QString documentId = {});
-    QCoro::Task<void> set(QString path, QVariantMap fields, Precondition pre = {});
-    QCoro::Task<void> merge(QString path, QVariantMap fields, Precondition pre = {});
-    QCoro::Task<void> remove(QString path, Precondition pre = {});
+    [[nodiscard]] QCoro::Task<QString> create(QString collectionPath, QVariantMap fields, QString documentId = {});
+    [[nodiscard]] QCoro::Task<void> set(QString path, QVariantMap fields, Precondition pre = {});
+    [[nodiscard]] QCoro::Task<void> merge(QString path, QVariantMap fields, Precondition pre = {});
+    [[nodiscard]] QCoro::Task<void> remove(QString path, Precondition pre = {});
     // All writes or none.
-    QCoro::Task<CommitResult> commit(QList<DocumentWrite> writes);
+    [[nodiscard]] QCoro::Task<CommitResult> commit(QList<DocumentWrite> writes);
 
     // Runs body inside a transaction: reads through the transaction, writes collected and committed
     // together. When the service answers ABORTED (a read document changed meanwhile) the whole body
     // runs again, up to maxAttempts times. Other failures roll back and reach the caller.
     using TransactionBody = std::function<QCoro::Task<void>(DocumentTransaction &)>;
-    QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = 5);
+    [[nodiscard]] QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = 5);
 
     // The value that stands for the service's commit time in a written field.
     static QVariant serverTimestamp() { return QVariant::fromValue(ServerTimestamp{}); }
@@ -131,17 +131,17 @@ public:
     static QStringList mergeMask(const QVariantMap &fields);
 
     // The earlier single-document calls, kept for their callers.
-    static QCoro::Task<std::optional<QVariantMap>> getDocument(QString path);
-    static QCoro::Task<void> mergeSet(QString path, QVariantMap fields);
+    [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> getDocument(QString path);
+    [[nodiscard]] static QCoro::Task<void> mergeSet(QString path, QVariantMap fields);
 
 private:
     friend class DocumentTransaction;
     DocumentStore() = default;
 
-    QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
-    QCoro::Task<QJsonDocument> call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
+    [[nodiscard]] QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
+    [[nodiscard]] QCoro::Task<QJsonDocument> call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
                                     bool notFoundIsEmpty = false);
-    QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction);
+    [[nodiscard]] QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction);
     QString rootUrl() const;
     QString resourceName(const QString &path) const;
     Document fromJson(const QJsonObject &doc) const;

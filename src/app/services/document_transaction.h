@@ -9,7 +9,7 @@ namespace norvel {
 class DocumentTransaction
 {
 public:
-    QCoro::Task<std::optional<Document>> get(QString path);
+    [[nodiscard]] QCoro::Task<std::optional<Document>> get(QString path);
     void set(QString path, QVariantMap fields, Precondition pre = {});
     void merge(QString path, QVariantMap fields, Precondition pre = {});
     void remove(QString path, Precondition pre = {});

@@ -22,8 +22,8 @@ public:
     static FileStorage &instance();
 
     // Throws FileStorageException when the file cannot be read, nobody is signed in or the service refuses.
-    QCoro::Task<void> uploadFile(QString localPath, QString storagePath, QString contentType);
-    QCoro::Task<void> uploadBytes(QByteArray data, QString storagePath, QString contentType);
+    [[nodiscard]] QCoro::Task<void> uploadFile(QString localPath, QString storagePath, QString contentType);
+    [[nodiscard]] QCoro::Task<void> uploadBytes(QByteArray data, QString storagePath, QString contentType);
 
 private:
     FileStorage() = default;

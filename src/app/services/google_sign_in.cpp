@@ -1,6 +1,6 @@
 #include "services/google_sign_in.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/loopback_redirect_receiver.h"
 #include "services/rest_call.h"
 

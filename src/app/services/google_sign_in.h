@@ -42,7 +42,7 @@ public:
     // The tokens; nothing when the user cancelled: the browser did not come back within the limit,
     // cancel fired (the user closed the wait), or the consent page answered access_denied.
     // Throws std::runtime_error for everything else (no client id, the browser cannot open, the exchange fails).
-    virtual QCoro::Task<std::optional<GoogleTokens>> signIn(CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<std::optional<GoogleTokens>> signIn(CancelToken cancel);
 
     // PKCE: the S256 challenge of a verifier (base64url of its SHA-256, no padding).
     static QString challengeFor(const QString &verifier);

@@ -1,6 +1,6 @@
 #include "services/identity_client.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/auth_error.h"
 #include "services/rest_call.h"
 

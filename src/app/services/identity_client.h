@@ -30,13 +30,13 @@ struct RefreshedToken
 class IdentityClient
 {
 public:
-    static QCoro::Task<IdentitySession> signInWithPassword(QString email, QString password);
-    static QCoro::Task<IdentitySession> signUp(QString email, QString password);
+    [[nodiscard]] static QCoro::Task<IdentitySession> signInWithPassword(QString email, QString password);
+    [[nodiscard]] static QCoro::Task<IdentitySession> signUp(QString email, QString password);
     // providerId "google.com" or "apple.com"; rawNonce only when the provider's token carries its hash.
-    static QCoro::Task<IdentitySession> signInWithIdp(QString providerId, QString idToken, QString accessToken,
+    [[nodiscard]] static QCoro::Task<IdentitySession> signInWithIdp(QString providerId, QString idToken, QString accessToken,
                                                       QString rawNonce = {});
-    static QCoro::Task<void> updateDisplayName(QString idToken, QString displayName);
-    static QCoro::Task<RefreshedToken> refresh(QString refreshToken);
+    [[nodiscard]] static QCoro::Task<void> updateDisplayName(QString idToken, QString displayName);
+    [[nodiscard]] static QCoro::Task<RefreshedToken> refresh(QString refreshToken);
 };
 
 } // namespace norvel

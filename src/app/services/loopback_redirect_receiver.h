@@ -27,7 +27,7 @@ public:
     QString redirectUri() const;
 
     // The query of the accepted redirect (code, or error), or nothing when the limit passes or cancel fires.
-    QCoro::Task<std::optional<QUrlQuery>> wait(int limitMs, CancelToken cancel);
+    [[nodiscard]] QCoro::Task<std::optional<QUrlQuery>> wait(int limitMs, CancelToken cancel);
 
 Q_SIGNALS:
     void finished();

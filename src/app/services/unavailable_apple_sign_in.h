@@ -10,7 +10,7 @@ namespace norvel {
 class UnavailableAppleSignIn : public AppleSignIn
 {
 public:
-    QCoro::Task<AppleIdCredential> authorize(QString nonceSha256) override;
+    [[nodiscard]] QCoro::Task<AppleIdCredential> authorize(QString nonceSha256) override;
 };
 
 } // namespace norvel
