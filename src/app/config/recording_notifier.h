@@ -22,18 +22,18 @@ public:
     ~RecordingNotifier() override;
 
     // Never throws; a failed start leaves the state idle and sets lastError and lastFailure.
-    QCoro::Task<void> startRecording() override;
-    QCoro::Task<void> pauseRecording() override;
-    QCoro::Task<void> resumeRecording() override;
+    [[nodiscard]] QCoro::Task<void> startRecording() override;
+    [[nodiscard]] QCoro::Task<void> pauseRecording() override;
+    [[nodiscard]] QCoro::Task<void> resumeRecording() override;
     // The audio file; none in the live speech mode (its text goes into liveTranscript).
-    QCoro::Task<std::optional<QString>> stopRecording() override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stopRecording() override;
     // Ends the session and deletes its audio file.
-    QCoro::Task<void> cancelRecording() override;
+    [[nodiscard]] QCoro::Task<void> cancelRecording() override;
     void reset() override;
 
     // The audio file and recorded seconds of a session cut off by a crash, or (none, 0).
-    static QCoro::Task<std::pair<std::optional<QString>, int>> checkCrashRecovery();
-    QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() override
+    [[nodiscard]] static QCoro::Task<std::pair<std::optional<QString>, int>> checkCrashRecovery();
+    [[nodiscard]] QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() override
     {
         return checkCrashRecovery();
     }
@@ -50,8 +50,8 @@ public:
     static constexpr int tickIntervalMs = 1000;
 
 private:
-    QCoro::Task<void> markRecordingActive(std::optional<QString> path);
-    static QCoro::Task<void> clearCrashRecovery();
+    [[nodiscard]] QCoro::Task<void> markRecordingActive(std::optional<QString> path);
+    [[nodiscard]] static QCoro::Task<void> clearCrashRecovery();
     void onAmplitude(double value);
     void onInterruption(const AudioInterruption &event);
     void onTranscript(const QString &text);
