@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 using namespace norvel;
 
@@ -44,6 +45,20 @@ float floatAt(const char *p)
     return f;
 }
 
+// The task's result, or none when it throws (QCoro::waitFor would wait for ever on a task that throws).
+template<class T>
+std::optional<T> settle(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            out = co_await std::move(task);
+        } catch (const std::runtime_error &) {
+        }
+    }());
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -69,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = fuzz::writeFile(QStringLiteral("recording.wav"), file);
     const WavLayout source = WavReader::walkFile(path);
 
-    const VadTrimResult trimmed = QCoro::waitFor(vad.trimSilence(path));
+    const auto result = settle(vad.trimSilence(path));
+    if (!result)
+        fuzz::fault("trimming threw for a file that exists");
+    const VadTrimResult &trimmed = *result;
     double last = 0;
     for (const SpeechSegment &s : trimmed.segments) {
         if (!(s.startSec >= last && s.endSec >= s.startSec))
@@ -83,12 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     else if (trimmed.audioPath != path)
         fuzz::fault("an untrimmed result names another file");
 
-    try {
-        const QList<QString> chunks = QCoro::waitFor(audio.segmentWav(path, ranges));
-        for (const QString &chunk : chunks)
+    // Refusing a file that is no WAV is the documented answer.
+    if (const auto chunks = settle(audio.segmentWav(path, ranges))) {
+        for (const QString &chunk : *chunks)
             checkCutFile(chunk, source, false, "a chunk");
-    } catch (const std::runtime_error &) {
-        // Refusing a file that is no WAV is the documented answer.
     }
     return 0;
 }
