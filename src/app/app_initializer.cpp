@@ -8,6 +8,7 @@
 #include "services/telemetry_service.h"
 #include "services/tutorial_service.h"
 #include "services/usage_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QLocale>
 #include <stdexcept>
@@ -125,7 +126,7 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
                 co_await telemetryInit();
                 logLine(QStringLiteral("[Init] Telemetry done"));
                 TelemetryService &telemetry = TelemetryService::instance();
-                telemetry.uploadPending(); // not awaited
+                unawaited(telemetry.uploadPending()); // not awaited
                 QVariantMap ctx;
                 ctx.insert(QStringLiteral("platform"), platformName());
                 ctx.insert(QStringLiteral("locale"), QLocale::system().name());
@@ -134,7 +135,7 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
 #else
                 ctx.insert(QStringLiteral("debug"), false);
 #endif
-                telemetry.event(QStringLiteral("app_start"), ctx); // not awaited
+                unawaited(telemetry.event(QStringLiteral("app_start"), ctx)); // not awaited
             },
             limits.stepMs, QStringLiteral("[Init] Telemetry init failed (continuing): "));
     } catch (...) {
