@@ -10,9 +10,15 @@
 namespace norvel::test {
 
 LibraryFixture::LibraryFixture(const QList<MeetingNote> &onDisk)
+    : LibraryFixture(std::function<QList<MeetingNote>()>([onDisk] { return onDisk; }))
+{
+}
+
+LibraryFixture::LibraryFixture(const std::function<QList<MeetingNote>()> &makeNotes)
 {
     previousHome = qgetenv("NORVEL_HOME_OVERRIDE");
     qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+    const QList<MeetingNote> onDisk = makeNotes();
     const QString folder = home.path() + QStringLiteral("/notes");
     {
         MeetingNoteRepository seed(folder);

@@ -5,6 +5,7 @@
 #include "data/models/meeting_note.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace norvel::test {
@@ -13,6 +14,8 @@ namespace norvel::test {
 struct LibraryFixture
 {
     explicit LibraryFixture(const QList<MeetingNote> &onDisk = {});
+    // The notes are made once the private home is in place (for audio files inside it).
+    explicit LibraryFixture(const std::function<QList<MeetingNote>()> &makeNotes);
     ~LibraryFixture();
 
     MeetingNoteRepository &repo() { return container->read(meetingNoteRepositoryProvider); }

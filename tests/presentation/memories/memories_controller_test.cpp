@@ -132,6 +132,7 @@ private Q_SLOTS:
     void batchDeleteWorksOnVisibleSelection()
     {
         Setup s({note("a", {}, true), note("b"), note("c", {}, true)});
+        s.ctl.enterSelection("a");
         s.ctl.selectAll();
         QCOMPARE(s.ctl.selectedIds().size(), 3);
         s.lib.container->read(filterStarredProvider).toggle(); // hides "b"
@@ -195,7 +196,7 @@ private Q_SLOTS:
         runTask(s.ctl.batchExport());
         QVERIFY(s.ctl.selectionMode());
         QCOMPARE(s.ui.snacks, QStringList{"Export failed: Not available in this version yet"});
-        QCOMPARE(s.ui.snackKinds.first(), LibraryUi::Snack::standard);
+        QVERIFY(s.ui.snackKinds.first() == LibraryUi::Snack::standard);
         QVERIFY(log.contains("[Memories] batch export failed: Not available in this version yet"));
 
         QList<MeetingNote> shared;

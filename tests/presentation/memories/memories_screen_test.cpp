@@ -61,6 +61,18 @@ struct Screen
     }
 };
 
+// A recorder that leaves a real 12-second WAV behind, as a microphone would.
+class WavRecorder : public FakeAudioRecorder
+{
+public:
+    QCoro::Task<void> start(RecorderConfig config, QString path) override
+    {
+        auto starting = FakeAudioRecorder::start(config, path);
+        co_await std::move(starting);
+        ProcessingHarness::writeWav(path, 12.0);
+    }
+};
+
 MeetingNote at(const QString &id, DateTime created, QStringList tags = {})
 {
     return MeetingNote({.id = id, .transcript = "t", .title = id, .tags = tags, .createdDate = created});
@@ -156,7 +168,7 @@ private Q_SLOTS:
         Deployment::reload();
         MemorySecureStoreGuard store;
         ProcessingHarness h;
-        auto audio = std::make_shared<AudioService>(std::make_unique<FakeAudioRecorder>());
+        auto audio = std::make_shared<AudioService>(std::make_unique<WavRecorder>());
         h.container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
         bool release = false;
         h.services->onTrim = [](QString path) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(path, 12); };

@@ -64,8 +64,11 @@ private Q_SLOTS:
 
     void cancellingEitherSheetChangesNothing()
     {
-        const QString audio = LibraryFixture::makeAudio("recording_1.wav");
-        LibraryFixture lib({trashed("a", 3, audio, std::nullopt)});
+        QString audio;
+        LibraryFixture lib([&] {
+            audio = LibraryFixture::makeAudio("recording_1.wav");
+            return QList<MeetingNote>{trashed("a", 3, audio, std::nullopt)};
+        });
         FakeTrashUi ui;
         ui.answer = false;
         TrashController ctl(*lib.container, ui);
@@ -81,13 +84,14 @@ private Q_SLOTS:
     void deleteOneAndEmptyRemoveNotesAndAudio()
     {
         QStringList audio;
-        QList<MeetingNote> notes;
-        for (int i = 0; i < 5; ++i) {
-            audio << LibraryFixture::makeAudio(QStringLiteral("recording_%1.wav").arg(i + 1));
-            notes << trashed(QStringLiteral("n%1").arg(i), i + 1, audio.last());
-        }
-        notes << MeetingNote({.id = "live", .transcript = "t"});
-        LibraryFixture lib(notes);
+        LibraryFixture lib([&] {
+            QList<MeetingNote> notes;
+            for (int i = 0; i < 5; ++i) {
+                audio << LibraryFixture::makeAudio(QStringLiteral("recording_%1.wav").arg(i + 1));
+                notes << trashed(QStringLiteral("n%1").arg(i), i + 1, audio.last());
+            }
+            return notes << MeetingNote({.id = "live", .transcript = "t"});
+        });
         FakeTrashUi ui;
         TrashController ctl(*lib.container, ui);
         runTask(ctl.deletePermanently(lib.note("n0").value()));
@@ -104,9 +108,12 @@ private Q_SLOTS:
     // A note restored while Empty trash runs keeps its audio; the page refuses actions meanwhile.
     void restoreDuringEmptyTrashKeepsAudio()
     {
-        const QString a = LibraryFixture::makeAudio("recording_1.wav");
-        const QString r = LibraryFixture::makeAudio("recording_2.wav");
-        LibraryFixture lib({trashed("a", 5, a), trashed("r", 4, r)});
+        QString a, r;
+        LibraryFixture lib([&] {
+            a = LibraryFixture::makeAudio("recording_1.wav");
+            r = LibraryFixture::makeAudio("recording_2.wav");
+            return QList<MeetingNote>{trashed("a", 5, a), trashed("r", 4, r)};
+        });
         // Cloud deletions take a while, as they do over the network.
         lib.container->read(cloudNoteDeleterProvider).deleteNote = [](QString) -> QCoro::Task<void> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(40));

@@ -22,6 +22,8 @@ private Q_SLOTS:
         nav.resize(400, 600);
         nav.show();
         QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        nav.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&nav)); // shortcuts only reach the active window
         field->setText(QStringLiteral("kept"));
 
         QPointer<QWidget> first = new QWidget;
