@@ -24,9 +24,7 @@ namespace {
 
 void shoot(QWidget *window, const QString &file)
 {
-    QTest::qWait(900); // let the entrance animations settle
-    window->grab().save(file);
-    qInfo().noquote() << "wrote" << file;
+    shootWindow(window, file, 900); // let the animations settle
 }
 
 DateTime daysAgo(int days, int hours = 0)

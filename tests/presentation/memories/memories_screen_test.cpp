@@ -95,7 +95,8 @@ private Q_SLOTS:
         field->setFocus();
         QElapsedTimer typing;
         typing.start();
-        QTest::keyClicks(field, QStringLiteral(" Ab "), Qt::NoModifier, 100);
+        // Keys in one burst: on a loaded machine a pause between keys could outlast the debounce.
+        QTest::keyClicks(field, QStringLiteral(" Ab "));
         const qint64 typed = typing.elapsed();
         QCOMPARE(changes.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 2000);

@@ -53,7 +53,10 @@ QLabel *text(const QString &s, const QColor &color, int px, QWidget *parent, con
     if (bold)
         f.setWeight(QFont::DemiBold);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    // A palette, not a style sheet: cards are built while the list scrolls, and style sheets are slow to apply.
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
     return l;
 }
 
@@ -119,7 +122,6 @@ QToolButton *iconButton(const QString &iconName, const QColor &color, const QStr
     b->setCursor(Qt::PointingHandCursor);
     b->setAccessibleName(a11y);
     b->setToolTip(a11y);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
     return b;
 }
 

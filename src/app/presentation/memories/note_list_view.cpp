@@ -7,7 +7,9 @@
 #include "presentation/memories/section_label.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
+#include "core/theme/theme_controller.h"
+
+#include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -23,6 +25,35 @@ constexpr int kPinnedHeight = 28;
 constexpr int kCardEstimate = 150;
 constexpr int kBottom = 16;
 constexpr int kBuffer = 300; // built beyond the viewport, so a scroll step finds cards ready
+
+// The fixed height of a header; 0 for a card.
+int fixedHeight(Kind kind)
+{
+    return kind == Kind::pinnedHeader ? kPinnedHeight : kind == Kind::monthHeader ? kHeaderHeight : 0;
+}
+
+// Covers a card with the background colour while it fades in.
+class EntranceVeil : public QWidget
+{
+public:
+    explicit EntranceVeil(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setCover(double cover)
+    {
+        m_cover = cover;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor c = colors().background;
+        c.setAlphaF(float(std::clamp(m_cover, 0.0, 1.0)));
+        QPainter(this).fillRect(rect(), c);
+    }
+
+private:
+    double m_cover = 1.0;
+};
 
 } // namespace
 
@@ -80,10 +111,8 @@ int NoteListView::estimate(int i) const
     if (m_heights[i] > 0)
         return m_heights[i];
     const auto &item = m_model.list.items[i];
-    if (item.kind == Kind::pinnedHeader)
-        return kPinnedHeight;
-    if (item.kind == Kind::monthHeader)
-        return kHeaderHeight;
+    if (const int fixed = fixedHeight(item.kind))
+        return fixed;
     const MeetingNote &n = m_model.notes.at(item.noteIndex);
     if (n.id()) {
         auto it = m_cardHeights.constFind(*n.id());
@@ -176,26 +205,30 @@ QWidget *NoteListView::widgetFor(int i, bool *created)
 void NoteListView::playEntrance(QWidget *card, int index)
 {
     const double slide = MotionQuery::reduceMotion() ? 0.0 : 12.0;
-    auto *effect = new QGraphicsOpacityEffect(card);
-    effect->setOpacity(0.0);
-    card->setGraphicsEffect(effect);
-    auto *anim = new QVariantAnimation(card);
+    // The fade is a veil in the background colour over the card that clears: an opacity effect would
+    // render the whole card off screen at every frame of every entrance.
+    auto *veil = new EntranceVeil(card);
+    veil->setGeometry(card->rect());
+    veil->raise();
+    veil->show();
+    auto *anim = new QVariantAnimation(veil);
     anim->setDuration(300 + 50 * std::min(index, 8));
     anim->setEasingCurve(QEasingCurve::OutCubic);
     anim->setStartValue(0.0);
     anim->setEndValue(1.0);
     card->setProperty("entrance", slide);
-    connect(anim, &QVariantAnimation::valueChanged, card, [card, effect, slide](const QVariant &v) {
+    connect(anim, &QVariantAnimation::valueChanged, veil, [card, veil, slide](const QVariant &v) {
         const double t = v.toDouble();
-        effect->setOpacity(t);
+        veil->setCover(1.0 - t);
+        veil->setGeometry(card->rect());
         const double offset = (1.0 - t) * slide;
         card->setProperty("entrance", offset);
         card->move(card->x(), card->property("baseY").toInt() + int(offset));
     });
-    connect(anim, &QVariantAnimation::finished, card, [card] {
-        card->setGraphicsEffect(nullptr);
+    connect(anim, &QVariantAnimation::finished, card, [card, veil] {
         card->setProperty("entrance", 0.0);
         card->move(card->x(), card->property("baseY").toInt());
+        veil->deleteLater();
     });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -203,10 +236,8 @@ void NoteListView::playEntrance(QWidget *card, int index)
 int NoteListView::measure(int i, QWidget *w, int width)
 {
     const auto &item = m_model.list.items[i];
-    if (item.kind == Kind::pinnedHeader)
-        return kPinnedHeight;
-    if (item.kind == Kind::monthHeader)
-        return kHeaderHeight;
+    if (const int fixed = fixedHeight(item.kind))
+        return fixed;
     const MeetingNote &n = m_model.notes.at(item.noteIndex);
     const int h = w->heightForWidth(width);
     if (n.id())
