@@ -10,6 +10,7 @@
 #include "services/cloud_functions_client.h"
 #include "services/gemini_client.h"
 #include "services/telemetry_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -214,7 +215,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
     const std::shared_ptr<GeminiClient> model = m_model;
     try {
         const QString prompt = AiPrompts::audioAnalysis(language, detailLevel);
-        std::optional<GeminiClient::InlineData> audio(std::in_place, mimeType, bytes);
+        const std::optional<GeminiClient::InlineData> audio(GeminiClient::InlineData{mimeType, bytes});
         bytes.clear();
         const std::optional<QString> text = co_await model->generateContent(prompt, audio, true, cancel);
         logLine(QStringLiteral("[AiService] Response received: ") + textPrefix(model->mask(text.value_or(QString())), 200)
@@ -229,7 +230,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         QVariantMap ctx;
         ctx.insert(QStringLiteral("op"), QStringLiteral("analyzeAudio"));
         ctx.insert(QStringLiteral("err"), err);
-        TelemetryService::instance().event(QStringLiteral("gemini_proxy_failed"), ctx);
+        unawaited(TelemetryService::instance().event(QStringLiteral("gemini_proxy_failed"), ctx));
         throw;
     }
 }

@@ -3,6 +3,8 @@
 #include "core/utils/cancel_token.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QCoro/QCoroTask>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,11 +30,14 @@ class RestCall
 {
 public:
     // timeoutMs <= 0: no limit of its own. A fired cancel token aborts the request at once.
-    static QCoro::Task<RestReply> send(QNetworkRequest request, QByteArray verb, QByteArray body,
+    [[nodiscard]] static QCoro::Task<RestReply> send(QNetworkRequest request, QByteArray verb, QByteArray body,
                                        CancelToken cancel = {}, int timeoutMs = 0);
 
     // A short description of a transport failure, without the address.
     static QString transportErrorText(const RestReply &reply);
+
+    // An application/x-www-form-urlencoded body; every key and value fully percent-encoded ("+", "&" too).
+    static QByteArray formBody(const QList<QPair<QString, QString>> &items);
 };
 
 } // namespace norvel

@@ -5,8 +5,6 @@
 
 #include <QHashFunctions>
 
-#include <cmath>
-
 namespace norvel {
 
 namespace {
@@ -134,11 +132,7 @@ MeetingNote MeetingNote::fromJson(const JsonValue &obj)
     f.localOnly = flag(obj.value(u"local_only"), u"local_only");
     f.transcriptionMode = optionalString(obj.value(u"transcription_mode"), u"transcription_mode");
     f.aiTier = optionalString(obj.value(u"ai_tier"), u"ai_tier");
-    const auto level = real(obj.value(u"generated_detail_level"), u"generated_detail_level");
-    if (level) {
-        const double t = std::trunc(*level);
-        f.generatedDetailLevel = t > 1e9 ? 1000000000 : (t < -1e9 ? -1000000000 : int(t));
-    }
+    f.generatedDetailLevel = integer(obj.value(u"generated_detail_level"), u"generated_detail_level").value_or(2);
     f.createdDate = date(obj.value(u"created_date"), u"created_date");
     f.updatedDate = date(obj.value(u"updated_date"), u"updated_date");
     f.deletedAt = date(obj.value(u"deleted_at"), u"deleted_at");
@@ -222,6 +216,34 @@ QByteArray MeetingNote::toJson() const
     QByteArray out;
     JsonWriter w(&out);
     writeJson(w);
+    return out;
+}
+
+MeetingNote::Changes MeetingNote::Changes::processingEnded(std::optional<QString> stageText)
+{
+    Changes c;
+    c.processing = false;
+    c.processingStage = std::move(stageText);
+    c.processingProgress = none<double>;
+    return c;
+}
+
+MeetingNote::Changes MeetingNote::Changes::merged(const Changes &more) const
+{
+    Changes out = *this;
+    auto take = [&](auto field) {
+        if (more.*field)
+            out.*field = more.*field;
+    };
+    std::apply([&](auto... field) { (take(field), ...); },
+               std::make_tuple(
+        &Changes::id, &Changes::transcript, &Changes::title, &Changes::summary, &Changes::points,
+        &Changes::participants, &Changes::tags, &Changes::category, &Changes::durationSeconds,
+        &Changes::recordedAt, &Changes::starred, &Changes::pinned, &Changes::audioUrl,
+        &Changes::localAudioPath, &Changes::processing, &Changes::processingStage,
+        &Changes::processingProgress, &Changes::processingCancelled, &Changes::transcriptsByLang,
+        &Changes::variantsByLang, &Changes::localOnly, &Changes::transcriptionMode, &Changes::aiTier,
+        &Changes::generatedDetailLevel, &Changes::createdDate, &Changes::updatedDate, &Changes::deletedAt));
     return out;
 }
 
