@@ -21,6 +21,7 @@
 #include "presentation/memories/memories_screen.h"
 #include "presentation/shared/bottom_nav.h"
 #include "presentation/shared/offline_strip.h"
+#include "presentation/shared/page_navigator.h"
 #include "presentation/shared/tour_overlay.h"
 #include "services/sync_manager.h"
 #include "services/tutorial_service.h"
@@ -38,28 +39,35 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("HomeShell"));
     TourOverlay::install();
 
-    auto *layout = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Pages (trash, note detail, ...) are pushed over the tabs and the bottom bar.
+    auto *base = new QWidget;
+    m_navigator = new PageNavigator(base, this);
+    outer->addWidget(m_navigator);
+    auto *layout = new QVBoxLayout(base);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     // No admin notice banner yet: with no notices it takes no room.
-    m_offline = new OfflineStrip(this);
+    m_offline = new OfflineStrip(base);
     m_offline->hide();
     layout->addWidget(m_offline);
 
     // All three tabs live for the shell's whole life; only the selected one shows and takes input.
-    m_tabs = new QStackedWidget(this);
+    m_tabs = new QStackedWidget(base);
     QPointer<HomeShell> self(this);
     m_capture = new CaptureScreen(container, [self] {
         if (self)
             self->switchToNotes();
     });
     m_tabs->addWidget(m_capture);
-    m_tabs->addWidget(new MemoriesScreen(m_tabs));
+    m_memories = new MemoriesScreen(container, m_tabs);
+    m_tabs->addWidget(m_memories);
     m_tabs->addWidget(new AccountScreen(m_tabs));
     layout->addWidget(m_tabs, 1);
 
-    m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, this);
+    m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, base);
     layout->addWidget(m_nav);
 
     auto &requested = container.read(requestedTabProvider);
