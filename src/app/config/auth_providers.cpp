@@ -3,6 +3,7 @@
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "config/local_data_reset_targets.h"
 #include "services/local_data_reset_service.h"
 #include "services/telemetry_service.h"
 
@@ -23,7 +24,7 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe)
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return [&container]() { return LocalDataResetService::instance().wipe(container); };
+    return [&container]() { return LocalDataResetService::instance().wipe(localDataResetTargets(container)); };
 }
 
 QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGuard> self,

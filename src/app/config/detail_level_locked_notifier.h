@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 namespace norvel {

@@ -1,6 +1,6 @@
 #include "services/document_store.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/rest_call.h"

@@ -1,21 +1,28 @@
 #pragma once
 
 #include "core/utils/cancel_token.h"
-#include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
 #include "services/ai_result.h"
 #include "services/chunk_plan.h"
+#include "services/monthly_usage.h"
 #include "services/vad_trim_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace norvel {
 
+class AiService;
+class AudioSegmenter;
+class AudioService;
 class JobRun;
+class MeetingNoteRepository;
+class UsageService;
+class WhisperService;
 
 // Everything the job bodies reach outside the runner, in one place. Each operation hands the call to the
 // service that owns it (note store, settings, AI client, whisper model, audio tools, usage counters);
@@ -23,7 +30,26 @@ class JobRun;
 class JobServices
 {
 public:
-    explicit JobServices(ProviderContainer &container) : m_container(container) {}
+    // Where each collaborator comes from. Looked up at every use: a service may be rebuilt (a new AI key,
+    // say) while a job runs.
+    struct Collaborators
+    {
+        std::function<MeetingNoteRepository &()> notes;
+        std::function<AiService &()> ai;
+        std::function<WhisperService &()> whisper;
+        std::function<AudioSegmenter &()> segmenter;
+        std::function<AudioService &()> audio;
+        std::function<UsageService &()> usage;
+        std::function<std::optional<QString>()> summaryLanguage;
+        std::function<int()> defaultDetailLevel;
+        std::function<bool()> detailLevelLocked;
+        std::function<QStringList()> recentTagVocabulary;
+        // The month's usage counters.
+        std::function<QCoro::Task<void>(UsageSource source, int audioInput, int output)> addTokenUsage;
+        std::function<QCoro::Task<void>()> incrementGeminiSummary;
+    };
+
+    explicit JobServices(Collaborators collaborators) : m_with(std::move(collaborators)) {}
     virtual ~JobServices() = default;
 
     virtual std::optional<MeetingNote> noteById(const QString &id);
@@ -71,7 +97,7 @@ public:
     static QVariantMap analysisChanges(const AiResult &result, int detailLevel);
 
 protected:
-    ProviderContainer &m_container;
+    Collaborators m_with;
 };
 
 } // namespace norvel

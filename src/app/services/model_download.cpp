@@ -1,6 +1,6 @@
 #include "services/model_download.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/utils/network.h"
 
 #include <QFileInfo>

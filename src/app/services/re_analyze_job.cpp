@@ -1,6 +1,6 @@
 #include "services/re_analyze_job.h"
 
-#include "config/job_run.h"
+#include "services/job_run.h"
 #include "services/job_services.h"
 
 namespace norvel {

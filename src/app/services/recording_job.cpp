@@ -1,6 +1,6 @@
 #include "services/recording_job.h"
 
-#include "config/job_run.h"
+#include "services/job_run.h"
 #include "core/utils/date_time.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"

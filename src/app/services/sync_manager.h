@@ -4,8 +4,6 @@
 
 namespace norvel {
 
-class ProviderContainer;
-
 // Runs the automatic cloud sync when it is due.
 class SyncManager
 {
@@ -13,7 +11,7 @@ public:
     // Completes at once.
     static QCoro::Task<void> initialize();
     // Never raises; finishes at once unless a user is signed in and a sync is due.
-    static QCoro::Task<void> syncIfNeeded(ProviderContainer &container);
+    static QCoro::Task<void> syncIfNeeded(bool signedIn);
 };
 
 } // namespace norvel

@@ -1,6 +1,6 @@
 #include "services/translate_job.h"
 
-#include "config/job_run.h"
+#include "services/job_run.h"
 #include "core/utils/log.h"
 #include "services/job_services.h"
 

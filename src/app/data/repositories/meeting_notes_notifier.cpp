@@ -1,9 +1,8 @@
 #include "data/repositories/meeting_notes_notifier.h"
 
-#include "config/note_providers.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
-#include "services/notification_service.h"
+#include "data/repositories/meeting_note_repository.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -26,8 +25,8 @@ bool hasPendingTag(const MeetingNote &n)
 
 } // namespace
 
-MeetingNotesNotifier::MeetingNotesNotifier(ProviderContainer &container)
-    : Notifier<NoteListState>(NoteListState::loading()), m_container(container),
+MeetingNotesNotifier::MeetingNotesNotifier(Collaborators collaborators)
+    : Notifier<NoteListState>(NoteListState::loading()), m_with(std::move(collaborators)),
       m_readyPromise(std::make_shared<QPromise<void>>())
 {
     m_readyPromise->start();
@@ -41,7 +40,7 @@ MeetingNotesNotifier::~MeetingNotesNotifier()
 
 MeetingNoteRepository &MeetingNotesNotifier::repo()
 {
-    return m_container.read(meetingNoteRepositoryProvider);
+    return m_with.repository();
 }
 
 void MeetingNotesNotifier::build()
@@ -285,13 +284,13 @@ QList<MeetingNote> MeetingNotesNotifier::listDeleted()
 QCoro::Task<void> MeetingNotesNotifier::cancelProcessingComplete()
 {
     // Never fails: the service logs its own failures.
-    co_await m_container.read(notificationServiceProvider).cancelProcessingComplete();
+    co_await m_with.cancelProcessingComplete();
 }
 
 QCoro::Task<bool> MeetingNotesNotifier::deleteCloudCopy(QString id, QString failurePrefix)
 {
     // Copied out first: the provider may be rebuilt while the deletion is under way.
-    const auto deleteNote = m_container.read(cloudNoteDeleterProvider).deleteNote;
+    const auto deleteNote = m_with.cloudNoteDeleter();
     QString error;
     try {
         co_await deleteNote(id);

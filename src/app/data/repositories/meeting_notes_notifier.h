@@ -2,13 +2,14 @@
 
 #include "core/utils/async_value.h"
 #include "core/utils/notifier.h"
-#include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QPromise>
 #include <QVariantMap>
+
+#include <functional>
 #include <optional>
 
 namespace norvel {
@@ -23,7 +24,17 @@ class MeetingNotesNotifier : public Notifier<NoteListState>
 {
     Q_OBJECT
 public:
-    explicit MeetingNotesNotifier(ProviderContainer &container);
+    // What the list reaches outside itself; each is looked up when used.
+    struct Collaborators
+    {
+        std::function<MeetingNoteRepository &()> repository;
+        // Takes the "processing complete" notification away; never fails.
+        std::function<QCoro::Task<void>()> cancelProcessingComplete;
+        // Deletes a note's cloud copy; a failure is thrown.
+        std::function<std::function<QCoro::Task<void>(QString noteId)>()> cloudNoteDeleter;
+    };
+
+    explicit MeetingNotesNotifier(Collaborators collaborators);
     ~MeetingNotesNotifier() override;
 
     // Starts the start-up sequence (load, stale-processing sweep, migration) without waiting for it.
@@ -60,7 +71,7 @@ private:
 
     MeetingNoteRepository &repo();
 
-    ProviderContainer &m_container;
+    Collaborators m_with;
     bool m_started = false;
     bool m_ready = false;
     std::shared_ptr<QPromise<void>> m_readyPromise;

@@ -1,4 +1,4 @@
-#include "config/background_processing_notifier.h"
+#include "services/background_processing_notifier.h"
 
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"

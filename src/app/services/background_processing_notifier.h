@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/job_run.h"
+#include "services/job_run.h"
 #include "core/utils/notifier.h"
 #include "services/background_job.h"
 

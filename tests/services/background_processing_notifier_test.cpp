@@ -1,4 +1,4 @@
-#include "config/background_processing_notifier.h"
+#include "services/background_processing_notifier.h"
 #include "coro_test.h"
 #include "log_capture.h"
 
