@@ -30,7 +30,8 @@ private Q_SLOTS:
         enc.close();
 
         const QString wav = dir.filePath(QStringLiteral("out.wav"));
-        runTask(AudioDecoder::decodeToWav16kMonoAsync(m4a, wav));
+        auto decode = AudioDecoder::decodeToWav16kMonoAsync(m4a, wav);
+        runTask(std::move(decode));
         const WavAudio audio = WavReader::read(wav);
         QCOMPARE(audio.sampleRate, 16000);
         QCOMPARE(audio.channels, 1);
@@ -52,8 +53,9 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not audio at all");
         f.close();
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 runTask(AudioDecoder::decodeToWav16kMonoAsync(junk, dir.filePath(QStringLiteral("o.wav")))));
+        const QString out = dir.filePath(QStringLiteral("o.wav"));
+        auto decode = AudioDecoder::decodeToWav16kMonoAsync(junk, out);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(std::move(decode)));
         // An existing output is never reused.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, AudioDecoder::decodeToWav16kMono(junk, junk));
     }

@@ -140,8 +140,9 @@ void AudioDecoder::decodeToWav16kMono(const QString &inputPath, const QString &w
 
 QCoro::Task<void> AudioDecoder::decodeToWav16kMonoAsync(QString inputPath, QString wavPath)
 {
-    // Exceptions do not cross QFuture as they are, so the reason comes back as text.
-    const QString error = co_await QtConcurrent::run([inputPath, wavPath] {
+    // Exceptions do not cross QFuture as they are, so the reason comes back as text. The future is named
+    // before it is awaited: GCC 12 mishandles temporaries inside a co_await.
+    QFuture<QString> work = QtConcurrent::run([inputPath, wavPath] {
         try {
             decodeToWav16kMono(inputPath, wavPath);
             return QString();
@@ -149,6 +150,7 @@ QCoro::Task<void> AudioDecoder::decodeToWav16kMonoAsync(QString inputPath, QStri
             return QString::fromUtf8(e.what());
         }
     });
+    const QString error = co_await work;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
 }

@@ -109,7 +109,8 @@ private Q_SLOTS:
         s.setMode(TranscriptionMode::whisper);
         runTask(s.fx.container().read(recordingLanguageProvider).set(*recordingLanguageByCode(QStringLiteral("fr"))));
         s.withAudio(s.fx.recording());
-        // The analysis hangs, so the second press finds it still running.
+        // The analysis hangs (under real time limits), so the second press finds it still running.
+        s.runner().setTimeScaleForTesting(1000.0);
         s.fx.harness.services->onReAnalyze = [](QString, int, QStringList, QString, CancelToken c) -> QCoro::Task<AiResult> {
             co_await hangUntilCancelled(c);
             co_return AiResult{};
@@ -274,6 +275,7 @@ private Q_SLOTS:
     {
         Setup s;
         s.fx.signIn();
+        s.runner().setTimeScaleForTesting(1000.0);
         s.fx.harness.services->onTranslateTranscript = [](QString, QString, CancelToken c) -> QCoro::Task<QString> {
             co_await hangUntilCancelled(c);
             co_return QString();
