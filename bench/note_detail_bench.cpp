@@ -35,8 +35,8 @@ MeetingNote longNote()
         const int secs = line * 10;
         t += QStringLiteral("[%1:%2:%3] ").arg(secs / 3600, 2, 10, QLatin1Char('0')).arg(secs / 60 % 60, 2, 10, QLatin1Char('0')).arg(secs % 60, 2, 10, QLatin1Char('0'));
         for (int w = 0; w < 18; ++w) {
-            // One word in about every 25 is the one searched for, 1,000 in all.
-            if (budget < 1000 && (n++ % 25) == 0) {
+            // One word in about every 20 is the one searched for, 1,000 in all.
+            if (budget < 1000 && (n++ % 20) == 0) {
                 t += QStringLiteral("budget ");
                 ++budget;
             } else {

@@ -9,6 +9,7 @@
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "memory_secure_store.h"
+#include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "processing_harness.h"
 #include "sandbox_home.h"

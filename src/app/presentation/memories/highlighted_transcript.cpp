@@ -65,6 +65,9 @@ HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
 
 void HighlightedTranscript::setBaseFormat(const QFont &font, const QColor &color)
 {
+    // Called on every refresh; re-formatting a long transcript is only worth it when the look changed.
+    if (m_base.font() == font && m_base.foreground().color() == color)
+        return;
     m_view->setFont(font);
     QPalette pal = m_view->palette();
     pal.setColor(QPalette::Text, color);

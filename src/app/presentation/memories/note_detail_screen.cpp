@@ -20,7 +20,7 @@
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/local_llm_chip.h"
-#include "presentation/shared/responsive_body.h"
+#include "core/utils/responsive.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/transcription_mode_ui.h"
 
@@ -37,6 +37,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace norvel {
 
@@ -69,6 +70,13 @@ QToolButton *iconButton(QWidget *parent, const QString &name)
     b->setCursor(Qt::PointingHandCursor);
     b->setIconSize(QSize(20, 20));
     return b;
+}
+
+// Re-polishing a widget costs as much as its first styling, so unchanged sheets are not set again.
+void restyle(QWidget *w, const QString &css)
+{
+    if (w->styleSheet() != css)
+        w->setStyleSheet(css);
 }
 
 // Rebuilt rows may be cleared from inside one of their own buttons' signals, so they are detached at
@@ -147,7 +155,7 @@ public:
         if (busy) {
             setIcon(AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(kAccentRed), 18));
             setText(label + QStringLiteral("..."));
-            setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
+            restyle(this, QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
                                          "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %3, stop:1 %4); }")
                               .arg(css(kAccentRed), css(kAccentRed, 0.5), css(kAccentRed, 0.12), css(0xFF9333EA, 0.12)));
             return;
@@ -156,7 +164,7 @@ public:
         setIcon(AppIcons::icon(iconName, c, 18));
         setText(label);
         const QString fg = dimmed ? QStringLiteral("rgba(%1,%2,%3,128)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
-        setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
+        restyle(this, QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
                                      "background: %3; padding: 0 10px; }")
                           .arg(fg, css(c.rgba(), dimmed ? 0.12 : 0.25), css(c.rgba(), dimmed ? 0.05 : 0.10)));
     }
@@ -405,8 +413,16 @@ void NoteDetailScreen::build()
     buildActions(cv);
     cv->addStretch(1);
 
-    auto *body = new ResponsiveBody(column);
-    m_scroll->setWidget(body);
+    // The column is laid out by layouts end to end, so the scroll area follows its height for the width
+    // it gets (wrapped texts, chips); side stretches centre it within the window class's content width.
+    m_body = new QWidget;
+    auto *bh2 = new QHBoxLayout(m_body);
+    bh2->setContentsMargins(16, 0, 16, 0);
+    bh2->addStretch(0);
+    bh2->addWidget(column, 1);
+    bh2->addStretch(0);
+    m_column = column;
+    m_scroll->setWidget(m_body);
     pv->addWidget(m_scroll, 1);
     m_pages->addWidget(m_page);
 }
@@ -602,15 +618,15 @@ void NoteDetailScreen::refresh()
     if (!m_controller)
         return;
     const EchoColors &c = colors();
-    setStyleSheet(QStringLiteral("#NoteDetailScreen { background: %1; }").arg(c.background.name()));
-    m_scroll->viewport()->setStyleSheet(QStringLiteral("background: %1;").arg(c.background.name()));
+    restyle(this, QStringLiteral("#NoteDetailScreen { background: %1; }").arg(c.background.name()));
+    restyle(m_scroll->viewport(), QStringLiteral("background: %1;").arg(c.background.name()));
     const auto n = m_controller->note();
     if (!n) {
         m_notFoundText->setText(AppTr::t(QStringLiteral("noteNotFound")));
-        m_notFoundText->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+        restyle(m_notFoundText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
         m_notFoundBack->setText(AppTr::t(QStringLiteral("back")));
         m_notFoundBack->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), QColor::fromRgba(kAccent), 18));
-        m_notFoundBack->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(kAccent)));
+        restyle(m_notFoundBack, QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(kAccent)));
         m_pages->setCurrentWidget(m_notFound);
         // The player goes with the note.
         if (m_audioBar)
@@ -629,19 +645,19 @@ void NoteDetailScreen::refresh()
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setText(shown.title ? *shown.title : AppTr::t(QStringLiteral("untitledMeeting")));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(c.textPrimary.name()));
+    restyle(m_title, QStringLiteral("color: %1;").arg(c.textPrimary.name()));
 
     refreshMeta(note);
 
     m_banner->setVisible(shown.untranslatedVariant);
     m_bannerText->setText(AppTr::t(QStringLiteral("structuredFieldsInSourceLang")));
-    m_bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
-    m_banner->setStyleSheet(QStringLiteral("#untranslatedBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
+    restyle(m_bannerText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    restyle(m_banner, QStringLiteral("#untranslatedBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
                                 .arg(css(kAccent, 0.08), css(kAccent, 0.25)));
 
     m_participants->setVisible(!shown.participants.isEmpty());
     m_participantsText->setText(shown.participants.join(QStringLiteral(", ")));
-    m_participantsText->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    restyle(m_participantsText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     m_participants->findChild<QLabel *>(QStringLiteral("peopleIcon"))
         ->setPixmap(AppIcons::pixmap(QStringLiteral("people"), c.textTertiary, 16));
 
@@ -650,27 +666,27 @@ void NoteDetailScreen::refresh()
     const bool summaryEmpty = shown.summary.value_or(QString()).isEmpty();
     m_analysisCard->setVisible(summaryEmpty && shown.points.isEmpty() && !note.transcript().isEmpty() && !note.processing());
     const bool dark = ThemeController::instance().current().brightness == Brightness::dark;
-    m_analysisCard->setStyleSheet(QStringLiteral("#unlockAiCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+    restyle(m_analysisCard, QStringLiteral("#unlockAiCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
                                       .arg(dark ? QStringLiteral("#2A1A10") : QStringLiteral("#FFF4EC"),
                                            css(0xFFF97316, 0.35)));
     m_analysisTitle->setText(AppTr::t(QStringLiteral("unlockAiTitle")));
-    m_analysisTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(c.textPrimary.name()));
+    restyle(m_analysisTitle, QStringLiteral("color: %1; font-weight: 700;").arg(c.textPrimary.name()));
     m_analysisBody->setText(AppTr::t(QStringLiteral("unlockAiBody")));
-    m_analysisBody->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    restyle(m_analysisBody, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     m_analysisButton->setText(AppTr::t(QStringLiteral("unlockAiButton")));
 
     m_tier->setVisible(note.aiTier().has_value() && !note.aiTier()->isEmpty());
     m_tier->setText(note.aiTier().value_or(QString()));
-    m_tier->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
+    restyle(m_tier, QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
                                          "padding: 2px 10px; font-weight: 600;")
                               .arg(css(kAmber), css(kAmber, 0.12), css(kAmber, 0.3)));
 
     m_summaryCard->setVisible(!summaryEmpty);
     m_summaryLabel->setText(AppTr::t(QStringLiteral("summary")));
-    m_summaryLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
+    restyle(m_summaryLabel, QStringLiteral("color: %1; background: transparent; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
     m_summaryText->setText(shown.summary.value_or(QString()));
-    m_summaryText->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(c.textPrimary.name()));
-    m_summaryCard->setStyleSheet(QStringLiteral("#summaryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+    restyle(m_summaryText, QStringLiteral("color: %1; background: transparent; font-size: 16px;").arg(c.textPrimary.name()));
+    restyle(m_summaryCard, QStringLiteral("#summaryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
                                      .arg(css(kAccent, 0.06), css(kAccent, 0.18)));
 
     m_keyPoints->setVisible(!shown.points.isEmpty());
@@ -690,7 +706,7 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
     const QColor accent = QColor::fromRgba(kAccent);
     m_back->setText(AppTr::t(QStringLiteral("back")));
     m_back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), accent, 18));
-    m_back->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; }").arg(accent.name()));
+    restyle(m_back, QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; }").arg(accent.name()));
     m_share->setIcon(AppIcons::icon(QStringLiteral("share"), c.textSecondary, 20));
     m_share->setToolTip(AppTr::t(QStringLiteral("exportShare")));
     m_star->setIcon(AppIcons::icon(QStringLiteral("star"), note.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20));
@@ -705,14 +721,14 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
         m_processingRow->show();
         m_processingIcon->setPixmap(AppIcons::pixmap(QStringLiteral("refresh"), QColor::fromRgba(kAccent), 14));
         m_processingText->setText(stage.isEmpty() ? AppTr::t(QStringLiteral("processingNote")) : stage);
-        m_processingText->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+        restyle(m_processingText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
         m_processingCancel->setVisible(note.id().has_value());
         m_processingCancel->setIcon(AppIcons::icon(QStringLiteral("cancel"), c.textTertiary, 16));
         const auto progress = note.processingProgress();
         m_progressBar->setVisible(progress.has_value());
         if (progress) {
             const double p = std::clamp(*progress, 0.0, 1.0);
-            m_progressBar->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
+            restyle(m_progressBar, QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
                                                         "stop:%2 %1, stop:%3 %4, stop:1 %4); border-radius: 1px;")
                                              .arg(css(kAccentRed))
                                              .arg(p)
@@ -725,7 +741,7 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
                                                                                  : QStringLiteral("error"),
                                                      c.textTertiary, 14));
         m_processingText->setText(stage);
-        m_processingText->setStyleSheet(QStringLiteral("color: %1;").arg(c.textTertiary.name()));
+        restyle(m_processingText, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
         m_processingCancel->hide();
         m_progressBar->hide();
     } else {
@@ -803,7 +819,7 @@ void NoteDetailScreen::refreshAudio(const MeetingNote &note)
     const auto size = m_controller->audioFileSize();
     m_audioSize->setVisible(size.has_value());
     m_audioSize->setText(size ? formatFileSize(*size) : QString());
-    m_audioSize->setStyleSheet(QStringLiteral("color: %1;").arg(c.textTertiary.name()));
+    restyle(m_audioSize, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
     m_deleteAudio->setText(AppTr::t(QStringLiteral("deleteAudio")));
     const bool busy = m_controller->isReTranscribing();
     m_reTranscribe->setText(AppTr::t(busy ? QStringLiteral("reTranscribing") : QStringLiteral("reTranscribe")));
@@ -936,7 +952,7 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
     m_activeTranscript = m_controller->activeTranscript(note);
 
     m_transcriptLabel->setText(AppTr::t(QStringLiteral("fullTranscript")));
-    m_transcriptLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
+    restyle(m_transcriptLabel, QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
     const QString toolStyle = QStringLiteral("QToolButton { color: %1; border: none; padding: 2px 6px; }");
     m_searchToggle->setVisible(!m_isEditing);
     m_searchToggle->setIcon(AppIcons::icon(m_searchOpen ? QStringLiteral("search_off") : QStringLiteral("search"),
@@ -945,23 +961,23 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
     m_copy->setVisible(!m_isEditing);
     m_copy->setText(AppTr::t(QStringLiteral("copy")));
     m_copy->setIcon(AppIcons::icon(QStringLiteral("copy"), c.textTertiary, 16));
-    m_copy->setStyleSheet(toolStyle.arg(c.textTertiary.name()));
+    restyle(m_copy, toolStyle.arg(c.textTertiary.name()));
     m_edit->setVisible(!m_isEditing);
     m_edit->setText(AppTr::t(QStringLiteral("edit")));
     m_edit->setIcon(AppIcons::icon(QStringLiteral("edit"), c.textTertiary, 16));
-    m_edit->setStyleSheet(toolStyle.arg(c.textTertiary.name()));
+    restyle(m_edit, toolStyle.arg(c.textTertiary.name()));
     m_cancelEdit->setVisible(m_isEditing);
     m_cancelEdit->setText(AppTr::t(QStringLiteral("cancel")));
     m_cancelEdit->setIcon(AppIcons::icon(QStringLiteral("close"), c.textSecondary, 16));
-    m_cancelEdit->setStyleSheet(toolStyle.arg(c.textSecondary.name()));
+    restyle(m_cancelEdit, toolStyle.arg(c.textSecondary.name()));
     const bool saving = m_controller->isSaving();
     m_save->setVisible(m_isEditing);
     m_save->setEnabled(!saving);
     m_save->setText(AppTr::t(QStringLiteral("save")));
     m_save->setIcon(AppIcons::icon(saving ? QStringLiteral("refresh") : QStringLiteral("check"), QColor::fromRgba(kGreen), 16));
-    m_save->setStyleSheet(toolStyle.arg(css(kGreen)));
+    restyle(m_save, toolStyle.arg(css(kGreen)));
 
-    m_transcriptBox->setStyleSheet(QStringLiteral("#transcriptBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
+    restyle(m_transcriptBox, QStringLiteral("#transcriptBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
                                        .arg(c.surface.name(), m_isEditing ? css(kAccentRed, 0.5) : c.border.name()));
 
     const bool reading = !m_isEditing && !m_searchOpen;
@@ -975,7 +991,7 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
         if (m_transcriptExpanded) {
             if (m_fullText->text() != m_activeTranscript)
                 m_fullText->setText(m_activeTranscript);
-            m_fullText->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+            restyle(m_fullText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
         } else {
             m_preview->setText(m_activeTranscript);
             m_preview->setColor(c.textSecondary);
@@ -983,10 +999,10 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
         m_showMore->setText(AppTr::t(m_transcriptExpanded ? QStringLiteral("showLess") : QStringLiteral("showMore")));
         m_showMore->setIcon(AppIcons::icon(m_transcriptExpanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                            accent, 16));
-        m_showMore->setStyleSheet(toolStyle.arg(accent.name()));
+        restyle(m_showMore, toolStyle.arg(accent.name()));
     }
     if (m_isEditing) {
-        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(c.textSecondary.name()));
+        restyle(m_editor, QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(c.textSecondary.name()));
         m_editor->setMaximumHeight(std::max(120, window()->height() / 2));
         m_undo->setText(AppTr::t(QStringLiteral("undo")));
         m_redo->setText(AppTr::t(QStringLiteral("redo")));
@@ -1008,16 +1024,16 @@ void NoteDetailScreen::refreshSearch()
     const int count = int(found.size());
     const int current = count == 0 ? 0 : std::clamp(m_currentMatch, 0, count - 1);
     m_searchField->setPlaceholderText(AppTr::t(QStringLiteral("searchInTranscript")));
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(c.textPrimary.name()));
+    restyle(m_searchField, QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(c.textPrimary.name()));
     const bool hasQuery = !m_searchQuery.trimmed().isEmpty();
     m_counter->setVisible(hasQuery);
     if (count == 0) {
         m_counter->setText(AppTr::t(QStringLiteral("searchNoMatches")));
-        m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(css(kError)));
+        restyle(m_counter, QStringLiteral("color: %1;").arg(css(kError)));
     } else {
         m_counter->setText(AppTr::t(QStringLiteral("searchMatchPosition"),
                               {{QStringLiteral("index"), current + 1}, {QStringLiteral("count"), count}}));
-        m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(c.textTertiary.name()));
+        restyle(m_counter, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
     }
     m_prevMatch->setVisible(count > 1);
     m_nextMatch->setVisible(count > 1);
@@ -1166,6 +1182,11 @@ void NoteDetailScreen::mousePressEvent(QMouseEvent *e)
 void NoteDetailScreen::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    const QSizeF win = window()->size();
+    const int pad = int(Responsive::horizontalPadding(win));
+    m_body->layout()->setContentsMargins(pad, 0, pad, 0);
+    const double maxW = Responsive::contentMaxWidth(win);
+    m_column->setMaximumWidth(std::isfinite(maxW) ? int(maxW) : QWIDGETSIZE_MAX);
     if (m_searchOpen && !m_isEditing)
         m_highlighted->setMaxHeight(int(window()->height() * 0.4));
 }

@@ -145,6 +145,8 @@ private:
     QToolButton *m_processingCancel = nullptr;
     QWidget *m_progressBar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_column = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_meta = nullptr;
     QWidget *m_banner = nullptr;
