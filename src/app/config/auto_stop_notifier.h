@@ -14,7 +14,7 @@ public:
 
     AutoStopNotifier();
     // A limit that is not positive is ignored entirely.
-    QCoro::Task<void> set(int seconds);
+    [[nodiscard]] QCoro::Task<void> set(int seconds);
 };
 
 inline const Provider<AutoStopNotifier> autoStopProvider{

@@ -10,7 +10,7 @@ class CloudAiNudgeDismissedNotifier final : public StoredSettingNotifier<bool>
 {
 public:
     CloudAiNudgeDismissedNotifier();
-    QCoro::Task<void> dismiss();
+    [[nodiscard]] QCoro::Task<void> dismiss();
 };
 
 inline const Provider<CloudAiNudgeDismissedNotifier> cloudAiNudgeDismissedProvider{

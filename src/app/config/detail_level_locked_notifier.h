@@ -10,7 +10,7 @@ class DetailLevelLockedNotifier final : public StoredSettingNotifier<bool>
 {
 public:
     DetailLevelLockedNotifier();
-    QCoro::Task<void> set(bool locked);
+    [[nodiscard]] QCoro::Task<void> set(bool locked);
 };
 
 inline const Provider<DetailLevelLockedNotifier> detailLevelLockedProvider{

@@ -17,7 +17,7 @@ public:
 
     PlaybackSpeedNotifier();
     // Steps to the next speed, wrapping from the last to the first; an unknown speed goes to 1.0.
-    QCoro::Task<void> cycle();
+    [[nodiscard]] QCoro::Task<void> cycle();
 };
 
 inline const Provider<PlaybackSpeedNotifier> playbackSpeedProvider{

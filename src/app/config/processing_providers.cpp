@@ -37,7 +37,7 @@ std::shared_ptr<const J> as(const std::shared_ptr<const BackgroundJob> &job)
     return typed;
 }
 
-QCoro::Task<void> runBody(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run,
+[[nodiscard]] QCoro::Task<void> runBody(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run,
                           std::shared_ptr<JobServices> services)
 {
     switch (job->type()) {
@@ -160,7 +160,9 @@ std::shared_ptr<BackgroundProcessingNotifier> makeBackgroundProcessingNotifier(
     ProviderContainer *c = &container;
     BackgroundProcessingNotifier::Environment env;
     // Read at every write: the local data wipe rebuilds the note list.
-    env.updateNote = [c](QString id, QVariantMap changes) { return c->read(meetingNotesProvider).updateNote(id, changes); };
+    env.updateNote = [c](QString id, MeetingNote::Changes changes) {
+        return c->read(meetingNotesProvider).updateNote(id, std::move(changes));
+    };
     env.event = [](QString name, QVariantMap ctx) { unawaited(TelemetryService::instance().event(name, ctx)); };
     env.onRecordingComplete = [c](QString noteId) { onRecordingComplete(*c, noteId); };
     env.isProcessing = [c](QString noteId) {

@@ -10,7 +10,7 @@ class RecordingLanguageNotifier final : public StoredSettingNotifier<RecordingLa
 {
 public:
     RecordingLanguageNotifier();
-    QCoro::Task<void> set(RecordingLanguage language);
+    [[nodiscard]] QCoro::Task<void> set(RecordingLanguage language);
 };
 
 inline const Provider<RecordingLanguageNotifier> recordingLanguageProvider{

@@ -16,7 +16,7 @@ public:
 
     SyncLanguagesNotifier();
     // Publishes a copy without repeats (first place kept) and stores it joined with ",".
-    QCoro::Task<void> set(QStringList languages);
+    [[nodiscard]] QCoro::Task<void> set(QStringList languages);
 };
 
 inline const Provider<SyncLanguagesNotifier> syncLanguagesProvider{

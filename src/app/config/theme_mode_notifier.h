@@ -10,7 +10,7 @@ class ThemeModeNotifier final : public StoredSettingNotifier<ThemeMode>
 {
 public:
     ThemeModeNotifier();
-    QCoro::Task<void> set(ThemeMode mode);
+    [[nodiscard]] QCoro::Task<void> set(ThemeMode mode);
 };
 
 inline const Provider<ThemeModeNotifier> themeModeProvider{

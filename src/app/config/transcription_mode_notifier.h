@@ -11,10 +11,10 @@ class TranscriptionModeNotifier final : public StoredSettingNotifier<Transcripti
 {
 public:
     TranscriptionModeNotifier();
-    QCoro::Task<void> set(TranscriptionMode mode);
+    [[nodiscard]] QCoro::Task<void> set(TranscriptionMode mode);
 
 private:
-    static QCoro::Task<std::optional<TranscriptionMode>> load(QString key);
+    [[nodiscard]] static QCoro::Task<std::optional<TranscriptionMode>> load(QString key);
 };
 
 inline const Provider<TranscriptionModeNotifier> transcriptionModeProvider{

@@ -41,7 +41,7 @@ QString fieldPath(const QString &name)
     return QLatin1Char('`') + escaped + QLatin1Char('`');
 }
 
-QCoro::Task<QNetworkRequest> authorizedRequest(QUrl url)
+[[nodiscard]] QCoro::Task<QNetworkRequest> authorizedRequest(QUrl url)
 {
     if (!CloudAuth::instance().currentUser())
         throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));

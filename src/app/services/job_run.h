@@ -2,12 +2,12 @@
 
 #include "core/utils/cancel_token.h"
 #include "core/utils/race.h"
+#include "data/models/meeting_note.h"
 #include "services/background_job.h"
 #include "services/processing_exceptions.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QVariantMap>
 
 #include <exception>
 #include <functional>
@@ -32,8 +32,8 @@ public:
     bool isEnded() const { return m_ended; }
     QString lastStage() const { return m_lastStage; }
 
-    // Applies a change map (the note's JSON keys) to the note and waits for it.
-    QCoro::Task<void> updateNote(QVariantMap changes);
+    // Applies the changes to the note and waits for it.
+    [[nodiscard]] QCoro::Task<void> updateNote(MeetingNote::Changes changes);
     // Stage text and progress (clamped to 0..1); leaves `processing` alone. The note store applies it
     // before returning, so it needs no waiting.
     void setStage(const QString &stage, double progress);
@@ -41,14 +41,14 @@ public:
     // Runs body(token) -> Task<T> within the limit; a cancel of the job fails it at once, also when the
     // job was cancelled before the stage began. On either, body's token fires so its work can stop.
     template<class T, class F>
-    QCoro::Task<T> runStage(F body, double limitSeconds)
+    [[nodiscard]] QCoro::Task<T> runStage(F body, double limitSeconds)
     {
         return detail::race<T>(std::move(body), toMs(limitSeconds), m_token, timeoutError(limitSeconds), cancelledError);
     }
 
     // Like runStage, but only the time limit ends it: for work that must not be cut short by a cancel.
     template<class T, class F>
-    QCoro::Task<T> runStageIgnoringCancel(F body, double limitSeconds)
+    [[nodiscard]] QCoro::Task<T> runStageIgnoringCancel(F body, double limitSeconds)
     {
         return detail::race<T>(std::move(body), toMs(limitSeconds), std::nullopt, timeoutError(limitSeconds));
     }

@@ -13,6 +13,11 @@
 
 namespace norvel {
 
+namespace {
+// How long a job waits for the usage record before it counts without it, in seconds.
+constexpr double kUsageLoadLimitSeconds = 30;
+} // namespace
+
 std::optional<MeetingNote> JobServices::noteById(const QString &id)
 {
     return m_with.notes().getById(id);
@@ -127,7 +132,7 @@ QCoro::Task<void> JobServices::awaitUsageLoaded(std::shared_ptr<JobServices> ser
         co_return;
     try {
         auto work = [services](CancelToken) { return services->loadUsage(); };
-        auto stage = run->runStage<void>(std::move(work), 30);
+        auto stage = run->runStage<void>(std::move(work), kUsageLoadLimitSeconds);
         co_await std::move(stage);
     } catch (const ProcessingCancelledException &) {
         throw;
@@ -144,26 +149,18 @@ QList<MeetingPoint> JobServices::meetingPoints(const QList<AiResult::Point> &poi
     return out;
 }
 
-QVariantList JobServices::pointMaps(const QList<AiResult::Point> &points)
+MeetingNote::Changes JobServices::analysisChanges(const AiResult &result, int detailLevel)
 {
-    QVariantList out;
-    for (const MeetingPoint &p : meetingPoints(points))
-        out.append(QVariantMap{{QStringLiteral("type"), p.type}, {QStringLiteral("text"), p.text}});
-    return out;
-}
-
-QVariantMap JobServices::analysisChanges(const AiResult &result, int detailLevel)
-{
-    return {
-        {QStringLiteral("title"), result.title},
-        {QStringLiteral("summary"), result.summary},
-        {QStringLiteral("tags"), QVariant(result.tags)},
-        {QStringLiteral("category"), result.category},
-        {QStringLiteral("points"), pointMaps(result.points)},
-        {QStringLiteral("participants"), QVariant(result.participants)},
-        {QStringLiteral("generated_detail_level"), detailLevel},
-        {QStringLiteral("ai_tier"), result.tier ? QVariant(*result.tier) : QVariant()},
-    };
+    MeetingNote::Changes c;
+    c.title = result.title;
+    c.summary = result.summary;
+    c.points = meetingPoints(result.points);
+    c.participants = result.participants;
+    c.tags = result.tags;
+    c.category = result.category;
+    c.aiTier.emplace(result.tier);
+    c.generatedDetailLevel = detailLevel;
+    return c;
 }
 
 } // namespace norvel

@@ -62,39 +62,37 @@ public:
 
     virtual bool aiConfigured();
     virtual bool aiUseProxy();
-    virtual QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel);
-    virtual QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
+    [[nodiscard]] virtual QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
                                             CancelToken cancel);
-    virtual QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel);
-    virtual QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel);
 
-    virtual QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel);
 
-    virtual QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath);
+    [[nodiscard]] virtual QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath);
     virtual ChunkPlan planChunks(double totalSeconds, std::optional<QList<SpeechSegment>> segments);
-    virtual QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav);
+    [[nodiscard]] virtual QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav);
     // The M4A made from the WAV, which is kept; the WAV's own path when nothing was converted.
-    virtual QCoro::Task<QString> convertWavToM4a(QString wavPath);
+    [[nodiscard]] virtual QCoro::Task<QString> convertWavToM4a(QString wavPath);
 
     // Usage counters; neither is waited for, and a failure stays with the counter. `proxy` counts the
     // tokens as the built-in cloud AI's, else as the user's own key's.
     virtual bool usageLoaded();
-    virtual QCoro::Task<void> loadUsage();
+    [[nodiscard]] virtual QCoro::Task<void> loadUsage();
     virtual void addTokenUsage(int audioInput, int output, bool proxy);
     virtual void incrementGeminiSummary();
     virtual int estimateAudioTokens(int seconds);
 
     // Waits, within a short limit, for the usage record to be read before anything is counted against
     // it. A slow or failing read only affects the counters, never the job's result; a cancel passes on.
-    static QCoro::Task<void> awaitUsageLoaded(std::shared_ptr<JobServices> services, std::shared_ptr<JobRun> run);
+    [[nodiscard]] static QCoro::Task<void> awaitUsageLoaded(std::shared_ptr<JobServices> services, std::shared_ptr<JobRun> run);
 
     // Key points of an AI answer as a note stores them: a missing type reads "discussion".
     static QList<MeetingPoint> meetingPoints(const QList<AiResult::Point> &points);
-    // The same, as the change map's list of {"type", "text"} maps.
-    static QVariantList pointMaps(const QList<AiResult::Point> &points);
     // The note fields an analysis writes: title, summary, tags, category, points, participants, the
     // detail level it was made at and the AI tier.
-    static QVariantMap analysisChanges(const AiResult &result, int detailLevel);
+    static MeetingNote::Changes analysisChanges(const AiResult &result, int detailLevel);
 
 protected:
     Collaborators m_with;

@@ -29,13 +29,13 @@ public:
     static LocalDataResetService &instance();
 
     // For the cross-account wipe guard.
-    QCoro::Task<void> wipe(Targets targets);
+    [[nodiscard]] QCoro::Task<void> wipe(Targets targets);
     // For the account screen's sign-out.
-    QCoro::Task<void> wipeFromWidgetRef(Targets targets);
+    [[nodiscard]] QCoro::Task<void> wipeFromWidgetRef(Targets targets);
 
 private:
     LocalDataResetService() = default;
-    QCoro::Task<void> wipeInternal(Targets targets);
+    [[nodiscard]] QCoro::Task<void> wipeInternal(Targets targets);
 };
 
 } // namespace norvel

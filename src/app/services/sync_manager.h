@@ -9,9 +9,9 @@ class SyncManager
 {
 public:
     // Completes at once.
-    static QCoro::Task<void> initialize();
+    [[nodiscard]] static QCoro::Task<void> initialize();
     // Never raises; finishes at once unless a user is signed in and a sync is due.
-    static QCoro::Task<void> syncIfNeeded(bool signedIn);
+    [[nodiscard]] static QCoro::Task<void> syncIfNeeded(bool signedIn);
 };
 
 } // namespace norvel

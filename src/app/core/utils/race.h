@@ -69,7 +69,7 @@ struct RaceState
 };
 
 template<class T, class F>
-QCoro::Task<void> driveRaceBody(F body, CancelToken token, std::shared_ptr<RaceState<T>> state)
+[[nodiscard]] QCoro::Task<void> driveRaceBody(F body, CancelToken token, std::shared_ptr<RaceState<T>> state)
 {
     try {
         // The task is named before it is awaited: GCC 12 destroys argument temporaries of an awaited
@@ -91,7 +91,7 @@ QCoro::Task<void> driveRaceBody(F body, CancelToken token, std::shared_ptr<RaceS
 // (needed with a token) make the error each of them ends it with. The loser is told to stop through
 // workToken and its outcome is ignored.
 template<class T, class F>
-QCoro::Task<T> race(F body, qint64 limitMs, std::optional<CancelToken> watched, std::function<std::exception_ptr()> onTimeout,
+[[nodiscard]] QCoro::Task<T> race(F body, qint64 limitMs, std::optional<CancelToken> watched, std::function<std::exception_ptr()> onTimeout,
                      std::function<std::exception_ptr()> onCancel = {})
 {
     auto state = std::make_shared<RaceState<T>>();

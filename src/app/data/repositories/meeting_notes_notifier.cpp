@@ -3,6 +3,7 @@
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
 #include "data/repositories/meeting_note_repository.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -48,7 +49,7 @@ void MeetingNotesNotifier::build()
     if (m_started)
         return;
     m_started = true;
-    loadFromDiskSequence();
+    unawaited(loadFromDiskSequence());
 }
 
 QCoro::Task<void> MeetingNotesNotifier::loadFromDiskSequence()
@@ -91,14 +92,10 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
             continue;
         const bool empty = n.transcript().trimmed().isEmpty() && blank(n.title()) && blank(n.summary());
         if (empty || hasPendingTag(n)) {
-            r.update(*n.id(), {{QStringLiteral("processing"), false},
-                               {QStringLiteral("processingStage"), interruptedStage},
-                               {QStringLiteral("processingProgress"), QVariant()}});
+            r.update(*n.id(), MeetingNote::Changes::processingEnded(interruptedStage));
             ++interrupted;
         } else {
-            r.update(*n.id(), {{QStringLiteral("processing"), false},
-                               {QStringLiteral("processingStage"), QVariant()},
-                               {QStringLiteral("processingProgress"), QVariant()}});
+            r.update(*n.id(), MeetingNote::Changes::processingEnded());
             ++cleared;
         }
     }
@@ -130,7 +127,7 @@ void MeetingNotesNotifier::migrateTranscriptsByLangToVariants(MeetingNoteReposit
             added = true;
         }
         if (added) {
-            r.update(*n.id(), {{QStringLiteral("variants_by_lang"), QVariant::fromValue(variants)}});
+            r.update(*n.id(), {.variantsByLang = variants});
             ++migrated;
         }
     }
@@ -151,9 +148,9 @@ QCoro::Task<std::optional<MeetingNote>> MeetingNotesNotifier::createNote(Meeting
     co_return stored;
 }
 
-QCoro::Task<void> MeetingNotesNotifier::updateNote(QString id, QVariantMap changes)
+QCoro::Task<void> MeetingNotesNotifier::updateNote(QString id, MeetingNote::Changes changes)
 {
-    const auto updated = repo().update(id, changes); // a bad map throws before anything changes
+    const auto updated = repo().update(id, std::move(changes));
     if (updated)
         load();
     co_return;
@@ -245,7 +242,7 @@ QCoro::Task<void> MeetingNotesNotifier::togglePin(QString id)
     const auto n = repo().getById(id);
     if (!n)
         co_return;
-    repo().update(id, {{QStringLiteral("pinned"), !n->pinned()}});
+    repo().update(id, {.pinned = !n->pinned()});
     load();
 }
 
@@ -254,7 +251,7 @@ QCoro::Task<void> MeetingNotesNotifier::toggleStar(QString id)
     const auto n = repo().getById(id);
     if (!n)
         co_return;
-    repo().update(id, {{QStringLiteral("starred"), !n->starred()}});
+    repo().update(id, {.starred = !n->starred()});
     load();
 }
 
@@ -266,7 +263,7 @@ QCoro::Task<void> MeetingNotesNotifier::removeTagFromAllNotes(QString tag)
             continue;
         QStringList rest = n.tags();
         rest.removeAll(tag);
-        repo().update(*n.id(), {{QStringLiteral("tags"), rest}});
+        repo().update(*n.id(), {.tags = rest});
         ++count;
     }
     if (count > 0) {

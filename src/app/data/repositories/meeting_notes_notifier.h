@@ -7,7 +7,6 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QPromise>
-#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -42,20 +41,19 @@ public:
     // Publishes the repository's live notes at once.
     void load();
 
-    QCoro::Task<std::optional<MeetingNote>> createNote(MeetingNote note);
-    // Throws NoteChangeError for a bad change map; nothing is republished then.
-    QCoro::Task<void> updateNote(QString id, QVariantMap changes);
-    QCoro::Task<void> deleteNote(QString id, bool fromCloud = true);
-    QCoro::Task<void> restoreNote(QString id);
-    QCoro::Task<void> permanentDeleteNote(QString id);
-    QCoro::Task<void> emptyTrash();
-    QCoro::Task<void> togglePin(QString id);
-    QCoro::Task<void> toggleStar(QString id);
-    QCoro::Task<void> removeTagFromAllNotes(QString tag);
+    [[nodiscard]] QCoro::Task<std::optional<MeetingNote>> createNote(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> updateNote(QString id, MeetingNote::Changes changes);
+    [[nodiscard]] QCoro::Task<void> deleteNote(QString id, bool fromCloud = true);
+    [[nodiscard]] QCoro::Task<void> restoreNote(QString id);
+    [[nodiscard]] QCoro::Task<void> permanentDeleteNote(QString id);
+    [[nodiscard]] QCoro::Task<void> emptyTrash();
+    [[nodiscard]] QCoro::Task<void> togglePin(QString id);
+    [[nodiscard]] QCoro::Task<void> toggleStar(QString id);
+    [[nodiscard]] QCoro::Task<void> removeTagFromAllNotes(QString tag);
     QList<MeetingNote> listDeleted();
 
     // Resolves when the start-up sequence has published (tests and callers that need the full list).
-    QCoro::Task<void> ready();
+    [[nodiscard]] QCoro::Task<void> ready();
 
     static const QString interruptedStage; // "Interrupted — tap to retry"
 
@@ -63,11 +61,11 @@ Q_SIGNALS:
     void startupFinished();
 
 private:
-    QCoro::Task<void> loadFromDiskSequence();
+    [[nodiscard]] QCoro::Task<void> loadFromDiskSequence();
     void sweepStaleProcessing(MeetingNoteRepository &repo);
     void migrateTranscriptsByLangToVariants(MeetingNoteRepository &repo);
-    QCoro::Task<void> cancelProcessingComplete();
-    QCoro::Task<bool> deleteCloudCopy(QString id, QString failurePrefix);
+    [[nodiscard]] QCoro::Task<void> cancelProcessingComplete();
+    [[nodiscard]] QCoro::Task<bool> deleteCloudCopy(QString id, QString failurePrefix);
 
     MeetingNoteRepository &repo();
 

@@ -1,0 +1,73 @@
+#include "core/utils/atomic_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace norvel {
+
+namespace {
+
+std::runtime_error sysError(const QString &what, const QString &path)
+{
+    const int err = errno;
+    return std::runtime_error(
+        (what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)))
+            .toStdString());
+}
+
+} // namespace
+
+void AtomicFile::commit(int fd, const QString &twin, const QString &target)
+{
+    if (::fsync(fd) != 0) {
+        const auto error = sysError(QStringLiteral("cannot sync"), twin);
+        ::close(fd);
+        throw error;
+    }
+    if (::close(fd) != 0)
+        throw sysError(QStringLiteral("cannot close"), twin);
+    renameOver(twin, target);
+    syncFolder(QFileInfo(target).absolutePath());
+}
+
+void AtomicFile::commit(QFile &twin, const QString &target)
+{
+    const QString path = twin.fileName();
+    if (!twin.flush()) {
+        const QString reason = twin.errorString();
+        twin.close();
+        throw std::runtime_error(("cannot write " + path + ": " + reason).toStdString());
+    }
+    // The descriptor is handed over to the steps above; the QFile lets go of its own.
+    const int fd = ::dup(twin.handle());
+    twin.close();
+    if (fd < 0)
+        throw sysError(QStringLiteral("cannot sync"), path);
+    commit(fd, path, target);
+}
+
+void AtomicFile::renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw sysError(QStringLiteral("cannot rename"), from);
+}
+
+void AtomicFile::syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw sysError(QStringLiteral("cannot open folder"), folder);
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        throw sysError(QStringLiteral("cannot sync folder"), folder);
+}
+
+} // namespace norvel

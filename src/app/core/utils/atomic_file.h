@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+namespace norvel {
+
+// The last steps of replacing a file we own: its content went to a temporary twin beside it; the twin
+// is synced, renamed over the target in one step and the folder synced, so a crash at any point leaves
+// the old or the new file whole. Failures throw std::runtime_error naming the step, the path and the
+// system's reason.
+class AtomicFile
+{
+public:
+    // Syncs the open descriptor of `twin`, closes it (also on failure), renames the twin over `target`
+    // and syncs the target's folder.
+    static void commit(int fd, const QString &twin, const QString &target);
+    // The same for a twin open in a QFile, which is flushed first.
+    static void commit(QFile &twin, const QString &target);
+    // std::rename replaces the target in one step; QFile::rename refuses an existing target.
+    static void renameOver(const QString &from, const QString &to);
+    static void syncFolder(const QString &folder);
+};
+
+} // namespace norvel
