@@ -17,9 +17,9 @@ public:
 
     // The file's duration in milliseconds, or none when the player reports none. Throws when the file
     // cannot be opened.
-    virtual QCoro::Task<std::optional<qint64>> open(QString path) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<qint64>> open(QString path) = 0;
     // Throws when the speed cannot be set.
-    virtual QCoro::Task<void> setSpeed(double speed) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> setSpeed(double speed) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void seek(qint64 positionMs) = 0;

@@ -15,8 +15,8 @@ public:
     explicit QtAudioPlayer(QObject *parent = nullptr);
     ~QtAudioPlayer() override;
 
-    QCoro::Task<std::optional<qint64>> open(QString path) override;
-    QCoro::Task<void> setSpeed(double speed) override;
+    [[nodiscard]] QCoro::Task<std::optional<qint64>> open(QString path) override;
+    [[nodiscard]] QCoro::Task<void> setSpeed(double speed) override;
     void play() override;
     void pause() override;
     void seek(qint64 positionMs) override;

@@ -6,6 +6,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ AudioPlayerBar::AudioPlayerBar(ProviderContainer &container, QString path, QWidg
     m_speed->setObjectName(QStringLiteral("audioSpeed"));
     m_speed->setAutoRaise(true);
     m_speed->setCursor(Qt::PointingHandCursor);
-    connect(m_speed, &QToolButton::clicked, this, [this] { cycleSpeed(); });
+    connect(m_speed, &QToolButton::clicked, this, [this] { unawaited(cycleSpeed()); });
     pl->addWidget(m_play);
     pl->addWidget(m_position);
     pl->addWidget(m_slider, 1);
@@ -86,7 +87,7 @@ AudioPlayerBar::AudioPlayerBar(ProviderContainer &container, QString path, QWidg
     connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &AudioPlayerBar::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &AudioPlayerBar::refresh);
     refresh();
-    init();
+    unawaited(init());
 }
 
 AudioPlayerBar::~AudioPlayerBar()

@@ -42,13 +42,13 @@ public:
 
     void togglePlay();
     void seek(double ms);
-    QCoro::Task<void> cycleSpeed();
+    [[nodiscard]] QCoro::Task<void> cycleSpeed();
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QCoro::Task<void> init();
+    [[nodiscard]] QCoro::Task<void> init();
     void refresh();
 
     ProviderContainer &m_container;

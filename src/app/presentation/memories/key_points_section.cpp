@@ -195,7 +195,7 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
         box->setProperty("open", open);
         box->setAttribute(Qt::WA_StyledBackground);
         box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-left: 3px solid %4; "
-                                          "border-radius: 10px; }")
+                                          "border-radius: 10px; } #groupHeader, #pointRow { background: transparent; }")
                                .arg(box->objectName(), c.surface.name(), c.border.name(), qc.name()));
         auto *bv = new QVBoxLayout(box);
         bv->setContentsMargins(12, 10, 12, 10);
@@ -230,6 +230,7 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
             f.setPixelSize(15);
             for (const MeetingPoint &p : g.shown) {
                 auto *row = new QWidget(box);
+                row->setObjectName(QStringLiteral("pointRow"));
                 auto *rh = new QHBoxLayout(row);
                 rh->setContentsMargins(0, 0, 0, 0);
                 rh->setSpacing(8);

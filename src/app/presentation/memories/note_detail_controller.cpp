@@ -176,7 +176,7 @@ bool NoteDetailController::signedIn() const
     return m_container.read(isSignedInProvider).state();
 }
 
-QCoro::Task<void> NoteDetailController::write(QString id, QVariantMap changes)
+QCoro::Task<void> NoteDetailController::write(QString id, MeetingNote::Changes changes)
 {
     auto &notes = m_container.read(meetingNotesProvider);
     co_await notes.updateNote(std::move(id), std::move(changes));
@@ -219,7 +219,8 @@ QCoro::Task<void> NoteDetailController::removeTag(QString tag)
         co_return;
     QStringList tags = n->tags();
     tags.removeAll(tag);
-    QVariantMap changes{{QStringLiteral("tags"), tags}};
+    MeetingNote::Changes changes;
+    changes.tags = tags;
     QString id = *n->id();
     co_await write(id, changes);
 }
@@ -232,7 +233,8 @@ QCoro::Task<void> NoteDetailController::removeLanguage(QString code)
     QPointer<NoteDetailController> guard(this);
     OrderedMap<QString> langs = n->transcriptsByLang();
     langs.remove(code);
-    QVariantMap changes{{QStringLiteral("transcripts_by_lang"), QVariant::fromValue(langs)}};
+    MeetingNote::Changes changes;
+    changes.transcriptsByLang = langs;
     QString id = *n->id();
     co_await write(id, changes);
     if (guard && m_selectedLang == code)
@@ -243,7 +245,8 @@ QCoro::Task<void> NoteDetailController::saveTranscript(QString text)
 {
     QPointer<NoteDetailController> guard(this);
     setFlag(m_isSaving, true);
-    QVariantMap changes{{QStringLiteral("transcript"), text}};
+    MeetingNote::Changes changes;
+    changes.transcript = text;
     QString id = m_noteId;
     co_await write(id, changes);
     if (guard)
@@ -275,7 +278,8 @@ QCoro::Task<void> NoteDetailController::deleteAudioOnly()
     const auto removed = RecordingFile::remove(*n->localAudioPath(), kTag);
     if (removed.outcome == RecordingFile::Removal::Failed || removed.outcome == RecordingFile::Removal::Refused)
         logLine(kTag + QStringLiteral("delete-audio-only: ") + removed.error);
-    QVariantMap changes{{QStringLiteral("localAudioPath"), QVariant()}};
+    MeetingNote::Changes changes;
+    changes.localAudioPath = none<QString>;
     QString id = *n->id();
     co_await write(id, changes);
     if (guard)
@@ -373,7 +377,8 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
             co_return;
         }
 
-        QVariantMap changes{{QStringLiteral("transcript"), text}};
+        MeetingNote::Changes changes;
+        changes.transcript = text;
         co_await write(id, changes);
         if (!guard)
             co_return;

@@ -23,14 +23,14 @@ class NoteDetailPrompts
 public:
     virtual ~NoteDetailPrompts() = default;
     virtual void snack(const QString &text) = 0;
-    virtual QCoro::Task<CloudAiSignInOutcome> signIn() = 0;
+    [[nodiscard]] virtual QCoro::Task<CloudAiSignInOutcome> signIn() = 0;
     // true: everywhere, false: this device only, none: cancelled.
-    virtual QCoro::Task<std::optional<bool>> askDeleteScope() = 0;
-    virtual QCoro::Task<bool> confirmDeleteAudio() = 0;
-    virtual QCoro::Task<bool> confirmClearText() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<bool>> askDeleteScope() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmDeleteAudio() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmClearText() = 0;
     // The display name of the chosen language, or none.
-    virtual QCoro::Task<std::optional<QString>> pickTranslateLanguage() = 0;
-    virtual QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> pickTranslateLanguage() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) = 0;
 };
 
 // What the screen shows of a note: a language version's fields where it has them, the note's own
@@ -97,19 +97,19 @@ public:
     static bool translateBusy(const MeetingNote &note);
 
     // Flows.
-    QCoro::Task<void> toggleStar();
-    QCoro::Task<void> deleteNote();
-    QCoro::Task<void> removeTag(QString tag);
-    QCoro::Task<void> removeLanguage(QString code);
-    QCoro::Task<void> saveTranscript(QString text);
-    QCoro::Task<void> loadAudioFileSize();
-    QCoro::Task<void> deleteAudioOnly();
-    QCoro::Task<void> reTranscribe();
-    QCoro::Task<bool> ensureCloudAiSignedIn();
-    QCoro::Task<void> reAnalyze();
-    QCoro::Task<void> showTranslateSheet();
-    QCoro::Task<void> doTranslate(QString languageName);
-    QCoro::Task<void> syncToCloud();
+    [[nodiscard]] QCoro::Task<void> toggleStar();
+    [[nodiscard]] QCoro::Task<void> deleteNote();
+    [[nodiscard]] QCoro::Task<void> removeTag(QString tag);
+    [[nodiscard]] QCoro::Task<void> removeLanguage(QString code);
+    [[nodiscard]] QCoro::Task<void> saveTranscript(QString text);
+    [[nodiscard]] QCoro::Task<void> loadAudioFileSize();
+    [[nodiscard]] QCoro::Task<void> deleteAudioOnly();
+    [[nodiscard]] QCoro::Task<void> reTranscribe();
+    [[nodiscard]] QCoro::Task<bool> ensureCloudAiSignedIn();
+    [[nodiscard]] QCoro::Task<void> reAnalyze();
+    [[nodiscard]] QCoro::Task<void> showTranslateSheet();
+    [[nodiscard]] QCoro::Task<void> doTranslate(QString languageName);
+    [[nodiscard]] QCoro::Task<void> syncToCloud();
     void cancelProcessing();
     void lockDetailLevel();
 
@@ -120,8 +120,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    QCoro::Task<void> write(QString id, QVariantMap changes);
-    QCoro::Task<QString> transcribeOnDevice(QString audioPath, QString languageCode);
+    [[nodiscard]] QCoro::Task<void> write(QString id, MeetingNote::Changes changes);
+    [[nodiscard]] QCoro::Task<QString> transcribeOnDevice(QString audioPath, QString languageCode);
     bool signedIn() const;
     void setFlag(bool &flag, bool value);
 

@@ -909,7 +909,8 @@ void NoteDetailScreen::refreshLangTabs(const MeetingNote &note)
                                         + QLatin1Char(')')
                                   : languageLabel(code));
         select->setCursor(Qt::PointingHandCursor);
-        select->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-weight: %2; letter-spacing: 0.5px; }")
+        select->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; font-weight: %2; "
+                                             "letter-spacing: 0.5px; }")
                                   .arg(fg.name())
                                   .arg(isActive ? 600 : 500));
         connect(select, &QToolButton::clicked, this, [this, code] { m_controller->selectLang(code); });
@@ -919,6 +920,7 @@ void NoteDetailScreen::refreshLangTabs(const MeetingNote &note)
             remove->setObjectName(QStringLiteral("remove"));
             remove->setAutoRaise(true);
             remove->setIcon(AppIcons::icon(QStringLiteral("close"), fg, 12));
+            remove->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
             remove->setCursor(Qt::PointingHandCursor);
             connect(remove, &QToolButton::clicked, this, [this, code] { unawaited(m_controller->removeLanguage(code)); });
             h->addWidget(remove);

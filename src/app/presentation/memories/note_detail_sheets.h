@@ -21,12 +21,12 @@ public:
     NoteDetailSheets(QWidget *screen, ProviderContainer &container);
 
     void snack(const QString &text) override;
-    QCoro::Task<CloudAiSignInOutcome> signIn() override;
-    QCoro::Task<std::optional<bool>> askDeleteScope() override;
-    QCoro::Task<bool> confirmDeleteAudio() override;
-    QCoro::Task<bool> confirmClearText() override;
-    QCoro::Task<std::optional<QString>> pickTranslateLanguage() override;
-    QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) override;
+    [[nodiscard]] QCoro::Task<CloudAiSignInOutcome> signIn() override;
+    [[nodiscard]] QCoro::Task<std::optional<bool>> askDeleteScope() override;
+    [[nodiscard]] QCoro::Task<bool> confirmDeleteAudio() override;
+    [[nodiscard]] QCoro::Task<bool> confirmClearText() override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> pickTranslateLanguage() override;
+    [[nodiscard]] QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) override;
 
 private:
     QPointer<QWidget> m_screen;
