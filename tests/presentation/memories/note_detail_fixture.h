@@ -79,7 +79,7 @@ struct DetailFixture
     }
 
     ProviderContainer &container() { return harness.container; }
-    void signIn() { auth->setState(CloudUser{QStringLiteral("user-1")}); }
+    void signIn() { auth->setState(CloudUser{QStringLiteral("user-1"), std::nullopt, std::nullopt, std::nullopt}); }
 
     // Stores a finished note and returns its id.
     QString addNote(MeetingNote note)
