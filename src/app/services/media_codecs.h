@@ -3,12 +3,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace norvel {
 
 // The FFmpeg side of recording, in the module `norvel_media` (libavcodec and friends map about a hundred
-// libraries, which the first frame has no use for). M4aEncoder and PcmResampler are the callers.
+// libraries, which the first frame has no use for). M4aEncoder, PcmResampler and AudioDecoder are the callers.
 
 // See M4aEncoder, which forwards to this.
 class M4aEncoderBackend
@@ -21,6 +22,9 @@ public:
     virtual void flush() = 0;
     virtual void close() = 0;
 };
+
+// Receives decoded 16-bit samples; false stops the decoding (the write failed).
+using PcmSink = std::function<bool(const char *data, qint64 size)>;
 
 enum class PcmSampleFormat { u8, s16, s32, f32 };
 
@@ -42,13 +46,15 @@ public:
     virtual ~MediaCodecs() = default;
     virtual std::unique_ptr<M4aEncoderBackend> createM4aEncoder() = 0;
     virtual std::unique_ptr<PcmConverterBackend> createPcmConverter() = 0;
+    // Decodes any audio file into 16 kHz mono 16-bit samples; the reason on failure, empty on success.
+    virtual QString decodeToPcm16kMono(const QString &inputPath, const PcmSink &sink) = 0;
 
     // The module's codecs, loaded on the first call; nullptr with the reason in `error` when the module
     // cannot be loaded.
     static MediaCodecs *get(QString *error = nullptr);
 
     // Raised when the module and the program were built from different versions of this interface.
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
     static constexpr auto moduleName = "norvel_media";
     static constexpr auto entryName = "norvel_media_codecs";
 };

@@ -1,5 +1,6 @@
 #include "ffmpeg_media_codecs.h"
 
+#include "ffmpeg_audio_decoder.h"
 #include "ffmpeg_m4a_encoder.h"
 #include "ffmpeg_pcm_converter.h"
 
@@ -13,6 +14,11 @@ std::unique_ptr<M4aEncoderBackend> FfmpegMediaCodecs::createM4aEncoder()
 std::unique_ptr<PcmConverterBackend> FfmpegMediaCodecs::createPcmConverter()
 {
     return std::make_unique<FfmpegPcmConverter>();
+}
+
+QString FfmpegMediaCodecs::decodeToPcm16kMono(const QString &inputPath, const PcmSink &sink)
+{
+    return norvel::decodeToPcm16kMono(inputPath, sink);
 }
 
 } // namespace norvel

@@ -10,6 +10,7 @@ class FfmpegMediaCodecs final : public MediaCodecs
 public:
     std::unique_ptr<M4aEncoderBackend> createM4aEncoder() override;
     std::unique_ptr<PcmConverterBackend> createPcmConverter() override;
+    QString decodeToPcm16kMono(const QString &inputPath, const PcmSink &sink) override;
 };
 
 } // namespace norvel

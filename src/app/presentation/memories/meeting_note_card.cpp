@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/mini_waveform.h"
 #include "core/utils/relative_time.h"
+#include "core/utils/unawaited.h"
 #include "data/models/note_card_text.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
@@ -355,7 +356,7 @@ void MeetingNoteCard::build()
                     return;
                 QStringList rest = m_note.tags();
                 rest.removeAll(tag);
-                m_container.read(meetingNotesProvider).updateNote(*m_note.id(), {{QStringLiteral("tags"), rest}});
+                unawaited(m_container.read(meetingNotesProvider).updateNote(*m_note.id(), MeetingNote::Changes{.tags = rest}));
             });
             chip->layout()->addWidget(x);
             flow->addWidget(chip);

@@ -193,7 +193,7 @@ QCoro::Task<void> MemoriesController::batchTag()
             }
         if (!current || current->tags().contains(tag))
             continue;
-        const QVariantMap change{{QStringLiteral("tags"), QStringList(current->tags()) << tag}};
+        const MeetingNote::Changes change{.tags = QStringList(current->tags()) << tag};
         auto writing = list.updateNote(*shown.id(), change);
         co_await std::move(writing);
     }
