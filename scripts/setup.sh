@@ -13,6 +13,8 @@ PACKAGES=(
   pulseaudio pulseaudio-utils espeak-ng sox libsox-fmt-all
   # Fonts for every UI language's script; Qt loads libthai to find line breaks in Thai text.
   xvfb xauth fonts-noto-core fonts-noto-cjk libthai0 poppler-utils
+  # Export tests read the DOCX and PDF files back with real tools.
+  libreoffice-writer-nogui libxml2-utils unzip
 )
 
 missing=()
