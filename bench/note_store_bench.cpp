@@ -167,8 +167,7 @@ void benchOne(int count)
     double worstChange = 0;
     const double burstStall = longestStallDuring([](MeetingNotesNotifier &n, int count, double *worst) -> QCoro::Task<void> {
         for (int i = 0; i < 50; ++i) {
-            QVariantMap change;
-            change.insert(QStringLiteral("title"), QStringLiteral("Edited %1").arg(i));
+            const MeetingNote::Changes change{.title = QStringLiteral("Edited %1").arg(i)};
             QElapsedTimer one;
             one.start();
             co_await n.updateNote(QStringLiteral("note-%1").arg(i % count), change);

@@ -38,7 +38,7 @@ QString errorText(std::exception_ptr e)
 
 // Runs one step under a limit; a time-out logs "[Init] <name> timed out, continuing..." and a failure logs
 // failurePrefix followed by the error.
-QCoro::Task<void> guarded(QString name, AppInitStep step, int limitMs, QString failurePrefix)
+[[nodiscard]] QCoro::Task<void> guarded(QString name, AppInitStep step, int limitMs, QString failurePrefix)
 {
     std::exception_ptr error;
     try {

@@ -40,10 +40,10 @@ public:
     using Limits = AppInitLimits;
 
     // Completes normally in every case.
-    static QCoro::Task<void> initializeApp(AppInitSteps steps = AppInitSteps::defaults(), AppInitLimits limits = AppInitLimits());
+    [[nodiscard]] static QCoro::Task<void> initializeApp(AppInitSteps steps = AppInitSteps::defaults(), AppInitLimits limits = AppInitLimits());
 
     // Waits for the step at most limitMs; a time-out or failure is logged and start-up goes on.
-    static QCoro::Task<void> safeInit(QString name, Step step, int limitMs = 5000);
+    [[nodiscard]] static QCoro::Task<void> safeInit(QString name, Step step, int limitMs = 5000);
 
     // "linux" or "macos": the platform named in the "app_start" event.
     static QString platformName();

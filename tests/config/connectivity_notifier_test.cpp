@@ -1,5 +1,5 @@
 #include "config/connectivity_notifier.h"
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/monthly_usage_notifier.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"

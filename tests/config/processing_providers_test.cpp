@@ -1,6 +1,7 @@
 #include "config/processing_providers.h"
 #include "coro_test.h"
 #include "processing_harness.h"
+#include "config/local_data_reset_targets.h"
 #include "services/local_data_reset_service.h"
 #include "services/re_analyze_job.h"
 #include "services/recording_job.h"
@@ -97,7 +98,7 @@ private Q_SLOTS:
         for (const QString &id : {a, b, c})
             h.runner().enqueue(ReAnalyzeJob(id, "t", "English", 1, {}));
         QCOMPARE(h.runner().state().size(), 3);
-        test::runTask(LocalDataResetService::instance().wipe(h.container));
+        test::runTask(LocalDataResetService::instance().wipe(localDataResetTargets(h.container)));
         QVERIFY(h.idle());
         QTRY_VERIFY(aborted);
         QVERIFY(!h.note(a));

@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/whisper_providers.h"
 #include "coro_test.h"
 #include "model_server_fixture.h"

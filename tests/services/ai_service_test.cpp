@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/ai_exceptions.h"
 #include "services/ai_prompts.h"
 #include "services/ai_service.h"

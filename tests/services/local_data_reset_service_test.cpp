@@ -7,6 +7,7 @@
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
+#include "config/local_data_reset_targets.h"
 #include "services/local_data_reset_service.h"
 #include "services/usage_service.h"
 
@@ -65,7 +66,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(noteFile()));
 
         LogCapture log;
-        runTask(LocalDataResetService::instance().wipe(c));
+        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
         QVERIFY(!QFile::exists(live));
         QVERIFY(!QFile::exists(trashed));
         QVERIFY(!QFile::exists(noteFile()));
@@ -92,7 +93,7 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             runTask(notes.createNote(MeetingNote({.transcript = big})));
         // The save chain starts in the next turn; the wipe begins in the same turn and must wait for it.
-        runTask(LocalDataResetService::instance().wipeFromWidgetRef(c));
+        runTask(LocalDataResetService::instance().wipeFromWidgetRef(localDataResetTargets(c)));
         QVERIFY(!QFile::exists(noteFile()));
         QTest::qWait(100);
         QVERIFY(!QFile::exists(noteFile()));
@@ -112,7 +113,7 @@ private Q_SLOTS:
         runTask(UsageService::instance().incrementRecording(UsageSource::local));
         QCOMPARE(UsageService::instance().current.recordingCount, 1);
 
-        runTask(LocalDataResetService::instance().wipe(c));
+        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
         QCOMPARE(UsageService::instance().current.recordingCount, 0);
         QTRY_COMPARE(key.state(), std::optional<QString>(GeminiApiKeyNotifier::proxy));
         QCOMPARE(consent.state(), std::nullopt);
@@ -125,7 +126,7 @@ private Q_SLOTS:
         runTask(secureStorage().write(PrefKeys::cloudSyncEnabled, QStringLiteral("true")));
         ProviderContainer c;
         LogCapture log;
-        runTask(LocalDataResetService::instance().wipe(c));
+        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
         QVERIFY(store.store->entries.isEmpty());
         QVERIFY(log.lines().filter("failed").isEmpty());
         QVERIFY(log.contains("[LocalDataReset] done"));

@@ -1,6 +1,6 @@
 #include "config/ai_providers.h"
 #include "config/auth_providers.h"
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/note_providers.h"
 #include "config/whisper_providers.h"
 #include "core/utils/app_paths.h"

@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "services/cloud_auth.h"

@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/utils/app_paths.h"
 #include "coro_test.h"
 #include "log_capture.h"

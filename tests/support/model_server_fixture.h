@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "fake_http_server.h"
 
 #include <QTemporaryDir>

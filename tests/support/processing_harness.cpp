@@ -150,7 +150,7 @@ ProcessingHarness::ProcessingHarness(bool scripted, const QString &home)
 {
     m_previousHome = qgetenv("NORVEL_HOME_OVERRIDE");
     qputenv("NORVEL_HOME_OVERRIDE", m_homePath.toUtf8());
-    services = std::make_shared<ScriptedJobServices>(container);
+    services = std::make_shared<ScriptedJobServices>(jobCollaborators(container));
     if (scripted) {
         auto fake = services;
         container.overrideWith(backgroundProcessingProvider, [fake](ProviderContainer &c) {

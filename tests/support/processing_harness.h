@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/background_processing_notifier.h"
+#include "services/background_processing_notifier.h"
 #include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
 #include "services/job_services.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/utils/app_paths.h"
 #include "services/whisper_service.h"
 

@@ -3,8 +3,10 @@
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "config/local_data_reset_targets.h"
 #include "services/local_data_reset_service.h"
 #include "services/telemetry_service.h"
+#include "core/utils/unawaited.h"
 
 namespace norvel {
 
@@ -16,14 +18,14 @@ IsSignedInNotifier::IsSignedInNotifier(AuthStateNotifier &auth) : Notifier<bool>
 CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe) : m_wipe(std::move(wipe))
 {
     QObject::connect(&auth, &NotifierBase::changed, this,
-                     [this, a = &auth] { onAuthState(QPointer<CrossAccountWipeGuard>(this), a->state()); });
-    onAuthState(QPointer<CrossAccountWipeGuard>(this), auth.state());
+                     [this, a = &auth] { unawaited(onAuthState(QPointer<CrossAccountWipeGuard>(this), a->state())); });
+    unawaited(onAuthState(QPointer<CrossAccountWipeGuard>(this), auth.state()));
 }
 
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return [&container]() { return LocalDataResetService::instance().wipe(container); };
+    return [&container]() { return LocalDataResetService::instance().wipe(localDataResetTargets(container)); };
 }
 
 QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGuard> self,
@@ -40,7 +42,7 @@ QCoro::Task<void> CrossAccountWipeGuard::onAuthState(QPointer<CrossAccountWipeGu
         markSettled(self, uid);
         co_return;
     }
-    TelemetryService::instance().uploadPending();
+    unawaited(TelemetryService::instance().uploadPending());
     const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::lastSignedInUid);
     if (stored == user->uid) {
         markSettled(self, uid);

@@ -58,7 +58,7 @@ Q_SIGNALS:
     void settled();
 
 private:
-    static QCoro::Task<void> onAuthState(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
+    [[nodiscard]] static QCoro::Task<void> onAuthState(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
     static void markSettled(const QPointer<CrossAccountWipeGuard> &self, const std::optional<QString> &uid);
     Wipe m_wipe;
     std::optional<QString> m_settledUid;

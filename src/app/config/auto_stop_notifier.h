@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 namespace norvel {
@@ -14,7 +14,7 @@ public:
 
     AutoStopNotifier();
     // A limit that is not positive is ignored entirely.
-    QCoro::Task<void> set(int seconds);
+    [[nodiscard]] QCoro::Task<void> set(int seconds);
 };
 
 inline const Provider<AutoStopNotifier> autoStopProvider{

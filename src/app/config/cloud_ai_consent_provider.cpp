@@ -3,6 +3,7 @@
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
 
 #include <QPointer>
 
@@ -10,7 +11,7 @@ namespace norvel {
 
 CloudAiConsentNotifier::CloudAiConsentNotifier() : Notifier<std::optional<bool>>(std::nullopt)
 {
-    load(QPointer<CloudAiConsentNotifier>(this));
+    unawaited(load(QPointer<CloudAiConsentNotifier>(this)));
 }
 
 QCoro::Task<void> CloudAiConsentNotifier::load(QPointer<CloudAiConsentNotifier> self)

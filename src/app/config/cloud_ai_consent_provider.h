@@ -18,11 +18,11 @@ public:
     CloudAiConsentNotifier();
 
     // Publishes first, then stores.
-    QCoro::Task<void> set(bool accepted);
-    QCoro::Task<void> reset();
+    [[nodiscard]] QCoro::Task<void> set(bool accepted);
+    [[nodiscard]] QCoro::Task<void> reset();
 
 private:
-    static QCoro::Task<void> load(QPointer<CloudAiConsentNotifier> self);
+    [[nodiscard]] static QCoro::Task<void> load(QPointer<CloudAiConsentNotifier> self);
 };
 
 inline const Provider<CloudAiConsentNotifier> cloudAiConsentProvider{

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 namespace norvel {
@@ -10,7 +10,7 @@ class CloudAiNudgeDismissedNotifier final : public StoredSettingNotifier<bool>
 {
 public:
     CloudAiNudgeDismissedNotifier();
-    QCoro::Task<void> dismiss();
+    [[nodiscard]] QCoro::Task<void> dismiss();
 };
 
 inline const Provider<CloudAiNudgeDismissedNotifier> cloudAiNudgeDismissedProvider{

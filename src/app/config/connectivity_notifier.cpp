@@ -1,6 +1,6 @@
 #include "config/connectivity_notifier.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 
 #include <QHostInfo>
 #include <QPointer>

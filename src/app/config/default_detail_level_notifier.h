@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 namespace norvel {
@@ -11,7 +11,7 @@ class DefaultDetailLevelNotifier final : public StoredSettingNotifier<int>
 public:
     DefaultDetailLevelNotifier();
     // Levels outside 0..2 are ignored entirely.
-    QCoro::Task<void> set(int level);
+    [[nodiscard]] QCoro::Task<void> set(int level);
 };
 
 inline const Provider<DefaultDetailLevelNotifier> defaultDetailLevelProvider{

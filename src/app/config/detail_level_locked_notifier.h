@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 namespace norvel {
@@ -10,7 +10,7 @@ class DetailLevelLockedNotifier final : public StoredSettingNotifier<bool>
 {
 public:
     DetailLevelLockedNotifier();
-    QCoro::Task<void> set(bool locked);
+    [[nodiscard]] QCoro::Task<void> set(bool locked);
 };
 
 inline const Provider<DetailLevelLockedNotifier> detailLevelLockedProvider{

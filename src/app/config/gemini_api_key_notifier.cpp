@@ -4,6 +4,7 @@
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "services/ai_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QPointer>
 
@@ -11,7 +12,7 @@ namespace norvel {
 
 GeminiApiKeyNotifier::GeminiApiKeyNotifier(AiService &ai) : Notifier(std::nullopt), m_ai(ai)
 {
-    loadKey();
+    unawaited(loadKey());
 }
 
 QCoro::Task<void> GeminiApiKeyNotifier::loadKey()

@@ -22,14 +22,14 @@ public:
 
     // Stores the key and switches AI calls to direct mode with it at once. An empty key is the
     // same as clearKey: direct mode without a key could never succeed.
-    QCoro::Task<void> setKey(QString key);
+    [[nodiscard]] QCoro::Task<void> setKey(QString key);
     // Removes the stored key and resolves again, which ends in proxy mode.
-    QCoro::Task<void> clearKey();
+    [[nodiscard]] QCoro::Task<void> clearKey();
     // Forgets the key held in memory and resolves again from the store; the local data wipe calls
     // it so an old account's key is not used after a sign-out or account change.
-    QCoro::Task<void> reset();
+    [[nodiscard]] QCoro::Task<void> reset();
     // Reads the stored key and applies it (or the proxy); never fails.
-    QCoro::Task<void> loadKey();
+    [[nodiscard]] QCoro::Task<void> loadKey();
 
     bool isResolved() const { return state().has_value(); }
 

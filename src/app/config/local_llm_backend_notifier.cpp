@@ -2,6 +2,7 @@
 
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
 
 #include <QPointer>
 
@@ -9,7 +10,7 @@ namespace norvel {
 
 namespace {
 
-QCoro::Task<void> probeOnce(QPointer<LocalLLMCapabilitiesNotifier> self)
+[[nodiscard]] QCoro::Task<void> probeOnce(QPointer<LocalLLMCapabilitiesNotifier> self)
 {
     try {
         const LocalLLMCapabilities caps = co_await LocalLLMService::instance().probe();
@@ -24,7 +25,7 @@ QCoro::Task<void> probeOnce(QPointer<LocalLLMCapabilitiesNotifier> self)
 
 LocalLLMBackendNotifier::LocalLLMBackendNotifier() : Notifier<LocalLLMBackend>(LocalLLMBackend::auto_)
 {
-    load(QPointer<LocalLLMBackendNotifier>(this));
+    unawaited(load(QPointer<LocalLLMBackendNotifier>(this)));
 }
 
 QCoro::Task<void> LocalLLMBackendNotifier::load(QPointer<LocalLLMBackendNotifier> self)
@@ -49,7 +50,7 @@ QCoro::Task<void> LocalLLMBackendNotifier::set(LocalLLMBackend backend)
 LocalLLMCapabilitiesNotifier::LocalLLMCapabilitiesNotifier()
     : Notifier<std::optional<LocalLLMCapabilities>>(std::nullopt)
 {
-    probeOnce(QPointer<LocalLLMCapabilitiesNotifier>(this));
+    unawaited(probeOnce(QPointer<LocalLLMCapabilitiesNotifier>(this)));
 }
 
 } // namespace norvel

@@ -16,10 +16,10 @@ public:
     LocalLLMBackendNotifier();
 
     // Publishes, then waits for the write.
-    QCoro::Task<void> set(LocalLLMBackend backend);
+    [[nodiscard]] QCoro::Task<void> set(LocalLLMBackend backend);
 
 private:
-    static QCoro::Task<void> load(QPointer<LocalLLMBackendNotifier> self);
+    [[nodiscard]] static QCoro::Task<void> load(QPointer<LocalLLMBackendNotifier> self);
     quint64 m_generation = 0;
 };
 

@@ -20,14 +20,14 @@ class MonthlyUsageNotifier : public Notifier<MonthlyUsage>
 public:
     MonthlyUsageNotifier(UsageService &service, IsSignedInNotifier &signedIn, CrossAccountWipeGuard *guard);
 
-    QCoro::Task<void> incrementRecording(UsageSource source);
-    QCoro::Task<void> incrementGeminiSummary();
-    QCoro::Task<void> addTokenUsage(UsageSource source, qint64 audioInput = 0, qint64 output = 0);
+    [[nodiscard]] QCoro::Task<void> incrementRecording(UsageSource source);
+    [[nodiscard]] QCoro::Task<void> incrementGeminiSummary();
+    [[nodiscard]] QCoro::Task<void> addTokenUsage(UsageSource source, qint64 audioInput = 0, qint64 output = 0);
 
 private:
     void build();
-    static QCoro::Task<void> init(QPointer<MonthlyUsageNotifier> self);
-    static QCoro::Task<void> forceSync(QPointer<MonthlyUsageNotifier> self);
+    [[nodiscard]] static QCoro::Task<void> init(QPointer<MonthlyUsageNotifier> self);
+    [[nodiscard]] static QCoro::Task<void> forceSync(QPointer<MonthlyUsageNotifier> self);
 
     UsageService &m_service;
     IsSignedInNotifier &m_signedIn;

@@ -3,6 +3,7 @@
 #include "core/utils/provider_container.h"
 #include "data/repositories/meeting_note_repository.h"
 #include "data/repositories/meeting_notes_notifier.h"
+#include "services/notification_service.h"
 
 #include <functional>
 
@@ -27,7 +28,17 @@ inline const Provider<CloudNoteDeleter> cloudNoteDeleterProvider{
 // The live note list every view watches.
 inline const Provider<MeetingNotesNotifier> meetingNotesProvider{
     "meetingNotesProvider", [](ProviderContainer &c) {
-        auto n = std::make_shared<MeetingNotesNotifier>(c);
+        ProviderContainer *container = &c;
+        MeetingNotesNotifier::Collaborators with;
+        with.repository = [container]() -> MeetingNoteRepository & {
+            return container->read(meetingNoteRepositoryProvider);
+        };
+        with.cancelProcessingComplete = [container] {
+            return container->read(notificationServiceProvider).cancelProcessingComplete();
+        };
+        // Copied out at each use: the provider may be rebuilt while a deletion is under way.
+        with.cloudNoteDeleter = [container] { return container->read(cloudNoteDeleterProvider).deleteNote; };
+        auto n = std::make_shared<MeetingNotesNotifier>(std::move(with));
         n->build();
         return n;
     }};

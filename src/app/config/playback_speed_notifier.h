@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 #include <QList>
@@ -17,7 +17,7 @@ public:
 
     PlaybackSpeedNotifier();
     // Steps to the next speed, wrapping from the last to the first; an unknown speed goes to 1.0.
-    QCoro::Task<void> cycle();
+    [[nodiscard]] QCoro::Task<void> cycle();
 };
 
 inline const Provider<PlaybackSpeedNotifier> playbackSpeedProvider{

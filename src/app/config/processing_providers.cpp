@@ -1,8 +1,17 @@
 #include "config/processing_providers.h"
 
+#include "config/ai_providers.h"
+#include "config/default_detail_level_notifier.h"
+#include "config/detail_level_locked_notifier.h"
+#include "config/monthly_usage_notifier.h"
 #include "config/note_providers.h"
+#include "config/recent_tag_vocabulary_notifier.h"
+#include "config/summary_language_notifier.h"
+#include "config/whisper_providers.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
+#include "services/audio_segmenter.h"
+#include "services/audio_service.h"
 #include "services/job_services.h"
 #include "services/notification_service.h"
 #include "services/re_analyze_job.h"
@@ -28,7 +37,7 @@ std::shared_ptr<const J> as(const std::shared_ptr<const BackgroundJob> &job)
     return typed;
 }
 
-QCoro::Task<void> runBody(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run,
+[[nodiscard]] QCoro::Task<void> runBody(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run,
                           std::shared_ptr<JobServices> services)
 {
     switch (job->type()) {
@@ -124,13 +133,36 @@ HomeWidgetService::WidgetData processingWidgetData(const QList<MeetingNote> &liv
     return data;
 }
 
+JobServices::Collaborators jobCollaborators(ProviderContainer &container)
+{
+    ProviderContainer *c = &container;
+    JobServices::Collaborators w;
+    w.notes = [c]() -> MeetingNoteRepository & { return c->read(meetingNoteRepositoryProvider); };
+    w.ai = [c]() -> AiService & { return c->read(aiServiceProvider); };
+    w.whisper = [c]() -> WhisperService & { return c->read(whisperServiceProvider); };
+    w.segmenter = [c]() -> AudioSegmenter & { return c->read(audioSegmenterProvider); };
+    w.audio = [c]() -> AudioService & { return c->read(audioServiceProvider); };
+    w.usage = [c]() -> UsageService & { return c->read(usageServiceProvider); };
+    w.summaryLanguage = [c] { return c->read(summaryLanguageProvider).state(); };
+    w.defaultDetailLevel = [c] { return c->read(defaultDetailLevelProvider).state(); };
+    w.detailLevelLocked = [c] { return c->read(detailLevelLockedProvider).state(); };
+    w.recentTagVocabulary = [c] { return c->read(recentTagVocabularyProvider).state(); };
+    w.addTokenUsage = [c](UsageSource source, int audioInput, int output) {
+        return c->read(monthlyUsageProvider).addTokenUsage(source, audioInput, output);
+    };
+    w.incrementGeminiSummary = [c] { return c->read(monthlyUsageProvider).incrementGeminiSummary(); };
+    return w;
+}
+
 std::shared_ptr<BackgroundProcessingNotifier> makeBackgroundProcessingNotifier(
     ProviderContainer &container, std::function<std::shared_ptr<JobServices>()> services)
 {
     ProviderContainer *c = &container;
     BackgroundProcessingNotifier::Environment env;
     // Read at every write: the local data wipe rebuilds the note list.
-    env.updateNote = [c](QString id, QVariantMap changes) { return c->read(meetingNotesProvider).updateNote(id, changes); };
+    env.updateNote = [c](QString id, MeetingNote::Changes changes) {
+        return c->read(meetingNotesProvider).updateNote(id, std::move(changes));
+    };
     env.event = [](QString name, QVariantMap ctx) { unawaited(TelemetryService::instance().event(name, ctx)); };
     env.onRecordingComplete = [c](QString noteId) { onRecordingComplete(*c, noteId); };
     env.isProcessing = [c](QString noteId) {
@@ -139,7 +171,7 @@ std::shared_ptr<BackgroundProcessingNotifier> makeBackgroundProcessingNotifier(
     };
 
     if (!services)
-        services = [c] { return std::make_shared<JobServices>(*c); };
+        services = [c] { return std::make_shared<JobServices>(jobCollaborators(*c)); };
     auto body = [services](std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run) {
         return runBody(std::move(job), std::move(run), services());
     };

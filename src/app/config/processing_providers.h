@@ -1,17 +1,19 @@
 #pragma once
 
-#include "config/background_processing_notifier.h"
+#include "services/background_processing_notifier.h"
 #include "core/utils/date_time.h"
 #include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
 #include "services/home_widget_service.h"
+#include "services/job_services.h"
 
 #include <functional>
 #include <memory>
 
 namespace norvel {
 
-class JobServices;
+// The job bodies' collaborators, read from the container at every use.
+JobServices::Collaborators jobCollaborators(ProviderContainer &container);
 
 // The runner wired to the note store, the job bodies and the completion services. `services` makes the
 // job bodies' view of the rest of the program for each job; by default the real services.

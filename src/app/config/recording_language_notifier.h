@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/recording_language.h"
 
@@ -10,7 +10,7 @@ class RecordingLanguageNotifier final : public StoredSettingNotifier<RecordingLa
 {
 public:
     RecordingLanguageNotifier();
-    QCoro::Task<void> set(RecordingLanguage language);
+    [[nodiscard]] QCoro::Task<void> set(RecordingLanguage language);
 };
 
 inline const Provider<RecordingLanguageNotifier> recordingLanguageProvider{

@@ -23,17 +23,17 @@ public:
     ~RecordingNotifier() override;
 
     // Never throws; a failed start leaves the state idle and sets lastError and lastFailure.
-    QCoro::Task<void> startRecording();
-    QCoro::Task<void> pauseRecording();
-    QCoro::Task<void> resumeRecording();
+    [[nodiscard]] QCoro::Task<void> startRecording();
+    [[nodiscard]] QCoro::Task<void> pauseRecording();
+    [[nodiscard]] QCoro::Task<void> resumeRecording();
     // The audio file; none in the live speech mode (its text goes into liveTranscript).
-    QCoro::Task<std::optional<QString>> stopRecording();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stopRecording();
     // Ends the session and deletes its audio file.
-    QCoro::Task<void> cancelRecording();
+    [[nodiscard]] QCoro::Task<void> cancelRecording();
     void reset();
 
     // The audio file and recorded seconds of a session cut off by a crash, or (none, 0).
-    static QCoro::Task<std::pair<std::optional<QString>, int>> checkCrashRecovery();
+    [[nodiscard]] static QCoro::Task<std::pair<std::optional<QString>, int>> checkCrashRecovery();
 
     const std::optional<QString> &lastError() const { return m_lastError; }
     const std::optional<RecordingStartFailure> &lastFailure() const { return m_lastFailure; }
@@ -47,8 +47,8 @@ public:
     static constexpr int tickIntervalMs = 1000;
 
 private:
-    QCoro::Task<void> markRecordingActive(std::optional<QString> path);
-    static QCoro::Task<void> clearCrashRecovery();
+    [[nodiscard]] QCoro::Task<void> markRecordingActive(std::optional<QString> path);
+    [[nodiscard]] static QCoro::Task<void> clearCrashRecovery();
     void onAmplitude(double value);
     void onInterruption(const AudioInterruption &event);
     void onTranscript(const QString &text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 namespace norvel {
@@ -11,7 +11,7 @@ class SummaryLanguageNotifier final : public StoredSettingNotifier<std::optional
 public:
     SummaryLanguageNotifier();
     // Publishes the value as given; none or an empty text removes the stored choice.
-    QCoro::Task<void> set(std::optional<QString> name);
+    [[nodiscard]] QCoro::Task<void> set(std::optional<QString> name);
 };
 
 inline const Provider<SummaryLanguageNotifier> summaryLanguageProvider{

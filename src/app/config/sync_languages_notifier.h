@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 #include <QStringList>
@@ -16,7 +16,7 @@ public:
 
     SyncLanguagesNotifier();
     // Publishes a copy without repeats (first place kept) and stores it joined with ",".
-    QCoro::Task<void> set(QStringList languages);
+    [[nodiscard]] QCoro::Task<void> set(QStringList languages);
 };
 
 inline const Provider<SyncLanguagesNotifier> syncLanguagesProvider{

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/theme/theme_mode.h"
 #include "core/utils/provider_container.h"
 
@@ -10,7 +10,7 @@ class ThemeModeNotifier final : public StoredSettingNotifier<ThemeMode>
 {
 public:
     ThemeModeNotifier();
-    QCoro::Task<void> set(ThemeMode mode);
+    [[nodiscard]] QCoro::Task<void> set(ThemeMode mode);
 };
 
 inline const Provider<ThemeModeNotifier> themeModeProvider{

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/transcription_mode.h"
 
@@ -11,10 +11,10 @@ class TranscriptionModeNotifier final : public StoredSettingNotifier<Transcripti
 {
 public:
     TranscriptionModeNotifier();
-    QCoro::Task<void> set(TranscriptionMode mode);
+    [[nodiscard]] QCoro::Task<void> set(TranscriptionMode mode);
 
 private:
-    static QCoro::Task<std::optional<TranscriptionMode>> load(QString key);
+    [[nodiscard]] static QCoro::Task<std::optional<TranscriptionMode>> load(QString key);
 };
 
 inline const Provider<TranscriptionModeNotifier> transcriptionModeProvider{

@@ -20,7 +20,7 @@ public:
     ~WhisperDownloadNotifier() override;
 
     // Runs a model download and publishes every state and progress change the service reports.
-    QCoro::Task<void> download();
+    [[nodiscard]] QCoro::Task<void> download();
 
 private:
     QPointer<WhisperService> m_service;

@@ -16,7 +16,7 @@ public:
 
 private:
     void push();
-    static QCoro::Task<void> pushDetached();
+    [[nodiscard]] static QCoro::Task<void> pushDetached();
 };
 
 inline const Provider<WidgetAutoPushBootstrap> widgetAutoPushBootstrapProvider{

@@ -37,12 +37,12 @@ public:
     bool hasModel() const { return m_model != nullptr; }
     bool isConfigured() const { return useProxy || !m_apiKey.isEmpty(); }
 
-    QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel = 1,
+    [[nodiscard]] QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel = 1,
                                        CancelToken cancel = {});
-    QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
+    [[nodiscard]] QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
                                     CancelToken cancel = {});
-    QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel = {});
-    QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel = {});
+    [[nodiscard]] QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel = {});
+    [[nodiscard]] QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel = {});
 
     // The MIME type an audio file is sent with.
     static QString audioMimeType(const QString &path);
@@ -53,8 +53,8 @@ public:
 private:
     void requireCloudAiConsent() const;
     void requireSignedIn() const;
-    QCoro::Task<AiResult> proxyCall(QJsonObject request, CancelToken cancel);
-    QCoro::Task<QJsonValue> callProxy(QJsonObject request, CancelToken cancel);
+    [[nodiscard]] QCoro::Task<AiResult> proxyCall(QJsonObject request, CancelToken cancel);
+    [[nodiscard]] QCoro::Task<QJsonValue> callProxy(QJsonObject request, CancelToken cancel);
 
     std::shared_ptr<GeminiClient> m_model;
     QString m_apiKey;

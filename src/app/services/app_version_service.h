@@ -21,11 +21,11 @@ public:
 
     // The version, then "+" and the build number when there is one ("1.0.1+12"). Throws when the
     // package information cannot be read.
-    QCoro::Task<QString> currentVersion();
+    [[nodiscard]] QCoro::Task<QString> currentVersion();
     // The version without the build number.
-    QCoro::Task<QString> currentSemver();
+    [[nodiscard]] QCoro::Task<QString> currentSemver();
     // The build number as a whole number; 0 when it is not one.
-    QCoro::Task<int> currentBuild();
+    [[nodiscard]] QCoro::Task<int> currentBuild();
 
     // Tests replace the platform query (it may throw); nullptr restores it. Forgets what was read.
     void setPackageInfoReaderForTesting(std::function<PackageInfo()> reader);

@@ -32,13 +32,13 @@ public:
     using QObject::QObject;
     ~AudioRecorder() override = default;
 
-    virtual QCoro::Task<bool> hasPermission() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> hasPermission() = 0;
     // Throws std::exception with the reason when recording cannot start.
-    virtual QCoro::Task<void> start(RecorderConfig config, QString path) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> start(RecorderConfig config, QString path) = 0;
     // Finishes the file; answers its path, or none when nothing was recorded.
-    virtual QCoro::Task<std::optional<QString>> stop() = 0;
-    virtual QCoro::Task<void> pause() = 0;
-    virtual QCoro::Task<void> resume() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> stop() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> pause() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> resume() = 0;
     virtual bool isRecording() const = 0;
 
 Q_SIGNALS:

@@ -17,14 +17,14 @@ public:
 
     AudioSegmenter(AudioService &audio, const VadService &vad) : m_audio(audio), m_vad(vad) {}
 
-    QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath) const;
+    [[nodiscard]] QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath) const;
     // One chunk below 15 min, three below 30 min, else 5-minute chunks.
     ChunkPlan planChunks(double totalSeconds, const std::optional<QList<SpeechSegment>> &vadSegments = {}) const;
     // The nearest pause midpoint within 20 s of `target`, clamped to 0..total; target unchanged without segments.
     static double snapToSilenceBoundary(const std::optional<QList<SpeechSegment>> &segments, double target,
                                         double totalSeconds);
     // The chunk files; the input path itself for a plan of one chunk.
-    QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav) const;
+    [[nodiscard]] QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav) const;
 
 private:
     AudioService &m_audio;

@@ -62,7 +62,7 @@ Q_SIGNALS:
 };
 
 namespace {
-QCoro::Task<QVariant> invokeWithin(QString channel, QString method, QVariant args, std::chrono::milliseconds limit)
+[[nodiscard]] QCoro::Task<QVariant> invokeWithin(QString channel, QString method, QVariant args, std::chrono::milliseconds limit)
 {
     auto call = std::make_shared<ChannelCall>();
     ChannelCall::run(call, channel, method, args);

@@ -36,12 +36,12 @@ public:
     ~AudioService() override;
 
     // Records into a new file in the documents folder: a 16 kHz mono WAV when `wav`, else an AAC M4A.
-    QCoro::Task<void> startRecording(bool wav);
-    QCoro::Task<std::optional<QString>> stopRecording();
-    QCoro::Task<void> pauseRecording();
-    QCoro::Task<void> resumeRecording();
-    QCoro::Task<bool> hasPermission();
-    QCoro::Task<void> dispose();
+    [[nodiscard]] QCoro::Task<void> startRecording(bool wav);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stopRecording();
+    [[nodiscard]] QCoro::Task<void> pauseRecording();
+    [[nodiscard]] QCoro::Task<void> resumeRecording();
+    [[nodiscard]] QCoro::Task<bool> hasPermission();
+    [[nodiscard]] QCoro::Task<void> dispose();
 
     bool isRecording() const { return m_isRecording; }
     bool isPaused() const { return m_isPaused; }
@@ -50,11 +50,11 @@ public:
 
     // The M4A made from a WAV, or the WAV's own path when nothing was converted. Never throws.
     // keepWav: the caller deletes the WAV itself once nothing points at it any more.
-    QCoro::Task<QString> convertWavToM4a(QString wavPath, bool keepWav = false);
+    [[nodiscard]] QCoro::Task<QString> convertWavToM4a(QString wavPath, bool keepWav = false);
     // Chunk files cut by native code. Throws "M4A not found: " + path or the channel's error.
-    QCoro::Task<QList<QString>> segmentM4a(QString path, QList<AudioChunkRange> ranges);
+    [[nodiscard]] QCoro::Task<QList<QString>> segmentM4a(QString path, QList<AudioChunkRange> ranges);
     // Chunk files cut by the RIFF walk, each with the source's header. Throws with the reason.
-    QCoro::Task<QList<QString>> segmentWav(QString path, QList<AudioChunkRange> ranges);
+    [[nodiscard]] QCoro::Task<QList<QString>> segmentWav(QString path, QList<AudioChunkRange> ranges);
 
     // Bar height (4.0 .. 48.0) for a level in dBFS.
     static double barHeightForDbfs(double dbfs);

@@ -17,8 +17,8 @@ public:
     std::optional<CloudUser> currentUser() const;
 
     // The credential, or nothing when the user cancelled. Errors are logged and passed on.
-    virtual QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
-    virtual QCoro::Task<std::optional<UserCredential>> signInWithApple();
+    [[nodiscard]] virtual QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
+    [[nodiscard]] virtual QCoro::Task<std::optional<UserCredential>> signInWithApple();
 };
 
 } // namespace norvel

@@ -1,6 +1,6 @@
 #include "services/cloud_auth.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/utils/clock.h"
 #include "services/rest_call.h"
 

@@ -28,7 +28,7 @@ public:
 
     // The user's ID token; when it has expired (or forceRefresh), a new one from the token service.
     // Throws AuthError when nobody is signed in or the refresh fails.
-    QCoro::Task<QString> idToken(bool forceRefresh = false);
+    [[nodiscard]] QCoro::Task<QString> idToken(bool forceRefresh = false);
 
     // Starts the session of a completed sign-in.
     void setSession(CloudUser user, QString idToken, QString refreshToken, qint64 expiresAtMs);

@@ -1,6 +1,6 @@
 #include "services/cloud_backend.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 
 namespace norvel {
 

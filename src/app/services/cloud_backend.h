@@ -32,7 +32,7 @@ class CloudBackend
 public:
     static CloudBackend &instance();
 
-    QCoro::Task<void> initializeApp(BackendOptions options);
+    [[nodiscard]] QCoro::Task<void> initializeApp(BackendOptions options);
     bool isInitialized() const { return m_initialized; }
     const BackendOptions &options() const { return m_options; }
 
@@ -47,7 +47,7 @@ public:
     void markDocumentStoreUsed() { m_storeUsed = true; }
 
     // Attestation with the platform's default providers; this platform has none to activate.
-    QCoro::Task<void> activateAppAttestation();
+    [[nodiscard]] QCoro::Task<void> activateAppAttestation();
 
     void resetForTesting();
 

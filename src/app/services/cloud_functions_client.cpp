@@ -1,6 +1,6 @@
 #include "services/cloud_functions_client.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/cloud_auth.h"
 #include "services/rest_call.h"
 

@@ -27,7 +27,7 @@ private:
 class CloudFunctionsClient
 {
 public:
-    static QCoro::Task<QJsonValue> call(QString name, QJsonValue data, int timeoutMs, CancelToken cancel = {});
+    [[nodiscard]] static QCoro::Task<QJsonValue> call(QString name, QJsonValue data, int timeoutMs, CancelToken cancel = {});
 
     // The lower-case code for an HTTP status without an error body.
     static QString codeForHttpStatus(int status);

@@ -1,6 +1,6 @@
 #include "services/document_store.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/rest_call.h"
@@ -41,7 +41,7 @@ QString fieldPath(const QString &name)
     return QLatin1Char('`') + escaped + QLatin1Char('`');
 }
 
-QCoro::Task<QNetworkRequest> authorizedRequest(QUrl url)
+[[nodiscard]] QCoro::Task<QNetworkRequest> authorizedRequest(QUrl url)
 {
     if (!CloudAuth::instance().currentUser())
         throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));

@@ -26,9 +26,9 @@ class DocumentStore
 {
 public:
     // The document's fields, or nothing when it does not exist.
-    static QCoro::Task<std::optional<QVariantMap>> getDocument(QString path);
+    [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> getDocument(QString path);
     // Writes the given fields into the document (created when missing); other fields stay.
-    static QCoro::Task<void> mergeSet(QString path, QVariantMap fields);
+    [[nodiscard]] static QCoro::Task<void> mergeSet(QString path, QVariantMap fields);
 
     // The typed REST form of one value and back.
     static QJsonValue encodeValue(const QVariant &value);

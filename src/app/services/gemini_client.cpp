@@ -1,6 +1,6 @@
 #include "services/gemini_client.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/utils/log.h"
 #include "services/ai_exceptions.h"
 #include "services/rest_call.h"

@@ -30,8 +30,8 @@ public:
         QString lastNoteDuration;
         QString weeklyActivity;
     };
-    QCoro::Task<void> updateWidgetData(WidgetData data);
-    QCoro::Task<void> updateNoticeData(std::optional<QString> id, std::optional<QString> title,
+    [[nodiscard]] QCoro::Task<void> updateWidgetData(WidgetData data);
+    [[nodiscard]] QCoro::Task<void> updateNoticeData(std::optional<QString> id, std::optional<QString> title,
                                        std::optional<QString> body, QString severity);
 
     // The platform channel of the widget store.
@@ -39,8 +39,8 @@ public:
 
 private:
     HomeWidgetService() = default;
-    static QCoro::Task<void> save(QString key, QVariant value);
-    static QCoro::Task<void> refresh();
+    [[nodiscard]] static QCoro::Task<void> save(QString key, QVariant value);
+    [[nodiscard]] static QCoro::Task<void> refresh();
 };
 
 inline const Provider<HomeWidgetService> homeWidgetServiceProvider{

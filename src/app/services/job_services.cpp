@@ -1,122 +1,124 @@
 #include "services/job_services.h"
 
-#include "config/ai_providers.h"
-#include "config/default_detail_level_notifier.h"
-#include "config/detail_level_locked_notifier.h"
-#include "config/job_run.h"
-#include "config/monthly_usage_notifier.h"
-#include "config/note_providers.h"
-#include "config/recent_tag_vocabulary_notifier.h"
-#include "config/summary_language_notifier.h"
-#include "config/whisper_providers.h"
+#include "services/job_run.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
+#include "data/repositories/meeting_note_repository.h"
+#include "services/ai_service.h"
 #include "services/audio_segmenter.h"
 #include "services/audio_service.h"
+#include "services/job_run.h"
+#include "services/usage_service.h"
+#include "services/whisper_service.h"
 
 namespace norvel {
 
+namespace {
+// How long a job waits for the usage record before it counts without it, in seconds.
+constexpr double kUsageLoadLimitSeconds = 30;
+} // namespace
+
 std::optional<MeetingNote> JobServices::noteById(const QString &id)
 {
-    return m_container.read(meetingNoteRepositoryProvider).getById(id);
+    return m_with.notes().getById(id);
 }
 
 std::optional<QString> JobServices::summaryLanguage()
 {
-    return m_container.read(summaryLanguageProvider).state();
+    return m_with.summaryLanguage();
 }
 
 int JobServices::defaultDetailLevel()
 {
-    return m_container.read(defaultDetailLevelProvider).state();
+    return m_with.defaultDetailLevel();
 }
 
 bool JobServices::detailLevelLocked()
 {
-    return m_container.read(detailLevelLockedProvider).state();
+    return m_with.detailLevelLocked();
 }
 
 QStringList JobServices::recentTagVocabulary()
 {
-    return m_container.read(recentTagVocabularyProvider).state();
+    return m_with.recentTagVocabulary();
 }
 
 bool JobServices::aiConfigured()
 {
-    return m_container.read(aiServiceProvider).isConfigured();
+    return m_with.ai().isConfigured();
 }
 
 bool JobServices::aiUseProxy()
 {
-    return m_container.read(aiServiceProvider).useProxy;
+    return m_with.ai().useProxy;
 }
 
 QCoro::Task<AiResult> JobServices::processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel)
 {
-    return m_container.read(aiServiceProvider).processAudio(std::move(audioPath), std::move(language), detailLevel, cancel);
+    return m_with.ai().processAudio(std::move(audioPath), std::move(language), detailLevel, cancel);
 }
 
 QCoro::Task<AiResult> JobServices::reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
                                              CancelToken cancel)
 {
-    return m_container.read(aiServiceProvider)
+    return m_with.ai()
         .reAnalyze(std::move(transcript), detailLevel, std::move(knownTags), std::move(language), cancel);
 }
 
 QCoro::Task<AiResult> JobServices::translate(AiResult source, QString language, CancelToken cancel)
 {
-    return m_container.read(aiServiceProvider).translate(std::move(source), std::move(language), cancel);
+    return m_with.ai().translate(std::move(source), std::move(language), cancel);
 }
 
 QCoro::Task<QString> JobServices::translateTranscript(QString transcript, QString language, CancelToken cancel)
 {
-    return m_container.read(aiServiceProvider).translateTranscript(std::move(transcript), std::move(language), cancel);
+    return m_with.ai().translateTranscript(std::move(transcript), std::move(language), cancel);
 }
 
 QCoro::Task<QString> JobServices::transcribe(QString wavPath, QString languageCode, CancelToken cancel)
 {
-    return m_container.read(whisperServiceProvider).transcribe(std::move(wavPath), std::move(languageCode), cancel);
+    return m_with.whisper().transcribe(std::move(wavPath), std::move(languageCode), cancel);
 }
 
 QCoro::Task<VadTrimResult> JobServices::trimWavSilence(QString wavPath)
 {
-    return m_container.read(audioSegmenterProvider).trimWavSilence(std::move(wavPath));
+    return m_with.segmenter().trimWavSilence(std::move(wavPath));
 }
 
 ChunkPlan JobServices::planChunks(double totalSeconds, std::optional<QList<SpeechSegment>> segments)
 {
-    return m_container.read(audioSegmenterProvider).planChunks(totalSeconds, segments);
+    return m_with.segmenter().planChunks(totalSeconds, segments);
 }
 
 QCoro::Task<QList<QString>> JobServices::sliceToFiles(QString path, ChunkPlan plan, bool isWav)
 {
-    return m_container.read(audioSegmenterProvider).sliceToFiles(std::move(path), std::move(plan), isWav);
+    return m_with.segmenter().sliceToFiles(std::move(path), std::move(plan), isWav);
 }
 
 QCoro::Task<QString> JobServices::convertWavToM4a(QString wavPath)
 {
-    return m_container.read(audioServiceProvider).convertWavToM4a(std::move(wavPath), true);
+    return m_with.audio().convertWavToM4a(std::move(wavPath), true);
 }
 
 bool JobServices::usageLoaded()
 {
-    return m_container.read(usageServiceProvider).isLoaded;
+    return m_with.usage().isLoaded;
 }
 
 QCoro::Task<void> JobServices::loadUsage()
 {
-    return m_container.read(usageServiceProvider).load();
+    return m_with.usage().load();
 }
 
 void JobServices::addTokenUsage(int audioInput, int output, bool proxy)
 {
     const UsageSource source = proxy ? UsageSource::ourGemini : UsageSource::userGemini;
-    unawaited(m_container.read(monthlyUsageProvider).addTokenUsage(source, audioInput, output));
+    unawaited(m_with.addTokenUsage(source, audioInput, output));
 }
 
 void JobServices::incrementGeminiSummary()
 {
-    unawaited(m_container.read(monthlyUsageProvider).incrementGeminiSummary());
+    unawaited(m_with.incrementGeminiSummary());
 }
 
 int JobServices::estimateAudioTokens(int seconds)
@@ -130,7 +132,7 @@ QCoro::Task<void> JobServices::awaitUsageLoaded(std::shared_ptr<JobServices> ser
         co_return;
     try {
         auto work = [services](CancelToken) { return services->loadUsage(); };
-        auto stage = run->runStage<void>(std::move(work), 30);
+        auto stage = run->runStage<void>(std::move(work), kUsageLoadLimitSeconds);
         co_await std::move(stage);
     } catch (const ProcessingCancelledException &) {
         throw;
@@ -147,26 +149,18 @@ QList<MeetingPoint> JobServices::meetingPoints(const QList<AiResult::Point> &poi
     return out;
 }
 
-QVariantList JobServices::pointMaps(const QList<AiResult::Point> &points)
+MeetingNote::Changes JobServices::analysisChanges(const AiResult &result, int detailLevel)
 {
-    QVariantList out;
-    for (const MeetingPoint &p : meetingPoints(points))
-        out.append(QVariantMap{{QStringLiteral("type"), p.type}, {QStringLiteral("text"), p.text}});
-    return out;
-}
-
-QVariantMap JobServices::analysisChanges(const AiResult &result, int detailLevel)
-{
-    return {
-        {QStringLiteral("title"), result.title},
-        {QStringLiteral("summary"), result.summary},
-        {QStringLiteral("tags"), QVariant(result.tags)},
-        {QStringLiteral("category"), result.category},
-        {QStringLiteral("points"), pointMaps(result.points)},
-        {QStringLiteral("participants"), QVariant(result.participants)},
-        {QStringLiteral("generated_detail_level"), detailLevel},
-        {QStringLiteral("ai_tier"), result.tier ? QVariant(*result.tier) : QVariant()},
-    };
+    MeetingNote::Changes c;
+    c.title = result.title;
+    c.summary = result.summary;
+    c.points = meetingPoints(result.points);
+    c.participants = result.participants;
+    c.tags = result.tags;
+    c.category = result.category;
+    c.aiTier.emplace(result.tier);
+    c.generatedDetailLevel = detailLevel;
+    return c;
 }
 
 } // namespace norvel

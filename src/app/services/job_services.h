@@ -1,21 +1,28 @@
 #pragma once
 
 #include "core/utils/cancel_token.h"
-#include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
 #include "services/ai_result.h"
 #include "services/chunk_plan.h"
+#include "services/monthly_usage.h"
 #include "services/vad_trim_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace norvel {
 
+class AiService;
+class AudioSegmenter;
+class AudioService;
 class JobRun;
+class MeetingNoteRepository;
+class UsageService;
+class WhisperService;
 
 // Everything the job bodies reach outside the runner, in one place. Each operation hands the call to the
 // service that owns it (note store, settings, AI client, whisper model, audio tools, usage counters);
@@ -23,7 +30,26 @@ class JobRun;
 class JobServices
 {
 public:
-    explicit JobServices(ProviderContainer &container) : m_container(container) {}
+    // Where each collaborator comes from. Looked up at every use: a service may be rebuilt (a new AI key,
+    // say) while a job runs.
+    struct Collaborators
+    {
+        std::function<MeetingNoteRepository &()> notes;
+        std::function<AiService &()> ai;
+        std::function<WhisperService &()> whisper;
+        std::function<AudioSegmenter &()> segmenter;
+        std::function<AudioService &()> audio;
+        std::function<UsageService &()> usage;
+        std::function<std::optional<QString>()> summaryLanguage;
+        std::function<int()> defaultDetailLevel;
+        std::function<bool()> detailLevelLocked;
+        std::function<QStringList()> recentTagVocabulary;
+        // The month's usage counters.
+        std::function<QCoro::Task<void>(UsageSource source, int audioInput, int output)> addTokenUsage;
+        std::function<QCoro::Task<void>()> incrementGeminiSummary;
+    };
+
+    explicit JobServices(Collaborators collaborators) : m_with(std::move(collaborators)) {}
     virtual ~JobServices() = default;
 
     virtual std::optional<MeetingNote> noteById(const QString &id);
@@ -36,42 +62,40 @@ public:
 
     virtual bool aiConfigured();
     virtual bool aiUseProxy();
-    virtual QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel);
-    virtual QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
+    [[nodiscard]] virtual QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
                                             CancelToken cancel);
-    virtual QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel);
-    virtual QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel);
 
-    virtual QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel);
 
-    virtual QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath);
+    [[nodiscard]] virtual QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath);
     virtual ChunkPlan planChunks(double totalSeconds, std::optional<QList<SpeechSegment>> segments);
-    virtual QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav);
+    [[nodiscard]] virtual QCoro::Task<QList<QString>> sliceToFiles(QString path, ChunkPlan plan, bool isWav);
     // The M4A made from the WAV, which is kept; the WAV's own path when nothing was converted.
-    virtual QCoro::Task<QString> convertWavToM4a(QString wavPath);
+    [[nodiscard]] virtual QCoro::Task<QString> convertWavToM4a(QString wavPath);
 
     // Usage counters; neither is waited for, and a failure stays with the counter. `proxy` counts the
     // tokens as the built-in cloud AI's, else as the user's own key's.
     virtual bool usageLoaded();
-    virtual QCoro::Task<void> loadUsage();
+    [[nodiscard]] virtual QCoro::Task<void> loadUsage();
     virtual void addTokenUsage(int audioInput, int output, bool proxy);
     virtual void incrementGeminiSummary();
     virtual int estimateAudioTokens(int seconds);
 
     // Waits, within a short limit, for the usage record to be read before anything is counted against
     // it. A slow or failing read only affects the counters, never the job's result; a cancel passes on.
-    static QCoro::Task<void> awaitUsageLoaded(std::shared_ptr<JobServices> services, std::shared_ptr<JobRun> run);
+    [[nodiscard]] static QCoro::Task<void> awaitUsageLoaded(std::shared_ptr<JobServices> services, std::shared_ptr<JobRun> run);
 
     // Key points of an AI answer as a note stores them: a missing type reads "discussion".
     static QList<MeetingPoint> meetingPoints(const QList<AiResult::Point> &points);
-    // The same, as the change map's list of {"type", "text"} maps.
-    static QVariantList pointMaps(const QList<AiResult::Point> &points);
     // The note fields an analysis writes: title, summary, tags, category, points, participants, the
     // detail level it was made at and the AI tier.
-    static QVariantMap analysisChanges(const AiResult &result, int detailLevel);
+    static MeetingNote::Changes analysisChanges(const AiResult &result, int detailLevel);
 
 protected:
-    ProviderContainer &m_container;
+    Collaborators m_with;
 };
 
 } // namespace norvel

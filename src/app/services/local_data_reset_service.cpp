@@ -1,13 +1,9 @@
 #include "services/local_data_reset_service.h"
 
-#include "config/cloud_ai_consent_provider.h"
-#include "config/gemini_api_key_notifier.h"
-#include "config/monthly_usage_notifier.h"
-#include "config/note_providers.h"
-#include "config/processing_providers.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
+#include "data/repositories/meeting_note_repository.h"
 #include "services/usage_service.h"
 
 #include <QSet>
@@ -27,26 +23,26 @@ LocalDataResetService &LocalDataResetService::instance()
     return service;
 }
 
-QCoro::Task<void> LocalDataResetService::wipe(ProviderContainer &container)
+QCoro::Task<void> LocalDataResetService::wipe(Targets targets)
 {
-    return wipeInternal(container);
+    return wipeInternal(std::move(targets));
 }
 
-QCoro::Task<void> LocalDataResetService::wipeFromWidgetRef(ProviderContainer &container)
+QCoro::Task<void> LocalDataResetService::wipeFromWidgetRef(Targets targets)
 {
-    return wipeInternal(container);
+    return wipeInternal(std::move(targets));
 }
 
-QCoro::Task<void> LocalDataResetService::wipeInternal(ProviderContainer &c)
+QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
 {
     logLine(QStringLiteral("[LocalDataReset] start wipe"));
 
     // No job of the old account may write into a note after its notes are gone.
-    if (c.exists(backgroundProcessingProvider))
-        c.read(backgroundProcessingProvider).cancelAll();
+    if (t.cancelAllJobs)
+        t.cancelAllJobs();
 
     try {
-        MeetingNoteRepository &repo = c.read(meetingNoteRepositoryProvider);
+        MeetingNoteRepository &repo = t.notes();
         co_await repo.pendingSave();
         QSet<QString> seen;
         const QList<MeetingNote> all = repo.listAll() + repo.listDeleted();
@@ -77,22 +73,21 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(ProviderContainer &c)
         logLine(QStringLiteral("[LocalDataReset] usage reset failed: ") + errorText(e));
     }
     try {
-        if (c.exists(geminiApiKeyProvider))
-            co_await c.read(geminiApiKeyProvider).reset();
+        if (t.resetAiKey)
+            co_await t.resetAiKey();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] AI key reset failed: ") + errorText(e));
     }
     try {
-        if (c.exists(cloudAiConsentProvider))
-            co_await c.read(cloudAiConsentProvider).reset();
+        if (t.resetConsent)
+            co_await t.resetConsent();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] consent reset failed: ") + errorText(e));
     }
 
     try {
-        c.invalidate(meetingNotesProvider);
-        c.invalidate(monthlyUsageProvider);
-        // adminNoticeDismissedIdsProvider is invalidated here too once it exists.
+        if (t.rebuildLists)
+            t.rebuildLists();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] provider invalidate failed: ") + errorText(e));
     }

@@ -2,26 +2,40 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 namespace norvel {
 
 class MeetingNoteRepository;
-class ProviderContainer;
 
 // Erases one account's local data: its notes with their audio files, the note file, and every
 // preference except the device-level settings. Each step is guarded; the wipe never fails.
 class LocalDataResetService
 {
 public:
+    // The account-bound state the wipe reaches. Each is called during the wipe, when it is due; an empty
+    // one is skipped.
+    struct Targets
+    {
+        // Stops every background job: none may write into a note after its notes are gone.
+        std::function<void()> cancelAllJobs;
+        std::function<MeetingNoteRepository &()> notes;
+        std::function<QCoro::Task<void>()> resetAiKey;
+        std::function<QCoro::Task<void>()> resetConsent;
+        // Rebuilds the note list and the usage counters from the emptied stores.
+        std::function<void()> rebuildLists;
+    };
+
     static LocalDataResetService &instance();
 
     // For the cross-account wipe guard.
-    QCoro::Task<void> wipe(ProviderContainer &container);
-    // For the account screen's sign-out (a view's reference into the same container).
-    QCoro::Task<void> wipeFromWidgetRef(ProviderContainer &container);
+    [[nodiscard]] QCoro::Task<void> wipe(Targets targets);
+    // For the account screen's sign-out.
+    [[nodiscard]] QCoro::Task<void> wipeFromWidgetRef(Targets targets);
 
 private:
     LocalDataResetService() = default;
-    QCoro::Task<void> wipeInternal(ProviderContainer &container);
+    [[nodiscard]] QCoro::Task<void> wipeInternal(Targets targets);
 };
 
 } // namespace norvel

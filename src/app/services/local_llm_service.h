@@ -39,7 +39,7 @@ public:
 
     // The first call asks the platform; every later call (also one made while the first still waits)
     // answers the stored capabilities at once.
-    QCoro::Task<LocalLLMCapabilities> probe();
+    [[nodiscard]] QCoro::Task<LocalLLMCapabilities> probe();
     LocalLLMBackend resolveAuto() const { return LocalLLMBackend::cloud; }
     const LocalLLMCapabilities &capabilities() const { return m_capabilities; }
 

@@ -1,6 +1,7 @@
 #include "services/model_download.h"
 
-#include "config/deployment.h"
+#include "core/utils/atomic_file.h"
+#include "core/utils/deployment.h"
 #include "core/utils/network.h"
 
 #include <QFileInfo>
@@ -186,12 +187,11 @@ QString ModelDownload::verifyAndMove()
     if (!m_options.expectedSha1Hex.isEmpty()
         && m_sha1.result().toHex() != m_options.expectedSha1Hex.toLower())
         return QStringLiteral("The downloaded model does not match its published checksum");
-    if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
-        return QStringLiteral("Cannot write ") + partPath() + QStringLiteral(": ") + m_file.errorString();
-    m_file.close();
-    // std::rename replaces the target in one step (QFile::rename refuses to replace a file).
-    if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(m_options.targetPath).constData()) != 0)
-        return QStringLiteral("Cannot move the model into place: ") + QString::fromLocal8Bit(strerror(errno));
+    try {
+        AtomicFile::commit(m_file, m_options.targetPath);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Cannot move the model into place: ") + QString::fromUtf8(e.what());
+    }
     return {};
 }
 

@@ -20,11 +20,11 @@ public:
     static constexpr int processingCompleteId = 102;
 
     // First call connects to the notification server; its failure reaches the caller.
-    QCoro::Task<void> initialize();
+    [[nodiscard]] QCoro::Task<void> initialize();
     // Failures reach the caller.
-    QCoro::Task<void> showProcessingComplete(QString title);
+    [[nodiscard]] QCoro::Task<void> showProcessingComplete(QString title);
     // Never fails; failures are logged.
-    QCoro::Task<void> cancelProcessingComplete();
+    [[nodiscard]] QCoro::Task<void> cancelProcessingComplete();
 
     bool isInitialized() const { return m_initialized; }
 
@@ -38,8 +38,8 @@ private Q_SLOTS:
 
 private:
     NotificationService() = default;
-    QCoro::Task<void> show(int id, QString title, QString body);
-    QCoro::Task<void> cancel(int id);
+    [[nodiscard]] QCoro::Task<void> show(int id, QString title, QString body);
+    [[nodiscard]] QCoro::Task<void> cancel(int id);
 
     bool m_initialized = false;
     QHash<int, uint> m_serverIds; // our id -> the server's id

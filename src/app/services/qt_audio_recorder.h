@@ -24,11 +24,11 @@ public:
     explicit QtAudioRecorder(QObject *parent = nullptr);
     ~QtAudioRecorder() override;
 
-    QCoro::Task<bool> hasPermission() override;
-    QCoro::Task<void> start(RecorderConfig config, QString path) override;
-    QCoro::Task<std::optional<QString>> stop() override;
-    QCoro::Task<void> pause() override;
-    QCoro::Task<void> resume() override;
+    [[nodiscard]] QCoro::Task<bool> hasPermission() override;
+    [[nodiscard]] QCoro::Task<void> start(RecorderConfig config, QString path) override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stop() override;
+    [[nodiscard]] QCoro::Task<void> pause() override;
+    [[nodiscard]] QCoro::Task<void> resume() override;
     bool isRecording() const override { return m_source != nullptr; }
 
     static constexpr int levelIntervalMs = 80;

@@ -24,7 +24,7 @@ public:
     int watchdogSeconds() const override { return 180; }
     QString queuedText() const override { return QStringLiteral("Re-analyzing"); }
 
-    static QCoro::Task<void> process(std::shared_ptr<const ReAnalyzeJob> job, std::shared_ptr<JobRun> run,
+    [[nodiscard]] static QCoro::Task<void> process(std::shared_ptr<const ReAnalyzeJob> job, std::shared_ptr<JobRun> run,
                                      std::shared_ptr<JobServices> services);
 
     QString transcript;

@@ -1,6 +1,6 @@
 #include "services/recording_job.h"
 
-#include "config/job_run.h"
+#include "services/job_run.h"
 #include "core/utils/date_time.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
@@ -20,6 +20,49 @@ const QString kTag = QStringLiteral("[BackgroundProcessing] ");
 QString errorText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// Where each stage puts the note's progress bar (0..1).
+namespace progress {
+constexpr double preparing = 0.02;
+constexpr double trimming = 0.05;
+constexpr double splitting = 0.08;
+constexpr double chunksStart = 0.1;  // transcription runs from here…
+constexpr double chunksSpan = 0.55;  // …over this much of the bar
+constexpr double liveTranscript = 0.4;
+constexpr double transcriptReady = 0.66;
+constexpr double summary = 0.75;
+constexpr double saving = 0.95;
+constexpr double compressing = 0.97;
+} // namespace progress
+
+// Time limits of the stages, in seconds.
+namespace limit {
+constexpr double slicing = 180;
+constexpr double trimming = 300;
+constexpr double summary = 90;
+constexpr double compressing = 600;
+constexpr double chunkAtLeast = 120;
+// A chunk may take this many times its own length: whisper on the device, the cloud AI.
+constexpr double whisperPerAudioSecond = 5;
+constexpr double cloudPerAudioSecond = 2;
+} // namespace limit
+
+// A step the job outlives: a cancel passes on; any other failure is logged as prefix, its message and
+// suffix, and the step answers none.
+template<class T, class Step>
+[[nodiscard]] QCoro::Task<std::optional<T>> guardStep(Step step, QString prefix, QString suffix = {})
+{
+    try {
+        auto running = step();
+        T value = co_await std::move(running);
+        co_return value;
+    } catch (const ProcessingCancelledException &) {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(prefix + errorText(e) + suffix);
+        co_return std::nullopt;
+    }
 }
 
 // Values fixed when the job starts, and what it has made so far.
@@ -44,23 +87,18 @@ struct SlicedFiles
 
 // Cuts the audio by the plan. A failure, or a result that does not cover every planned range, goes
 // with the whole file: a skipped range would lose its audio and shift every later marker.
-QCoro::Task<SlicedFiles> slice(RecordingContext &ctx, QString source, ChunkPlan plan, bool isWav)
+[[nodiscard]] QCoro::Task<SlicedFiles> slice(RecordingContext &ctx, QString source, ChunkPlan plan, bool isWav)
 {
     const QString kind = isWav ? QStringLiteral("WAV") : QStringLiteral("M4A");
-    QList<QString> files;
-    bool failed = false;
-    try {
-        auto cut = [services = ctx.services, source, plan, isWav](CancelToken) {
-            return services->sliceToFiles(source, plan, isWav);
-        };
-        auto stage = ctx.run->runStage<QList<QString>>(std::move(cut), 180);
-        files = co_await std::move(stage);
-    } catch (const ProcessingCancelledException &) {
-        throw;
-    } catch (const std::exception &e) {
-        logLine(kTag + kind + QStringLiteral(" segmentation failed: ") + errorText(e) + QStringLiteral(", using whole file"));
-        failed = true;
-    }
+    auto cut = [run = ctx.run, services = ctx.services, source, plan, isWav] {
+        auto work = [services, source, plan, isWav](CancelToken) { return services->sliceToFiles(source, plan, isWav); };
+        return run->runStage<QList<QString>>(std::move(work), limit::slicing);
+    };
+    auto guarded = guardStep<QList<QString>>(std::move(cut), kTag + kind + QStringLiteral(" segmentation failed: "),
+                                             QStringLiteral(", using whole file"));
+    const std::optional<QList<QString>> cutFiles = co_await std::move(guarded);
+    const bool failed = !cutFiles;
+    const QList<QString> files = cutFiles.value_or(QList<QString>());
     for (const QString &f : files) {
         if (f != source && (!ctx.job->audioPath || f != *ctx.job->audioPath))
             ctx.temporaryFiles.append(f);
@@ -89,30 +127,27 @@ QString splittingStage(int n)
     return QStringLiteral("Splitting into %1 chunk%2 (on-device)").arg(n).arg(n == 1 ? "" : "s");
 }
 
-QCoro::Task<void> writeTranscript(std::shared_ptr<JobRun> run, QString joined)
+[[nodiscard]] QCoro::Task<void> writeTranscript(std::shared_ptr<JobRun> run, QString joined)
 {
     if (joined.isEmpty())
         co_return;
-    QVariantMap changes{{QStringLiteral("transcript"), joined}};
+    MeetingNote::Changes changes{.transcript = joined};
     auto update = run->updateNote(changes);
     co_await std::move(update);
 }
 
-QCoro::Task<QString> onDevicePath(RecordingContext &ctx)
+[[nodiscard]] QCoro::Task<QString> onDevicePath(RecordingContext &ctx)
 {
     const QString audioPath = *ctx.job->audioPath;
-    ctx.run->setStage(QStringLiteral("Trimming silence (on-device)"), 0.05);
-    VadTrimResult trim;
-    try {
-        auto work = [services = ctx.services, audioPath](CancelToken) { return services->trimWavSilence(audioPath); };
-        auto stage = ctx.run->runStage<VadTrimResult>(std::move(work), 300);
-        trim = co_await std::move(stage);
-    } catch (const ProcessingCancelledException &) {
-        throw;
-    } catch (const std::exception &e) {
-        logLine(kTag + QStringLiteral("VAD failed: ") + errorText(e) + QStringLiteral(", passthrough"));
-        trim = VadTrimResult::passthrough(audioPath, ctx.duration);
-    }
+    ctx.run->setStage(QStringLiteral("Trimming silence (on-device)"), progress::trimming);
+    auto trimming = [run = ctx.run, services = ctx.services, audioPath] {
+        auto work = [services, audioPath](CancelToken) { return services->trimWavSilence(audioPath); };
+        return run->runStage<VadTrimResult>(std::move(work), limit::trimming);
+    };
+    auto guarded = guardStep<VadTrimResult>(std::move(trimming), kTag + QStringLiteral("VAD failed: "),
+                                            QStringLiteral(", passthrough"));
+    const std::optional<VadTrimResult> trimmed = co_await std::move(guarded);
+    const VadTrimResult trim = trimmed ? *trimmed : VadTrimResult::passthrough(audioPath, ctx.duration);
     if (trim.wasTrimmed && trim.audioPath != audioPath)
         ctx.trimmedFile = trim.audioPath;
     const QString source = trim.audioPath;
@@ -122,33 +157,29 @@ QCoro::Task<QString> onDevicePath(RecordingContext &ctx)
         segments = trim.segments;
 
     const ChunkPlan plan = ctx.services->planChunks(planDuration, segments);
-    ctx.run->setStage(splittingStage(plan.chunkCount), 0.08);
+    ctx.run->setStage(splittingStage(plan.chunkCount), progress::splitting);
     auto slicing = slice(ctx, source, plan, true);
     const SlicedFiles sliced = co_await std::move(slicing);
 
     const int n = int(sliced.files.size());
-    const double limit = std::max(5.0 * std::ceil(planDuration / n), 120.0);
+    const double chunkLimit = std::max(limit::whisperPerAudioSecond * std::ceil(planDuration / n), limit::chunkAtLeast);
     QStringList texts;
     QList<double> offsets;
     int failed = 0;
     for (int k = 1; k <= n; ++k) {
         ctx.run->setStage(QStringLiteral("Transcribing chunk %1/%2 (on-device · Whisper)").arg(k).arg(n),
-                                   double(k - 1) / n * 0.55 + 0.1);
-        QString text;
-        try {
-            auto work = [services = ctx.services, file = sliced.files[k - 1],
-                         code = ctx.job->languageCode](CancelToken cancel) {
-                return services->transcribe(file, code, cancel);
-            };
-            auto stage = ctx.run->runStage<QString>(std::move(work), limit);
-            const QString raw = co_await std::move(stage);
-            text = raw.trimmed();
-        } catch (const ProcessingCancelledException &) {
-            throw;
-        } catch (const std::exception &e) {
-            logLine(kTag + QStringLiteral("Whisper chunk %1/%2 failed: ").arg(k).arg(n) + errorText(e));
+                          double(k - 1) / n * progress::chunksSpan + progress::chunksStart);
+        auto transcribing = [run = ctx.run, services = ctx.services, file = sliced.files[k - 1],
+                             code = ctx.job->languageCode, chunkLimit] {
+            auto work = [services, file, code](CancelToken cancel) { return services->transcribe(file, code, cancel); };
+            return run->runStage<QString>(std::move(work), chunkLimit);
+        };
+        auto guarded = guardStep<QString>(std::move(transcribing),
+                                          kTag + QStringLiteral("Whisper chunk %1/%2 failed: ").arg(k).arg(n));
+        const std::optional<QString> raw = co_await std::move(guarded);
+        const QString text = raw ? raw->trimmed() : QString();
+        if (!raw)
             ++failed;
-        }
         texts.append(text);
         offsets.append(trim.trimmedTimeToOriginal(sliced.starts.value(k - 1, 0.0)));
         auto write = writeTranscript(ctx.run, RecordingJob::joinWithTimeMarkers(texts, offsets));
@@ -156,7 +187,7 @@ QCoro::Task<QString> onDevicePath(RecordingContext &ctx)
     }
     if (failed > 0)
         logLine(kTag + QStringLiteral("Whisper: %1/%2 chunks failed").arg(failed).arg(n));
-    ctx.run->setStage(QStringLiteral("Transcript ready"), 0.66);
+    ctx.run->setStage(QStringLiteral("Transcript ready"), progress::transcriptReady);
     co_return RecordingJob::joinWithTimeMarkers(texts, offsets);
 }
 
@@ -168,10 +199,10 @@ struct CloudState
     int next = 0;
     int finished = 0;
     int failed = 0;
-    double limit = 120;
+    double limit = limit::chunkAtLeast;
 };
 
-QCoro::Task<void> cloudWorker(const RecordingContext *ctx, std::shared_ptr<CloudState> st, int w)
+[[nodiscard]] QCoro::Task<void> cloudWorker(const RecordingContext *ctx, std::shared_ptr<CloudState> st, int w)
 {
     const int n = int(st->files.size());
     for (;;) {
@@ -197,7 +228,7 @@ QCoro::Task<void> cloudWorker(const RecordingContext *ctx, std::shared_ptr<Cloud
         ++st->finished;
         ctx->run->setStage(
             QStringLiteral("Transcribing chunk %1/%2 (cloud, ×3 parallel)").arg(st->finished).arg(n),
-            double(st->finished) / n * 0.55 + 0.1);
+            double(st->finished) / n * progress::chunksSpan + progress::chunksStart);
         auto write = writeTranscript(ctx->run, RecordingJob::joinWithTimeMarkers(st->results, st->starts));
         co_await std::move(write);
         if (cancelled)
@@ -205,11 +236,11 @@ QCoro::Task<void> cloudWorker(const RecordingContext *ctx, std::shared_ptr<Cloud
     }
 }
 
-QCoro::Task<QString> cloudPath(RecordingContext &ctx)
+[[nodiscard]] QCoro::Task<QString> cloudPath(RecordingContext &ctx)
 {
     const QString audioPath = *ctx.job->audioPath;
     const ChunkPlan plan = ctx.services->planChunks(ctx.duration, std::nullopt);
-    ctx.run->setStage(splittingStage(plan.chunkCount), 0.08);
+    ctx.run->setStage(splittingStage(plan.chunkCount), progress::splitting);
     auto slicing = slice(ctx, audioPath, plan, false);
     const SlicedFiles sliced = co_await std::move(slicing);
 
@@ -220,7 +251,7 @@ QCoro::Task<QString> cloudPath(RecordingContext &ctx)
     const int n = int(st->files.size());
     for (int i = 0; i < n; ++i)
         st->results.append(QString());
-    st->limit = std::max(2.0 * std::ceil(double(ctx.duration) / n), 120.0);
+    st->limit = std::max(limit::cloudPerAudioSecond * std::ceil(double(ctx.duration) / n), limit::chunkAtLeast);
 
     std::vector<QCoro::Task<void>> workers;
     for (int w = 0; w < std::min(n, 3); ++w)
@@ -240,7 +271,7 @@ QCoro::Task<QString> cloudPath(RecordingContext &ctx)
     const QString transcript = RecordingJob::joinWithTimeMarkers(st->results, st->starts);
     if (st->failed > 0)
         logLine(kTag + QStringLiteral("Gemini: %1/%2 chunks failed").arg(st->failed).arg(n));
-    ctx.run->setStage(QStringLiteral("Transcript ready"), 0.66);
+    ctx.run->setStage(QStringLiteral("Transcript ready"), progress::transcriptReady);
 
     if (st->failed == n) {
         logLine(kTag + QStringLiteral("Gemini: all chunks failed — skipping audio token charge"));
@@ -254,41 +285,41 @@ QCoro::Task<QString> cloudPath(RecordingContext &ctx)
 }
 
 // Asks for the summary and saves the analysed note; false when the AI answer could not be had.
-QCoro::Task<bool> summariseAndSave(RecordingContext &ctx, QString transcript)
+[[nodiscard]] QCoro::Task<bool> summariseAndSave(RecordingContext &ctx, QString transcript)
 {
     if (transcript.isEmpty() || !ctx.services->aiConfigured())
         co_return false;
-    try {
-        ctx.run->setStage(QStringLiteral("Extracting summary & action items (cloud AI)"), 0.75);
-        auto work = [services = ctx.services, transcript, level = ctx.detailLevel,
-                     vocabulary = ctx.services->recentTagVocabulary(),
-                     language = ctx.summaryLanguage](CancelToken cancel) {
+    // The context outlives the step: this coroutine waits for it.
+    auto analyseAndSave = [c = &ctx, transcript]() -> QCoro::Task<bool> {
+        c->run->setStage(QStringLiteral("Extracting summary & action items (cloud AI)"), progress::summary);
+        auto work = [services = c->services, transcript, level = c->detailLevel,
+                     vocabulary = c->services->recentTagVocabulary(),
+                     language = c->summaryLanguage](CancelToken cancel) {
             return services->reAnalyze(transcript, level, vocabulary, language, cancel);
         };
-        auto stage = ctx.run->runStage<AiResult>(std::move(work), 90);
+        auto stage = c->run->runStage<AiResult>(std::move(work), limit::summary);
         const AiResult result = co_await std::move(stage);
 
-        ctx.run->setStage(QStringLiteral("Saving result…"), 0.95);
+        c->run->setStage(QStringLiteral("Saving result…"), progress::saving);
         OrderedMap<QString> transcripts;
-        if (const auto note = ctx.services->noteById(ctx.job->noteId))
+        if (const auto note = c->services->noteById(c->job->noteId))
             transcripts = note->transcriptsByLang();
-        const QString code = ctx.job->languageCode.isEmpty() ? QStringLiteral("auto") : ctx.job->languageCode;
+        const QString code = c->job->languageCode.isEmpty() ? QStringLiteral("auto") : c->job->languageCode;
         transcripts.insert(code, result.transcript);
-        QVariantMap changes = JobServices::analysisChanges(result, ctx.detailLevel);
-        changes.insert(QStringLiteral("transcript"), result.transcript);
-        changes.insert(QStringLiteral("transcripts_by_lang"), QVariant::fromValue(transcripts));
-        changes.insert(QStringLiteral("transcription_mode"), ctx.modeName);
-        changes.insert(QStringLiteral("processing"), false);
-        changes.insert(QStringLiteral("processingStage"), QVariant());
-        changes.insert(QStringLiteral("processingProgress"), QVariant());
-        auto update = ctx.run->updateNote(changes);
+        MeetingNote::Changes changes = JobServices::analysisChanges(result, c->detailLevel)
+                                           .merged(MeetingNote::Changes::processingEnded());
+        changes.transcript = result.transcript;
+        changes.transcriptsByLang = transcripts;
+        changes.transcriptionMode = c->modeName;
+        auto update = c->run->updateNote(changes);
         co_await std::move(update);
-    } catch (const ProcessingCancelledException &) {
-        throw;
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[AI] reAnalyze error: ") + errorText(e));
+        co_return true;
+    };
+    auto guarded = guardStep<bool>(std::move(analyseAndSave), QStringLiteral("[AI] reAnalyze error: "));
+    const std::optional<bool> saved = co_await std::move(guarded);
+    if (!saved)
         co_return false;
-    }
+
     // Counted once the note is saved, without waiting for the counters.
     const bool proxy = ctx.services->aiUseProxy();
     if (proxy)
@@ -298,32 +329,25 @@ QCoro::Task<bool> summariseAndSave(RecordingContext &ctx, QString transcript)
 }
 
 // Without an AI answer the note keeps its transcript under a title and summary made here.
-QCoro::Task<void> writeFallback(RecordingContext &ctx, QString transcript)
+[[nodiscard]] QCoro::Task<void> writeFallback(RecordingContext &ctx, QString transcript)
 {
     const auto note = ctx.services->noteById(ctx.job->noteId);
     if (!note || !note->processing())
         co_return; // gone, or already ended by the runner
-    QVariantMap changes;
+    MeetingNote::Changes changes;
     if (!transcript.isEmpty()) {
         const DateTime now = DateTime::nowLocal();
-        changes = {
-            {QStringLiteral("transcript"), transcript},
-            {QStringLiteral("title"), RecordingJob::fallbackTitle(now.month(), now.day(), now.hour(), now.minute())},
-            {QStringLiteral("summary"), RecordingJob::fallbackSummary(transcript)},
-            {QStringLiteral("tags"), QStringList{QStringLiteral("recording"), ctx.modeName}},
-            {QStringLiteral("transcription_mode"), ctx.modeName},
-            {QStringLiteral("ai_tier"), QStringLiteral("device")},
-            {QStringLiteral("processing"), false},
-            {QStringLiteral("processingStage"), QVariant()},
-            {QStringLiteral("processingProgress"), QVariant()},
-        };
+        changes = MeetingNote::Changes::processingEnded().merged({
+            .transcript = transcript,
+            .title = RecordingJob::fallbackTitle(now.month(), now.day(), now.hour(), now.minute()),
+            .summary = RecordingJob::fallbackSummary(transcript),
+            .tags = QStringList{QStringLiteral("recording"), ctx.modeName},
+            .transcriptionMode = ctx.modeName,
+            .aiTier = QStringLiteral("device"),
+        });
     } else {
-        changes = {
-            {QStringLiteral("processing"), false},
-            {QStringLiteral("processingStage"), QStringLiteral("No transcript captured")},
-            {QStringLiteral("processingProgress"), QVariant()},
-            {QStringLiteral("transcription_mode"), ctx.modeName},
-        };
+        changes = MeetingNote::Changes::processingEnded(QStringLiteral("No transcript captured"))
+                      .merged({.transcriptionMode = ctx.modeName});
         // The reason stays on the note after the job has ended.
         ctx.run->keepStageAfterSuccess();
     }
@@ -332,10 +356,10 @@ QCoro::Task<void> writeFallback(RecordingContext &ctx, QString transcript)
 }
 
 // Steps 1 to 6; false for an empty recording (nothing more to do).
-QCoro::Task<bool> transcribeAndSummarise(RecordingContext &ctx)
+[[nodiscard]] QCoro::Task<bool> transcribeAndSummarise(RecordingContext &ctx)
 {
     const RecordingJob &job = *ctx.job;
-    ctx.run->setStage(QStringLiteral("Preparing audio…"), 0.02);
+    ctx.run->setStage(QStringLiteral("Preparing audio…"), progress::preparing);
     if (job.audioPath) {
         const QFileInfo file(*job.audioPath);
         if (!file.exists())
@@ -343,15 +367,12 @@ QCoro::Task<bool> transcribeAndSummarise(RecordingContext &ctx)
         const qint64 size = file.size();
         if (size < 1024) {
             logLine(kTag + QStringLiteral("Audio file too small (%1B) — no real audio captured").arg(size));
-            QVariantMap changes{
-                {QStringLiteral("title"), QStringLiteral("Empty recording")},
-                {QStringLiteral("summary"), QStringLiteral("No audio was captured. If on simulator, use a real device to record.")},
-                {QStringLiteral("processing"), false},
-                {QStringLiteral("processingStage"), QVariant()},
-                {QStringLiteral("processingProgress"), QVariant()},
-                {QStringLiteral("local_only"), true},
-                {QStringLiteral("transcription_mode"), ctx.modeName},
-            };
+            const MeetingNote::Changes changes = MeetingNote::Changes::processingEnded().merged({
+                .title = QStringLiteral("Empty recording"),
+                .summary = QStringLiteral("No audio was captured. If on simulator, use a real device to record."),
+                .localOnly = true,
+                .transcriptionMode = ctx.modeName,
+            });
             auto update = ctx.run->updateNote(changes);
             co_await std::move(update);
             co_return false;
@@ -361,7 +382,7 @@ QCoro::Task<bool> transcribeAndSummarise(RecordingContext &ctx)
     QString transcript;
     switch (job.mode) {
     case TranscriptionMode::speechToText:
-        ctx.run->setStage(QStringLiteral("Reading live transcript (on-device)"), 0.4);
+        ctx.run->setStage(QStringLiteral("Reading live transcript (on-device)"), progress::liveTranscript);
         transcript = job.liveTranscript.trimmed();
         break;
     case TranscriptionMode::whisper:
@@ -396,17 +417,17 @@ void removeQuietly(const QString &path)
 }
 
 // The note is pointed at the M4A before the WAV goes, so it never names a missing file.
-QCoro::Task<void> compress(RecordingContext &ctx)
+[[nodiscard]] QCoro::Task<void> compress(RecordingContext &ctx)
 {
     const QString wavPath = *ctx.job->audioPath;
     try {
-        ctx.run->setStage(QStringLiteral("Compressing audio (on-device)"), 0.97);
+        ctx.run->setStage(QStringLiteral("Compressing audio (on-device)"), progress::compressing);
         // The note is already saved: a cancel no longer cuts this short, only its own limit does.
         auto work = [services = ctx.services, wavPath](CancelToken) { return services->convertWavToM4a(wavPath); };
-        auto stage = ctx.run->runStageIgnoringCancel<QString>(std::move(work), 600);
+        auto stage = ctx.run->runStageIgnoringCancel<QString>(std::move(work), limit::compressing);
         const QString path = co_await std::move(stage);
         if (path != wavPath) {
-            QVariantMap changes{{QStringLiteral("localAudioPath"), path}};
+            MeetingNote::Changes changes{.localAudioPath = path};
             auto update = ctx.run->updateNote(changes);
             co_await std::move(update);
             // Whichever file the note names stays; the job may have ended before or during the write.
@@ -464,9 +485,7 @@ QCoro::Task<void> RecordingJob::process(std::shared_ptr<const RecordingJob> job,
         } catch (...) {
             logLine(kTag + QStringLiteral("Error in _process: unknown error"));
         }
-        QVariantMap failed{{QStringLiteral("processing"), false},
-                           {QStringLiteral("processingStage"), QStringLiteral("Failed — tap to retry")},
-                           {QStringLiteral("processingProgress"), QVariant()}};
+        const auto failed = MeetingNote::Changes::processingEnded(QStringLiteral("Failed — tap to retry"));
         try {
             auto write = run->updateNote(failed);
             co_await std::move(write);

@@ -35,7 +35,7 @@ public:
     // The recorded seconds, or 600 when none were recorded (a recovered recording).
     int effectiveDuration() const { return durationSeconds > 0 ? durationSeconds : 600; }
 
-    static QCoro::Task<void> process(std::shared_ptr<const RecordingJob> job, std::shared_ptr<JobRun> run,
+    [[nodiscard]] static QCoro::Task<void> process(std::shared_ptr<const RecordingJob> job, std::shared_ptr<JobRun> run,
                                      std::shared_ptr<JobServices> services);
 
     // "[MM:SS]" below an hour, "[HH:MM:SS]" from one hour on; whole seconds, clamped to 0 .. 359999.

@@ -28,7 +28,7 @@ class RestCall
 {
 public:
     // timeoutMs <= 0: no limit of its own. A fired cancel token aborts the request at once.
-    static QCoro::Task<RestReply> send(QNetworkRequest request, QByteArray verb, QByteArray body,
+    [[nodiscard]] static QCoro::Task<RestReply> send(QNetworkRequest request, QByteArray verb, QByteArray body,
                                        CancelToken cancel = {}, int timeoutMs = 0);
 
     // A short description of a transport failure, without the address.

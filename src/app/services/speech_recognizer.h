@@ -40,11 +40,11 @@ public:
     ~SpeechRecognizer() override = default;
 
     // True when the recognizer can be used; status and errors arrive through the signals afterwards.
-    virtual QCoro::Task<bool> initialize() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> initialize() = 0;
     // Starts a session; throws when it cannot.
-    virtual QCoro::Task<void> listen(SpeechListenOptions options,
+    [[nodiscard]] virtual QCoro::Task<void> listen(SpeechListenOptions options,
                                      std::function<void(const SpeechRecognitionResult &)> onResult) = 0;
-    virtual QCoro::Task<void> stop() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> stop() = 0;
 
 Q_SIGNALS:
     void statusChanged(const QString &status); // "listening", "notListening", "done"
@@ -57,10 +57,10 @@ class PlatformSpeechRecognizer final : public SpeechRecognizer
     Q_OBJECT
 public:
     using SpeechRecognizer::SpeechRecognizer;
-    QCoro::Task<bool> initialize() override;
-    QCoro::Task<void> listen(SpeechListenOptions options,
+    [[nodiscard]] QCoro::Task<bool> initialize() override;
+    [[nodiscard]] QCoro::Task<void> listen(SpeechListenOptions options,
                              std::function<void(const SpeechRecognitionResult &)> onResult) override;
-    QCoro::Task<void> stop() override;
+    [[nodiscard]] QCoro::Task<void> stop() override;
 };
 
 } // namespace norvel

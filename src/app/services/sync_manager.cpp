@@ -1,7 +1,5 @@
 #include "services/sync_manager.h"
 
-#include "config/auth_providers.h"
-
 namespace norvel {
 
 QCoro::Task<void> SyncManager::initialize()
@@ -9,10 +7,10 @@ QCoro::Task<void> SyncManager::initialize()
     co_return;
 }
 
-QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
+QCoro::Task<void> SyncManager::syncIfNeeded(bool signedIn)
 {
     // Nothing to sync for a signed-out user; the cloud note sync arrives with the account service.
-    if (!container.read(isSignedInProvider).state())
+    if (!signedIn)
         co_return;
     co_return;
 }

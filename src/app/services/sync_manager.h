@@ -4,16 +4,14 @@
 
 namespace norvel {
 
-class ProviderContainer;
-
 // Runs the automatic cloud sync when it is due.
 class SyncManager
 {
 public:
     // Completes at once.
-    static QCoro::Task<void> initialize();
+    [[nodiscard]] static QCoro::Task<void> initialize();
     // Never raises; finishes at once unless a user is signed in and a sync is due.
-    static QCoro::Task<void> syncIfNeeded(ProviderContainer &container);
+    [[nodiscard]] static QCoro::Task<void> syncIfNeeded(bool signedIn);
 };
 
 } // namespace norvel

@@ -14,11 +14,11 @@ public:
     static TelemetryService &instance();
 
     // Once per process; later calls return at once. Never fails.
-    QCoro::Task<void> init();
+    [[nodiscard]] QCoro::Task<void> init();
     // Callers do not wait for it; never fails.
-    QCoro::Task<void> event(QString name, QVariantMap ctx = {});
-    QCoro::Task<void> uploadPending();
-    QCoro::Task<void> bindUid(std::optional<QString> uid);
+    [[nodiscard]] QCoro::Task<void> event(QString name, QVariantMap ctx = {});
+    [[nodiscard]] QCoro::Task<void> uploadPending();
+    [[nodiscard]] QCoro::Task<void> bindUid(std::optional<QString> uid);
 
     // The context made fit for JSON: long texts cut, unknown values as text.
     static QVariantMap coerce(const QVariantMap &ctx);

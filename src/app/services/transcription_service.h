@@ -21,12 +21,12 @@ public:
     explicit TranscriptionService(std::shared_ptr<SpeechRecognizer> recognizer = {}, QObject *parent = nullptr);
     ~TranscriptionService() override;
 
-    QCoro::Task<bool> initialize();
+    [[nodiscard]] QCoro::Task<bool> initialize();
     // A RecordingLanguage id such as "en_US", or "auto".
-    QCoro::Task<void> startListening(QString localeId);
+    [[nodiscard]] QCoro::Task<void> startListening(QString localeId);
     // Ends the dictation; the trimmed final transcript.
-    QCoro::Task<QString> stopListening();
-    QCoro::Task<void> dispose();
+    [[nodiscard]] QCoro::Task<QString> stopListening();
+    [[nodiscard]] QCoro::Task<void> dispose();
 
     QString fullTranscript() const { return finalText + partialText; }
     bool isListening() const { return m_listening; }
@@ -42,9 +42,9 @@ Q_SIGNALS:
     void transcript(const QString &text);
 
 private:
-    QCoro::Task<void> beginSession();
+    [[nodiscard]] QCoro::Task<void> beginSession();
     void onResult(const SpeechRecognitionResult &result);
-    QCoro::Task<void> restartListening();
+    [[nodiscard]] QCoro::Task<void> restartListening();
 
     std::shared_ptr<SpeechRecognizer> m_speech;
     bool m_initialized = false;

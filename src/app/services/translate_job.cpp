@@ -1,12 +1,18 @@
 #include "services/translate_job.h"
 
-#include "config/job_run.h"
+#include "services/job_run.h"
 #include "core/utils/log.h"
 #include "services/job_services.h"
 
 namespace norvel {
 
 namespace {
+
+// Progress on the note (0..1) and time limits in seconds.
+constexpr double kStartProgress = 0.1;
+constexpr double kSavingProgress = 0.9;
+constexpr double kFullLimitSeconds = 180;
+constexpr double kTranscriptLimitSeconds = 120;
 
 AiResult sourceOf(const MeetingNote &note)
 {
@@ -29,7 +35,7 @@ struct Translated
 };
 
 // Both calls run side by side and both run to their end; then the first failure, if any, fails the stage.
-QCoro::Task<Translated> translateBoth(std::shared_ptr<JobServices> services, AiResult source, QString transcript,
+[[nodiscard]] QCoro::Task<Translated> translateBoth(std::shared_ptr<JobServices> services, AiResult source, QString transcript,
                                       QString target, CancelToken cancel)
 {
     auto analysisTask = services->translate(source, target, cancel);
@@ -60,8 +66,8 @@ QCoro::Task<void> TranslateJob::process(std::shared_ptr<const TranslateJob> job,
     auto usage = JobServices::awaitUsageLoaded(services, run);
     co_await std::move(usage);
     logLine(QStringLiteral("[Translate] routing to cloud (fullScope=%1)").arg(job->fullScope ? "true" : "false"));
-    run->setStage(QStringLiteral("Translating → ") + job->targetName + QStringLiteral(" (cloud)"), 0.1);
-    QVariantMap start{{QStringLiteral("processing"), true}};
+    run->setStage(QStringLiteral("Translating → ") + job->targetName + QStringLiteral(" (cloud)"), kStartProgress);
+    MeetingNote::Changes start{.processing = true};
     auto started = run->updateNote(start);
     co_await std::move(started);
 
@@ -73,7 +79,7 @@ QCoro::Task<void> TranslateJob::process(std::shared_ptr<const TranslateJob> job,
                      target = job->targetName](CancelToken cancel) {
             return translateBoth(services, source, transcript, target, cancel);
         };
-        auto stage = run->runStage<Translated>(std::move(both), 180);
+        auto stage = run->runStage<Translated>(std::move(both), kFullLimitSeconds);
         const Translated result = co_await std::move(stage);
         variant.transcript = result.transcript;
         variant.title = result.analysis.title;
@@ -88,7 +94,7 @@ QCoro::Task<void> TranslateJob::process(std::shared_ptr<const TranslateJob> job,
         auto one = [services, transcript = note.transcript(), target = job->targetName](CancelToken cancel) {
             return services->translateTranscript(transcript, target, cancel);
         };
-        auto stage = run->runStage<QString>(std::move(one), 120);
+        auto stage = run->runStage<QString>(std::move(one), kTranscriptLimitSeconds);
         variant.transcript = co_await std::move(stage);
         variant.title = note.title();
         variant.summary = note.summary();
@@ -107,10 +113,8 @@ QCoro::Task<void> TranslateJob::process(std::shared_ptr<const TranslateJob> job,
     OrderedMap<QString> transcripts = current.transcriptsByLang();
     transcripts.insert(job->targetCode, variant.transcript);
 
-    run->setStage(QStringLiteral("Saving result…"), 0.9);
-    QVariantMap changes{{QStringLiteral("variants_by_lang"), QVariant::fromValue(variants)},
-                        {QStringLiteral("transcripts_by_lang"), QVariant::fromValue(transcripts)},
-                        {QStringLiteral("processing"), false}};
+    run->setStage(QStringLiteral("Saving result…"), kSavingProgress);
+    MeetingNote::Changes changes{.processing = false, .transcriptsByLang = transcripts, .variantsByLang = variants};
     auto saved = run->updateNote(changes);
     co_await std::move(saved);
 

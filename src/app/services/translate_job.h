@@ -24,7 +24,7 @@ public:
     int watchdogSeconds() const override { return 240; }
     QString queuedText() const override { return QStringLiteral("Translating → ") + targetName; }
 
-    static QCoro::Task<void> process(std::shared_ptr<const TranslateJob> job, std::shared_ptr<JobRun> run,
+    [[nodiscard]] static QCoro::Task<void> process(std::shared_ptr<const TranslateJob> job, std::shared_ptr<JobRun> run,
                                      std::shared_ptr<JobServices> services);
 
     MeetingNote note; // as it was when the translation was asked for

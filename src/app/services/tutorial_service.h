@@ -39,7 +39,7 @@ public:
     static TutorialService &instance();
 
     // Reads both flags; a flag counts only when stored as "true".
-    QCoro::Task<void> load();
+    [[nodiscard]] QCoro::Task<void> load();
 
     void showMainTour(QObject *context, std::function<void()> onFinish, Tr tr);
     void showMemoriesTips(QObject *context, Tr tr);
@@ -48,9 +48,9 @@ public:
     static QList<TourTarget> buildMemoriesTips(const Tr &tr);
 
     // Set the flag at once, then store it (not waited for by the tours).
-    QCoro::Task<void> completeMainTour();
-    QCoro::Task<void> completeMemoriesTip();
-    QCoro::Task<void> resetAll();
+    [[nodiscard]] QCoro::Task<void> completeMainTour();
+    [[nodiscard]] QCoro::Task<void> completeMemoriesTip();
+    [[nodiscard]] QCoro::Task<void> resetAll();
 
     static void setPresenter(Presenter presenter);
 

@@ -17,13 +17,13 @@ public:
     static UsageService &instance();
 
     // Reads the local and the cloud record and merges them; nothing when already loaded unless forced.
-    QCoro::Task<void> load(bool force = false);
-    QCoro::Task<void> incrementRecording(UsageSource source);
-    QCoro::Task<void> incrementGeminiSummary();
-    QCoro::Task<void> addTokenUsage(qint64 audioInput, qint64 output, UsageSource source);
+    [[nodiscard]] QCoro::Task<void> load(bool force = false);
+    [[nodiscard]] QCoro::Task<void> incrementRecording(UsageSource source);
+    [[nodiscard]] QCoro::Task<void> incrementGeminiSummary();
+    [[nodiscard]] QCoro::Task<void> addTokenUsage(qint64 audioInput, qint64 output, UsageSource source);
     // Forgets the record in memory (the local data wipe after a sign-out or an account change), so an old
     // account's counters never reach the next account's cloud record.
-    QCoro::Task<void> reset();
+    [[nodiscard]] QCoro::Task<void> reset();
 
     static qint64 estimateAudioTokens(qint64 seconds) { return seconds * 32; }
 
@@ -38,13 +38,13 @@ private:
     UsageService();
 
     class Gate;
-    QCoro::Task<void> acquire();
+    [[nodiscard]] QCoro::Task<void> acquire();
     void release();
 
-    QCoro::Task<void> loadLocked(bool force);
-    QCoro::Task<void> count(std::function<void(MonthlyUsage &)> raise);
+    [[nodiscard]] QCoro::Task<void> loadLocked(bool force);
+    [[nodiscard]] QCoro::Task<void> count(std::function<void(MonthlyUsage &)> raise);
     void ensureCurrentMonth();
-    QCoro::Task<void> save();
+    [[nodiscard]] QCoro::Task<void> save();
 
     Gate *m_gate;
     bool m_busy = false;

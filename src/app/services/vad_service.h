@@ -24,7 +24,7 @@ public:
     static constexpr double minSilenceToTrim = 0.1;
 
     // Throws only "VAD: file not found: " + path or the error of opening it; anything else passes through.
-    QCoro::Task<VadTrimResult> trimSilence(QString wavPath) const;
+    [[nodiscard]] QCoro::Task<VadTrimResult> trimSilence(QString wavPath) const;
 
     // The speech segments of interleaved 16-bit little-endian PCM.
     static QList<SpeechSegment> detectSpeechSegments(int channels, const QByteArray &pcm, int sampleRate,

@@ -1,6 +1,6 @@
 #include "services/whisper_service.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/log.h"
 #include "services/model_download.h"

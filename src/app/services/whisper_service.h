@@ -43,19 +43,19 @@ public:
 
     // True when the model is present afterwards. Failures are reported through state() and error().
     // A call while a transfer runs waits for that transfer.
-    QCoro::Task<bool> downloadModel();
+    [[nodiscard]] QCoro::Task<bool> downloadModel();
     // The trimmed transcript of the whole file; an empty languageCode means automatic detection.
     // Throws "Audio file not found: <path>", "Whisper model download failed" or whisper.cpp's error.
     // A cancel aborts the call inside whisper.cpp, or before it starts (a stage cancelled or timed out).
-    QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel = {});
+    [[nodiscard]] QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel = {});
     // Whether the model file exists; sets state() to downloaded or notDownloaded without notifying.
-    QCoro::Task<bool> isModelReady();
+    [[nodiscard]] QCoro::Task<bool> isModelReady();
     // The model file's length; 0 when absent or on any error.
-    QCoro::Task<qint64> modelSizeBytes();
+    [[nodiscard]] QCoro::Task<qint64> modelSizeBytes();
     // Bytes freed; 0 when there was no model or on error.
-    QCoro::Task<qint64> deleteModel();
+    [[nodiscard]] QCoro::Task<qint64> deleteModel();
     // Drops the whisper context and stops a running transfer; the service reports nothing afterwards.
-    QCoro::Task<void> dispose();
+    [[nodiscard]] QCoro::Task<void> dispose();
 
     WhisperDownloadState state() const { return m_state; }
     double progress() const { return m_progress; }

@@ -68,11 +68,13 @@ private Q_SLOTS:
         runTask(secureStorage().write("theme_mode", QStringLiteral("dark")));
         runTask(secureStorage().remove("theme_mode"));
         runTask(secureStorage().deleteAll());
+        runTask(secureStorage().wipeOnSignOut());
         QCOMPARE(log.lines(), (QStringList{
                                   "[secureStorage] read(theme_mode) failed: keychain unavailable",
                                   "[secureStorage] write(theme_mode) failed: keychain unavailable",
                                   "[secureStorage] delete(theme_mode) failed: keychain unavailable",
                                   "[secureStorage] deleteAll failed: keychain unavailable",
+                                  "[secureStorage] wipeOnSignOut failed: keychain unavailable",
                               }));
     }
 

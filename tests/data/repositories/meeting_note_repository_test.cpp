@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+Q_DECLARE_METATYPE(norvel::MeetingNote::Changes)
+
 using namespace norvel;
 using namespace norvel::test;
 
@@ -178,7 +180,7 @@ private Q_SLOTS:
             QCOMPARE(a.recordedAt(), a.createdDate());
             QVERIFY(!a.createdDate()->isUtc());
             id = *a.id();
-            repo.update(id, {{"title", "Budget"}, {"tags", QStringList{"x", "y"}}, {"ai_tier", "device"}});
+            repo.update(id, {.title = "Budget", .tags = QStringList{"x", "y"}, .aiTier = "device"});
             runTask(repo.pendingSave());
             QCOMPARE(modeOf(folder()), 0700);
             QCOMPARE(modeOf(file()), 0600);
@@ -209,43 +211,29 @@ private Q_SLOTS:
 
     void updateRules_data()
     {
-        QTest::addColumn<QVariantMap>("changes");
-        QTest::addColumn<bool>("rejected");
+        QTest::addColumn<MeetingNote::Changes>("changes");
         QTest::addColumn<QString>("field");    // what to look at afterwards
         QTest::addColumn<QString>("expected"); // its text form
-        QTest::newRow("empty map only stamps") << QVariantMap{} << false << "title" << "old";
-        QTest::newRow("title none is rejected") << QVariantMap{{"title", QVariant()}} << true << "title" << "old";
-        QTest::newRow("title number is rejected") << QVariantMap{{"title", 3}} << true << "title" << "old";
-        QTest::newRow("flag as text is rejected") << QVariantMap{{"starred", "true"}} << true << "starred" << "false";
-        QTest::newRow("tag list with a number is rejected")
-            << QVariantMap{{"tags", QVariantList{"a", 1}}} << true << "tags" << "t";
-        QTest::newRow("point map without text is rejected")
-            << QVariantMap{{"points", QVariantList{QVariantMap{{"type", "action"}}}}} << true << "points" << "";
-        QTest::newRow("bad key leaves good keys unapplied")
-            << QVariantMap{{"summary", "s"}, {"pinned", 1}} << true << "summary" << "none";
-        QTest::newRow("stage none clears") << QVariantMap{{"processingStage", QVariant()}} << false << "processingStage" << "none";
-        QTest::newRow("progress none clears") << QVariantMap{{"processingProgress", QVariant()}} << false
-                                              << "processingProgress" << "none";
-        QTest::newRow("progress integer") << QVariantMap{{"processingProgress", 1}} << false << "processingProgress" << "1";
-        QTest::newRow("transcripts map as text is ignored")
-            << QVariantMap{{"transcripts_by_lang", "x"}} << false << "transcripts_by_lang" << "en=hello";
-        QTest::newRow("transcripts map none value is empty text")
-            << QVariantMap{{"transcripts_by_lang", QVariantMap{{"ja", QVariant()}}}} << false << "transcripts_by_lang" << "ja=";
-        QTest::newRow("variants from maps")
-            << QVariantMap{{"variants_by_lang", QVariantMap{{"fr", QVariantMap{{"transcript", "bonjour"}}}, {"de", 5}}}}
-            << false << "variants_by_lang" << "fr=bonjour";
-        QTest::newRow("level truncated") << QVariantMap{{"generated_detail_level", 1.9}} << false << "generated_detail_level" << "1";
-        QTest::newRow("points from values and maps")
-            << QVariantMap{{"points", QVariantList{QVariant::fromValue(MeetingPoint{"decision", "a"}),
-                                                   QVariantMap{{"type", "action"}, {"text", "b"}}}}}
-            << false << "points" << "decision:a,action:b";
-        QTest::newRow("audio path none clears") << QVariantMap{{"localAudioPath", QVariant()}} << false << "localAudioPath" << "none";
-        QTest::newRow("unknown keys ignored") << QVariantMap{{"id", "other"}, {"deleted_at", "x"}} << false << "id" << "n1";
+        using C = MeetingNote::Changes;
+        QTest::newRow("empty change only stamps") << C{} << "title" << "old";
+        QTest::newRow("stage none clears") << C{.processingStage = none<QString>} << "processingStage" << "none";
+        QTest::newRow("progress none clears") << C{.processingProgress = none<double>} << "processingProgress" << "none";
+        QTest::newRow("processing ended with a text")
+            << C::processingEnded(QStringLiteral("Failed")) << "processingStage" << "Failed";
+        QTest::newRow("processing ended clears progress")
+            << C::processingEnded() << "processingProgress" << "none";
+        QTest::newRow("variants")
+            << C{.variantsByLang = OrderedMap<NoteVariant>{{"fr", NoteVariant{.transcript = "bonjour"}}}}
+            << "variants_by_lang" << "fr=bonjour";
+        QTest::newRow("points") << C{.points = QList<MeetingPoint>{{"decision", "a"}, {"action", "b"}}} << "points"
+                                << "decision:a,action:b";
+        QTest::newRow("audio path none clears") << C{.localAudioPath = none<QString>} << "localAudioPath" << "none";
+        QTest::newRow("identity and trash kept")
+            << C{.id = QStringLiteral("other"), .deletedAt = DateTime::local(2021, 1, 1)} << "id" << "n1";
     }
     void updateRules()
     {
-        QFETCH(QVariantMap, changes);
-        QFETCH(bool, rejected);
+        QFETCH(MeetingNote::Changes, changes);
         QFETCH(QString, field);
         QFETCH(QString, expected);
         MeetingNoteRepository repo(folder());
@@ -262,23 +250,12 @@ private Q_SLOTS:
                                  .transcriptsByLang = {{"en", "hello"}},
                                  .updatedDate = DateTime::local(2020, 1, 1)}));
         runTask(repo.pendingSave());
-        const QByteArray fileBefore = readFile(file());
         now += 5'000'000;
-        bool threw = false;
-        try {
-            QVERIFY(repo.update("n1", changes));
-        } catch (const NoteChangeError &) {
-            threw = true;
-        }
-        QCOMPARE(threw, rejected);
+        QVERIFY(repo.update("n1", changes));
         const MeetingNote n = *repo.getById("n1");
         runTask(repo.pendingSave());
-        if (rejected) {
-            QCOMPARE(n.updatedDate(), std::optional<DateTime>(DateTime::local(2020, 1, 1)));
-            QCOMPARE(readFile(file()), fileBefore);
-        } else {
-            QCOMPARE(n.updatedDate(), std::optional<DateTime>(DateTime::fromEpochUs(now, false)));
-        }
+        QCOMPARE(n.updatedDate(), std::optional<DateTime>(DateTime::fromEpochUs(now, false)));
+        QVERIFY(!n.deletedAt());
         auto opt = [](const std::optional<QString> &s) { return s.value_or("none"); };
         QString actual;
         if (field == "title") actual = opt(n.title());
@@ -313,7 +290,7 @@ private Q_SLOTS:
     {
         MeetingNoteRepository repo(folder());
         runTask(repo.loadFromDisk());
-        QVERIFY(!repo.update("nope", {{"title", "x"}}));
+        QVERIFY(!repo.update("nope", {.title = "x"}));
         QVERIFY(!repo.remove("nope"));
         QVERIFY(!repo.restore("nope"));
         QVERIFY(!repo.permanentDelete("nope"));
@@ -359,8 +336,8 @@ private Q_SLOTS:
                 ++writes;
             last = now;
         });
-        repo.update(id, {{"title", "a"}});
-        repo.update(id, {{"summary", "b"}});
+        repo.update(id, {.title = "a"});
+        repo.update(id, {.summary = "b"});
         runTask(repo.pendingSave());
         QCOMPARE(writes, 1);
         QVERIFY(last.contains("\"title\":\"a\"") && last.contains("\"summary\":\"b\""));
@@ -368,9 +345,9 @@ private Q_SLOTS:
         // A change made while a write runs costs exactly one more write, which holds it.
         writes = 0;
         bool changedDuringWrite = false;
-        repo.update(id, {{"title", "c"}});
+        repo.update(id, {.title = "c"});
         QTimer::singleShot(0, this, [&] {
-            repo.update(id, {{"summary", "d"}});
+            repo.update(id, {.summary = "d"});
             changedDuringWrite = true;
         });
         runTask(repo.pendingSave());
@@ -391,7 +368,7 @@ private Q_SLOTS:
         // A folder where the twin goes makes the write fail (permissions would not stop root).
         QVERIFY(QDir().mkpath(twin()));
         LogCapture log;
-        repo.update(id, {{"title", "kept in memory"}});
+        repo.update(id, {.title = "kept in memory"});
         runTask(repo.pendingSave());
         QVERIFY(log.contains("[Repo] Atomic save failed: "));
         QVERIFY(log.contains("[Repo] Save chain error swallowed: "));
@@ -399,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(repo.getById(id)->title(), std::optional<QString>("kept in memory"));
 
         QVERIFY(QDir().rmdir(twin()));
-        repo.update(id, {{"summary", "next"}});
+        repo.update(id, {.summary = "next"});
         runTask(repo.pendingSave());
         const QByteArray after = readFile(file());
         QVERIFY(after.contains("kept in memory") && after.contains("next"));

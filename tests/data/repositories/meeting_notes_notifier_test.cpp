@@ -150,7 +150,7 @@ private Q_SLOTS:
                           [this](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder()); });
         MeetingNotesNotifier &n = m_c->read(meetingNotesProvider); // the load is under way
         const auto pending = runTask(n.createNote(MeetingNote({.transcript = "Recording…", .tags = {"recording"}, .processing = true})));
-        runTask(n.updateNote("resumed", {{"processingStage", "Transcribing"}}));
+        runTask(n.updateNote("resumed", {.processingStage = "Transcribing"}));
         runTask(n.ready());
         QVERIFY(!repo().getById("orphan")->processing());
         QVERIFY(repo().getById(*pending->id())->processing());
@@ -211,9 +211,8 @@ private Q_SLOTS:
         runTask(n.toggleStar("a"));
         QVERIFY(repo().getById("a")->starred());
 
-        QVERIFY_THROWS_EXCEPTION(NoteChangeError, runTask(n.updateNote("a", {{"title", QVariant()}})));
         const qsizetype before = published.size();
-        runTask(n.updateNote("a", {{"title", "Named"}}));
+        runTask(n.updateNote("a", {.title = "Named"}));
         QCOMPARE(published.size(), before + 1);
     }
 

@@ -1,5 +1,5 @@
 #include "config/auto_stop_notifier.h"
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
 #include "core/utils/app_paths.h"

@@ -1,7 +1,7 @@
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/monthly_usage_notifier.h"
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
 #include "services/recording_job.h"

@@ -5,6 +5,7 @@
 
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "sheet_fixture.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -14,15 +15,11 @@
 using namespace norvel;
 using namespace norvel::test;
 
-class CloudAiConsentSheetTest : public QObject
+class CloudAiConsentSheetTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<MemorySecureStoreGuard> m_store;
-    std::unique_ptr<ProviderContainer> m_c;
-    std::unique_ptr<QWidget> m_window;
 
-    BottomSheet *openSheet() const { return m_window->findChild<BottomSheet *>(); }
 
     // Creates the consent notifier and lets it read the store.
     void loadConsent(const std::optional<QString> &stored)
@@ -36,19 +33,12 @@ class CloudAiConsentSheetTest : public QObject
 private slots:
     void init()
     {
-        m_store = std::make_unique<MemorySecureStoreGuard>();
-        m_c = std::make_unique<ProviderContainer>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(390, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(setUpSheetWindow());
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_c.reset();
-        m_store.reset();
+        tearDownSheetWindow();
     }
 
     void storedDecisionShowsNothing_data()

@@ -8,6 +8,7 @@
 
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "sheet_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,14 +19,11 @@
 using namespace norvel;
 using namespace norvel::test;
 
-class DownloadedModelsSheetTest : public QObject
+class DownloadedModelsSheetTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<MemorySecureStoreGuard> m_store;
-    std::unique_ptr<ProviderContainer> m_c;
-    std::unique_ptr<QWidget> m_window;
 
     void writeModel(qint64 bytes)
     {
@@ -50,19 +48,12 @@ private slots:
     {
         m_home = std::make_unique<QTemporaryDir>();
         qputenv("NORVEL_HOME_OVERRIDE", m_home->path().toUtf8());
-        m_store = std::make_unique<MemorySecureStoreGuard>();
-        m_c = std::make_unique<ProviderContainer>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(390, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(setUpSheetWindow());
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_c.reset();
-        m_store.reset();
+        tearDownSheetWindow();
         m_home.reset();
         qunsetenv("NORVEL_HOME_OVERRIDE");
     }

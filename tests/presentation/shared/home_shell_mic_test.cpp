@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
 #include "config/recording_notifier.h"

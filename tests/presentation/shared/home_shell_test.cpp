@@ -1,5 +1,5 @@
 #include "config/connectivity_notifier.h"
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/force_update_provider.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"

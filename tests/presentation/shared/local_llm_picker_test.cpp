@@ -7,6 +7,7 @@
 #include "presentation/shared/local_llm_picker.h"
 
 #include "memory_secure_store.h"
+#include "sheet_fixture.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtTest>
@@ -32,31 +33,21 @@ QList<RowView> view(const LocalLLMPicker *p)
 }
 } // namespace
 
-class LocalLLMPickerTest : public QObject
+class LocalLLMPickerTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<MemorySecureStoreGuard> m_store;
-    std::unique_ptr<ProviderContainer> m_c;
-    std::unique_ptr<QWidget> m_window;
 
 private slots:
     void init()
     {
         LocalLLMService::instance().resetForTesting();
-        m_store = std::make_unique<MemorySecureStoreGuard>();
-        m_c = std::make_unique<ProviderContainer>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(390, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(setUpSheetWindow());
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_c.reset();
-        m_store.reset();
+        tearDownSheetWindow();
     }
 
     // This host has no on-device engine: the on-device row is disabled without a reason line.

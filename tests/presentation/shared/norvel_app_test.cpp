@@ -1,7 +1,7 @@
 #include "config/ai_providers.h"
 #include "config/auth_providers.h"
 #include "config/cloud_ai_consent_provider.h"
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "config/theme_mode_notifier.h"
 #include "config/widget_auto_push_bootstrap.h"
 #include "core/theme/theme_controller.h"

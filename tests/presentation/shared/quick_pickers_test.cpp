@@ -6,6 +6,7 @@
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "sheet_fixture.h"
 #include "presentation/shared/auto_stop_picker_sheet.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/language_picker_sheet.h"
@@ -38,38 +39,27 @@ QStringList marked(const Sheet *sheet)
 
 } // namespace
 
-class QuickPickersTest : public QObject
+class QuickPickersTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<MemorySecureStoreGuard> m_store;
-    std::unique_ptr<ProviderContainer> m_container;
-    std::unique_ptr<QWidget> m_window;
 
-    BottomSheet *openSheet() const { return m_window->findChild<BottomSheet *>(); }
 
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<MemorySecureStoreGuard>();
-        m_container = std::make_unique<ProviderContainer>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(390, 844);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(setUpSheetWindow(844));
     }
     void cleanup()
     {
-        m_window.reset();
-        m_container.reset();
-        m_store.reset();
+        tearDownSheetWindow();
     }
 
     void themeSheetMarksCurrentStoresChoiceAndCloses()
     {
         m_store->store->entries.insert(PrefKeys::themeMode, "light");
         bool done = false;
-        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_c), &done);
         auto *sheet = m_window->findChild<ThemePickerSheet *>();
         QVERIFY(sheet);
         QTRY_COMPARE(marked(sheet), QStringList{"light"});
@@ -77,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(sheet->height() <= int(844 * 0.55));
         QTest::mouseClick(sheet->findChild<PickerOptionRow *>("dark"), Qt::LeftButton);
         QTRY_VERIFY(done);
-        QCOMPARE(m_container->read(themeModeProvider).state(), ThemeMode::dark);
+        QCOMPARE(m_c->read(themeModeProvider).state(), ThemeMode::dark);
         QCOMPARE(m_store->store->entries.value(PrefKeys::themeMode), QStringLiteral("dark"));
         QTRY_VERIFY(!openSheet());
     }
@@ -85,7 +75,7 @@ private Q_SLOTS:
     void choosingTheCurrentValueStoresItAgain()
     {
         bool done = false;
-        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_c), &done);
         auto *sheet = m_window->findChild<ThemePickerSheet *>();
         QCOMPARE(marked(sheet), QStringList{"system"});
         QVERIFY(!m_store->store->entries.contains(PrefKeys::themeMode));
@@ -98,14 +88,14 @@ private Q_SLOTS:
     {
         m_window->resize(390, 600);
         bool done = false;
-        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_c), &done);
         auto *sheet = m_window->findChild<LanguagePickerSheet *>();
         QVERIFY(sheet);
         QCOMPARE(sheet->rows().size(), 20);
         QVERIFY(sheet->height() <= int(600 * 0.7));
         auto *scroll = qobject_cast<QScrollArea *>(sheet->body());
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
-        QCOMPARE(marked(sheet), QStringList{m_container->read(appLocaleProvider).state()});
+        QCOMPARE(marked(sheet), QStringList{m_c->read(appLocaleProvider).state()});
 
         auto *row = sheet->findChild<PickerOptionRow *>("ja");
         QCOMPARE(row->label(), QString::fromUtf8("日本語"));
@@ -116,17 +106,17 @@ private Q_SLOTS:
         scroll->ensureWidgetVisible(row);
         row->click();
         QTRY_VERIFY(done);
-        QCOMPARE(m_container->read(appLocaleProvider).state(), QStringLiteral("ja"));
-        m_container->read(appLocaleProvider).set(QStringLiteral("en"));
+        QCOMPARE(m_c->read(appLocaleProvider).state(), QStringLiteral("ja"));
+        m_c->read(appLocaleProvider).set(QStringLiteral("en"));
     }
 
     void autoStopSheetLeavesUnknownLimitUnmarked()
     {
         m_store->store->entries.insert(PrefKeys::autoStopSeconds, "45");
         bool done = false;
-        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_c), &done);
         auto *sheet = m_window->findChild<AutoStopPickerSheet *>();
-        QTRY_COMPARE(m_container->read(autoStopProvider).state(), 45);
+        QTRY_COMPARE(m_c->read(autoStopProvider).state(), 45);
         QCOMPARE(marked(sheet), QStringList{});
         QCOMPARE(sheet->rows().first()->label(), QStringLiteral("2 minutes"));
         QTest::mouseClick(sheet->findChild<PickerOptionRow *>("1800"), Qt::LeftButton);
@@ -137,12 +127,12 @@ private Q_SLOTS:
     void tapOutsideClosesWithoutChange()
     {
         bool done = false;
-        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_c), &done);
         QVERIFY(openSheet());
         QTest::mouseClick(openSheet(), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(done);
         QVERIFY(!m_store->store->entries.contains(PrefKeys::autoStopSeconds));
-        QCOMPARE(m_container->read(autoStopProvider).state(), 900);
+        QCOMPARE(m_c->read(autoStopProvider).state(), 900);
     }
 
     // Every UI language: the title and each option show whole (no elision, no clipping) in a narrow window.
@@ -157,12 +147,12 @@ private Q_SLOTS:
         QFETCH(QString, lang);
         m_window->resize(360, 640);
         m_store->store->entries.insert(PrefKeys::autoStopSeconds, "14400"); // the bold row is the widest
-        auto &locale = m_container->read(appLocaleProvider);
+        auto &locale = m_c->read(appLocaleProvider);
         auto set = locale.set(lang);
         using Open = QCoro::Task<void> (*)(QWidget *, ProviderContainer &);
         for (Open open : {Open(&showThemePicker), Open(&showLanguagePicker), Open(&showAutoStopPicker)}) {
             bool done = false;
-            auto task = flagWhenDone(open(m_window.get(), *m_container), &done);
+            auto task = flagWhenDone(open(m_window.get(), *m_c), &done);
             auto *sheet = m_window->findChild<SheetShell *>();
             QVERIFY(sheet);
             QTest::qWait(50);
@@ -189,7 +179,7 @@ private Q_SLOTS:
     {
         ThemeController::instance().setMode(ThemeMode::dark);
         bool done = false;
-        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_container), &done);
+        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_c), &done);
         auto *sheet = m_window->findChild<LanguagePickerSheet *>();
         QVERIFY(sheet);
         QTest::qWait(50);

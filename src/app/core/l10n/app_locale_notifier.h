@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/stored_setting_notifier.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 
 #include <QLocale>
@@ -21,7 +21,7 @@ public:
 
     explicit AppLocaleNotifier(const QString &deviceLocaleName);
     // Accepts any code; callers pass one of the 20.
-    QCoro::Task<void> set(QString code);
+    [[nodiscard]] QCoro::Task<void> set(QString code);
 };
 
 inline const Provider<AppLocaleNotifier> appLocaleProvider{"appLocaleProvider", [](ProviderContainer &) {

@@ -13,12 +13,15 @@
 namespace norvel {
 
 namespace {
-[[noreturn]] void fail(const char *what, const QString &path, int err)
+
+std::runtime_error sysError(const QString &what, const QString &path)
 {
-    throw std::runtime_error((QString::fromLatin1(what) + QStringLiteral(" ") + path + QStringLiteral(": ")
-                              + QString::fromLocal8Bit(std::strerror(err)))
-                                 .toStdString());
+    const int err = errno;
+    return std::runtime_error(
+        (what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)))
+            .toStdString());
 }
+
 } // namespace
 
 void AtomicFile::write(const QString &path, const QByteArray &bytes)
@@ -28,7 +31,7 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
     // O_NOFOLLOW: a link planted at the twin's name is refused, not written through.
     const int fd = ::open(twinName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
-        fail("Cannot write", path, errno);
+        throw sysError(QStringLiteral("cannot write"), path);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -36,27 +39,66 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
+            const auto error = sysError(QStringLiteral("cannot write"), path);
             ::close(fd);
             ::unlink(twinName.constData());
-            fail("Cannot write", path, err);
+            throw error;
         }
         data += n;
         left -= n;
     }
+    try {
+        commit(fd, twin, path);
+    } catch (...) {
+        ::unlink(twinName.constData());
+        throw;
+    }
+}
+
+void AtomicFile::commit(int fd, const QString &twin, const QString &target)
+{
     if (::fsync(fd) != 0) {
-        const int err = errno;
+        const auto error = sysError(QStringLiteral("cannot sync"), twin);
         ::close(fd);
-        ::unlink(twinName.constData());
-        fail("Cannot sync", path, err);
+        throw error;
     }
+    if (::close(fd) != 0)
+        throw sysError(QStringLiteral("cannot close"), twin);
+    renameOver(twin, target);
+    syncFolder(QFileInfo(target).absolutePath());
+}
+
+void AtomicFile::commit(QFile &twin, const QString &target)
+{
+    const QString path = twin.fileName();
+    if (!twin.flush()) {
+        const QString reason = twin.errorString();
+        twin.close();
+        throw std::runtime_error(("cannot write " + path + ": " + reason).toStdString());
+    }
+    // The descriptor is handed over to the steps above; the QFile lets go of its own.
+    const int fd = ::dup(twin.handle());
+    twin.close();
+    if (fd < 0)
+        throw sysError(QStringLiteral("cannot sync"), path);
+    commit(fd, path, target);
+}
+
+void AtomicFile::renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw sysError(QStringLiteral("cannot rename"), from);
+}
+
+void AtomicFile::syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw sysError(QStringLiteral("cannot open folder"), folder);
+    const int rc = ::fsync(fd);
     ::close(fd);
-    // std::rename replaces the target in one step; QFile::rename refuses an existing target.
-    if (std::rename(twinName.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int err = errno;
-        ::unlink(twinName.constData());
-        fail("Cannot write", path, err);
-    }
+    if (rc != 0)
+        throw sysError(QStringLiteral("cannot sync folder"), folder);
 }
 
 } // namespace norvel

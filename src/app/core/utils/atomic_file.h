@@ -3,15 +3,27 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace norvel {
 
-// Whole-file writes that a crash never leaves half done: a twin beside the target is written, synced
-// and renamed over it, so the path holds the old file or the new one.
+// The last steps of replacing a file we own: its content went to a temporary twin beside it; the twin
+// is synced, renamed over the target in one step and the folder synced, so a crash at any point leaves
+// the old or the new file whole. Failures throw std::runtime_error naming the step, the path and the
+// system's reason.
 class AtomicFile
 {
 public:
-    // Throws std::runtime_error naming the path and the system's reason.
+    // Writes the whole content through a twin named path + ".tmp" and commits it.
     static void write(const QString &path, const QByteArray &bytes);
+    // Syncs the open descriptor of `twin`, closes it (also on failure), renames the twin over `target`
+    // and syncs the target's folder.
+    static void commit(int fd, const QString &twin, const QString &target);
+    // The same for a twin open in a QFile, which is flushed first.
+    static void commit(QFile &twin, const QString &target);
+    // std::rename replaces the target in one step; QFile::rename refuses an existing target.
+    static void renameOver(const QString &from, const QString &to);
+    static void syncFolder(const QString &folder);
 };
 
 } // namespace norvel

@@ -8,7 +8,7 @@ namespace norvel {
 namespace {
 
 template<class JobT>
-QCoro::Task<void> runJob(JobT *job)
+[[nodiscard]] QCoro::Task<void> runJob(JobT *job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);

@@ -9,9 +9,9 @@ class KeychainBackend : public SecureStoreBackend
 {
 public:
     explicit KeychainBackend(QString service);
-    QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<void> write(QString key, QString value) override;
-    QCoro::Task<void> remove(QString key) override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
+    [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;
+    [[nodiscard]] QCoro::Task<void> remove(QString key) override;
 
     // "Norvel", or NORVEL_KEYCHAIN_SERVICE (tests keep their entries apart).
     static QString defaultServiceName();

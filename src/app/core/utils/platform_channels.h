@@ -32,7 +32,7 @@ public:
     void unregisterHandler(const QString &channel);
     bool hasHandler(const QString &channel) const;
 
-    QCoro::Task<QVariant> invoke(QString channel, QString method, QVariant args = {});
+    [[nodiscard]] QCoro::Task<QVariant> invoke(QString channel, QString method, QVariant args = {});
 
 private:
     QHash<QString, Handler> m_handlers;

@@ -72,11 +72,11 @@ QCoro::Task<void> SafeSecureStorage::remove(QString key) const
     }
 }
 
-QCoro::Task<void> SafeSecureStorage::deleteAll() const
+QCoro::Task<void> SafeSecureStorage::removeKeys(QStringList keys, QString operation) const
 {
     auto b = backend();
     QString firstError;
-    for (const QString &key : PrefKeys::all()) {
+    for (const QString &key : keys) {
         try {
             co_await b->remove(key);
         } catch (const std::exception &e) {
@@ -85,27 +85,23 @@ QCoro::Task<void> SafeSecureStorage::deleteAll() const
         }
     }
     if (!firstError.isEmpty())
-        logLine(QStringLiteral("[secureStorage] deleteAll failed: ") + firstError);
+        logLine(QStringLiteral("[secureStorage] ") + operation + QStringLiteral(" failed: ") + firstError);
+}
+
+QCoro::Task<void> SafeSecureStorage::deleteAll() const
+{
+    return removeKeys(PrefKeys::all(), QStringLiteral("deleteAll"));
 }
 
 QCoro::Task<void> SafeSecureStorage::wipeOnSignOut() const
 {
     // Only the keys outside the keep-list are removed, so a crash half-way never loses a device setting.
     const QStringList &keep = PrefKeys::deviceLevel();
-    auto b = backend();
-    QString firstError;
-    for (const QString &key : PrefKeys::all()) {
-        if (keep.contains(key))
-            continue;
-        try {
-            co_await b->remove(key);
-        } catch (const std::exception &e) {
-            if (firstError.isEmpty())
-                firstError = errorText(e);
-        }
-    }
-    if (!firstError.isEmpty())
-        logLine(QStringLiteral("[secureStorage] deleteAll failed: ") + firstError);
+    QStringList keys;
+    for (const QString &key : PrefKeys::all())
+        if (!keep.contains(key))
+            keys.append(key);
+    return removeKeys(keys, QStringLiteral("wipeOnSignOut"));
 }
 
 const SafeSecureStorage &secureStorage()

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,26 +21,30 @@ class SecureStoreBackend
 {
 public:
     virtual ~SecureStoreBackend() = default;
-    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
-    virtual QCoro::Task<void> write(QString key, QString value) = 0;
-    virtual QCoro::Task<void> remove(QString key) = 0; // absent keys are no error
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> remove(QString key) = 0; // absent keys are no error
 };
 
 // The program's only preference store. Never throws: failures are logged and answered neutrally.
 class SafeSecureStorage
 {
 public:
-    QCoro::Task<std::optional<QString>> read(QString key) const;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) const;
     // Writing nullopt removes the key.
-    QCoro::Task<void> write(QString key, std::optional<QString> value) const;
-    QCoro::Task<void> remove(QString key) const;
-    QCoro::Task<void> deleteAll() const;
+    [[nodiscard]] QCoro::Task<void> write(QString key, std::optional<QString> value) const;
+    [[nodiscard]] QCoro::Task<void> remove(QString key) const;
+    [[nodiscard]] QCoro::Task<void> deleteAll() const;
     // Removes everything except the device-level settings.
-    QCoro::Task<void> wipeOnSignOut() const;
+    [[nodiscard]] QCoro::Task<void> wipeOnSignOut() const;
 
     // Tests swap the backend; passing nullptr restores the keychain.
     static void setBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
     static std::shared_ptr<SecureStoreBackend> backend();
+
+private:
+    // Removes each key, going on past failures; the first failure is logged under the operation's name.
+    [[nodiscard]] QCoro::Task<void> removeKeys(QStringList keys, QString operation) const;
 };
 
 // The one shared instance.

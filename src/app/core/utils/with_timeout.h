@@ -32,7 +32,7 @@ Q_SIGNALS:
 
 // Waits for the task at most limitMs. Answers true when it finished in time (its failure is rethrown),
 // false when the limit passed first. A task that times out is not cancelled: it runs on unobserved.
-inline QCoro::Task<bool> withTimeout(QCoro::Task<void> task, int limitMs)
+[[nodiscard]] inline QCoro::Task<bool> withTimeout(QCoro::Task<void> task, int limitMs)
 {
     auto race = std::make_shared<detail::TimeoutRace>();
     auto runner = [](QCoro::Task<void> t, std::shared_ptr<detail::TimeoutRace> r) -> QCoro::Task<void> {

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <tuple>
+
 namespace norvel {
 
 namespace {
@@ -222,6 +224,34 @@ QByteArray MeetingNote::toJson() const
     QByteArray out;
     JsonWriter w(&out);
     writeJson(w);
+    return out;
+}
+
+MeetingNote::Changes MeetingNote::Changes::processingEnded(std::optional<QString> stageText)
+{
+    Changes c;
+    c.processing = false;
+    c.processingStage = std::move(stageText);
+    c.processingProgress = none<double>;
+    return c;
+}
+
+MeetingNote::Changes MeetingNote::Changes::merged(const Changes &more) const
+{
+    Changes out = *this;
+    auto take = [&](auto field) {
+        if (more.*field)
+            out.*field = more.*field;
+    };
+    std::apply([&](auto... field) { (take(field), ...); },
+               std::make_tuple(
+        &Changes::id, &Changes::transcript, &Changes::title, &Changes::summary, &Changes::points,
+        &Changes::participants, &Changes::tags, &Changes::category, &Changes::durationSeconds,
+        &Changes::recordedAt, &Changes::starred, &Changes::pinned, &Changes::audioUrl,
+        &Changes::localAudioPath, &Changes::processing, &Changes::processingStage,
+        &Changes::processingProgress, &Changes::processingCancelled, &Changes::transcriptsByLang,
+        &Changes::variantsByLang, &Changes::localOnly, &Changes::transcriptionMode, &Changes::aiTier,
+        &Changes::generatedDetailLevel, &Changes::createdDate, &Changes::updatedDate, &Changes::deletedAt));
     return out;
 }
 

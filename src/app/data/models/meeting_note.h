@@ -95,6 +95,11 @@ public:
         SetOrClear<DateTime> createdDate = {};
         SetOrClear<DateTime> updatedDate = {};
         SetOrClear<DateTime> deletedAt = {};
+
+        // Processing has ended: the note shows this stage text (none clears it) and no progress.
+        static Changes processingEnded(std::optional<QString> stageText = std::nullopt);
+        // This change with every field that `more` sets taken from `more`.
+        Changes merged(const Changes &more) const;
     };
 
     // Lower-cased searchable text as UTF-8, made once per note value (search runs on every keystroke,

@@ -25,212 +25,6 @@ const DateTime &year2000()
     return d;
 }
 
-bool isNone(const QVariant &v)
-{
-    return !v.isValid() || v.typeId() == QMetaType::Nullptr;
-}
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-[[noreturn]] void reject(const QString &key, const char *expected)
-{
-    throw NoteChangeError(QStringLiteral("\"%1\" must be %2").arg(key, QLatin1String(expected)));
-}
-
-bool takeFlag(const QVariant &v, const QString &key)
-{
-    if (v.typeId() != QMetaType::Bool)
-        reject(key, "a flag");
-    return v.toBool();
-}
-
-QString takeText(const QVariant &v, const QString &key)
-{
-    if (v.typeId() != QMetaType::QString)
-        reject(key, "a text");
-    return v.toString();
-}
-
-std::optional<QString> takeTextOrNone(const QVariant &v, const QString &key)
-{
-    if (isNone(v))
-        return std::nullopt;
-    return takeText(v, key);
-}
-
-double takeNumber(const QVariant &v, const QString &key)
-{
-    if (!isNumber(v))
-        reject(key, "a number");
-    return v.toDouble();
-}
-
-QStringList takeTexts(const QVariant &v, const QString &key)
-{
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList();
-    if (v.typeId() != QMetaType::QVariantList)
-        reject(key, "a list of texts");
-    QStringList out;
-    for (const QVariant &e : v.toList()) {
-        if (e.typeId() != QMetaType::QString)
-            reject(key, "a list of texts");
-        out.append(e.toString());
-    }
-    return out;
-}
-
-QList<MeetingPoint> takePoints(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<QList<MeetingPoint>>())
-        return v.value<QList<MeetingPoint>>();
-    if (v.typeId() != QMetaType::QVariantList)
-        reject(QStringLiteral("points"), "a list of points");
-    QList<MeetingPoint> out;
-    for (const QVariant &e : v.toList()) {
-        if (e.metaType() == QMetaType::fromType<MeetingPoint>()) {
-            out.append(e.value<MeetingPoint>());
-            continue;
-        }
-        if (e.typeId() != QMetaType::QVariantMap)
-            reject(QStringLiteral("points"), "a list of points");
-        const QVariantMap m = e.toMap();
-        const QVariant type = m.value(QStringLiteral("type"));
-        const QVariant text = m.value(QStringLiteral("text"));
-        if (type.typeId() != QMetaType::QString || text.typeId() != QMetaType::QString)
-            reject(QStringLiteral("points"), "a list of points with the texts \"type\" and \"text\"");
-        out.append(MeetingPoint{type.toString(), text.toString()});
-    }
-    return out;
-}
-
-// Keys of a plain map in a stable order (QVariantMap sorts, QVariantHash does not).
-QList<std::pair<QString, QVariant>> entriesOf(const QVariant &v)
-{
-    QList<std::pair<QString, QVariant>> out;
-    if (v.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap m = v.toMap();
-        for (auto it = m.begin(); it != m.end(); ++it)
-            out.append({it.key(), it.value()});
-    } else if (v.typeId() == QMetaType::QVariantHash) {
-        const QVariantHash h = v.toHash();
-        for (auto it = h.begin(); it != h.end(); ++it)
-            out.append({it.key(), it.value()});
-        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    }
-    return out;
-}
-
-std::optional<OrderedMap<QString>> takeTranscriptMap(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<OrderedMap<QString>>())
-        return v.value<OrderedMap<QString>>();
-    if (v.typeId() != QMetaType::QVariantMap && v.typeId() != QMetaType::QVariantHash)
-        return std::nullopt; // not a map: the key is ignored
-    OrderedMap<QString> out;
-    for (const auto &[k, val] : entriesOf(v))
-        out.insert(k, isNone(val) ? QString() : val.toString());
-    return out;
-}
-
-std::optional<OrderedMap<NoteVariant>> takeVariantMap(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<OrderedMap<NoteVariant>>())
-        return v.value<OrderedMap<NoteVariant>>();
-    if (v.typeId() != QMetaType::QVariantMap && v.typeId() != QMetaType::QVariantHash)
-        return std::nullopt;
-    OrderedMap<NoteVariant> out;
-    for (const auto &[k, val] : entriesOf(v)) {
-        if (val.metaType() == QMetaType::fromType<NoteVariant>()) {
-            out.insert(k, val.value<NoteVariant>());
-        } else if (val.typeId() == QMetaType::QVariantMap || val.typeId() == QMetaType::QVariantHash) {
-            const QJsonObject obj = val.typeId() == QMetaType::QVariantMap ? QJsonObject::fromVariantMap(val.toMap())
-                                                                           : QJsonObject::fromVariantHash(val.toHash());
-            try {
-                out.insert(k, NoteVariant::fromJson(obj));
-            } catch (const NoteFormatError &e) {
-                throw NoteChangeError(QStringLiteral("\"variants_by_lang\" entry %1: %2").arg(k, QString::fromUtf8(e.what())));
-            }
-        }
-    }
-    return out;
-}
-
-// The change map of update, checked completely before anything is applied.
-MeetingNote::Changes changesFrom(const QVariantMap &m)
-{
-    MeetingNote::Changes c;
-    auto has = [&](const char *key, QVariant &out) {
-        auto it = m.constFind(QLatin1String(key));
-        if (it == m.constEnd())
-            return false;
-        out = it.value();
-        return true;
-    };
-    QVariant v;
-    if (has("starred", v))
-        c.starred = takeFlag(v, QStringLiteral("starred"));
-    if (has("pinned", v))
-        c.pinned = takeFlag(v, QStringLiteral("pinned"));
-    if (has("title", v))
-        c.title = std::optional<QString>(takeText(v, QStringLiteral("title")));
-    if (has("summary", v))
-        c.summary = std::optional<QString>(takeText(v, QStringLiteral("summary")));
-    if (has("tags", v))
-        c.tags = takeTexts(v, QStringLiteral("tags"));
-    if (has("category", v))
-        c.category = takeText(v, QStringLiteral("category"));
-    if (has("transcript", v))
-        c.transcript = takeText(v, QStringLiteral("transcript"));
-    if (has("points", v))
-        c.points = takePoints(v);
-    if (has("participants", v))
-        c.participants = takeTexts(v, QStringLiteral("participants"));
-    if (has("processing", v))
-        c.processing = takeFlag(v, QStringLiteral("processing"));
-    if (has("processingStage", v))
-        c.processingStage = takeTextOrNone(v, QStringLiteral("processingStage"));
-    if (has("processingProgress", v))
-        c.processingProgress = isNone(v) ? std::optional<double>()
-                                         : std::optional<double>(takeNumber(v, QStringLiteral("processingProgress")));
-    if (has("processingCancelled", v))
-        c.processingCancelled = takeFlag(v, QStringLiteral("processingCancelled"));
-    if (has("localAudioPath", v))
-        c.localAudioPath = takeTextOrNone(v, QStringLiteral("localAudioPath"));
-    if (has("generated_detail_level", v)) {
-        const double t = std::trunc(takeNumber(v, QStringLiteral("generated_detail_level")));
-        c.generatedDetailLevel = int(std::clamp(t, -1e9, 1e9));
-    }
-    if (has("transcripts_by_lang", v))
-        c.transcriptsByLang = takeTranscriptMap(v);
-    if (has("variants_by_lang", v))
-        c.variantsByLang = takeVariantMap(v);
-    if (has("local_only", v))
-        c.localOnly = takeFlag(v, QStringLiteral("local_only"));
-    if (has("transcription_mode", v))
-        c.transcriptionMode = takeTextOrNone(v, QStringLiteral("transcription_mode"));
-    if (has("ai_tier", v))
-        c.aiTier = takeTextOrNone(v, QStringLiteral("ai_tier"));
-    return c;
-}
-
 // The notes of m_notes that pass, newest key first. The keys are copied out before sorting: comparing
 // through each note's shared fields would touch every note's memory over and over.
 template<class Pick, class Key>
@@ -394,13 +188,20 @@ MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
     return stored;
 }
 
-std::optional<MeetingNote> MeetingNoteRepository::update(const QString &id, const QVariantMap &changes)
+std::optional<MeetingNote> MeetingNoteRepository::update(const QString &id, MeetingNote::Changes c)
 {
     ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return std::nullopt;
-    MeetingNote::Changes c = changesFrom(changes);
+    // Identity, dates, trash state and the recording's own facts are set elsewhere (create, remove,
+    // restore, upsert), never by a change.
+    c.id.reset();
+    c.durationSeconds.reset();
+    c.recordedAt.reset();
+    c.audioUrl.reset();
+    c.createdDate.reset();
+    c.deletedAt.reset();
     c.updatedDate = std::optional<DateTime>(DateTime::nowLocal());
     const MeetingNote next = m_notes[i].copyWith(c);
     m_notes[i] = next;

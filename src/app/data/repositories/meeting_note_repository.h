@@ -11,20 +11,11 @@
 #include <QList>
 #include <QObject>
 #include <QThreadPool>
-#include <QVariantMap>
 #include <memory>
 #include <optional>
 #include <vector>
-#include <stdexcept>
 
 namespace norvel {
-
-// A change map held a value of a kind its key does not accept.
-class NoteChangeError : public std::runtime_error
-{
-public:
-    explicit NoteChangeError(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
 
 // The single owner of the note list and of the note file. Reads and changes act on memory at once;
 // the whole list is written behind them by a coalescing save chain whose encoding and writing run on
@@ -38,7 +29,7 @@ public:
     ~MeetingNoteRepository() override;
 
     // Reads the note file once per repository (on a worker); later calls wait for that first load.
-    QCoro::Task<void> loadFromDisk();
+    [[nodiscard]] QCoro::Task<void> loadFromDisk();
 
     QList<MeetingNote> listAll();     // live notes, newest createdDate first (none counts as 2000-01-01)
     QList<MeetingNote> listDeleted(); // trashed notes, newest deletedAt first
@@ -46,9 +37,9 @@ public:
 
     // Stores a copy with a new id, createdDate = updatedDate = now, recordedAt kept or now; first in order.
     MeetingNote create(const MeetingNote &note);
-    // Applies the accepted keys of a change map (the note's JSON keys) and stamps updatedDate.
-    // Throws NoteChangeError for a value of the wrong kind; nothing changes then.
-    std::optional<MeetingNote> update(const QString &id, const QVariantMap &changes);
+    // Applies the changes and stamps updatedDate. Its id, duration, recordedAt, audioUrl, createdDate
+    // and deletedAt are left as they are, whatever the change says.
+    std::optional<MeetingNote> update(const QString &id, MeetingNote::Changes changes);
     void upsert(const MeetingNote &note);
     bool remove(const QString &id); // moves the note to the trash
     bool restore(const QString &id);
@@ -56,10 +47,10 @@ public:
     void emptyTrash();
     // Empties the list, deletes the file and its twin, then waits for the save chain. A write that is
     // already running finishes first, so it cannot bring the old notes back.
-    QCoro::Task<void> wipeAll();
+    [[nodiscard]] QCoro::Task<void> wipeAll();
 
     // Completes when every save scheduled so far has finished, successfully or not.
-    QCoro::Task<void> pendingSave();
+    [[nodiscard]] QCoro::Task<void> pendingSave();
 
     QString filePath();
     // Ids of the notes the first load found marked processing and that nothing has changed since: no job
@@ -83,7 +74,7 @@ private:
     void applyLoad();
     qsizetype indexOf(const QString &id) const;
     void scheduleSave();
-    QCoro::Task<void> waitForLinks(quint64 target);
+    [[nodiscard]] QCoro::Task<void> waitForLinks(quint64 target);
     void releaseWaiters(bool all);
     void runLinks();
     void onWriteFinished(const QString &error);

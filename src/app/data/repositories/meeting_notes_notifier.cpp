@@ -1,9 +1,8 @@
 #include "data/repositories/meeting_notes_notifier.h"
 
-#include "config/note_providers.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
-#include "services/notification_service.h"
+#include "data/repositories/meeting_note_repository.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -26,8 +25,8 @@ bool hasPendingTag(const MeetingNote &n)
 
 } // namespace
 
-MeetingNotesNotifier::MeetingNotesNotifier(ProviderContainer &container)
-    : Notifier<NoteListState>(NoteListState::loading()), m_container(container),
+MeetingNotesNotifier::MeetingNotesNotifier(Collaborators collaborators)
+    : Notifier<NoteListState>(NoteListState::loading()), m_with(std::move(collaborators)),
       m_readyPromise(std::make_shared<QPromise<void>>())
 {
     m_readyPromise->start();
@@ -41,7 +40,7 @@ MeetingNotesNotifier::~MeetingNotesNotifier()
 
 MeetingNoteRepository &MeetingNotesNotifier::repo()
 {
-    return m_container.read(meetingNoteRepositoryProvider);
+    return m_with.repository();
 }
 
 void MeetingNotesNotifier::build()
@@ -92,14 +91,10 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
             continue;
         const bool empty = n.transcript().trimmed().isEmpty() && blank(n.title()) && blank(n.summary());
         if (empty || hasPendingTag(n)) {
-            r.update(*n.id(), {{QStringLiteral("processing"), false},
-                               {QStringLiteral("processingStage"), interruptedStage},
-                               {QStringLiteral("processingProgress"), QVariant()}});
+            r.update(*n.id(), MeetingNote::Changes::processingEnded(interruptedStage));
             ++interrupted;
         } else {
-            r.update(*n.id(), {{QStringLiteral("processing"), false},
-                               {QStringLiteral("processingStage"), QVariant()},
-                               {QStringLiteral("processingProgress"), QVariant()}});
+            r.update(*n.id(), MeetingNote::Changes::processingEnded());
             ++cleared;
         }
     }
@@ -131,7 +126,7 @@ void MeetingNotesNotifier::migrateTranscriptsByLangToVariants(MeetingNoteReposit
             added = true;
         }
         if (added) {
-            r.update(*n.id(), {{QStringLiteral("variants_by_lang"), QVariant::fromValue(variants)}});
+            r.update(*n.id(), {.variantsByLang = variants});
             ++migrated;
         }
     }
@@ -152,9 +147,9 @@ QCoro::Task<std::optional<MeetingNote>> MeetingNotesNotifier::createNote(Meeting
     co_return stored;
 }
 
-QCoro::Task<void> MeetingNotesNotifier::updateNote(QString id, QVariantMap changes)
+QCoro::Task<void> MeetingNotesNotifier::updateNote(QString id, MeetingNote::Changes changes)
 {
-    const auto updated = repo().update(id, changes); // a bad map throws before anything changes
+    const auto updated = repo().update(id, std::move(changes));
     if (updated)
         load();
     co_return;
@@ -246,7 +241,7 @@ QCoro::Task<void> MeetingNotesNotifier::togglePin(QString id)
     const auto n = repo().getById(id);
     if (!n)
         co_return;
-    repo().update(id, {{QStringLiteral("pinned"), !n->pinned()}});
+    repo().update(id, {.pinned = !n->pinned()});
     load();
 }
 
@@ -255,7 +250,7 @@ QCoro::Task<void> MeetingNotesNotifier::toggleStar(QString id)
     const auto n = repo().getById(id);
     if (!n)
         co_return;
-    repo().update(id, {{QStringLiteral("starred"), !n->starred()}});
+    repo().update(id, {.starred = !n->starred()});
     load();
 }
 
@@ -267,7 +262,7 @@ QCoro::Task<void> MeetingNotesNotifier::removeTagFromAllNotes(QString tag)
             continue;
         QStringList rest = n.tags();
         rest.removeAll(tag);
-        repo().update(*n.id(), {{QStringLiteral("tags"), rest}});
+        repo().update(*n.id(), {.tags = rest});
         ++count;
     }
     if (count > 0) {
@@ -285,13 +280,13 @@ QList<MeetingNote> MeetingNotesNotifier::listDeleted()
 QCoro::Task<void> MeetingNotesNotifier::cancelProcessingComplete()
 {
     // Never fails: the service logs its own failures.
-    co_await m_container.read(notificationServiceProvider).cancelProcessingComplete();
+    co_await m_with.cancelProcessingComplete();
 }
 
 QCoro::Task<bool> MeetingNotesNotifier::deleteCloudCopy(QString id, QString failurePrefix)
 {
     // Copied out first: the provider may be rebuilt while the deletion is under way.
-    const auto deleteNote = m_container.read(cloudNoteDeleterProvider).deleteNote;
+    const auto deleteNote = m_with.cloudNoteDeleter();
     QString error;
     try {
         co_await deleteNote(id);

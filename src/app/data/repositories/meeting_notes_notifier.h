@@ -2,13 +2,13 @@
 
 #include "core/utils/async_value.h"
 #include "core/utils/notifier.h"
-#include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QPromise>
-#include <QVariantMap>
+
+#include <functional>
 #include <optional>
 
 namespace norvel {
@@ -23,7 +23,17 @@ class MeetingNotesNotifier : public Notifier<NoteListState>
 {
     Q_OBJECT
 public:
-    explicit MeetingNotesNotifier(ProviderContainer &container);
+    // What the list reaches outside itself; each is looked up when used.
+    struct Collaborators
+    {
+        std::function<MeetingNoteRepository &()> repository;
+        // Takes the "processing complete" notification away; never fails.
+        std::function<QCoro::Task<void>()> cancelProcessingComplete;
+        // Deletes a note's cloud copy; a failure is thrown.
+        std::function<std::function<QCoro::Task<void>(QString noteId)>()> cloudNoteDeleter;
+    };
+
+    explicit MeetingNotesNotifier(Collaborators collaborators);
     ~MeetingNotesNotifier() override;
 
     // Starts the start-up sequence (load, stale-processing sweep, migration) without waiting for it.
@@ -31,20 +41,19 @@ public:
     // Publishes the repository's live notes at once.
     void load();
 
-    QCoro::Task<std::optional<MeetingNote>> createNote(MeetingNote note);
-    // Throws NoteChangeError for a bad change map; nothing is republished then.
-    QCoro::Task<void> updateNote(QString id, QVariantMap changes);
-    QCoro::Task<void> deleteNote(QString id, bool fromCloud = true);
-    QCoro::Task<void> restoreNote(QString id);
-    QCoro::Task<void> permanentDeleteNote(QString id);
-    QCoro::Task<void> emptyTrash();
-    QCoro::Task<void> togglePin(QString id);
-    QCoro::Task<void> toggleStar(QString id);
-    QCoro::Task<void> removeTagFromAllNotes(QString tag);
+    [[nodiscard]] QCoro::Task<std::optional<MeetingNote>> createNote(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> updateNote(QString id, MeetingNote::Changes changes);
+    [[nodiscard]] QCoro::Task<void> deleteNote(QString id, bool fromCloud = true);
+    [[nodiscard]] QCoro::Task<void> restoreNote(QString id);
+    [[nodiscard]] QCoro::Task<void> permanentDeleteNote(QString id);
+    [[nodiscard]] QCoro::Task<void> emptyTrash();
+    [[nodiscard]] QCoro::Task<void> togglePin(QString id);
+    [[nodiscard]] QCoro::Task<void> toggleStar(QString id);
+    [[nodiscard]] QCoro::Task<void> removeTagFromAllNotes(QString tag);
     QList<MeetingNote> listDeleted();
 
     // Resolves when the start-up sequence has published (tests and callers that need the full list).
-    QCoro::Task<void> ready();
+    [[nodiscard]] QCoro::Task<void> ready();
 
     static const QString interruptedStage; // "Interrupted — tap to retry"
 
@@ -52,15 +61,15 @@ Q_SIGNALS:
     void startupFinished();
 
 private:
-    QCoro::Task<void> loadFromDiskSequence();
+    [[nodiscard]] QCoro::Task<void> loadFromDiskSequence();
     void sweepStaleProcessing(MeetingNoteRepository &repo);
     void migrateTranscriptsByLangToVariants(MeetingNoteRepository &repo);
-    QCoro::Task<void> cancelProcessingComplete();
-    QCoro::Task<bool> deleteCloudCopy(QString id, QString failurePrefix);
+    [[nodiscard]] QCoro::Task<void> cancelProcessingComplete();
+    [[nodiscard]] QCoro::Task<bool> deleteCloudCopy(QString id, QString failurePrefix);
 
     MeetingNoteRepository &repo();
 
-    ProviderContainer &m_container;
+    Collaborators m_with;
     bool m_started = false;
     bool m_ready = false;
     std::shared_ptr<QPromise<void>> m_readyPromise;

@@ -1,6 +1,7 @@
 #include "data/repositories/note_file_store.h"
 
 #include "core/utils/app_paths.h"
+#include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "data/models/note_json.h"
@@ -86,24 +87,6 @@ void writeAll(int fd, const char *data, qsizetype size, const QString &path)
     }
 }
 
-void fsyncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw sysError(QStringLiteral("cannot open folder"), folder);
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0)
-        throw sysError(QStringLiteral("cannot sync folder"), folder);
-}
-
-void renameOver(const QString &from, const QString &to)
-{
-    // std::rename replaces the target in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw sysError(QStringLiteral("cannot rename"), from);
-}
-
 void removePath(const QString &path)
 {
     // std::remove also takes away an empty folder left where the twin belongs.
@@ -179,7 +162,7 @@ QList<MeetingNote> NoteFileStore::decodeNotes(const JsonValue &array)
 QString NoteFileStore::keepAside(const QString &path) const
 {
     const QString aside = path + QStringLiteral(".bad-") + QString::number(Clock::nowMs());
-    renameOver(path, aside);
+    AtomicFile::renameOver(path, aside);
     return aside;
 }
 
@@ -221,13 +204,13 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
                 if (notes) {
                     bool renamed = true;
                     try {
-                        renameOver(twinPath(), filePath());
+                        AtomicFile::renameOver(twinPath(), filePath());
                     } catch (const std::exception &) {
                         renamed = false;
                     }
                     if (renamed) {
                         try {
-                            fsyncFolder(m_folder);
+                            AtomicFile::syncFolder(m_folder);
                         } catch (const std::exception &e) {
                             logLine(QStringLiteral("[Repo] ") + what(e));
                         }
@@ -296,16 +279,11 @@ void NoteFileStore::write(const QList<MeetingNote> &notes) const
         }
         w.endArray();
         writeAll(fd, buf.constData(), buf.size(), tmp);
-        if (::fsync(fd) != 0)
-            throw sysError(QStringLiteral("cannot sync"), tmp);
     } catch (...) {
         ::close(fd);
         throw;
     }
-    if (::close(fd) != 0)
-        throw sysError(QStringLiteral("cannot close"), tmp);
-    renameOver(tmp, filePath());
-    fsyncFolder(m_folder);
+    AtomicFile::commit(fd, tmp, filePath());
 }
 
 void NoteFileStore::removeFiles() const

@@ -16,7 +16,7 @@ public:
 
     QString text() const;
     void setFontScale(double scale);
-    QCoro::Task<void> showPicker();
+    [[nodiscard]] QCoro::Task<void> showPicker();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

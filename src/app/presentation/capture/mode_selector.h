@@ -36,7 +36,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
-    static QCoro::Task<void> showDeclinedDialog(QWidget *parent, ProviderContainer &container);
+    [[nodiscard]] static QCoro::Task<void> showDeclinedDialog(QWidget *parent, ProviderContainer &container);
 
     ProviderContainer &m_container;
     std::function<void(TranscriptionMode)> m_onChanged;

@@ -20,13 +20,13 @@ public:
 
     // The current decision without showing anything; while undecided, the sheet's answer (nothing when it
     // was closed some other way).
-    static QCoro::Task<std::optional<bool>> showIfNeeded(QWidget *context, ProviderContainer &container);
+    [[nodiscard]] static QCoro::Task<std::optional<bool>> showIfNeeded(QWidget *context, ProviderContainer &container);
 
     QPushButton *acceptButton() const { return m_accept; }
     QPushButton *declineButton() const { return m_decline; }
 
 private:
-    QCoro::Task<void> choose(bool accepted);
+    [[nodiscard]] QCoro::Task<void> choose(bool accepted);
 
     ProviderContainer &m_container;
     QPushButton *m_accept;

@@ -187,7 +187,7 @@ QCoro::Task<void> CloudAiSignInSheet::signIn(bool apple)
     BottomSheet::of(self)->close(int(CloudAiSignInOutcome::signedIn));
 }
 
-QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+[[nodiscard]] QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
                                                          bool allowWhisperFallback)
 {
     BottomSheetOptions options;

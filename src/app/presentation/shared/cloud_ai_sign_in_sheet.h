@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QCoro::Task<void> signIn(bool apple);
+    [[nodiscard]] QCoro::Task<void> signIn(bool apple);
     void setBusy(bool busy);
     bool stillShown() const;
 
@@ -46,7 +46,7 @@ private:
     bool m_busy = false;
 };
 
-QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+[[nodiscard]] QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
                                                          bool allowWhisperFallback = true);
 
 } // namespace norvel

@@ -23,7 +23,7 @@ public:
 
     explicit DownloadedModelsSheet(ProviderContainer &container, QWidget *parent = nullptr);
 
-    static QCoro::Task<void> show(QWidget *context, ProviderContainer &container);
+    [[nodiscard]] static QCoro::Task<void> show(QWidget *context, ProviderContainer &container);
     // "0 MB" up to 0; whole kilobytes below 1 MiB; megabytes with one decimal from there.
     static QString formatBytes(qint64 bytes);
 
@@ -35,11 +35,11 @@ public:
     QToolButton *deleteButton() const { return m_delete; }
 
     // Reads the model's size again.
-    QCoro::Task<void> reload();
+    [[nodiscard]] QCoro::Task<void> reload();
 
 private:
     void rebuild();
-    QCoro::Task<void> confirmAndDelete(QString id, QString label);
+    [[nodiscard]] QCoro::Task<void> confirmAndDelete(QString id, QString label);
 
     ProviderContainer &m_container;
     qint64 m_size = 0;

@@ -1,6 +1,6 @@
 #include "presentation/shared/force_update_dialog.h"
 
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"

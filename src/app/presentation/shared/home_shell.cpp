@@ -1,5 +1,6 @@
 #include "presentation/shared/home_shell.h"
 
+#include "config/auth_providers.h"
 #include "config/connectivity_notifier.h"
 #include "config/force_update_provider.h"
 #include "config/gemini_api_key_notifier.h"
@@ -145,7 +146,7 @@ void HomeShell::afterFirstFrame()
     // Creating these loads the stored AI key (which picks how the AI client is reached) and the UI language.
     m_container.read(geminiApiKeyProvider);
     m_container.read(appLocaleProvider);
-    SyncManager::syncIfNeeded(m_container);
+    SyncManager::syncIfNeeded(m_container.read(isSignedInProvider).state());
     maybeShowMainTour(QPointer<HomeShell>(this));
     checkCrashRecovery(QPointer<HomeShell>(this));
 }
@@ -229,7 +230,7 @@ QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
     ProviderContainer &container = self->m_container;
     // A best-effort sync before the program is blocked; the time limit does not stop the sync itself.
     try {
-        if (!co_await withTimeout(SyncManager::syncIfNeeded(container), forceUpdateSyncLimitMs))
+        if (!co_await withTimeout(SyncManager::syncIfNeeded(container.read(isSignedInProvider).state()), forceUpdateSyncLimitMs))
             logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: timed out"));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: ") + QString::fromUtf8(e.what()));

@@ -47,13 +47,13 @@ class LocalLLMPicker : public QWidget
 public:
     explicit LocalLLMPicker(ProviderContainer &container, QWidget *parent = nullptr);
 
-    static QCoro::Task<void> show(QWidget *context, ProviderContainer &container);
+    [[nodiscard]] static QCoro::Task<void> show(QWidget *context, ProviderContainer &container);
 
     const QList<LocalLLMBackendRow *> &rows() const { return m_rows; }
 
 private:
     void refresh();
-    QCoro::Task<void> choose(LocalLLMBackend backend);
+    [[nodiscard]] QCoro::Task<void> choose(LocalLLMBackend backend);
 
     ProviderContainer &m_container;
     QList<LocalLLMBackendRow *> m_rows;

@@ -37,7 +37,7 @@ public:
     QWidget *homeView() const { return m_home; }
 
     // Only the exact text "true" counts; a missing key or a failed read gives false.
-    static QCoro::Task<bool> hasSeenOnboarding();
+    [[nodiscard]] static QCoro::Task<bool> hasSeenOnboarding();
 
     static constexpr int themeAnimationMs = 200;
 
@@ -45,7 +45,7 @@ Q_SIGNALS:
     void homeChanged();
 
 private:
-    static QCoro::Task<void> checkOnboarding(QPointer<NorvelApp> self);
+    [[nodiscard]] static QCoro::Task<void> checkOnboarding(QPointer<NorvelApp> self);
     void setSeen(bool seen);
     void showHome();
     void applyTheme(bool animate);

@@ -31,7 +31,7 @@ public:
     ~OnboardingScreen() override;
 
     // Stores the flag; never fails (the store swallows its errors).
-    static QCoro::Task<void> markOnboardingSeen();
+    [[nodiscard]] static QCoro::Task<void> markOnboardingSeen();
 
     int page() const { return m_page; }
     double pagerPosition() const { return m_position; }
@@ -40,7 +40,7 @@ public:
     // Skip, and the last page's button.
     void complete();
     // Accept (true) or Decline (false) on the consent page.
-    QCoro::Task<void> decide(bool accepted);
+    [[nodiscard]] QCoro::Task<void> decide(bool accepted);
 
     QWidget *pageWidget(int index) const { return m_pages.value(index); }
     QPushButton *skipButton() const { return m_skip; }
@@ -61,7 +61,7 @@ private:
     void layoutPages();
     void setPosition(double position);
     void onPageChanged();
-    static QCoro::Task<void> completeFlow(QPointer<OnboardingScreen> self, std::function<void()> onComplete);
+    [[nodiscard]] static QCoro::Task<void> completeFlow(QPointer<OnboardingScreen> self, std::function<void()> onComplete);
 
     ProviderContainer &m_container;
     std::function<void()> m_onComplete;

@@ -19,18 +19,18 @@ BottomSheetOptions pickerOptions(bool scrollControlled)
 
 } // namespace
 
-QCoro::Task<void> showThemePicker(QWidget *context, ProviderContainer &container)
+[[nodiscard]] QCoro::Task<void> showThemePicker(QWidget *context, ProviderContainer &container)
 {
     co_await BottomSheet::show(context, new ThemePickerSheet(container), pickerOptions(false));
 }
 
-QCoro::Task<void> showLanguagePicker(QWidget *context, ProviderContainer &container)
+[[nodiscard]] QCoro::Task<void> showLanguagePicker(QWidget *context, ProviderContainer &container)
 {
     // May grow past half the window; the shell keeps it under 70 %.
     co_await BottomSheet::show(context, new LanguagePickerSheet(container), pickerOptions(true));
 }
 
-QCoro::Task<void> showAutoStopPicker(QWidget *context, ProviderContainer &container)
+[[nodiscard]] QCoro::Task<void> showAutoStopPicker(QWidget *context, ProviderContainer &container)
 {
     co_await BottomSheet::show(context, new AutoStopPickerSheet(container), pickerOptions(false));
 }

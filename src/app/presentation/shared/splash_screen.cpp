@@ -145,7 +145,7 @@ void SplashScreen::applyMotion()
 
 namespace {
 // A coarse timer may fire up to 5 % early; the minimum is a promise.
-QCoro::Task<void> preciseDelay(int ms)
+[[nodiscard]] QCoro::Task<void> preciseDelay(int ms)
 {
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);

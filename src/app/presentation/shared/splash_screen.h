@@ -57,7 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static QCoro::Task<void> run(QPointer<SplashScreen> self, Initialize initialize, int minimumMs);
+    [[nodiscard]] static QCoro::Task<void> run(QPointer<SplashScreen> self, Initialize initialize, int minimumMs);
     void applyMotion();
     void handOver();
 

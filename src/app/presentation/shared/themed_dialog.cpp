@@ -134,7 +134,7 @@ void ThemedDialog::paintEvent(QPaintEvent *)
     p.drawPath(path);
 }
 
-QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget *parent, ConfirmSpec spec)
+[[nodiscard]] QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget *parent, ConfirmSpec spec)
 {
     QPointer<ThemedDialog> d = new ThemedDialog(parent);
     d->setTitle(spec.title);

@@ -29,7 +29,7 @@ public:
     QPushButton *addAction(const QString &text, const QVariant &result, std::optional<QColor> color = std::nullopt);
 
     // Opens the dialog window-modal; completes with the chosen action's result, or none when dismissed.
-    QCoro::Task<std::optional<QVariant>> run();
+    [[nodiscard]] QCoro::Task<std::optional<QVariant>> run();
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
@@ -58,6 +58,6 @@ struct ConfirmSpec
 };
 
 // true confirmed, false cancelled, none dismissed.
-QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget *parent, ConfirmSpec spec);
+[[nodiscard]] QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget *parent, ConfirmSpec spec);
 
 } // namespace norvel

@@ -1,4 +1,4 @@
-#include "config/background_processing_notifier.h"
+#include "services/background_processing_notifier.h"
 
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
@@ -54,7 +54,7 @@ ErrorInfo describe(std::exception_ptr error)
 
 } // namespace
 
-QCoro::Task<void> JobRun::updateNote(QVariantMap changes)
+QCoro::Task<void> JobRun::updateNote(MeetingNote::Changes changes)
 {
     if (m_ended || !m_owner)
         co_return;
@@ -111,9 +111,9 @@ void BackgroundProcessingNotifier::enqueue(std::shared_ptr<const BackgroundJob> 
                        .arg(m_pending.size()));
 
     if (!m_activeNoteIds.contains(noteId)) {
-        write(noteId, {{QStringLiteral("processing"), true},
-                       {QStringLiteral("processingProgress"), QVariant()},
-                       {QStringLiteral("processingStage"), QStringLiteral("Queued — ") + job->queuedText()}});
+        write(noteId, {.processing = true,
+                       .processingStage = QStringLiteral("Queued — ") + job->queuedText(),
+                       .processingProgress = none<double>});
     }
     refreshState();
     drainQueue();
@@ -145,12 +145,11 @@ void BackgroundProcessingNotifier::cancel(const QString &noteId)
     if (orphan)
         logLine(kTag + QStringLiteral("Cancel clears a processing mark without a job for ") + noteId);
     if (active) {
-        write(noteId, {{QStringLiteral("processingStage"), QStringLiteral("Cancelling…")}});
+        write(noteId, {.processingStage = QStringLiteral("Cancelling…")});
     } else if (removed > 0 || orphan) {
-        write(noteId, {{QStringLiteral("processing"), false},
-                       {QStringLiteral("processingStage"), QStringLiteral("Cancelled")},
-                       {QStringLiteral("processingProgress"), QVariant()},
-                       {QStringLiteral("processingCancelled"), true}});
+        MeetingNote::Changes changes = MeetingNote::Changes::processingEnded(QStringLiteral("Cancelled"));
+        changes.processingCancelled = true;
+        write(noteId, changes);
     }
     if (removed > 0)
         refreshState();
@@ -276,12 +275,8 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
 
     if (ok) {
         if (last) {
-            QVariantMap changes{{QStringLiteral("processing"), false}};
-            if (!run->m_keepStage) {
-                changes.insert(QStringLiteral("processingStage"), QVariant());
-                changes.insert(QStringLiteral("processingProgress"), QVariant());
-            }
-            write(noteId, changes);
+            write(noteId, run->m_keepStage ? MeetingNote::Changes{.processing = false}
+                                           : MeetingNote::Changes::processingEnded());
         }
         if (job.type() == JobType::recording && m_env.onRecordingComplete) {
             try {
@@ -293,11 +288,10 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
         const QString text = info.cancelled  ? QStringLiteral("Cancelled")
                              : info.timedOut ? QStringLiteral("Timed out — tap to retry")
                                              : QStringLiteral("Failed — tap to retry");
-        QVariantMap changes{{QStringLiteral("processingStage"), text},
-                            {QStringLiteral("processingProgress"), QVariant()},
-                            {QStringLiteral("processingCancelled"), info.cancelled}};
-        if (last)
-            changes.insert(QStringLiteral("processing"), false);
+        MeetingNote::Changes changes = MeetingNote::Changes::processingEnded(text);
+        changes.processingCancelled = info.cancelled;
+        if (!last)
+            changes.processing.reset(); // another job of the note still runs
         write(noteId, changes);
     }
     drainQueue();
@@ -311,7 +305,7 @@ void BackgroundProcessingNotifier::refreshState()
     setState(ids);
 }
 
-void BackgroundProcessingNotifier::write(const QString &noteId, QVariantMap changes)
+void BackgroundProcessingNotifier::write(const QString &noteId, MeetingNote::Changes changes)
 {
     if (!m_env.updateNote)
         return;
@@ -322,14 +316,12 @@ void BackgroundProcessingNotifier::write(const QString &noteId, QVariantMap chan
     }
 }
 
-QCoro::Task<void> BackgroundProcessingNotifier::writeFromJob(JobRun &run, QVariantMap changes)
+QCoro::Task<void> BackgroundProcessingNotifier::writeFromJob(JobRun &run, MeetingNote::Changes changes)
 {
-    const auto processing = changes.constFind(QStringLiteral("processing"));
-    if (processing != changes.constEnd() && !processing->toBool() && runningCount(run.noteId()) > 1)
-        changes.remove(QStringLiteral("processing"));
-    const auto stage = changes.constFind(QStringLiteral("processingStage"));
-    if (stage != changes.constEnd())
-        run.m_lastStage = stage->toString();
+    if (changes.processing == false && runningCount(run.noteId()) > 1)
+        changes.processing.reset();
+    if (changes.processingStage)
+        run.m_lastStage = changes.processingStage->value_or(QString());
     if (!m_env.updateNote)
         co_return;
     auto write = m_env.updateNote(run.noteId(), std::move(changes));
@@ -339,7 +331,7 @@ QCoro::Task<void> BackgroundProcessingNotifier::writeFromJob(JobRun &run, QVaria
 void BackgroundProcessingNotifier::writeStage(JobRun &run, const QString &stage, double progress)
 {
     run.m_lastStage = stage;
-    write(run.noteId(), {{QStringLiteral("processingStage"), stage}, {QStringLiteral("processingProgress"), progress}});
+    write(run.noteId(), {.processingStage = stage, .processingProgress = progress});
 }
 
 int BackgroundProcessingNotifier::runningCount(const QString &noteId) const

@@ -1,4 +1,4 @@
-#include "config/background_processing_notifier.h"
+#include "services/background_processing_notifier.h"
 #include "coro_test.h"
 #include "log_capture.h"
 
@@ -44,13 +44,33 @@ struct Script
     Release release;
 };
 
+// The processing fields and title a change sets, under the note file's keys; a cleared field is an
+// invalid value.
+QVariantMap fieldsOf(const MeetingNote::Changes &c)
+{
+    QVariantMap out;
+    auto orNone = [](const auto &v) { return v ? QVariant(*v) : QVariant(); };
+    if (c.title)
+        out.insert(QStringLiteral("title"), orNone(*c.title));
+    if (c.processing)
+        out.insert(QStringLiteral("processing"), *c.processing);
+    if (c.processingStage)
+        out.insert(QStringLiteral("processingStage"), orNone(*c.processingStage));
+    if (c.processingProgress)
+        out.insert(QStringLiteral("processingProgress"), orNone(*c.processingProgress));
+    if (c.processingCancelled)
+        out.insert(QStringLiteral("processingCancelled"), *c.processingCancelled);
+    return out;
+}
+
 struct FakeNotes
 {
     QHash<QString, QVariantMap> notes;
     QList<QPair<QString, QVariantMap>> writes;
 
-    QCoro::Task<void> update(QString id, QVariantMap changes)
+    QCoro::Task<void> update(QString id, MeetingNote::Changes typed)
     {
+        const QVariantMap changes = fieldsOf(typed);
         writes.append({id, changes});
         auto &note = notes[id];
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
@@ -82,8 +102,7 @@ QCoro::Task<void> fakeBody(std::shared_ptr<JobRun> run, std::shared_ptr<Script> 
     if (s->fail)
         throw std::runtime_error("boom");
     // (a braced map inside co_await trips GCC 12)
-    QVariantMap result{{QStringLiteral("title"), QStringLiteral("done ") + run->job().typeName()},
-                       {QStringLiteral("processing"), false}};
+    MeetingNote::Changes result{.title = QStringLiteral("done ") + run->job().typeName(), .processing = false};
     auto update = run->updateNote(result);
     co_await std::move(update);
 }
@@ -121,7 +140,7 @@ private Q_SLOTS:
         completed.clear();
         scripts.clear();
         BackgroundProcessingNotifier::Environment env;
-        env.updateNote = [this](QString id, QVariantMap changes) { return notes.update(id, changes); };
+        env.updateNote = [this](QString id, MeetingNote::Changes changes) { return notes.update(id, changes); };
         env.event = [this](QString name, QVariantMap ctx) {
             ctx.insert(QStringLiteral("_name"), name);
             events.append(ctx);
@@ -377,7 +396,7 @@ private Q_SLOTS:
     void successPathSurvivesFailingCompletionAndTelemetry()
     {
         BackgroundProcessingNotifier::Environment env;
-        env.updateNote = [this](QString id, QVariantMap changes) { return notes.update(id, changes); };
+        env.updateNote = [this](QString id, MeetingNote::Changes changes) { return notes.update(id, changes); };
         env.event = [](QString, QVariantMap) { throw std::runtime_error("telemetry down"); };
         env.onRecordingComplete = [](QString) { throw std::runtime_error("no notification server"); };
         runner = std::make_unique<BackgroundProcessingNotifier>(

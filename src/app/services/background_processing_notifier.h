@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/job_run.h"
+#include "services/job_run.h"
 #include "core/utils/notifier.h"
 #include "services/background_job.h"
 
@@ -27,8 +27,8 @@ public:
     // What the runner reaches outside itself; the provider wires the real services.
     struct Environment
     {
-        // Applies a change map (the note's JSON keys) to a note; an unknown id changes nothing.
-        std::function<QCoro::Task<void>(QString noteId, QVariantMap changes)> updateNote;
+        // Applies the changes to a note; an unknown id changes nothing.
+        std::function<QCoro::Task<void>(QString noteId, MeetingNote::Changes changes)> updateNote;
         // Telemetry event; not waited for.
         std::function<void(QString name, QVariantMap ctx)> event;
         // After a recording job succeeded: completion notification and widget data; not waited for.
@@ -67,11 +67,11 @@ private:
     friend class JobRun;
 
     void drainQueue();
-    QCoro::Task<void> runJob(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run);
+    [[nodiscard]] QCoro::Task<void> runJob(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run);
     void endJob(const std::shared_ptr<JobRun> &run, bool ok, std::exception_ptr error, qint64 elapsedMs);
     void refreshState();
-    void write(const QString &noteId, QVariantMap changes);
-    QCoro::Task<void> writeFromJob(JobRun &run, QVariantMap changes);
+    void write(const QString &noteId, MeetingNote::Changes changes);
+    [[nodiscard]] QCoro::Task<void> writeFromJob(JobRun &run, MeetingNote::Changes changes);
     void writeStage(JobRun &run, const QString &stage, double progress);
     int runningCount(const QString &noteId) const;
 

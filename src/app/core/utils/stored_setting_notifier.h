@@ -2,6 +2,7 @@
 
 #include "core/utils/notifier.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -36,7 +37,7 @@ protected:
     {}
 
     // Publishes, then writes the stored form (none deletes the key).
-    QCoro::Task<void> publishAndStore(S value, std::optional<QString> stored)
+    [[nodiscard]] QCoro::Task<void> publishAndStore(S value, std::optional<QString> stored)
     {
         ++m_generation;
         this->setState(std::move(value));
@@ -51,7 +52,7 @@ private:
         };
     }
 
-    static QCoro::Task<std::optional<S>> readAndParse(QString key, Parser parse)
+    [[nodiscard]] static QCoro::Task<std::optional<S>> readAndParse(QString key, Parser parse)
     {
         const auto stored = co_await secureStorage().read(key);
         if (!stored)
@@ -62,10 +63,10 @@ private:
     void startLoad(Loader loader)
     {
         // Not awaited: the task keeps running on its own and checks the notifier is still alive.
-        runLoad(QPointer<NotifierBase>(this), this, m_generation, loader(m_key));
+        unawaited(runLoad(QPointer<NotifierBase>(this), this, m_generation, loader(m_key)));
     }
 
-    static QCoro::Task<void> runLoad(QPointer<NotifierBase> alive, StoredSettingNotifier *self, quint64 generation,
+    [[nodiscard]] static QCoro::Task<void> runLoad(QPointer<NotifierBase> alive, StoredSettingNotifier *self, quint64 generation,
                                      QCoro::Task<std::optional<S>> load)
     {
         auto value = co_await std::move(load);

@@ -1,4 +1,4 @@
-#include "config/deployment.h"
+#include "core/utils/deployment.h"
 
 #include <QHostAddress>
 #include <QMutex>

@@ -1,0 +1,36 @@
+#include "config/local_data_reset_targets.h"
+
+#include "config/cloud_ai_consent_provider.h"
+#include "config/gemini_api_key_notifier.h"
+#include "config/monthly_usage_notifier.h"
+#include "config/note_providers.h"
+#include "config/processing_providers.h"
+
+namespace norvel {
+
+LocalDataResetService::Targets localDataResetTargets(ProviderContainer &container)
+{
+    ProviderContainer *c = &container;
+    LocalDataResetService::Targets t;
+    t.cancelAllJobs = [c] {
+        if (c->exists(backgroundProcessingProvider))
+            c->read(backgroundProcessingProvider).cancelAll();
+    };
+    t.notes = [c]() -> MeetingNoteRepository & { return c->read(meetingNoteRepositoryProvider); };
+    t.resetAiKey = [c]() -> QCoro::Task<void> {
+        if (c->exists(geminiApiKeyProvider))
+            co_await c->read(geminiApiKeyProvider).reset();
+    };
+    t.resetConsent = [c]() -> QCoro::Task<void> {
+        if (c->exists(cloudAiConsentProvider))
+            co_await c->read(cloudAiConsentProvider).reset();
+    };
+    t.rebuildLists = [c] {
+        c->invalidate(meetingNotesProvider);
+        c->invalidate(monthlyUsageProvider);
+        // adminNoticeDismissedIdsProvider is invalidated here too once it exists.
+    };
+    return t;
+}
+
+} // namespace norvel
