@@ -38,7 +38,7 @@ bool isWidgetsHeader(const QString &header)
 // Every include of `text` (the file at `path`, relative to src/app) that crosses a layer the wrong way.
 QStringList violations(const QString &path, const QString &text)
 {
-    static const QRegularExpression includeLine(QStringLiteral(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])"),
+    static const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*[<\"]([^>\"]+)[>\"]"),
                                                 QRegularExpression::MultilineOption);
     const int layer = layerOf(path);
     QStringList out;

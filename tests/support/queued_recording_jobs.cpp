@@ -8,7 +8,7 @@ void catchRecordingJobs(ProviderContainer &container, QList<RecordingJob> &jobs)
 {
     container.overrideWith(backgroundProcessingProvider, [&jobs](ProviderContainer &) {
         BackgroundProcessingNotifier::Environment env;
-        env.updateNote = [](QString, QVariantMap) -> QCoro::Task<void> { co_return; };
+        env.updateNote = [](QString, MeetingNote::Changes) -> QCoro::Task<void> { co_return; };
         env.event = [](QString, QVariantMap) {};
         env.onRecordingComplete = [](QString) {};
         return std::make_shared<BackgroundProcessingNotifier>(

@@ -1,6 +1,7 @@
 #include "config/monthly_usage_notifier.h"
 
 #include "services/cloud_auth.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -23,10 +24,10 @@ void MonthlyUsageNotifier::build()
     if (m_service.isLoaded) {
         setState(m_service.current);
         if (m_signedIn.state())
-            forceSync(QPointer<MonthlyUsageNotifier>(this));
+            unawaited(forceSync(QPointer<MonthlyUsageNotifier>(this)));
     } else {
         setState(MonthlyUsage::fresh(MonthlyUsage::currentMonthKey()));
-        init(QPointer<MonthlyUsageNotifier>(this));
+        unawaited(init(QPointer<MonthlyUsageNotifier>(this)));
     }
 }
 

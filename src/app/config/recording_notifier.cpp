@@ -11,6 +11,7 @@
 #include "core/utils/secure_storage.h"
 #include "services/audio_service.h"
 #include "services/transcription_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ QCoro::Task<void> RecordingNotifier::startRecording()
             co_await audio.startRecording(mode == TranscriptionMode::whisper);
             if (!alive)
                 co_return;
-            markRecordingActive(audio.currentPath());
+            unawaited(markRecordingActive(audio.currentPath()));
             m_window = RecordingState::restingWave();
             m_sampleCounter = 0;
             m_lastPublished = RecordingState::restingBar;
@@ -123,9 +124,9 @@ void RecordingNotifier::tick()
         return;
     const int a = elapsedNow();
     if (a % 10 == 0)
-        secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(a));
+        unawaited(secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(a)));
     if (a % 30 == 0 && !state().liveTranscript.isEmpty())
-        secureStorage().write(PrefKeys::crashRecoveryLiveTranscript, state().liveTranscript);
+        unawaited(secureStorage().write(PrefKeys::crashRecoveryLiveTranscript, state().liveTranscript));
     if (a < m_autoStopLimit)
         setState(state().copyWith({.elapsedSeconds = a}));
     else
@@ -155,7 +156,7 @@ void RecordingNotifier::onInterruption(const AudioInterruption &event)
     if (event.kind == AudioInterruption::Kind::began) {
         if (state().recording && !state().paused) {
             logLine(QStringLiteral("[RecordingNotifier] Audio interruption began — pausing"));
-            pauseRecording();
+            unawaited(pauseRecording());
         }
         return;
     }
@@ -200,7 +201,7 @@ QCoro::Task<std::optional<QString>> RecordingNotifier::stopRecording()
 {
     m_ticker.stop();
     cancelSessionSubscriptions();
-    clearCrashRecovery();
+    unawaited(clearCrashRecovery());
     QPointer<NotifierBase> alive(this);
     if (m_container.read(transcriptionModeProvider).state() == TranscriptionMode::speechToText) {
         const QString text = co_await m_container.read(transcriptionServiceProvider).stopListening();
@@ -223,7 +224,7 @@ QCoro::Task<void> RecordingNotifier::cancelRecording()
 {
     m_ticker.stop();
     cancelSessionSubscriptions();
-    clearCrashRecovery();
+    unawaited(clearCrashRecovery());
     QPointer<NotifierBase> alive(this);
     if (m_container.read(transcriptionModeProvider).state() == TranscriptionMode::speechToText) {
         co_await m_container.read(transcriptionServiceProvider).stopListening();

@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_locale_notifier.h"
 #include "services/home_widget_service.h"
+#include "core/utils/unawaited.h"
 
 namespace norvel {
 
@@ -15,7 +16,7 @@ WidgetAutoPushBootstrap::WidgetAutoPushBootstrap(ProviderContainer &container)
 
 void WidgetAutoPushBootstrap::push()
 {
-    pushDetached();
+    unawaited(pushDetached());
 }
 
 QCoro::Task<void> WidgetAutoPushBootstrap::pushDetached()

@@ -10,6 +10,7 @@
 #include "services/cloud_functions_client.h"
 #include "services/gemini_client.h"
 #include "services/telemetry_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -229,7 +230,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         QVariantMap ctx;
         ctx.insert(QStringLiteral("op"), QStringLiteral("analyzeAudio"));
         ctx.insert(QStringLiteral("err"), err);
-        TelemetryService::instance().event(QStringLiteral("gemini_proxy_failed"), ctx);
+        unawaited(TelemetryService::instance().event(QStringLiteral("gemini_proxy_failed"), ctx));
         throw;
     }
 }

@@ -192,7 +192,7 @@ void BackgroundProcessingNotifier::drainQueue()
             auto run = std::make_shared<JobRun>(job, QPointer<BackgroundProcessingNotifier>(this), m_msPerSecond);
             m_runs[job->noteId].push_back(run);
             refreshState();
-            runJob(job, run); // runs on by itself
+            unawaited(runJob(job, run)); // runs on by itself
         }
     } while (m_drainAgain);
     m_draining = false;

@@ -97,7 +97,7 @@ struct SlicedFiles
     auto guarded = guardStep<QList<QString>>(std::move(cut), kTag + kind + QStringLiteral(" segmentation failed: "),
                                              QStringLiteral(", using whole file"));
     const std::optional<QList<QString>> cutFiles = co_await std::move(guarded);
-    const bool failed = !cutFiles;
+    bool failed = !cutFiles;
     const QList<QString> files = cutFiles.value_or(QList<QString>());
     for (const QString &f : files) {
         if (f != source && (!ctx.job->audioPath || f != *ctx.job->audioPath))

@@ -1,4 +1,5 @@
 #include "services/transcription_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -27,11 +28,11 @@ TranscriptionService::TranscriptionService(std::shared_ptr<SpeechRecognizer> rec
     // The recognizer ends sessions on its own; both handlers lead to one restart at a time.
     connect(m_speech.get(), &SpeechRecognizer::statusChanged, this, [this](const QString &status) {
         if (m_listening && !m_restarting && status == QLatin1String("done"))
-            restartListening();
+            unawaited(restartListening());
     });
     connect(m_speech.get(), &SpeechRecognizer::errorOccurred, this, [this](const QString &msg) {
         if (m_listening && msg == QLatin1String("error_speech_timeout"))
-            restartListening();
+            unawaited(restartListening());
     });
 }
 

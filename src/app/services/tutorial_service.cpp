@@ -3,6 +3,7 @@
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "services/tutorial_keys.h"
+#include "core/utils/unawaited.h"
 
 namespace norvel {
 
@@ -78,17 +79,17 @@ void TutorialService::showMainTour(QObject *context, std::function<void()> onFin
     present(
         context, buildMainTourTargets(tr), tr,
         [this, onFinish] {
-            completeMainTour();
+            unawaited(completeMainTour());
             if (onFinish)
                 onFinish();
         },
-        [this] { completeMainTour(); });
+        [this] { unawaited(completeMainTour()); });
 }
 
 void TutorialService::showMemoriesTips(QObject *context, Tr tr)
 {
     present(
-        context, buildMemoriesTips(tr), tr, [this] { completeMemoriesTip(); }, [this] { completeMemoriesTip(); });
+        context, buildMemoriesTips(tr), tr, [this] { unawaited(completeMemoriesTip()); }, [this] { unawaited(completeMemoriesTip()); });
 }
 
 QCoro::Task<void> TutorialService::completeMainTour()

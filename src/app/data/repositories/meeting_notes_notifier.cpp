@@ -3,6 +3,7 @@
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
 #include "data/repositories/meeting_note_repository.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -48,7 +49,7 @@ void MeetingNotesNotifier::build()
     if (m_started)
         return;
     m_started = true;
-    loadFromDiskSequence();
+    unawaited(loadFromDiskSequence());
 }
 
 QCoro::Task<void> MeetingNotesNotifier::loadFromDiskSequence()

@@ -21,6 +21,7 @@
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/account/account_screen.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/memories/memories_screen.h"
@@ -146,7 +147,7 @@ void HomeShell::afterFirstFrame()
     // Creating these loads the stored AI key (which picks how the AI client is reached) and the UI language.
     m_container.read(geminiApiKeyProvider);
     m_container.read(appLocaleProvider);
-    SyncManager::syncIfNeeded(m_container.read(isSignedInProvider).state());
+    unawaited(SyncManager::syncIfNeeded(m_container.read(isSignedInProvider).state()));
     maybeShowMainTour(QPointer<HomeShell>(this));
     checkCrashRecovery(QPointer<HomeShell>(this));
 }
