@@ -36,6 +36,28 @@ void pointLines(QString &out, const MeetingNote &note)
     for (const MeetingPoint &p : note.points())
         line(out, NoteTextExport::pointLabel(p.type) + QLatin1Char(' ') + p.text);
 }
+
+// The date and duration lines, an empty line, then the summary and the points under their headings:
+// the middle of both the full-note text and the e-mail body.
+void metaSummaryAndPoints(QString &out, const MeetingNote &note, const QString &summaryHeading,
+                          const QString &pointsHeading)
+{
+    if (note.recordedAt())
+        line(out, QStringLiteral("Date: ") + NoteTextExport::localDateText(*note.recordedAt()));
+    if (const auto d = NoteTextExport::durationText(note))
+        line(out, QStringLiteral("Duration: ") + *d);
+    emptyLine(out);
+    if (note.summary()) {
+        line(out, summaryHeading);
+        line(out, *note.summary());
+        emptyLine(out);
+    }
+    if (!note.points().isEmpty()) {
+        line(out, pointsHeading);
+        pointLines(out, note);
+        emptyLine(out);
+    }
+}
 } // namespace
 
 QString NoteTextExport::displayTitle(const MeetingNote &note)
@@ -101,21 +123,7 @@ QString NoteTextExport::buildFullNoteText(const MeetingNote &note)
 {
     QString out;
     line(out, displayTitle(note));
-    if (note.recordedAt())
-        line(out, QStringLiteral("Date: ") + localDateText(*note.recordedAt()));
-    if (const auto d = durationText(note))
-        line(out, QStringLiteral("Duration: ") + *d);
-    emptyLine(out);
-    if (note.summary()) {
-        line(out, QStringLiteral("--- Summary ---"));
-        line(out, *note.summary());
-        emptyLine(out);
-    }
-    if (!note.points().isEmpty()) {
-        line(out, QStringLiteral("--- Key Points ---"));
-        pointLines(out, note);
-        emptyLine(out);
-    }
+    metaSummaryAndPoints(out, note, QStringLiteral("--- Summary ---"), QStringLiteral("--- Key Points ---"));
     if (!note.transcript().isEmpty()) {
         line(out, QStringLiteral("--- Transcript ---"));
         line(out, note.transcript());
@@ -179,21 +187,7 @@ QString NoteTextExport::buildEmailBody(const MeetingNote &note)
     QString out;
     line(out, displayTitle(note));
     emptyLine(out);
-    if (note.recordedAt())
-        line(out, QStringLiteral("Date: ") + localDateText(*note.recordedAt()));
-    if (const auto d = durationText(note))
-        line(out, QStringLiteral("Duration: ") + *d);
-    emptyLine(out);
-    if (note.summary()) {
-        line(out, QStringLiteral("SUMMARY"));
-        line(out, *note.summary());
-        emptyLine(out);
-    }
-    if (!note.points().isEmpty()) {
-        line(out, QStringLiteral("KEY POINTS"));
-        pointLines(out, note);
-        emptyLine(out);
-    }
+    metaSummaryAndPoints(out, note, QStringLiteral("SUMMARY"), QStringLiteral("KEY POINTS"));
     line(out, QStringLiteral("-- Sent from Norvelo"));
     return out;
 }

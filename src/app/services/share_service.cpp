@@ -128,28 +128,30 @@ QByteArray ShareService::generatePdfBytes(const MeetingNote &note)
     return PdfExport::generate(note, DateTime::fromEpochUs(Clock::nowUs(), true).toLocal(), base, fallbacks);
 }
 
+QCoro::Task<void> ShareService::shareDocument(MeetingNote note, QByteArray bytes, QString extension, QString label,
+                                              QString mimeType, Origin origin)
+{
+    const QString path = exportPath(NoteTextExport::fileBaseName(note) + QLatin1Char('_')
+                                    + QString::number(Clock::nowMs()) + QLatin1Char('.') + extension);
+    AtomicFile::write(path, bytes);
+    logLine(QStringLiteral("[Share] ") + label + QStringLiteral(" saved to ") + path + QStringLiteral(" (")
+            + QString::number(bytes.size()) + QStringLiteral(" bytes)"));
+    co_await m_sink.shareFiles(QStringList(path), mimeType,
+                               NoteTextExport::displayTitle(note) + QStringLiteral(" -- Norvelo"), origin);
+}
+
 QCoro::Task<void> ShareService::shareDocx(MeetingNote note, Origin origin)
 {
-    const QByteArray bytes = generateDocxBytes(note);
-    const QString path = exportPath(NoteTextExport::fileBaseName(note) + QLatin1Char('_')
-                                    + QString::number(Clock::nowMs()) + QStringLiteral(".docx"));
-    AtomicFile::write(path, bytes);
-    logLine(QStringLiteral("[Share] DOCX saved to ") + path + QStringLiteral(" (") + QString::number(bytes.size())
-            + QStringLiteral(" bytes)"));
-    co_await m_sink.shareFiles(QStringList(path), docxMimeType(), NoteTextExport::displayTitle(note) + QStringLiteral(" -- Norvelo"),
-                               origin);
+    QByteArray bytes = generateDocxBytes(note);
+    co_await shareDocument(std::move(note), std::move(bytes), QStringLiteral("docx"), QStringLiteral("DOCX"),
+                           docxMimeType(), origin);
 }
 
 QCoro::Task<void> ShareService::sharePdf(MeetingNote note, Origin origin)
 {
-    const QByteArray bytes = generatePdfBytes(note);
-    const QString path = exportPath(NoteTextExport::fileBaseName(note) + QLatin1Char('_')
-                                    + QString::number(Clock::nowMs()) + QStringLiteral(".pdf"));
-    AtomicFile::write(path, bytes);
-    logLine(QStringLiteral("[Share] PDF saved to ") + path + QStringLiteral(" (") + QString::number(bytes.size())
-            + QStringLiteral(" bytes)"));
-    co_await m_sink.shareFiles(QStringList(path), QStringLiteral("application/pdf"),
-                               NoteTextExport::displayTitle(note) + QStringLiteral(" -- Norvelo"), origin);
+    QByteArray bytes = generatePdfBytes(note);
+    co_await shareDocument(std::move(note), std::move(bytes), QStringLiteral("pdf"), QStringLiteral("PDF"),
+                           QStringLiteral("application/pdf"), origin);
 }
 
 } // namespace norvel

@@ -55,6 +55,9 @@ public:
 
 private:
     QString exportPath(const QString &fileName) const;
+    // Writes a DOCX or PDF file named after the note and the current time, logs it and shares it.
+    QCoro::Task<void> shareDocument(MeetingNote note, QByteArray bytes, QString extension, QString label,
+                                    QString mimeType, Origin origin);
     QCoro::Task<void> writeAndShare(QString path, QByteArray bytes, QString mimeType, QString text, Origin origin);
 
     ShareSink &m_sink;

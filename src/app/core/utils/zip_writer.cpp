@@ -64,6 +64,20 @@ void ZipWriter::add(const QString &name, const QByteArray &data)
     m_entries << e;
 }
 
+// The fields the local header and the central directory share, from "version needed" to the name length.
+void ZipWriter::putCommonFields(QByteArray &out, const Entry &e) const
+{
+    put16(out, kVersionNeeded);
+    put16(out, kFlagUtf8Names);
+    put16(out, kDeflate);
+    put16(out, m_dosTime);
+    put16(out, m_dosDate);
+    put32(out, e.crc);
+    put32(out, quint32(e.compressed.size()));
+    put32(out, e.size);
+    put16(out, quint16(e.name.size()));
+}
+
 QByteArray ZipWriter::finish() const
 {
     QByteArray out;
@@ -71,16 +85,8 @@ QByteArray ZipWriter::finish() const
     for (const Entry &e : m_entries) {
         offsets << quint32(out.size());
         put32(out, 0x04034b50);
-        put16(out, kVersionNeeded);
-        put16(out, kFlagUtf8Names);
-        put16(out, kDeflate);
-        put16(out, m_dosTime);
-        put16(out, m_dosDate);
-        put32(out, e.crc);
-        put32(out, quint32(e.compressed.size()));
-        put32(out, e.size);
-        put16(out, quint16(e.name.size()));
-        put16(out, 0);
+        putCommonFields(out, e);
+        put16(out, 0); // extra
         out += e.name;
         out += e.compressed;
     }
@@ -89,15 +95,7 @@ QByteArray ZipWriter::finish() const
         const Entry &e = m_entries[i];
         put32(out, 0x02014b50);
         put16(out, kVersionMadeByUnix);
-        put16(out, kVersionNeeded);
-        put16(out, kFlagUtf8Names);
-        put16(out, kDeflate);
-        put16(out, m_dosTime);
-        put16(out, m_dosDate);
-        put32(out, e.crc);
-        put32(out, quint32(e.compressed.size()));
-        put32(out, e.size);
-        put16(out, quint16(e.name.size()));
+        putCommonFields(out, e);
         put16(out, 0); // extra
         put16(out, 0); // comment
         put16(out, 0); // disk

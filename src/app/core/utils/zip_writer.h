@@ -24,6 +24,8 @@ private:
         quint32 size = 0;
         QByteArray compressed;
     };
+    void putCommonFields(QByteArray &out, const Entry &e) const;
+
     QList<Entry> m_entries;
     quint16 m_dosTime = 0;
     quint16 m_dosDate = 0;

@@ -29,10 +29,7 @@ ExportLanguageSheet::ExportLanguageSheet(const MeetingNote &note, QWidget *paren
     v->addWidget(hint);
 
     // Many versions may not fit the sheet: the rows scroll so each one stays reachable.
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = SheetParts::rowScroller(this);
     auto *list = new QWidget(scroll);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

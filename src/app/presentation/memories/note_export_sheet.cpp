@@ -68,11 +68,7 @@ NoteExportSheet::NoteExportSheet(const MeetingNote &note, QWidget *parent) : QWi
     SheetParts::addDragHandle(v, this, c.border);
     v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("exportShare")), this, 1.2));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = SheetParts::rowScroller(this);
     auto *list = new QWidget(scroll);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
