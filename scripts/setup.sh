@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth fonts-noto-core fonts-noto-cjk libthai0 poppler-utils
   # Export tests read the DOCX and PDF files back with real tools.
   libreoffice-writer-nogui libxml2-utils unzip
+  # scripts/fuzz.sh builds with clang and links its libFuzzer and sanitizer runtimes.
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -1,13 +1,16 @@
 #include "app_initializer.h"
 
 #include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 #include "core/utils/with_timeout.h"
+#include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/notification_service.h"
 #include "services/sync_manager.h"
 #include "services/telemetry_service.h"
 #include "services/tutorial_service.h"
 #include "services/usage_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QLocale>
 #include <stdexcept>
@@ -78,6 +81,8 @@ AppInitSteps AppInitSteps::defaults()
     };
     s.initializeBackend = []() -> QCoro::Task<void> {
         co_await CloudBackend::instance().initializeApp(BackendOptions::fromDeployment());
+        // The auth service comes back with the stored session, before anything asks for the user.
+        co_await CloudAuth::instance().restoreSession();
     };
     s.documentStoreSettings = []() -> QCoro::Task<void> {
         CloudBackend::instance().setDocumentStoreSettings({/*persistenceEnabled*/ true, /*unlimitedCache*/ true});
@@ -125,7 +130,7 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
                 co_await telemetryInit();
                 logLine(QStringLiteral("[Init] Telemetry done"));
                 TelemetryService &telemetry = TelemetryService::instance();
-                telemetry.uploadPending(); // not awaited
+                unawaited(telemetry.uploadPending()); // not awaited
                 QVariantMap ctx;
                 ctx.insert(QStringLiteral("platform"), platformName());
                 ctx.insert(QStringLiteral("locale"), QLocale::system().name());
@@ -134,7 +139,7 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
 #else
                 ctx.insert(QStringLiteral("debug"), false);
 #endif
-                telemetry.event(QStringLiteral("app_start"), ctx); // not awaited
+                unawaited(telemetry.event(QStringLiteral("app_start"), ctx)); // not awaited
             },
             limits.stepMs, QStringLiteral("[Init] Telemetry init failed (continuing): "));
     } catch (...) {

@@ -6,7 +6,7 @@
 #include "services/cloud_auth.h"
 
 #include "coro_test.h"
-#include "fake_firestore.h"
+#include "fake_cloud.h"
 #include "memory_secure_store.h"
 
 #include <QDateTime>
@@ -31,7 +31,7 @@ QVariantMap record(qint64 recordings)
 
 void signIn(const QString &uid)
 {
-    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("IDTOKEN"), {},
+    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("test-id-token.") + uid, {},
                                      std::numeric_limits<qint64>::max());
 }
 
@@ -42,7 +42,7 @@ class MonthlyUsageNotifierTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<MemorySecureStoreGuard> m_store;
-    std::unique_ptr<FakeFirestore> m_cloud;
+    std::unique_ptr<FakeCloud> m_cloud;
     std::unique_ptr<ProviderContainer> m_c;
     int m_wipes = 0;
 
@@ -51,7 +51,7 @@ private slots:
     {
         Clock::setOverride(midMarchUs);
         m_store = std::make_unique<MemorySecureStoreGuard>();
-        m_cloud = std::make_unique<FakeFirestore>();
+        m_cloud = std::make_unique<FakeCloud>();
         qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
         Deployment::reload();
         UsageService::instance().resetForTesting();

@@ -96,6 +96,13 @@ private slots:
         QTest::newRow("a single point object")
             << j("{'points':{'type':'decision','text':'Only one'}}") << "" << "Untitled" << "No summary available"
             << QStringList{} << QStringList{"decision|Only one"} << QStringList{} << fb << "other";
+        QTest::newRow("numbers beyond 64-bit integers are written out")
+            << j("{'tags':[1e19],'points':[-1e19],'participants':[12345678901234567890]}") << "" << "Untitled"
+            << "No summary available" << QStringList{"1e+19"} << QStringList{"discussion|-1e+19"}
+            << QStringList{"12345678901234567000"} << fb << "other";
+        QTest::newRow("number beyond the largest double fails")
+            << j("{'tags':[1e400]}") << "Could not parse AI response: illegal number" << "" << "" << QStringList{}
+            << QStringList{} << QStringList{} << "" << "";
         QTest::newRow("title that is not text fails")
             << j("{'title':5}") << "AI response field \"title\" is not text" << "" << "" << QStringList{}
             << QStringList{} << QStringList{} << "" << "";

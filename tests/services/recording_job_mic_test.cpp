@@ -7,7 +7,7 @@
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
-#include "fake_firestore.h"
+#include "fake_cloud.h"
 #include "fake_http_server.h"
 #include "processing_harness.h"
 #include "services/app_version_service.h"
@@ -77,7 +77,7 @@ class RecordingJobMicTest : public QObject
 
     QString m_speech;
     std::unique_ptr<FakeHttpServer> m_server;
-    std::unique_ptr<FakeFirestore> m_cloud;
+    std::unique_ptr<FakeCloud> m_cloud;
     std::unique_ptr<ProcessingHarness> h;
     QList<QJsonObject> m_requests;
     bool m_aiDown = false;
@@ -140,7 +140,7 @@ private Q_SLOTS:
         });
         runTask(secureStorage().remove(PrefKeys::monthlyUsage));
         UsageService::instance().resetForTesting();
-        m_cloud = std::make_unique<FakeFirestore>();
+        m_cloud = std::make_unique<FakeCloud>();
         qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
         m_server = std::make_unique<FakeHttpServer>();
         qputenv("NORVEL_GEMINI_BASE_URL", m_server->baseUrl().toUtf8());
@@ -148,7 +148,7 @@ private Q_SLOTS:
         Deployment::reload();
         AppVersionService::instance().setPackageInfoReaderForTesting(
             [] { return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")}; });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"), QString(),
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"), QString(),
                                          std::numeric_limits<qint64>::max());
         auto &ai = h->container.read(aiServiceProvider);
         ai.hasConsent = true;

@@ -161,8 +161,8 @@ private slots:
         const MeetingNote note = budgetNote().copyWith(
             {.title = QStringLiteral("R&D? #1 + more"), .summary = QStringLiteral("Costs & risks? See #2.")});
         runTask(m_service->emailSummary(note));
-        QCOMPARE(m_launcher.launched.size(), 1);
-        const QByteArray link = m_launcher.launched[0].toEncoded();
+        QCOMPARE(m_launcher.opened.size(), 1);
+        const QByteArray link = m_launcher.opened[0].toEncoded();
         QVERIFY(link.startsWith("mailto:?subject=R%26D%3F%20%231%20%2B%20more&body="));
         const QByteArray encodedBody = link.mid(link.indexOf("&body=") + 6);
         for (const char c : {'+', '&', '?', '#', ' ', '\n'})
@@ -180,9 +180,9 @@ private slots:
 
     void emailWithoutHandlerDoesNothing()
     {
-        m_launcher.handlerAvailable = false;
+        m_launcher.succeed = false;
         runTask(m_service->emailSummary(budgetNote()));
-        QVERIFY(m_launcher.launched.isEmpty());
+        QCOMPARE(m_launcher.opened.size(), 1);
     }
 
     void textSharesAndClipboard()

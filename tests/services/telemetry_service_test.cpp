@@ -1,7 +1,9 @@
 #include "core/utils/clock.h"
 #include "coro_test.h"
 #include "log_capture.h"
+#include "services/cloud_auth.h"
 #include "services/telemetry_service.h"
+#include "fake_cloud.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -55,6 +58,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        t.setFileRemoverForTesting(nullptr);
         Clock::reset();
         t.resetForTesting();
         qunsetenv("NORVEL_HOME_OVERRIDE");
@@ -90,6 +94,8 @@ private Q_SLOTS:
         QTest::newRow("list as text") << QVariant(QVariantList{1, "x"}) << QVariant(QStringLiteral("[1,\"x\"]"));
         QTest::newRow("number kept") << QVariant(2.5) << QVariant(2.5);
         QTest::newRow("null kept") << QVariant() << QVariant::fromValue(nullptr);
+        QTest::newRow("surrogate pair not split") << QVariant(QString(255, 'c') + QString::fromUtf8("\U0001F600"))
+                                                  << QVariant(QString(255, 'c') + QChar(0x2026));
     }
     void contextValuesAreCoerced()
     {
@@ -139,6 +145,93 @@ private Q_SLOTS:
         runTask(t.event("e", {}));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith("[Telemetry] event failed: e → "));
+    }
+
+    // The crash report's log gets the raw context, uncut.
+    void crashLogLineIsRaw()
+    {
+        const QString err(300, 'e');
+        QCOMPARE(TelemetryService::crashLogLine("gemini_proxy_failed", {{"err", err}, {"op", "analyzeAudio"}}),
+                 "gemini_proxy_failed {err: " + err + ", op: analyzeAudio}");
+        QCOMPARE(TelemetryService::crashLogLine("plain", {}), QStringLiteral("plain"));
+    }
+
+    // Files of today-8 ... today: the seven days before today go up and are deleted, the eighth-day file
+    // is deleted unsent, today's file and foreign names stay.
+    void uploadPendingSendsThePastWeek_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("undeletable"); // a day whose file cannot be deleted
+        QTest::addColumn<QString>("failingUpload"); // a day whose upload fails
+        QTest::newRow("signed in") << true << "" << "";
+        QTest::newRow("signed out") << false << "" << "";
+        QTest::newRow("old file cannot be deleted") << true << "2026-02-27" << "";
+        QTest::newRow("uploaded file cannot be deleted") << true << "2026-03-01" << "";
+        QTest::newRow("one upload fails") << true << "" << "2026-03-03";
+    }
+    void uploadPendingSendsThePastWeek()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, undeletable);
+        QFETCH(QString, failingUpload);
+        FakeCloud cloud;
+        cloud.pointDeploymentHere();
+        if (signedIn)
+            CloudAuth::instance().setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {}, std::numeric_limits<qint64>::max());
+        runTask(t.init());
+        const QDate today(2026, 3, 7);
+        for (int back = 0; back <= 8; ++back) {
+            QFile f(dayFile(today.addDays(-back).toString(Qt::ISODate)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"day\":" + QByteArray::number(back) + "}\n");
+        }
+        for (const char *other : {"notes.txt", "norvel-2026-3-1.log", "norvel-2026-03-05.log.bak"}) {
+            QFile f(t.logDir() + "/" + other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (!undeletable.isEmpty())
+            t.setFileRemoverForTesting([this, undeletable](const QString &path) {
+                return path != dayFile(undeletable) && QFile::remove(path);
+            });
+        if (!failingUpload.isEmpty())
+            cloud.addFault({.match = failingUpload, .status = 503});
+        LogCapture log;
+        runTask(t.uploadPending());
+
+        QStringList expectedUploads;
+        QStringList expectedLeft{"norvel-2026-03-05.log.bak", "norvel-2026-03-07.log", "norvel-2026-3-1.log", "notes.txt"};
+        if (!signedIn) {
+            for (int back = 1; back <= 8; ++back)
+                expectedLeft.append("norvel-" + today.addDays(-back).toString(Qt::ISODate) + ".log");
+        } else {
+            for (int back = 1; back <= 7; ++back) {
+                const QString day = today.addDays(-back).toString(Qt::ISODate);
+                if (day != failingUpload)
+                    expectedUploads.append("user-logs/u1/" + day + ".log");
+            }
+            for (const QString &day : {undeletable, failingUpload})
+                if (!day.isEmpty())
+                    expectedLeft.append("norvel-" + day + ".log");
+        }
+        expectedLeft.sort();
+        QStringList uploads = cloud.files.keys();
+        uploads.sort();
+        expectedUploads.sort();
+        QCOMPARE(uploads, expectedUploads);
+        QStringList left = QDir(t.logDir()).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, expectedLeft);
+        if (signedIn) {
+            const FakeCloud::StoredFile first = cloud.files.value("user-logs/u1/2026-03-06.log");
+            QCOMPARE(first.contentType, QStringLiteral("application/x-ndjson"));
+            QCOMPARE(first.data, QByteArray("{\"day\":1}\n"));
+            QVERIFY(log.contains("[Telemetry] uploaded norvel-2026-03-06.log → user-logs/u1/"));
+        }
+        if (undeletable == "2026-03-01")
+            QVERIFY(log.contains("[Telemetry] upload failed for norvel-2026-03-01.log (will retry): "));
+        if (!failingUpload.isEmpty())
+            QVERIFY(log.contains("[Telemetry] upload failed for norvel-" + failingUpload + ".log (will retry): "));
+        CloudAuth::instance().signOut();
     }
 
 private:

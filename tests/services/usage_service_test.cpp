@@ -6,11 +6,12 @@
 #include "services/usage_service.h"
 
 #include "coro_test.h"
-#include "fake_firestore.h"
+#include "fake_cloud.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -46,10 +47,10 @@ class UsageServiceTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<MemorySecureStoreGuard> m_store;
-    std::unique_ptr<FakeFirestore> m_cloud;
+    std::unique_ptr<FakeCloud> m_cloud;
     UsageService &svc = UsageService::instance();
 
-    void signIn() { CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"), {}, std::numeric_limits<qint64>::max()); }
+    void signIn() { CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"), {}, std::numeric_limits<qint64>::max()); }
     QString stored() const { return m_store->store->entries.value(PrefKeys::monthlyUsage); }
     std::optional<MonthlyUsage> storedRecord() const { return MonthlyUsage::fromJsonText(stored()); }
 
@@ -58,7 +59,7 @@ private slots:
     {
         Clock::setOverride([] { return localUs(2026, 3, 15); });
         m_store = std::make_unique<MemorySecureStoreGuard>();
-        m_cloud = std::make_unique<FakeFirestore>();
+        m_cloud = std::make_unique<FakeCloud>();
         qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
         Deployment::reload();
         svc.resetForTesting();
@@ -178,15 +179,17 @@ private slots:
         QCOMPARE(m_cloud->server().lastRequest().method, QByteArray("GET"));
 
         runTask(svc.incrementRecording(UsageSource::ourGemini));
-        const HttpRequest patch = m_cloud->server().lastRequest();
-        QCOMPARE(patch.method, QByteArray("PATCH"));
-        QCOMPARE(patch.header("authorization"), QByteArray("Bearer IDTOKEN"));
+        const HttpRequest commit = m_cloud->server().lastRequest();
+        QCOMPARE(commit.method, QByteArray("POST"));
+        QVERIFY(commit.path.endsWith(":commit"));
+        QCOMPARE(commit.header("authorization"), QByteArray("Bearer test-id-token.uid-1"));
         QStringList mask = m_cloud->lastUpdateMask;
         mask.sort();
         QStringList keys = svc.current.toJson().keys();
         keys.sort();
         QCOMPARE(mask, keys);
-        const QJsonObject typed = patch.json()["fields"].toObject();
+        const QJsonObject typed =
+            commit.json()["writes"].toArray().at(0).toObject()["update"].toObject()["fields"].toObject();
         QCOMPARE(typed["recording_count"].toObject()["integerValue"].toString(), QStringLiteral("6"));
         QCOMPARE(typed["output_tokens"].toObject()["integerValue"].toString(), QStringLiteral("900"));
         QCOMPARE(typed["month_key"].toObject()["stringValue"].toString(), QStringLiteral("2026-03"));
@@ -305,7 +308,7 @@ private slots:
         runTask(svc.reset());
         QCOMPARE(svc.current, MonthlyUsage::fresh("2026-03"));
         // Another account signs in; its first count carries none of the old counters.
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("IDTOKEN"), {},
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
                                          std::numeric_limits<qint64>::max());
         runTask(svc.incrementRecording(UsageSource::local));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 1);

@@ -96,7 +96,7 @@ QString FakeHttpServer::baseUrl() const
 
 quint16 FakeHttpServer::port() const
 {
-    return m_server.serverPort();
+    return m_server.isListening() ? m_server.serverPort() : m_port;
 }
 
 void FakeHttpServer::route(const QByteArray &method, const QString &path, Handler handler)
@@ -113,6 +113,16 @@ void FakeHttpServer::clearRequests()
 {
     m_requests.clear();
     m_abandoned = 0;
+}
+
+void FakeHttpServer::setRefusing(bool refusing)
+{
+    if (refusing) {
+        m_port = m_server.serverPort();
+        m_server.close();
+    } else if (!m_server.isListening() && !m_server.listen(QHostAddress::LocalHost, m_port)) {
+        qFatal("fake server cannot listen again: %s", qPrintable(m_server.errorString()));
+    }
 }
 
 void FakeHttpServer::onNewConnection()

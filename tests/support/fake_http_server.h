@@ -80,6 +80,8 @@ public:
     // Requests whose connection the client closed before the answer went out (aborted calls).
     int abandonedCount() const { return m_abandoned; }
     void clearRequests();
+    // Refused connections on demand: stops listening, and listens again on the same port.
+    void setRefusing(bool refusing);
 
 private:
     struct Connection;
@@ -94,6 +96,7 @@ private:
     QList<HttpRequest> m_requests;
     QHash<QTcpSocket *, Connection *> m_connections;
     int m_abandoned = 0;
+    quint16 m_port = 0;
 };
 
 } // namespace norvel::test

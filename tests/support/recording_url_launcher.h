@@ -3,24 +3,25 @@
 #include "core/utils/url_launcher.h"
 
 #include <QList>
+#include <QUrl>
+#include <functional>
 
 namespace norvel::test {
 
-// Records the links it is asked to open; `handlerAvailable` false plays a desktop without a handler.
+// Records every address it is asked to open; onOpen plays the browser.
 class RecordingUrlLauncher : public UrlLauncher
 {
 public:
-    bool canLaunch(const QUrl &url) override { return handlerAvailable && isAllowed(url); }
-    bool launch(const QUrl &url) override
+    bool openUrl(const QUrl &url) override
     {
-        if (!isAllowed(url))
-            return false;
-        launched << url;
-        return true;
+        opened.append(url);
+        if (onOpen)
+            onOpen(url);
+        return succeed;
     }
-
-    QList<QUrl> launched;
-    bool handlerAvailable = true;
+    QList<QUrl> opened;
+    bool succeed = true;
+    std::function<void(const QUrl &)> onOpen;
 };
 
 } // namespace norvel::test

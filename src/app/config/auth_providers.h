@@ -1,33 +1,40 @@
 #pragma once
 
-#include "core/utils/notifier.h"
+#include "config/auth_derived_notifier.h"
+#include "config/auth_state_notifier.h"
+#include "config/cross_account_wipe_guard.h"
 #include "core/utils/provider_container.h"
 #include "services/auth_service.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_user.h"
 
-#include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace norvel {
 
-// The sign-in state: the user, or nullopt while signed out (also while loading or failed).
-// Follows the backend's auth service (CloudAuth).
-using AuthStateNotifier = Notifier<std::optional<CloudUser>>;
+// The account's providers. Screens learn about the account only through these; services that need the
+// user id read CloudAuth::instance().currentUser() at the moment of the call.
+
+// The sign-in state, following the backend's auth service (CloudAuth); loading until the stored session is read.
 inline const Provider<AuthStateNotifier> authStateProvider{"authStateProvider", [](ProviderContainer &) {
-    auto n = std::make_shared<AuthStateNotifier>(CloudAuth::instance().currentUser());
-    QObject::connect(&CloudAuth::instance(), &CloudAuth::authStateChanged, n.get(),
+    CloudAuth &auth = CloudAuth::instance();
+    auto n = std::make_shared<AuthStateNotifier>(auth.currentUser(), !auth.isRestored());
+    QObject::connect(&auth, &CloudAuth::authStateChanged, n.get(),
                      [p = n.get()] { p->setState(CloudAuth::instance().currentUser()); });
     return n;
 }};
 
-// The one sign-in service.
+// The one sign-in service (e-mail, Google, Apple, sign-out).
 inline const Provider<AuthService> authServiceProvider{
     "authServiceProvider", [](ProviderContainer &) { return std::make_shared<AuthService>(); }};
+
+// The user of authStateProvider; none while loading or signed out.
+using CurrentUserNotifier = AuthDerivedNotifier<std::optional<CloudUser>>;
+inline const Provider<CurrentUserNotifier> currentUserProvider{"currentUserProvider", [](ProviderContainer &c) {
+    return std::make_shared<CurrentUserNotifier>(c.read(authStateProvider),
+                                                 [](const std::optional<CloudUser> &u) { return u; });
+}};
 
 // True exactly while a user is signed in; follows authStateProvider.
 class IsSignedInNotifier : public Notifier<bool>
@@ -39,30 +46,28 @@ inline const Provider<IsSignedInNotifier> isSignedInProvider{
     "isSignedInProvider",
     [](ProviderContainer &c) { return std::make_shared<IsSignedInNotifier>(c.read(authStateProvider)); }};
 
-// Clears one account's local data before another account uses it. Lives as long as the root view.
-class CrossAccountWipeGuard : public QObject
-{
-    Q_OBJECT
-public:
-    using Wipe = std::function<QCoro::Task<void>()>;
-    CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe);
+// Signed out: ""; otherwise the display name when there is one (even an empty one), else the e-mail up
+// to its first "@", else "User".
+QString userDisplayNameFor(const std::optional<CloudUser> &user);
 
-    // The local data wipe; replaced by tests.
-    static Wipe defaultWipe(ProviderContainer &container);
+using AccountTextNotifier = AuthDerivedNotifier<std::optional<QString>>;
+inline const Provider<AccountTextNotifier> userEmailProvider{"userEmailProvider", [](ProviderContainer &c) {
+    return std::make_shared<AccountTextNotifier>(c.read(authStateProvider), [](const std::optional<CloudUser> &u) {
+        return u ? u->email : std::nullopt;
+    });
+}};
+inline const Provider<AccountTextNotifier> userPhotoUrlProvider{"userPhotoUrlProvider", [](ProviderContainer &c) {
+    return std::make_shared<AccountTextNotifier>(c.read(authStateProvider), [](const std::optional<CloudUser> &u) {
+        return u ? u->photoUrl : std::nullopt;
+    });
+}};
+using AccountNameNotifier = AuthDerivedNotifier<QString>;
+inline const Provider<AccountNameNotifier> userDisplayNameProvider{
+    "userDisplayNameProvider", [](ProviderContainer &c) {
+        return std::make_shared<AccountNameNotifier>(c.read(authStateProvider), &userDisplayNameFor);
+    }};
 
-    // The account whose run has finished, wipe included; nothing while signed out or while a run is pending.
-    // Work that must see only the new account's local data (the usage merge) waits for it.
-    std::optional<QString> settledUid() const { return m_settledUid; }
-
-Q_SIGNALS:
-    void settled();
-
-private:
-    [[nodiscard]] static QCoro::Task<void> onAuthState(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
-    static void markSettled(const QPointer<CrossAccountWipeGuard> &self, const std::optional<QString> &uid);
-    Wipe m_wipe;
-    std::optional<QString> m_settledUid;
-};
+// The wipe guard (see CrossAccountWipeGuard); the root view keeps it for the whole run.
 inline const Provider<CrossAccountWipeGuard> crossAccountWipeGuardProvider{
     "crossAccountWipeGuardProvider", [](ProviderContainer &c) {
         return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), CrossAccountWipeGuard::defaultWipe(c));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/utils/desktop_url_launcher.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/share_sink.h"
 #include "core/utils/system_clipboard.h"
+#include "core/utils/url_launcher.h"
 #include "services/share_service.h"
 
 #include <stdexcept>
@@ -12,7 +12,7 @@ namespace norvel {
 
 // Web and mail links (https and mailto only).
 inline const Provider<UrlLauncher> urlLauncherProvider{
-    "urlLauncherProvider", [](ProviderContainer &) { return std::make_shared<DesktopUrlLauncher>(); }};
+    "urlLauncherProvider", [](ProviderContainer &) { return std::make_shared<SystemUrlLauncher>(); }};
 
 inline const Provider<Clipboard> clipboardProvider{
     "clipboardProvider", [](ProviderContainer &) { return std::make_shared<SystemClipboard>(); }};

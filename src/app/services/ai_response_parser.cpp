@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace norvel {
 
 namespace {
@@ -71,7 +73,8 @@ QString AiResponseParser::valueText(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Double: {
         const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 9.0e15)
+        // The range first: converting a double beyond 64 bits to an integer is undefined.
+        if (qAbs(d) < 9.0e15 && d == std::trunc(d))
             return QString::number(static_cast<qint64>(d));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }

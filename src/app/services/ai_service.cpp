@@ -215,7 +215,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
     const std::shared_ptr<GeminiClient> model = m_model;
     try {
         const QString prompt = AiPrompts::audioAnalysis(language, detailLevel);
-        std::optional<GeminiClient::InlineData> audio(std::in_place, mimeType, bytes);
+        const std::optional<GeminiClient::InlineData> audio(GeminiClient::InlineData{mimeType, bytes});
         bytes.clear();
         const std::optional<QString> text = co_await model->generateContent(prompt, audio, true, cancel);
         logLine(QStringLiteral("[AiService] Response received: ") + textPrefix(model->mask(text.value_or(QString())), 200)

@@ -1,23 +1,28 @@
 #pragma once
 
+#include "core/utils/secure_storage.h"
+#include "services/auth_error.h"
 #include "services/cloud_user.h"
+#include "services/identity_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace norvel {
 
-class AuthError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The auth service of the default backend app: the signed-in user and the ID token that proves it
-// to the cloud functions and the document store. One per process.
+// The auth service of the default backend app: the signed-in user, the ID token that proves it to the
+// document store, the file storage and the cloud functions, and the session kept across runs.
+// One per process.
+//
+// The session (uid, e-mail, name, photo address, refresh token) lives in the keychain under its own
+// service ("<keychain service> Account"), apart from the preference keys, so no local data wipe can
+// delete the account that is signed in. restoreSession() reads it back at start without the network;
+// the ID token is fetched with the refresh token when first needed. A refresh that the token service
+// refuses for good (expired, disabled, deleted account, invalid token) ends the session; a network
+// failure never does.
 class CloudAuth : public QObject
 {
     Q_OBJECT
@@ -25,18 +30,42 @@ public:
     static CloudAuth &instance();
 
     std::optional<CloudUser> currentUser() const;
+    // False until restoreSession() has finished (the sign-in state is still loading).
+    bool isRestored() const { return m_restored; }
+
+    [[nodiscard]] QCoro::Task<void> restoreSession();
 
     // The user's ID token; when it has expired (or forceRefresh), a new one from the token service.
     // Throws AuthError when nobody is signed in or the refresh fails.
     [[nodiscard]] QCoro::Task<QString> idToken(bool forceRefresh = false);
 
-    // Starts the session of a completed sign-in.
+    // Sign-ins through the identity service; the session is stored before they return. Errors of the
+    // service reach the caller as AuthError.
+    [[nodiscard]] QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
+    [[nodiscard]] QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
+    [[nodiscard]] QCoro::Task<UserCredential> signInWithIdp(QString providerId, QString idToken, QString accessToken,
+                                              QString rawNonce = {});
+    // Sets the signed-in user's display name at the service and here.
+    [[nodiscard]] QCoro::Task<void> updateDisplayName(QString displayName);
+
+    // A session held in memory only (tests; nothing is stored).
     void setSession(CloudUser user, QString idToken, QString refreshToken, qint64 expiresAtMs);
+    // Ends the session at once; the stored copy is removed right after (await sessionStored()).
     void signOut();
+    // Completes when the keychain holds the current session state.
+    [[nodiscard]] QCoro::Task<void> sessionStored();
+
+    // Tests: the store of the session (nullptr: the keychain), and forgetting everything in memory as a
+    // restart would (the stored session stays).
+    static void setSessionBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
+    void resetForTesting();
+
+    static QString sessionServiceName();
 
 Q_SIGNALS:
-    // Every sign-in and sign-out.
+    // Every sign-in and sign-out, and the end of restoreSession().
     void authStateChanged();
+    void sessionWriteIdle();
 
 private:
     CloudAuth() = default;
@@ -48,8 +77,19 @@ private:
         QString refreshToken;
         qint64 expiresAtMs = 0;
     };
+    UserCredential start(const IdentitySession &s);
+    void persist();
+    [[nodiscard]] static QCoro::Task<void> runWriter(CloudAuth *self);
+    SecureStoreBackend &backend();
+
     std::optional<Session> m_session;
     quint64 m_generation = 0;
+    bool m_restored = false;
+    bool m_stored = false; // the keychain may hold a session
+    // The keychain writer: the last wanted state is what ends up stored.
+    std::optional<QString> m_wanted;
+    bool m_dirty = false;
+    bool m_writing = false;
 };
 
 } // namespace norvel

@@ -1,15 +1,18 @@
 #include "services/document_store.h"
 
 #include "core/utils/deployment.h"
+#include "core/utils/log.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
+#include "services/document_transaction.h"
+#include "services/field_path.h"
 #include "services/rest_call.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QUrlQuery>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <exception>
 
 namespace norvel {
 
@@ -17,61 +20,81 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
-QUrl documentUrl(const QString &path)
+QString enc(const QString &s)
 {
-    QString project = CloudBackend::instance().options().projectId;
-    if (project.isEmpty())
-        project = Deployment::get().firebaseProjectId;
-    QString encoded;
-    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        encoded += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
-    return QUrl(Deployment::get().firestoreBaseUrl + QStringLiteral("/projects/")
-                + QString::fromLatin1(QUrl::toPercentEncoding(project))
-                + QStringLiteral("/databases/(default)/documents") + encoded);
+    return QString::fromLatin1(QUrl::toPercentEncoding(s));
 }
 
-// A field path segment: simple names as they are, others in backticks.
-QString fieldPath(const QString &name)
+// Checks a slash-separated path; documents have an even number of segments, collections an odd one.
+QStringList checkedSegments(const QString &path, bool document)
 {
-    static const QRegularExpression simple(QStringLiteral("^[A-Za-z_][A-Za-z_0-9]*$"));
-    if (simple.match(name).hasMatch())
-        return name;
-    QString escaped = name;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('`'), QStringLiteral("\\`"));
-    return QLatin1Char('`') + escaped + QLatin1Char('`');
-}
-
-[[nodiscard]] QCoro::Task<QNetworkRequest> authorizedRequest(QUrl url)
-{
-    if (!CloudAuth::instance().currentUser())
-        throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));
-    if (!Deployment::safeForSecrets(url))
-        throw DocumentStoreException(QStringLiteral("failed-precondition"),
-                                     QStringLiteral("refusing to send credentials over an insecure connection"));
-    QString token;
-    try {
-        token = co_await CloudAuth::instance().idToken();
-    } catch (const AuthError &e) {
-        throw DocumentStoreException(QStringLiteral("unauthenticated"), QString::fromUtf8(e.what()));
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (const QString &s : segments) {
+        if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
+            throw DocumentStoreException(QStringLiteral("invalid-argument"), QStringLiteral("malformed path"));
     }
-    QNetworkRequest req(url);
-    req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    co_return req;
+    if ((segments.size() % 2 == 0) != document)
+        throw DocumentStoreException(QStringLiteral("invalid-argument"),
+                                     document ? QStringLiteral("not a document path") : QStringLiteral("not a collection path"));
+    return segments;
 }
 
-[[noreturn]] void throwFor(const RestReply &reply)
+QString encodedPath(const QStringList &segments)
 {
-    if (reply.transportFailed())
-        throw DocumentStoreException(QStringLiteral("unavailable"), RestCall::transportErrorText(reply));
-    const QJsonObject err = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject();
-    QString code = err.value(QStringLiteral("status")).toString().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
-    if (code.isEmpty())
-        code = QStringLiteral("unknown");
-    QString message = err.value(QStringLiteral("message")).toString();
-    if (message.isEmpty())
-        message = QStringLiteral("HTTP ") + QString::number(reply.status);
-    throw DocumentStoreException(code, message);
+    QString out;
+    for (const QString &s : segments)
+        out += QLatin1Char('/') + enc(s);
+    return out;
+}
+
+// Removes server timestamps (noting their paths) and, for a merge, empty maps.
+QVariantMap stripped(const QVariantMap &fields, bool dropEmptyMaps, const QStringList &prefix, QStringList &transforms)
+{
+    QVariantMap out;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QStringList path = prefix + QStringList{it.key()};
+        if (DocumentValueCodec::isServerTimestamp(it.value())) {
+            transforms.append(FieldPath::join(path));
+            continue;
+        }
+        if (it.value().metaType().id() == QMetaType::QVariantMap) {
+            const QVariantMap inner = stripped(it.value().toMap(), dropEmptyMaps, path, transforms);
+            if (inner.isEmpty() && dropEmptyMaps)
+                continue;
+            out.insert(it.key(), inner);
+            continue;
+        }
+        out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+void collectLeaves(const QVariantMap &fields, const QStringList &prefix, QStringList &out)
+{
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QStringList path = prefix + QStringList{it.key()};
+        if (DocumentValueCodec::isServerTimestamp(it.value()))
+            continue;
+        if (it.value().metaType().id() == QMetaType::QVariantMap)
+            collectLeaves(it.value().toMap(), path, out); // an empty map adds nothing
+        else
+            out.append(FieldPath::join(path));
+    }
+}
+
+QJsonObject preconditionJson(const Precondition &p)
+{
+    QJsonObject out;
+    if (p.exists)
+        out.insert(QStringLiteral("exists"), *p.exists);
+    if (p.updateTime)
+        out.insert(QStringLiteral("updateTime"), p.updateTime->toString());
+    return out;
+}
+
+DocTimestamp timeOf(const QJsonValue &v)
+{
+    return DocTimestamp::parse(v.toString()).value_or(DocTimestamp{});
 }
 
 } // namespace
@@ -81,113 +104,329 @@ DocumentStoreException::DocumentStoreException(const QString &code, const QStrin
       m_code(code)
 {}
 
-QJsonValue DocumentStore::encodeValue(const QVariant &value)
+DocumentWrite DocumentWrite::set(QString path, QVariantMap fields, Precondition pre)
 {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return QJsonObject{{QStringLiteral("nullValue"), QJsonValue::Null}};
-    case QMetaType::Bool:
-        return QJsonObject{{QStringLiteral("booleanValue"), value.toBool()}};
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-        return QJsonObject{{QStringLiteral("integerValue"), QString::number(value.toLongLong())}};
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QJsonObject{{QStringLiteral("doubleValue"), value.toDouble()}};
-    case QMetaType::QVariantMap: {
-        QJsonObject fields;
-        const QVariantMap m = value.toMap();
-        for (auto it = m.begin(); it != m.end(); ++it)
-            fields.insert(it.key(), encodeValue(it.value()));
-        return QJsonObject{{QStringLiteral("mapValue"), QJsonObject{{QStringLiteral("fields"), fields}}}};
+    return DocumentWrite{Kind::Set, std::move(path), std::move(fields), pre};
+}
+
+DocumentWrite DocumentWrite::merge(QString path, QVariantMap fields, Precondition pre)
+{
+    return DocumentWrite{Kind::Merge, std::move(path), std::move(fields), pre};
+}
+
+DocumentWrite DocumentWrite::remove(QString path, Precondition pre)
+{
+    return DocumentWrite{Kind::Delete, std::move(path), {}, pre};
+}
+
+DocumentStore &DocumentStore::instance()
+{
+    static DocumentStore store;
+    return store;
+}
+
+QString DocumentStore::documentPath(const QStringList &segments)
+{
+    for (const QString &s : segments) {
+        if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") || s.contains(QLatin1Char('/')))
+            throw DocumentStoreException(QStringLiteral("invalid-argument"),
+                                         QStringLiteral("a path segment is empty or holds \"/\""));
     }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QJsonArray values;
-        for (const QVariant &v : value.toList())
-            values.append(encodeValue(v));
-        return QJsonObject{{QStringLiteral("arrayValue"), QJsonObject{{QStringLiteral("values"), values}}}};
-    }
-    default:
-        return QJsonObject{{QStringLiteral("stringValue"), value.toString()}};
+    return segments.join(QLatin1Char('/'));
+}
+
+QString DocumentStore::newDocumentId()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString id;
+    for (int i = 0; i < 20; ++i)
+        id += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]);
+    return id;
+}
+
+QStringList DocumentStore::mergeMask(const QVariantMap &fields)
+{
+    QStringList out;
+    collectLeaves(fields, {}, out);
+    return out;
+}
+
+QString DocumentStore::rootUrl() const
+{
+    QString project = CloudBackend::instance().options().projectId;
+    if (project.isEmpty())
+        project = Deployment::get().firebaseProjectId;
+    return Deployment::get().firestoreBaseUrl + QStringLiteral("/projects/") + enc(project)
+           + QStringLiteral("/databases/(default)/documents");
+}
+
+QString DocumentStore::resourceName(const QString &path) const
+{
+    QString project = CloudBackend::instance().options().projectId;
+    if (project.isEmpty())
+        project = Deployment::get().firebaseProjectId;
+    return QStringLiteral("projects/") + project + QStringLiteral("/databases/(default)/documents/") + path;
+}
+
+Document DocumentStore::fromJson(const QJsonObject &doc) const
+{
+    Document out;
+    const QString name = doc.value(QStringLiteral("name")).toString();
+    const QString marker = QStringLiteral("/documents/");
+    const qsizetype at = name.indexOf(marker);
+    out.path = at >= 0 ? name.mid(at + marker.size()) : name;
+    out.fields = DocumentValueCodec::decodeFields(doc.value(QStringLiteral("fields")).toObject());
+    out.createTime = timeOf(doc.value(QStringLiteral("createTime")));
+    out.updateTime = timeOf(doc.value(QStringLiteral("updateTime")));
+    return out;
+}
+
+QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
+                                               bool notFoundIsEmpty)
+{
+    CloudBackend::instance().markDocumentStoreUsed();
+    const bool signedIn = CloudAuth::instance().currentUser().has_value();
+    if (needsUser && !signedIn)
+        throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));
+    const QUrl target(url, QUrl::StrictMode);
+    const QByteArray payload = body.isNull() ? QByteArray() : body.toJson(QJsonDocument::Compact);
+    for (int attempt = 0;; ++attempt) {
+        QNetworkRequest req(target);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (signedIn) {
+            if (!Deployment::safeForSecrets(target))
+                throw DocumentStoreException(QStringLiteral("failed-precondition"),
+                                             QStringLiteral("refusing to send credentials over an insecure connection"));
+            QString token;
+            try {
+                token = co_await CloudAuth::instance().idToken(attempt > 0);
+            } catch (const AuthError &e) {
+                throw DocumentStoreException(QStringLiteral("unauthenticated"), QString::fromUtf8(e.what()));
+            }
+            req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        } else if (!Deployment::get().firebaseApiKey.isEmpty() && Deployment::safeForSecrets(target)) {
+            // Signed out: public collections are read with the app's key (in the header, never the address).
+            req.setRawHeader("X-Goog-Api-Key", Deployment::get().firebaseApiKey.toUtf8());
+        }
+        const CancelToken never;
+        const RestReply reply = co_await RestCall::send(req, verb, payload, never, kTimeoutMs);
+        if (reply.status >= 200 && reply.status < 300)
+            co_return QJsonDocument::fromJson(reply.body);
+        if (reply.status == 404 && notFoundIsEmpty)
+            co_return QJsonDocument();
+        // An ID token that the service no longer accepts: once more with a fresh one.
+        if (reply.status == 401 && signedIn && attempt == 0)
+            continue;
+        if (reply.transportFailed())
+            throw DocumentStoreException(QStringLiteral("unavailable"), RestCall::transportErrorText(reply));
+        QJsonObject err = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject();
+        if (err.isEmpty()) // runQuery answers errors inside an array
+            err = QJsonDocument::fromJson(reply.body).array().at(0).toObject().value(QStringLiteral("error")).toObject();
+        QString code =
+            err.value(QStringLiteral("status")).toString().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+        if (code.isEmpty())
+            code = reply.status >= 500 ? QStringLiteral("unavailable") : QStringLiteral("unknown");
+        QString message = err.value(QStringLiteral("message")).toString();
+        if (message.isEmpty())
+            message = QStringLiteral("HTTP ") + QString::number(reply.status);
+        throw DocumentStoreException(code, message);
     }
 }
 
-QVariant DocumentStore::decodeValue(const QJsonObject &typed)
+QCoro::Task<std::optional<Document>> DocumentStore::get(QString path)
 {
-    if (typed.contains(QStringLiteral("integerValue"))) {
-        const QJsonValue v = typed.value(QStringLiteral("integerValue"));
-        return v.isString() ? QVariant(v.toString().toLongLong()) : QVariant(static_cast<qint64>(v.toDouble()));
+    const QString noTransaction;
+    co_return co_await getIn(path, noTransaction);
+}
+
+QCoro::Task<std::optional<Document>> DocumentStore::getIn(QString path, QString transaction)
+{
+    QString url = rootUrl() + encodedPath(checkedSegments(path, true));
+    if (!transaction.isEmpty())
+        url += QStringLiteral("?transaction=") + enc(transaction);
+    const QByteArray verb("GET");
+    const QJsonDocument none;
+    const QJsonDocument reply = co_await call(verb, url, none, false, true);
+    if (reply.isNull())
+        co_return std::nullopt;
+    co_return fromJson(reply.object());
+}
+
+QCoro::Task<DocumentPage> DocumentStore::listPage(QString collectionPath, int pageSize, QString pageToken,
+                                                  QString orderBy)
+{
+    QString url = rootUrl() + encodedPath(checkedSegments(collectionPath, false)) + QStringLiteral("?pageSize=")
+                  + QString::number(pageSize);
+    if (!pageToken.isEmpty())
+        url += QStringLiteral("&pageToken=") + enc(pageToken);
+    if (!orderBy.isEmpty())
+        url += QStringLiteral("&orderBy=") + enc(orderBy);
+    const QByteArray verb("GET");
+    const QJsonDocument none;
+    const QJsonDocument reply = co_await call(verb, url, none, false, true);
+    DocumentPage page;
+    for (const QJsonValue &d : reply.object().value(QStringLiteral("documents")).toArray())
+        page.documents.append(fromJson(d.toObject()));
+    page.nextPageToken = reply.object().value(QStringLiteral("nextPageToken")).toString();
+    co_return page;
+}
+
+QCoro::Task<QList<Document>> DocumentStore::list(QString collectionPath, int pageSize)
+{
+    QList<Document> out;
+    QString token;
+    do {
+        const DocumentPage page = co_await listPage(collectionPath, pageSize, token);
+        out += page.documents;
+        token = page.nextPageToken;
+    } while (!token.isEmpty());
+    co_return out;
+}
+
+QCoro::Task<QList<Document>> DocumentStore::runQuery(QString parentPath, StructuredQuery query)
+{
+    const QString parent = parentPath.isEmpty() ? QString() : encodedPath(checkedSegments(parentPath, true));
+    const QString url = rootUrl() + parent + QStringLiteral(":runQuery");
+    const QJsonDocument body(QJsonObject{{QStringLiteral("structuredQuery"), query.toJson()}});
+    const QByteArray verb("POST");
+    const QJsonDocument reply = co_await call(verb, url, body, false);
+    QList<Document> out;
+    for (const QJsonValue &item : reply.array()) {
+        const QJsonObject doc = item.toObject().value(QStringLiteral("document")).toObject();
+        if (!doc.isEmpty())
+            out.append(fromJson(doc));
     }
-    if (typed.contains(QStringLiteral("doubleValue")))
-        return typed.value(QStringLiteral("doubleValue")).toDouble();
-    if (typed.contains(QStringLiteral("booleanValue")))
-        return typed.value(QStringLiteral("booleanValue")).toBool();
-    if (typed.contains(QStringLiteral("stringValue")))
-        return typed.value(QStringLiteral("stringValue")).toString();
-    if (typed.contains(QStringLiteral("timestampValue")))
-        return typed.value(QStringLiteral("timestampValue")).toString();
-    if (typed.contains(QStringLiteral("mapValue"))) {
-        QVariantMap out;
-        const QJsonObject fields =
-            typed.value(QStringLiteral("mapValue")).toObject().value(QStringLiteral("fields")).toObject();
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            out.insert(it.key(), decodeValue(it.value().toObject()));
-        return out;
+    co_return out;
+}
+
+QCoro::Task<QString> DocumentStore::create(QString collectionPath, QVariantMap fields, QString documentId)
+{
+    checkedSegments(collectionPath, false);
+    const QString id = documentId.isEmpty() ? newDocumentId() : documentId;
+    const QString path = collectionPath + QLatin1Char('/') + documentPath({id});
+    const QList<DocumentWrite> writes{DocumentWrite::set(path, fields, Precondition::mustNotExist())};
+    co_await commit(writes);
+    co_return id;
+}
+
+QCoro::Task<void> DocumentStore::set(QString path, QVariantMap fields, Precondition pre)
+{
+    const QList<DocumentWrite> writes{DocumentWrite::set(path, fields, pre)};
+    co_await commit(writes);
+}
+
+QCoro::Task<void> DocumentStore::merge(QString path, QVariantMap fields, Precondition pre)
+{
+    const QList<DocumentWrite> writes{DocumentWrite::merge(path, fields, pre)};
+    co_await commit(writes);
+}
+
+QCoro::Task<void> DocumentStore::remove(QString path, Precondition pre)
+{
+    const QList<DocumentWrite> writes{DocumentWrite::remove(path, pre)};
+    co_await commit(writes);
+}
+
+QCoro::Task<CommitResult> DocumentStore::commit(QList<DocumentWrite> writes)
+{
+    const QString noTransaction;
+    co_return co_await commitIn(writes, noTransaction);
+}
+
+QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, QString transaction)
+{
+    QJsonArray out;
+    for (const DocumentWrite &w : writes) {
+        checkedSegments(w.path, true);
+        QJsonObject write;
+        if (w.kind == DocumentWrite::Kind::Delete) {
+            write.insert(QStringLiteral("delete"), resourceName(w.path));
+        } else {
+            QStringList transforms;
+            const bool merge = w.kind == DocumentWrite::Kind::Merge;
+            const QVariantMap fields = stripped(w.fields, merge, {}, transforms);
+            QJsonObject update{{QStringLiteral("name"), resourceName(w.path)}};
+            update.insert(QStringLiteral("fields"), DocumentValueCodec::encodeFields(fields));
+            write.insert(QStringLiteral("update"), update);
+            if (merge)
+                write.insert(QStringLiteral("updateMask"),
+                             QJsonObject{{QStringLiteral("fieldPaths"), QJsonArray::fromStringList(mergeMask(w.fields))}});
+            if (!transforms.isEmpty()) {
+                QJsonArray list;
+                for (const QString &path : transforms)
+                    list.append(QJsonObject{{QStringLiteral("fieldPath"), path},
+                                            {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
+                write.insert(QStringLiteral("updateTransforms"), list);
+            }
+        }
+        if (!w.precondition.isEmpty())
+            write.insert(QStringLiteral("currentDocument"), preconditionJson(w.precondition));
+        out.append(write);
     }
-    if (typed.contains(QStringLiteral("arrayValue"))) {
-        QVariantList out;
-        for (const QJsonValue &v :
-             typed.value(QStringLiteral("arrayValue")).toObject().value(QStringLiteral("values")).toArray())
-            out.append(decodeValue(v.toObject()));
-        return out;
+    QJsonObject body{{QStringLiteral("writes"), out}};
+    if (!transaction.isEmpty())
+        body.insert(QStringLiteral("transaction"), transaction);
+    const QByteArray verb("POST");
+    const QString url = rootUrl() + QStringLiteral(":commit");
+    const QJsonDocument payload(body);
+    const QJsonDocument reply = co_await call(verb, url, payload, true);
+    CommitResult result;
+    result.commitTime = timeOf(reply.object().value(QStringLiteral("commitTime")));
+    for (const QJsonValue &r : reply.object().value(QStringLiteral("writeResults")).toArray())
+        result.updateTimes.append(timeOf(r.toObject().value(QStringLiteral("updateTime"))));
+    co_return result;
+}
+
+QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAttempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        const QByteArray verb("POST");
+        const QString beginUrl = rootUrl() + QStringLiteral(":beginTransaction");
+        const QJsonDocument empty{QJsonObject()};
+        const QJsonDocument begun = co_await call(verb, beginUrl, empty, true);
+        const QString id = begun.object().value(QStringLiteral("transaction")).toString();
+        DocumentTransaction tx(*this, id);
+        std::exception_ptr failure;
+        bool aborted = false;
+        try {
+            co_await body(tx);
+            co_await commitIn(tx.writes(), id);
+            co_return;
+        } catch (const DocumentStoreException &e) {
+            aborted = e.code() == QLatin1String("aborted");
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (aborted && attempt < maxAttempts) {
+            logLine(QStringLiteral("[Firestore] transaction aborted; retrying (attempt ") + QString::number(attempt + 1)
+                    + QLatin1Char(')'));
+            continue;
+        }
+        if (!aborted) {
+            // Frees the documents the transaction holds; a failure here changes nothing for the caller.
+            const QString rollbackUrl = rootUrl() + QStringLiteral(":rollback");
+            const QJsonDocument rollback(QJsonObject{{QStringLiteral("transaction"), id}});
+            try {
+                co_await call(verb, rollbackUrl, rollback, true);
+            } catch (const std::exception &) {
+            }
+        }
+        std::rethrow_exception(failure);
     }
-    return QVariant::fromValue(nullptr);
 }
 
 QCoro::Task<std::optional<QVariantMap>> DocumentStore::getDocument(QString path)
 {
-    CloudBackend::instance().markDocumentStoreUsed();
-    const QUrl url = documentUrl(path);
-    const QNetworkRequest req = co_await authorizedRequest(url);
-    const QByteArray verb("GET");
-    const QByteArray noBody;
-    const CancelToken never;
-    const RestReply reply = co_await RestCall::send(req, verb, noBody, never, kTimeoutMs);
-    if (reply.status == 404)
+    const std::optional<Document> doc = co_await instance().get(path);
+    if (!doc)
         co_return std::nullopt;
-    if (reply.status != 200)
-        throwFor(reply);
-    QVariantMap out;
-    const QJsonObject fields = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("fields")).toObject();
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        out.insert(it.key(), decodeValue(it.value().toObject()));
-    co_return out;
+    co_return doc->fields;
 }
 
 QCoro::Task<void> DocumentStore::mergeSet(QString path, QVariantMap fields)
 {
-    CloudBackend::instance().markDocumentStoreUsed();
-    QUrl url = documentUrl(path);
-    QUrlQuery query;
-    QJsonObject typed;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        query.addQueryItem(QStringLiteral("updateMask.fieldPaths"), fieldPath(it.key()));
-        typed.insert(it.key(), encodeValue(it.value()));
-    }
-    url.setQuery(query);
-    const QNetworkRequest req = co_await authorizedRequest(url);
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("fields"), typed}}).toJson(QJsonDocument::Compact);
-    const QByteArray verb("PATCH");
-    const CancelToken never;
-    const RestReply reply = co_await RestCall::send(req, verb, body, never, kTimeoutMs);
-    if (reply.status != 200)
-        throwFor(reply);
+    co_await instance().merge(path, fields);
 }
 
 } // namespace norvel

@@ -1,14 +1,27 @@
 #pragma once
 
+#include "services/doc_timestamp.h"
+#include "services/document_value_codec.h"
+#include "services/structured_query.h"
+
 #include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QList>
+#include <QNetworkRequest>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 namespace norvel {
 
-// A failure of the document store; code is the lower-case status ("permission-denied", "unavailable").
+class DocumentTransaction;
+struct RestReply;
+
+// A failure of the document store; code is the lower-case status ("permission-denied", "aborted",
+// "not-found", "unavailable" for transport failures). The text never holds a token or the request address.
 class DocumentStoreException : public std::runtime_error
 {
 public:
@@ -19,20 +32,119 @@ private:
     QString m_code;
 };
 
-// The cloud document store of the default app over its REST form, as the signed-in user.
-// Paths are slash-separated document paths such as "users/{uid}/usage/2026-03".
-// Values: qint64/int (integerValue), double, bool, QString, null, QVariantMap, QVariantList.
+// One stored document. path is relative to the database root ("users/u1/notes/n1").
+struct Document
+{
+    QString path;
+    QVariantMap fields;
+    DocTimestamp createTime;
+    DocTimestamp updateTime;
+
+    QString id() const { return path.section(QLatin1Char('/'), -1); }
+};
+
+struct DocumentPage
+{
+    QList<Document> documents;
+    QString nextPageToken; // empty on the last page
+};
+
+// What must hold of the stored document for a write to go through.
+struct Precondition
+{
+    std::optional<bool> exists;
+    std::optional<DocTimestamp> updateTime;
+
+    static Precondition mustExist() { return Precondition{true, std::nullopt}; }
+    static Precondition mustNotExist() { return Precondition{false, std::nullopt}; }
+    static Precondition updatedAt(DocTimestamp t) { return Precondition{std::nullopt, t}; }
+    bool isEmpty() const { return !exists && !updateTime; }
+};
+
+// One write of a commit.
+//  set:    the document becomes exactly these fields;
+//  merge:  only the leaf paths of these fields are written (maps recurse, arrays are leaves, an empty map
+//          names nothing), so entries the fields do not name stay as they are in the cloud;
+//  remove: the document is deleted.
+// A ServerTimestamp value in set or merge becomes the commit time of the service.
+struct DocumentWrite
+{
+    enum class Kind { Set, Merge, Delete };
+    Kind kind = Kind::Merge;
+    QString path;
+    QVariantMap fields;
+    Precondition precondition;
+
+    static DocumentWrite set(QString path, QVariantMap fields, Precondition pre = {});
+    static DocumentWrite merge(QString path, QVariantMap fields, Precondition pre = {});
+    static DocumentWrite remove(QString path, Precondition pre = {});
+};
+
+struct CommitResult
+{
+    DocTimestamp commitTime;
+    QList<DocTimestamp> updateTimes; // one per write
+};
+
+// The cloud document store of the default app over its REST wire format. Requests carry the signed-in
+// user's ID token; without one, reads still go out (public collections answer them) and writes fail with
+// "unauthenticated". Document paths are slash-separated ("users/u1/notes/n1"); build them from outside
+// ids with documentPath(), which refuses a "/" inside a segment. Base address: Deployment::firestoreBaseUrl.
 class DocumentStore
 {
 public:
-    // The document's fields, or nothing when it does not exist.
+    static DocumentStore &instance();
+
+    // The document, or nothing when it does not exist.
+    [[nodiscard]] QCoro::Task<std::optional<Document>> get(QString path);
+    // One page of a collection; pageToken from the previous page; orderBy a field path text ("created_at desc").
+    [[nodiscard]] QCoro::Task<DocumentPage> listPage(QString collectionPath, int pageSize, QString pageToken = {},
+                                       QString orderBy = {});
+    // Every document of a collection, page after page.
+    [[nodiscard]] QCoro::Task<QList<Document>> list(QString collectionPath, int pageSize = 300);
+    // parentPath: "" for the root, or a document path ("users/u1") whose sub-collections the query reads.
+    [[nodiscard]] QCoro::Task<QList<Document>> runQuery(QString parentPath, StructuredQuery query);
+
+    // Creates a document in the collection with a new id made here (or the given one); fails with
+    // "already-exists" when it is taken. Returns the id.
+    [[nodiscard]] QCoro::Task<QString> create(QString collectionPath, QVariantMap fields, QString documentId = {});
+    [[nodiscard]] QCoro::Task<void> set(QString path, QVariantMap fields, Precondition pre = {});
+    [[nodiscard]] QCoro::Task<void> merge(QString path, QVariantMap fields, Precondition pre = {});
+    [[nodiscard]] QCoro::Task<void> remove(QString path, Precondition pre = {});
+    // All writes or none.
+    [[nodiscard]] QCoro::Task<CommitResult> commit(QList<DocumentWrite> writes);
+
+    // Runs body inside a transaction: reads through the transaction, writes collected and committed
+    // together. When the service answers ABORTED (a read document changed meanwhile) the whole body
+    // runs again, up to maxAttempts times. Other failures roll back and reach the caller.
+    using TransactionBody = std::function<QCoro::Task<void>(DocumentTransaction &)>;
+    [[nodiscard]] QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = 5);
+
+    // The value that stands for the service's commit time in a written field.
+    static QVariant serverTimestamp() { return QVariant::fromValue(ServerTimestamp{}); }
+    // Joins path segments; throws DocumentStoreException("invalid-argument") for an empty segment, ".",
+    // "..", or a segment holding "/".
+    static QString documentPath(const QStringList &segments);
+    // A random 20-character id like the ones the service makes.
+    static QString newDocumentId();
+    // The update mask of a merge: the leaf field paths of fields (server timestamps excluded).
+    static QStringList mergeMask(const QVariantMap &fields);
+
+    // The earlier single-document calls, kept for their callers.
     [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> getDocument(QString path);
-    // Writes the given fields into the document (created when missing); other fields stay.
     [[nodiscard]] static QCoro::Task<void> mergeSet(QString path, QVariantMap fields);
 
-    // The typed REST form of one value and back.
-    static QJsonValue encodeValue(const QVariant &value);
-    static QVariant decodeValue(const QJsonObject &typed);
+private:
+    friend class DocumentTransaction;
+    DocumentStore() = default;
+
+    [[nodiscard]] QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
+    [[nodiscard]] QCoro::Task<QJsonDocument> call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
+                                    bool notFoundIsEmpty = false);
+    [[nodiscard]] QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction);
+    QString rootUrl() const;
+    QString resourceName(const QString &path) const;
+    Document fromJson(const QJsonObject &doc) const;
 };
 
 } // namespace norvel

@@ -85,9 +85,9 @@ QCoro::Task<void> ShareService::copyTranscript(MeetingNote note)
 QCoro::Task<void> ShareService::emailSummary(MeetingNote note)
 {
     const QUrl link = NoteTextExport::emailLink(note);
-    // Without a mail handler nothing happens and nothing is reported.
-    if (m_launcher.canLaunch(link))
-        m_launcher.launch(link);
+    // Without a mail handler the launcher says no; nothing more happens and nothing is reported.
+    if (!m_launcher.openUrl(link))
+        logLine(QStringLiteral("[Share] no mail program took the e-mail link"));
     co_return;
 }
 

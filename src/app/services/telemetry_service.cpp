@@ -1,9 +1,12 @@
 #include "services/telemetry_service.h"
 
 #include "core/utils/app_paths.h"
+#include "core/utils/crash_reporter.h"
 #include "core/utils/clock.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "services/cloud_auth.h"
+#include "services/file_storage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace norvel {
@@ -114,8 +118,13 @@ QCoro::Task<void> TelemetryService::init()
     m_initialised = true;
 
     try {
-        // No crash-report service exists on this host; reporting stays off.
-        throw std::runtime_error("no crash-report service on this platform");
+        const QString dir = AppPaths::appSupportDir() + QStringLiteral("/norvel_data/crashes");
+        if (!QFileInfo(AppPaths::appSupportDir() + QStringLiteral("/norvel_data")).isDir()
+            && !AppPaths::ensurePrivateDir(AppPaths::appSupportDir() + QStringLiteral("/norvel_data")))
+            throw std::runtime_error("cannot create the data folder");
+        if (!CrashReporter::install(dir))
+            throw std::runtime_error("cannot prepare the crash report folder");
+        m_crashReportingReady = true;
     } catch (const std::exception &e) {
         m_crashReportingReady = false;
         logLine(QStringLiteral("[Telemetry] Crashlytics init failed (continuing): ") + QString::fromUtf8(e.what()));
@@ -165,23 +174,90 @@ QCoro::Task<void> TelemetryService::event(QString name, QVariantMap ctx)
         if (f.write(line) != line.size())
             throw std::runtime_error(f.errorString().toStdString());
         ++m_eventsToday;
+        if (m_crashReportingReady)
+            CrashReporter::log(crashLogLine(name, ctx));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Telemetry] event failed: ") + name + QStringLiteral(" → ") + QString::fromUtf8(e.what()));
     }
 }
 
+QString TelemetryService::crashLogLine(const QString &name, const QVariantMap &ctx)
+{
+    if (ctx.isEmpty())
+        return name;
+    QStringList parts;
+    for (auto it = ctx.constBegin(); it != ctx.constEnd(); ++it)
+        parts.append(it.key() + QStringLiteral(": ") + textForm(it.value()));
+    return name + QStringLiteral(" {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+void TelemetryService::setFileRemoverForTesting(std::function<bool(const QString &)> remover)
+{
+    m_remove = std::move(remover);
+}
+
+bool TelemetryService::removeFile(const QString &path) const
+{
+    return m_remove ? m_remove(path) : QFile::remove(path);
+}
+
 QCoro::Task<void> TelemetryService::uploadPending()
 {
-    // Uploads need a signed-in account and the cloud file storage; until the account service exists
-    // nobody is signed in, so the files stay where they are.
-    co_return;
+    if (m_logDir.isEmpty())
+        co_return;
+    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    if (!user || user->uid.isEmpty())
+        co_return;
+    const QString uid = user->uid;
+    static const QRegularExpression pattern(QStringLiteral("^norvel-(\\d{4}-\\d{2}-\\d{2})\\.log$"));
+    try {
+        const QString todayKey = utcDateKey(Clock::nowUs());
+        const QDate today = QDate::fromString(todayKey, Qt::ISODate);
+        const QDir dir(m_logDir);
+        if (!dir.exists())
+            throw std::runtime_error("the log folder cannot be listed");
+        const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &file : files) {
+            const QString name = file.fileName();
+            const QRegularExpressionMatch m = pattern.match(name);
+            if (!m.hasMatch())
+                continue;
+            const QString date = m.captured(1);
+            if (date == todayKey)
+                continue;
+            const QDate day = QDate::fromString(date, Qt::ISODate);
+            if (!day.isValid())
+                continue;
+            if (day.daysTo(today) > 7) {
+                // Each file on its own: one that cannot be deleted must not hold back the newer ones.
+                if (!removeFile(file.absoluteFilePath()))
+                    logLine(QStringLiteral("[Telemetry] uploadPending failed: cannot delete ") + name);
+                continue;
+            }
+            const QString target = QStringLiteral("user-logs/") + uid + QLatin1Char('/') + date + QStringLiteral(".log");
+            try {
+                const QString local = file.absoluteFilePath();
+                const QString type = QStringLiteral("application/x-ndjson");
+                co_await FileStorage::instance().uploadFile(local, target, type);
+                if (!removeFile(file.absoluteFilePath()))
+                    throw std::runtime_error("the uploaded file cannot be deleted");
+                logLine(QStringLiteral("[Telemetry] uploaded ") + name + QStringLiteral(" → user-logs/") + uid
+                        + QLatin1Char('/'));
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("[Telemetry] upload failed for ") + name + QStringLiteral(" (will retry): ")
+                        + QString::fromUtf8(e.what()));
+            }
+        }
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Telemetry] uploadPending failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<void> TelemetryService::bindUid(std::optional<QString> uid)
 {
-    Q_UNUSED(uid);
     if (!m_crashReportingReady)
         co_return;
+    CrashReporter::setUserId(uid.value_or(QString()));
 }
 
 } // namespace norvel

@@ -3,11 +3,13 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace norvel {
 
-// Daily event log (one JSON object a line in norvel_data/logs) and crash reporting.
+// Daily event log (one JSON object a line in norvel_data/logs, days before today uploaded to the cloud
+// file storage under user-logs/<uid>/) and crash reporting (CrashReporter, reports in norvel_data/crashes).
 class TelemetryService
 {
 public:
@@ -32,8 +34,13 @@ public:
     QString logDir() const { return m_logDir; }
     bool isInitialised() const { return m_initialised; }
 
+    // The crash report's log line of an event: the name, and the context as {key: value, ...} uncut.
+    static QString crashLogLine(const QString &name, const QVariantMap &ctx);
+
     // Tests start over with a fresh service.
     void resetForTesting();
+    // Tests make a file undeletable (the remover answers false).
+    void setFileRemoverForTesting(std::function<bool(const QString &)> remover);
 
 private:
     TelemetryService() = default;
@@ -43,6 +50,9 @@ private:
     QString m_dayKey;
     bool m_initialised = false;
     bool m_crashReportingReady = false;
+    std::function<bool(const QString &)> m_remove;
+
+    bool removeFile(const QString &path) const;
 };
 
 } // namespace norvel

@@ -123,10 +123,59 @@ private Q_SLOTS:
         QVERIFY(n.toJson().contains("\"generated_detail_level\":1,"));
     }
 
+    // Numbers and dates at the edges of what can be written: the read value, as written back (empty when
+    // the note is refused), reads again equal.
+    void valuesAtTheirLimits_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("duration below the smallest double")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1e-400}") << QByteArray("\"duration_seconds\":0.0,");
+        QTest::newRow("duration beyond the largest double")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1e400}") << QByteArray("\"duration_seconds\":null,");
+        QTest::newRow("negative duration beyond the largest double")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":-1e400}") << QByteArray("\"duration_seconds\":null,");
+        QTest::newRow("long fraction with a positive exponent, below the smallest double")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":0.") + QByteArray(400, '0') + QByteArray("1e20}")
+            << QByteArray("\"duration_seconds\":0.0,");
+        QTest::newRow("long integer with a negative exponent above the largest double")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1") + QByteArray(400, '0') + QByteArray("e-10}")
+            << QByteArray("\"duration_seconds\":null,");
+        QTest::newRow("progress below the smallest negative double")
+            << QByteArray("{\"transcript\":\"t\",\"processingProgress\":-1e-330}") << QByteArray("\"processingProgress\":-0.0,");
+        QTest::newRow("subnormal duration")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":5e-324}") << QByteArray("\"duration_seconds\":5e-324,");
+        QTest::newRow("level beyond the largest double")
+            << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":1e400}") << QByteArray();
+        QTest::newRow("huge level")
+            << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":-1e300}") << QByteArray("\"generated_detail_level\":-1000000000,");
+        QTest::newRow("offset carries the date past year 9999")
+            << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"9999-12-31T23:00-01\"}") << QByteArray();
+        QTest::newRow("offset keeps the date inside year 9999")
+            << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"9999-12-31T23:00+01\"}")
+            << QByteArray("\"recorded_at\":\"9999-12-31T22:00:00.000Z\",");
+    }
+    void valuesAtTheirLimits()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, written);
+        std::optional<MeetingNote> n;
+        try {
+            n = MeetingNote::fromJson(obj(json));
+        } catch (const NoteFormatError &e) {
+            QVERIFY2(written.isEmpty(), e.what());
+            return;
+        }
+        QVERIFY2(!written.isEmpty(), "expected the note to be refused");
+        const QByteArray out = n->toJson();
+        QVERIFY2(out.contains(written), out.constData());
+        QCOMPARE(MeetingNote::fromJson(obj(out)), *n);
+    }
+
     void datesReadInTheirForms_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("written"); // empty: no date
         QTest::newRow("utc") << "2025-03-09T14:05:09Z" << "2025-03-09T14:05:09.000Z";
         QTest::newRow("space, minutes") << "2025-03-09 14:05" << "2025-03-09T14:05:00.000";
         QTest::newRow("compact") << "20250309" << "2025-03-09T00:00:00.000";
@@ -136,15 +185,35 @@ private Q_SLOTS:
         QTest::newRow("micro") << "2025-03-09T14:05:09.000001" << "2025-03-09T14:05:09.000001";
         QTest::newRow("beyond micro") << "2025-03-09T14:05:09.1234567" << "2025-03-09T14:05:09.123456";
         QTest::newRow("hour only") << "2025-03-09T14" << "2025-03-09T14:00:00.000";
+        QTest::newRow("offset before year 0000") << "0000-01-01T00:00+01" << "";
+        QTest::newRow("offset past year 9999") << "9999-12-31T23:00-01" << "";
+        QTest::newRow("offset at year 0000") << "0000-01-01T00:00-01" << "0000-01-01T01:00:00.000Z";
+        QTest::newRow("offset of 99 hours") << "2025-03-09T00:00+99" << "";
+        QTest::newRow("offset of 24 hours") << "2025-03-09T00:00-24:00" << "";
+        QTest::newRow("offset of 60 minutes") << "2025-03-09T00:00+0060" << "";
+        QTest::newRow("largest offset") << "2025-03-09T00:00+23:59" << "2025-03-08T00:01:00.000Z";
+        QTest::newRow("last microsecond of 9999") << "9999-12-31T23:59:59.9999999Z" << "9999-12-31T23:59:59.999999Z";
     }
     void datesReadInTheirForms()
     {
         QFETCH(QString, text);
         QFETCH(QString, written);
         const auto d = DateTime::parse(text);
+        if (written.isEmpty()) {
+            QVERIFY2(!d, qPrintable(d ? d->toIsoString() : QString()));
+            return;
+        }
         QVERIFY(d);
         QCOMPARE(d->toIsoString(), written);
         QCOMPARE(DateTime::parse(written), d);
+    }
+
+    void writerKeepsDatesBeyondTheYearsWhole()
+    {
+        // Readings the system makes itself can leave the written years; the nearest written one stands in.
+        QCOMPARE(DateTime::utc(10000, 1, 1, 5).toIsoString(), QStringLiteral("9999-12-31T23:59:59.999999Z"));
+        QCOMPARE(DateTime::utc(-1, 6, 1).toIsoString(), QStringLiteral("0000-01-01T00:00:00.000Z"));
+        QCOMPARE(DateTime::local(0, 1, 1).toIsoString(), QStringLiteral("0000-01-01T00:00:00.000"));
     }
 
     void equalityIsDeep()

@@ -99,7 +99,9 @@ void PlatformAppearance::queryPortal()
 {
     auto bus = QDBusConnection::sessionBus();
     const std::pair<QString, QString> settings[] = {{kAppearanceNs, kColorSchemeKey}, {kGnomeInterfaceNs, kAnimationsKey}};
-    for (const auto &[ns, key] : settings) {
+    for (const auto &setting : settings) {
+        const QString &ns = setting.first;
+        const QString &key = setting.second;
         auto msg = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsIface, QStringLiteral("Read"));
         msg << ns << key;
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(msg, 2000), this);

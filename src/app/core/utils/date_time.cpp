@@ -21,7 +21,7 @@ qint64 floorDiv(qint64 a, qint64 b)
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
-qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const qint64 era = (y >= 0 ? y : y - 399) / 400;
@@ -30,6 +30,10 @@ qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<qint64>(doe) - 719468;
 }
+
+// The readings that have a written form: years 0000 to 9999.
+constexpr qint64 kMinUs = daysFromCivil(0, 1, 1) * kUsPerDay;
+constexpr qint64 kMaxUs = daysFromCivil(10000, 1, 1) * kUsPerDay - 1;
 
 struct Civil
 {
@@ -249,7 +253,8 @@ std::optional<DateTime> DateTime::parse(QStringView s)
                     if (!digits(s, pos, 2, om))
                         return std::nullopt;
                 }
-                if (om > 59)
+                // ISO 8601 offsets stay below a day.
+                if (oh > 23 || om > 59)
                     return std::nullopt;
                 offsetUs = (qint64(oh) * 3600 + qint64(om) * 60) * kUsPerSec;
                 if (z == u'-')
@@ -265,18 +270,22 @@ std::optional<DateTime> DateTime::parse(QStringView s)
     DateTime d;
     d.m_utc = utc;
     d.m_us = civilToUs(year, month, day, hour, minute, second, micro) - offsetUs;
+    // An offset can carry the instant out of the four-digit years, where no written form reads back.
+    if (offsetUs != 0 && (d.m_us < kMinUs || d.m_us > kMaxUs))
+        return std::nullopt;
     return d;
 }
 
 QString DateTime::toIsoString() const
 {
-    const Civil c = civilFromUs(m_us);
+    // Only years 0000-9999 have a written form: a reading beyond them is written as the nearest one
+    // whole, never with its year alone clamped.
+    const Civil c = civilFromUs(qBound(kMinUs, m_us, kMaxUs));
     const int ms = c.micro / 1000;
     const int us = c.micro % 1000;
     QString out(23 + (us ? 3 : 0) + (m_utc ? 1 : 0), Qt::Uninitialized);
     QChar *p = out.data();
-    const qint64 y = c.year < 0 ? 0 : (c.year > 9999 ? 9999 : c.year);
-    put(p, int(y), 4);
+    put(p, int(c.year), 4);
     *p++ = u'-';
     put(p, c.month, 2);
     *p++ = u'-';

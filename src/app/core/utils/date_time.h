@@ -26,7 +26,9 @@ public:
     // optional fraction (kept to the microsecond), optional zone ("Z", ±hh, ±hhmm, ±hh:mm -> UTC).
     static std::optional<DateTime> parse(QStringView text);
 
-    // 2025-03-09T14:05:09.123 (or .123456 when microseconds are set), "Z" appended for UTC.
+    // 2025-03-09T14:05:09.123 (or .123456 when microseconds are set), "Z" appended for UTC. A reading
+    // outside the years 0000-9999 is written as the nearest one inside them.
+    // A zone offset must stay below 24 hours, and the instant it gives within those years.
     QString toIsoString() const;
 
     bool isUtc() const { return m_utc; }

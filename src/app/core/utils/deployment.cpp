@@ -32,6 +32,10 @@ Deployment build()
     d.secureTokenBaseUrl = env("NORVEL_SECURE_TOKEN_BASE_URL", QStringLiteral("https://securetoken.googleapis.com/v1"));
     d.storageBaseUrl = env("NORVEL_STORAGE_BASE_URL", QStringLiteral("https://firebasestorage.googleapis.com/v0"));
     d.googleOAuthClientId = env("NORVEL_GOOGLE_OAUTH_CLIENT_ID", QString());
+    d.googleOAuthClientSecret = env("NORVEL_GOOGLE_OAUTH_CLIENT_SECRET", QString());
+    d.googleAuthUrl = env("NORVEL_GOOGLE_AUTH_URL", QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
+    d.googleTokenUrl = env("NORVEL_GOOGLE_TOKEN_URL", QStringLiteral("https://oauth2.googleapis.com/token"));
+    d.appleReturnPageUrl = env("NORVEL_APPLE_RETURN_PAGE_URL", QString());
 
     d.whisperModelUrl = env("NORVEL_WHISPER_MODEL_URL",
                             QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.bin"));

@@ -24,7 +24,11 @@ struct Deployment
     QString authBaseUrl;      // NORVEL_AUTH_BASE_URL        (identity REST API)
     QString secureTokenBaseUrl; // NORVEL_SECURE_TOKEN_BASE_URL (ID token refresh)
     QString storageBaseUrl;   // NORVEL_STORAGE_BASE_URL     (cloud file storage)
-    QString googleOAuthClientId; // NORVEL_GOOGLE_OAUTH_CLIENT_ID
+    QString googleOAuthClientId; // NORVEL_GOOGLE_OAUTH_CLIENT_ID     (installed-app client)
+    QString googleOAuthClientSecret; // NORVEL_GOOGLE_OAUTH_CLIENT_SECRET (issued with desktop clients; may be empty)
+    QString googleAuthUrl;    // NORVEL_GOOGLE_AUTH_URL      (consent page)
+    QString googleTokenUrl;   // NORVEL_GOOGLE_TOKEN_URL     (code exchange)
+    QString appleReturnPageUrl; // NORVEL_APPLE_RETURN_PAGE_URL (hosted return page; empty: no Apple sign-in)
 
     // Downloads and probes
     QString whisperModelUrl;  // NORVEL_WHISPER_MODEL_URL

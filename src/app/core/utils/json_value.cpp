@@ -151,11 +151,58 @@ private:
         }
         double d = 0;
         auto r = std::from_chars(start, m_p, d);
-        if (r.ec == std::errc::result_out_of_range)
-            return start[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too small reads as the nearest double, a signed zero; too large as an infinity that the
+            // readers of each field refuse or drop.
+            const bool negative = start[0] == '-';
+            if (belowOne(start, m_p))
+                return negative ? -0.0 : 0.0;
+            return negative ? -HUGE_VAL : HUGE_VAL;
+        }
         if (r.ec != std::errc())
             fail("bad number");
         return d;
+    }
+
+    // Whether a well-formed nonzero JSON number text has magnitude below 1: the power of ten of its
+    // first significant digit, plus the exponent, is negative.
+    static bool belowOne(const char *p, const char *end)
+    {
+        if (*p == '-')
+            ++p;
+        qint64 lead = 0;
+        if (*p != '0') {
+            while (p < end && *p >= '0' && *p <= '9') {
+                ++lead;
+                ++p;
+            }
+            --lead;
+        } else {
+            ++p;
+            lead = -1;
+            if (p < end && *p == '.') {
+                ++p;
+                while (p < end && *p == '0') {
+                    --lead;
+                    ++p;
+                }
+            }
+        }
+        while (p < end && *p != 'e' && *p != 'E')
+            ++p;
+        qint64 exp = 0;
+        if (p < end) {
+            ++p;
+            const bool negative = *p == '-';
+            if (*p == '+' || *p == '-')
+                ++p;
+            // Saturate: beyond a billion the sign alone decides.
+            while (p < end && exp < 1000000000)
+                exp = exp * 10 + (*p++ - '0');
+            if (negative)
+                exp = -exp;
+        }
+        return lead + exp < 0;
     }
 
     int hex4()

@@ -11,7 +11,7 @@ const QStringList &all()
         localLlmBackend, monthlyUsage, crashRecoveryAudio, crashRecoveryDuration, crashRecoveryLiveTranscript,
         localLlmIosOptIn, cloudSyncEnabled, lastSyncTimestamp, pendingBackgroundSync, lastSignedInUid,
         dismissedNoticeIds, recordingReminderEnabled, syncReminderEnabled, bubblePosition, feedbackFirstEligibleAt,
-        feedbackLastSubmittedAt, feedbackSubmitCount, feedbackLastDismissedAt, authSession,
+        feedbackLastSubmittedAt, feedbackSubmitCount, feedbackLastDismissedAt,
     };
     return keys;
 }

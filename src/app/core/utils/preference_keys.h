@@ -47,8 +47,6 @@ inline const QString feedbackFirstEligibleAt = QStringLiteral("feedback_first_el
 inline const QString feedbackLastSubmittedAt = QStringLiteral("feedback_last_submitted_at");
 inline const QString feedbackSubmitCount = QStringLiteral("feedback_submit_count");
 inline const QString feedbackLastDismissedAt = QStringLiteral("feedback_last_dismissed_at");
-// The signed-in session of the cloud account (refresh token); kept in the keychain, removed at sign-out.
-inline const QString authSession = QStringLiteral("auth_session_v1");
 
 // Every key above.
 const QStringList &all();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/crash_reporter.h"
 #include "core/utils/log.h"
 
 #include <QCoro/QCoroTask>
@@ -9,7 +10,8 @@
 namespace norvel {
 
 // Lets a task run on without anyone waiting for it. The task handles its own failures; one that still
-// escapes ends here, logged.
+// escapes ends here, logged, and recorded as a crash report (an uncaught asynchronous error) when crash
+// reporting is on.
 inline QCoro::Task<void> unawaited(QCoro::Task<void> task)
 {
     try {
@@ -17,9 +19,12 @@ inline QCoro::Task<void> unawaited(QCoro::Task<void> task)
         auto running = std::move(task);
         co_await std::move(running);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Task] A task nobody waits for failed: ") + QString::fromUtf8(e.what()));
+        const QString what = QString::fromUtf8(e.what());
+        logLine(QStringLiteral("[Task] A task nobody waits for failed: ") + what);
+        CrashReporter::recordError(QStringLiteral("uncaught asynchronous error"), what);
     } catch (...) {
         logLine(QStringLiteral("[Task] A task nobody waits for failed: unknown error"));
+        CrashReporter::recordError(QStringLiteral("uncaught asynchronous error"), QStringLiteral("unknown exception"));
     }
 }
 

@@ -4,21 +4,21 @@
 
 namespace norvel {
 
-// Opens web and mail links with the user's default programs.
+// Opens a web or mail address in the system's browser or mail program. The address is handed over as
+// one argument, never through a shell. Tests install a recording fake.
 class UrlLauncher
 {
 public:
     virtual ~UrlLauncher() = default;
+    // False when the address was refused or nothing could open it.
+    virtual bool openUrl(const QUrl &url) = 0;
+};
 
-    // Only https and mailto links are ever opened.
-    static bool isAllowed(const QUrl &url)
-    {
-        return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("mailto"));
-    }
-
-    virtual bool canLaunch(const QUrl &url) = 0;
-    // False when the platform could not open it.
-    virtual bool launch(const QUrl &url) = 0;
+// The desktop's launcher: https and mailto only.
+class SystemUrlLauncher : public UrlLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override;
 };
 
 } // namespace norvel

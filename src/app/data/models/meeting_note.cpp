@@ -5,10 +5,6 @@
 
 #include <QHashFunctions>
 
-#include <cmath>
-
-#include <tuple>
-
 namespace norvel {
 
 namespace {
@@ -136,11 +132,7 @@ MeetingNote MeetingNote::fromJson(const JsonValue &obj)
     f.localOnly = flag(obj.value(u"local_only"), u"local_only");
     f.transcriptionMode = optionalString(obj.value(u"transcription_mode"), u"transcription_mode");
     f.aiTier = optionalString(obj.value(u"ai_tier"), u"ai_tier");
-    const auto level = real(obj.value(u"generated_detail_level"), u"generated_detail_level");
-    if (level) {
-        const double t = std::trunc(*level);
-        f.generatedDetailLevel = t > 1e9 ? 1000000000 : (t < -1e9 ? -1000000000 : int(t));
-    }
+    f.generatedDetailLevel = integer(obj.value(u"generated_detail_level"), u"generated_detail_level").value_or(2);
     f.createdDate = date(obj.value(u"created_date"), u"created_date");
     f.updatedDate = date(obj.value(u"updated_date"), u"updated_date");
     f.deletedAt = date(obj.value(u"deleted_at"), u"deleted_at");

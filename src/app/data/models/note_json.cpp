@@ -1,5 +1,7 @@
 #include "data/models/note_json.h"
 
+#include <cmath>
+
 namespace norvel::noteJson {
 
 namespace {
@@ -41,7 +43,24 @@ std::optional<double> real(const JsonValue &v, QStringView key)
         return std::nullopt;
     if (!v.isDouble())
         fail(key, "must be a number or null");
+    // A number beyond a double's range (or a cloud document's "Infinity" or "NaN") has no value to keep,
+    // and would be written back as null: the field reads as none.
+    if (!std::isfinite(v.toDouble()))
+        return std::nullopt;
     return v.toDouble();
+}
+
+std::optional<int> integer(const JsonValue &v, QStringView key)
+{
+    if (v.isNull() || v.isUndefined())
+        return std::nullopt;
+    if (!v.isDouble())
+        fail(key, "must be a number or null");
+    const double d = v.toDouble();
+    if (!std::isfinite(d))
+        fail(key, "must be a finite number");
+    const double t = std::trunc(d);
+    return t > 1e9 ? 1000000000 : (t < -1e9 ? -1000000000 : int(t));
 }
 
 QStringList stringList(const JsonValue &v, QStringView key)

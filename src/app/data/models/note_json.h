@@ -24,7 +24,10 @@ namespace noteJson {
 QString requiredString(const JsonValue &obj, QStringView key);
 std::optional<QString> optionalString(const JsonValue &v, QStringView key);
 bool flag(const JsonValue &v, QStringView key);
+// Any finite number; none for null and for a number with no finite value.
 std::optional<double> real(const JsonValue &v, QStringView key);
+// A finite number truncated toward zero (held within +-1e9); null gives none.
+std::optional<int> integer(const JsonValue &v, QStringView key);
 QStringList stringList(const JsonValue &v, QStringView key);
 QList<MeetingPoint> points(const JsonValue &v, QStringView key);
 std::optional<DateTime> date(const JsonValue &v, QStringView key);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "config/auth_state_notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace norvel {
+
+class ProviderContainer;
+
+// Clears one account's local data before another account uses it, binds crash reports to the account and
+// starts the upload of pending event logs. Lives as long as the root view.
+//
+// Runs are handled one after another in the order of the auth events, so the stored last uid always ends
+// as the latest account's. Work that must only ever see the current account's local data (every sync,
+// the steps after a sign-in: the AI key source, switching sync on, the first sync; the usage merge)
+// first awaits waitSettledFor(uid) or readyFor(uid):
+//
+//   if (!co_await guard.readyFor(user.uid)) co_return;   // the account changed meanwhile: do nothing
+class CrossAccountWipeGuard : public QObject
+{
+    Q_OBJECT
+public:
+    using Wipe = std::function<QCoro::Task<void>()>;
+    CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe);
+
+    // The local data wipe; replaced by tests.
+    static Wipe defaultWipe(ProviderContainer &container);
+
+    // The account whose run has finished, wipe included, with no newer auth event pending; nothing while
+    // signed out or while a run is pending.
+    std::optional<QString> settledUid() const { return m_settled ? m_settledUid : std::nullopt; }
+    bool isSettled() const { return m_settled; }
+
+    // Completes with true once the guard has settled for uid; with false as soon as the latest auth event
+    // is another account or a sign-out.
+    [[nodiscard]] QCoro::Task<bool> waitSettledFor(QString uid);
+    // waitSettledFor, and then the stored last uid must be uid as well (what a sync checks before uploading).
+    [[nodiscard]] QCoro::Task<bool> readyFor(QString uid);
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    void enqueue(std::optional<CloudUser> user);
+    [[nodiscard]] static QCoro::Task<void> drain(QPointer<CrossAccountWipeGuard> self);
+    [[nodiscard]] static QCoro::Task<void> runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
+
+    Wipe m_wipe;
+    QList<std::optional<CloudUser>> m_queue;
+    bool m_running = false;
+    bool m_settled = false;
+    std::optional<QString> m_settledUid;
+    std::optional<QString> m_latestUid;
+};
+
+} // namespace norvel

@@ -1,0 +1,193 @@
+#include "config/auth_providers.h"
+#include "config/note_providers.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "services/document_store.h"
+
+#include "coro_test.h"
+#include "cloud_account_fixture.h"
+#include "memory_secure_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+// The shape of a sync that keeps the guard's rule: nothing goes up before the guard has settled for the
+// signed-in account and the stored last uid is that account's.
+QCoro::Task<int> uploadLocalNotes(ProviderContainer &c, QString uid)
+{
+    CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+    const bool ready = co_await guard.readyFor(uid);
+    if (!ready)
+        co_return -1;
+    int sent = 0;
+    for (const MeetingNote &note : c.read(meetingNoteRepositoryProvider).listAll()) {
+        const QString path = DocumentStore::documentPath({QStringLiteral("users"), uid, QStringLiteral("notes"), *note.id()});
+        const QVariantMap fields{{QStringLiteral("title"), note.title().value_or(QString())}};
+        co_await DocumentStore::instance().merge(path, fields);
+        ++sent;
+    }
+    co_return sent;
+}
+} // namespace
+
+class CrossAccountWipeGuardTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_home;
+    std::unique_ptr<MemorySecureStoreGuard> m_prefs;
+    std::unique_ptr<CloudAccountFixture> m_account;
+    FakeCloud *m_cloud = nullptr;
+    FakeIdentity *m_identity = nullptr;
+
+    QString noteFile() const { return AppPaths::appSupportDir() + "/norvel_data/norvel_notes.json"; }
+
+private Q_SLOTS:
+    void init()
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", (m_home.path() + "/" + QString::number(qrand())).toUtf8());
+        m_prefs = std::make_unique<MemorySecureStoreGuard>();
+        m_account = std::make_unique<CloudAccountFixture>();
+        m_cloud = &m_account->cloud;
+        m_identity = &m_account->identity;
+        m_identity->addAccount("a@example.test", "secret-A1", "uidA");
+        m_identity->addAccount("b@example.test", "secret-B1", "uidB");
+    }
+    void cleanup()
+    {
+        m_account.reset();
+        m_prefs.reset();
+    }
+
+    // A's session ends without the account screen; B signs in and syncs at once: none of A's notes
+    // stays on the device or reaches B's cloud.
+    void anotherAccountNeverSeesTheFirstOnesNotes()
+    {
+        ProviderContainer c;
+        CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+        MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
+        runTask(notes->ready());
+
+        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        QVERIFY(runTask(guard.readyFor("uidA")));
+        QStringList idsOfA;
+        for (const char *title : {"A one", "A two"})
+            idsOfA << *runTask(notes->createNote(MeetingNote({.title = title})))->id();
+        runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+        QCOMPARE(runTask(uploadLocalNotes(c, "uidA")), 2);
+
+        // Revoked: the next token refresh ends A's session; nothing is wiped yet.
+        m_identity->revokeSessions("uidA");
+        try {
+            runTask(CloudAuth::instance().idToken(true));
+        } catch (const AuthError &) {
+        }
+        QVERIFY(!CloudAuth::instance().currentUser());
+        QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidA"));
+
+        // B signs in and the follow-up sync starts right away.
+        runTask(CloudAuth::instance().signInWithEmail("b@example.test", "secret-B1"));
+        const int sent = runTask(uploadLocalNotes(c, "uidB"));
+        QCOMPARE(sent, 0);
+        QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidB"));
+        QVERIFY(m_cloud->idsIn("users/uidB/notes").isEmpty());
+        QCOMPARE(m_cloud->idsIn("users/uidA/notes").size(), 2);
+        QFile file(noteFile());
+        const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        for (const QString &id : idsOfA)
+            QVERIFY(!stored.contains(id.toUtf8()));
+        QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
+        // B's session survived the wipe of the preferences.
+        QCOMPARE(CloudAuth::instance().currentUser()->uid, QStringLiteral("uidB"));
+        QVERIFY(m_account->session->entries.value("session").contains("uidB"));
+    }
+
+    // Runs are handled in event order; waiters learn when the account they wait for is gone.
+    void runsAreSerialised()
+    {
+        int wipes = 0;
+        ProviderContainer c;
+        c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
+            return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider), [&wipes]() -> QCoro::Task<void> {
+                ++wipes;
+                co_return;
+            });
+        });
+        m_prefs->store->delayMs = 20;
+        m_prefs->store->entries.insert(PrefKeys::lastSignedInUid, "u0");
+        CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+        AuthStateNotifier &auth = c.read(authStateProvider);
+        std::optional<bool> waitedForU1;
+        auto waiting = storeWhenDone(guard.waitSettledFor("u1"), &waitedForU1);
+        auth.setState(CloudUser{"u1", {}, {}, {}});
+        auth.setState(CloudUser{"u2", {}, {}, {}});
+        QVERIFY(!guard.isSettled());
+        QTRY_VERIFY(waitedForU1.has_value());
+        QCOMPARE(*waitedForU1, false);
+        QVERIFY(runTask(guard.readyFor("u2")));
+        QCOMPARE(guard.settledUid(), std::optional<QString>("u2"));
+        QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("u2"));
+        QCOMPARE(wipes, 2); // u0 → u1, then u1 → u2
+    }
+
+    void accountProvidersFollowTheUser_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("display name") << "ann@example.test" << "Ann" << "Ann";
+        QTest::newRow("empty display name stays empty") << "ann@example.test" << "" << "";
+        QTest::newRow("e-mail before @") << "ann@example.test" << "<none>" << "ann";
+        QTest::newRow("e-mail without @") << "ann" << "<none>" << "ann";
+        QTest::newRow("neither") << "<none>" << "<none>" << "User";
+    }
+    void accountProvidersFollowTheUser()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        ProviderContainer c;
+        AuthStateNotifier &auth = c.read(authStateProvider);
+        auth.setState(std::nullopt);
+        QCOMPARE(c.read(userDisplayNameProvider).state(), QString());
+        CloudUser u{"u1", std::nullopt, std::nullopt, QString("https://photo.example/p.png")};
+        if (email != "<none>")
+            u.email = email;
+        if (name != "<none>")
+            u.displayName = name;
+        auth.setState(u);
+        QCOMPARE(c.read(userDisplayNameProvider).state(), shown);
+        QCOMPARE(c.read(userEmailProvider).state(), u.email);
+        QCOMPARE(c.read(userPhotoUrlProvider).state(), u.photoUrl);
+        QCOMPARE(c.read(currentUserProvider).state(), std::optional<CloudUser>(u));
+        auth.setState(std::nullopt);
+        QCOMPARE(c.read(userEmailProvider).state(), std::nullopt);
+        QCOMPARE(c.read(isSignedInProvider).state(), false);
+    }
+
+    void loadingUntilTheSessionIsRead()
+    {
+        CloudAuth::instance().resetForTesting();
+        ProviderContainer c;
+        AuthStateNotifier &auth = c.read(authStateProvider);
+        QVERIFY(auth.isLoading());
+        QVERIFY(!auth.state());
+        runTask(CloudAuth::instance().restoreSession());
+        QVERIFY(!auth.isLoading());
+    }
+
+private:
+    static int qrand()
+    {
+        static int n = 0;
+        return ++n;
+    }
+};
+
+QTEST_GUILESS_MAIN(CrossAccountWipeGuardTest)
+#include "cross_account_wipe_guard_test.moc"

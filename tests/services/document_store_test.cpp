@@ -1,0 +1,393 @@
+#include "core/utils/deployment.h"
+#include "services/cloud_auth.h"
+#include "services/document_store.h"
+#include "services/document_transaction.h"
+#include "services/field_path.h"
+
+#include "coro_test.h"
+#include "fake_cloud.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+void signIn(const QString &uid)
+{
+    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("test-id-token.") + uid, {},
+                                     std::numeric_limits<qint64>::max());
+}
+
+QString errorCode(QCoro::Task<void> task)
+{
+    return failureCode<DocumentStoreException>(std::move(task));
+}
+
+DocumentStore &store()
+{
+    return DocumentStore::instance();
+}
+} // namespace
+
+class DocumentStoreTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FakeCloud> m_cloud;
+
+private slots:
+    void init()
+    {
+        m_cloud = std::make_unique<FakeCloud>();
+        m_cloud->pointDeploymentHere();
+        signIn(QStringLiteral("A"));
+    }
+
+    void cleanup()
+    {
+        CloudAuth::instance().signOut();
+        m_cloud.reset();
+    }
+
+    void timestampsKeepNanoseconds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<int>("nanos");
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("whole") << "2026-03-07T09:15:02Z" << qint64(1772874902) << 0 << "2026-03-07T09:15:02Z";
+        QTest::newRow("micros") << "2026-03-07T09:15:02.481223Z" << qint64(1772874902) << 481223000
+                                << "2026-03-07T09:15:02.481223Z";
+        QTest::newRow("nanos") << "2026-03-07T09:15:02.000000001Z" << qint64(1772874902) << 1
+                               << "2026-03-07T09:15:02.000000001Z";
+        QTest::newRow("offset") << "2026-03-07T10:15:02.5+01:00" << qint64(1772874902) << 500000000
+                                << "2026-03-07T09:15:02.500Z";
+        QTest::newRow("before 1970") << "1969-12-31T23:59:59.999Z" << qint64(-1) << 999000000
+                                     << "1969-12-31T23:59:59.999Z";
+    }
+    void timestampsKeepNanoseconds()
+    {
+        QFETCH(QString, text);
+        const std::optional<DocTimestamp> t = DocTimestamp::parse(text);
+        QVERIFY(t);
+        QFETCH(qint64, seconds);
+        QFETCH(int, nanos);
+        QFETCH(QString, canonical);
+        QCOMPARE(t->seconds, seconds);
+        QCOMPARE(t->nanos, nanos);
+        QCOMPARE(t->toString(), canonical);
+        QVERIFY(!DocTimestamp::parse(QStringLiteral("2026-02-30T00:00:00Z")));
+    }
+
+    // Every kind of value goes through the wire format and the fake and comes back as it was written.
+    void typedValuesRoundTrip()
+    {
+        const qint64 big = (qint64(1) << 53) + 1; // beyond what a JSON number holds exactly
+        const DocTimestamp when = *DocTimestamp::parse(QStringLiteral("2026-03-07T09:15:02.123456789Z"));
+        const QVariantMap fields{
+            {"big", big},
+            {"neg", qint64(-7)},
+            {"nan", std::numeric_limits<double>::quiet_NaN()},
+            {"inf", std::numeric_limits<double>::infinity()},
+            {"ninf", -std::numeric_limits<double>::infinity()},
+            {"half", 0.5},
+            {"flag", true},
+            {"none", QVariant::fromValue(nullptr)},
+            {"text", QStringLiteral("héllo \U0001F600")},
+            {"bytes", QByteArray("\x00\xff", 2)},
+            {"when", QVariant::fromValue(when)},
+            {"where", QVariant::fromValue(DocGeoPoint{35.5, 139.25})},
+            {"list", QVariantList{1, QStringLiteral("two"), QVariantMap{{"three", 3}}}},
+            {"nested", QVariantMap{{"a", QVariantMap{{"b", QVariantMap{{"c", qint64(1)}}}}}}},
+        };
+        runTask(store().set(QStringLiteral("users/A/notes/n1"), fields));
+        const QJsonObject typed = m_cloud->documents.value("users/A/notes/n1").fields;
+        QCOMPARE(typed["big"].toObject()["integerValue"], QJsonValue(QString::number(big)));
+        QCOMPARE(typed["nan"].toObject()["doubleValue"], QJsonValue("NaN"));
+        QCOMPARE(typed["ninf"].toObject()["doubleValue"], QJsonValue("-Infinity"));
+        QCOMPARE(typed["when"].toObject()["timestampValue"], QJsonValue("2026-03-07T09:15:02.123456789Z"));
+
+        const std::optional<Document> doc = runTask(store().get(QStringLiteral("users/A/notes/n1")));
+        QVERIFY(doc);
+        QCOMPARE(doc->id(), QStringLiteral("n1"));
+        const QVariantMap back = doc->fields;
+        QCOMPARE(back.value("big").toLongLong(), big);
+        QCOMPARE(back.value("neg").toLongLong(), -7);
+        QVERIFY(std::isnan(back.value("nan").toDouble()));
+        QCOMPARE(back.value("inf").toDouble(), std::numeric_limits<double>::infinity());
+        QCOMPARE(back.value("ninf").toDouble(), -std::numeric_limits<double>::infinity());
+        QCOMPARE(back.value("half").toDouble(), 0.5);
+        QCOMPARE(back.value("flag").toBool(), true);
+        QCOMPARE(back.value("none").metaType().id(), int(QMetaType::Nullptr));
+        QCOMPARE(back.value("text").toString(), fields.value("text").toString());
+        QCOMPARE(back.value("bytes").toByteArray(), QByteArray("\x00\xff", 2));
+        QCOMPARE(back.value("when").value<DocTimestamp>(), when);
+        QCOMPARE(back.value("where").value<DocGeoPoint>(), (DocGeoPoint{35.5, 139.25}));
+        QCOMPARE(back.value("list").toList().at(2).toMap().value("three").toLongLong(), 3);
+        QCOMPARE(back.value("nested").toMap()["a"].toMap()["b"].toMap()["c"].toLongLong(), 1);
+        QVERIFY(doc->updateTime.seconds > 0);
+
+        QVERIFY(!runTask(store().get(QStringLiteral("users/A/notes/missing"))));
+    }
+
+    // A merge names leaf paths only: what it does not name stays in the cloud.
+    void mergeWritesLeafPaths()
+    {
+        m_cloud->putPlain("users/A/notes/n1",
+                          {{"title", "t"},
+                           {"variants_by_lang", QVariantMap{{"ja", QVariantMap{{"title", "ja title"}}},
+                                                            {"fr", QVariantMap{{"title", "old"}, {"extra", 1}}}}},
+                           {"tags", QVariantList{"a", "b"}}});
+        runTask(store().merge("users/A/notes/n1",
+                              {{"variants_by_lang", QVariantMap{{"fr", QVariantMap{{"title", "nouveau"}}},
+                                                                {"zh-Hant", QVariantMap{{"title", "zh"}}}}},
+                               {"tags", QVariantList{"c"}},
+                               {"empty", QVariantMap{}}}));
+        QStringList mask = m_cloud->lastUpdateMask;
+        mask.sort();
+        QCOMPARE(mask, (QStringList{"tags", "variants_by_lang.`zh-Hant`.title", "variants_by_lang.fr.title"}));
+        const QVariantMap doc = m_cloud->plain("users/A/notes/n1");
+        const QVariantMap variants = doc.value("variants_by_lang").toMap();
+        QCOMPARE(variants["ja"].toMap()["title"].toString(), QStringLiteral("ja title"));
+        QCOMPARE(variants["fr"].toMap()["title"].toString(), QStringLiteral("nouveau"));
+        QCOMPARE(variants["fr"].toMap()["extra"].toLongLong(), 1);
+        QCOMPARE(variants["zh-Hant"].toMap()["title"].toString(), QStringLiteral("zh"));
+        QCOMPARE(doc.value("tags").toList(), (QVariantList{"c"})); // arrays are replaced whole
+        QVERIFY(!doc.contains("empty"));
+        QCOMPARE(doc.value("title").toString(), QStringLiteral("t"));
+
+        // An empty map erases nothing.
+        runTask(store().merge("users/A/notes/n1", {{"variants_by_lang", QVariantMap{}}}));
+        QCOMPARE(m_cloud->plain("users/A/notes/n1").value("variants_by_lang").toMap().size(), 3);
+    }
+
+    void fieldPaths_data()
+    {
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringList{"a", "b_1"} << "a.b_1";
+        QTest::newRow("dash") << QStringList{"v", "zh-Hant"} << "v.`zh-Hant`";
+        QTest::newRow("dot and digit") << QStringList{"1x", "a.b"} << "`1x`.`a.b`";
+        QTest::newRow("backtick") << QStringList{"a`b\\c"} << "`a\\`b\\\\c`";
+    }
+    void fieldPaths()
+    {
+        QFETCH(QStringList, segments);
+        QFETCH(QString, text);
+        QCOMPARE(FieldPath::join(segments), text);
+        QCOMPARE(FieldPath::split(text), segments);
+    }
+
+    void serverTimeAndPreconditions()
+    {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000 - 1000000;
+        const QString id =
+            runTask(store().create("users/A/notes", {{"title", "x"}, {"meta", QVariantMap{{"at", DocumentStore::serverTimestamp()}}}}));
+        QCOMPARE(id.size(), 20);
+        const QString path = "users/A/notes/" + id;
+        const QVariant at = m_cloud->plain(path)["meta"].toMap()["at"];
+        QCOMPARE(at.metaType(), QMetaType::fromType<DocTimestamp>());
+        QVERIFY(at.value<DocTimestamp>().toEpochUs() > before);
+        // The server-time field is a transform, not part of the written fields.
+        const QJsonObject write = m_cloud->server().lastRequest().json()["writes"].toArray()[0].toObject();
+        QCOMPARE(write["updateTransforms"].toArray()[0].toObject()["fieldPath"].toString(), QStringLiteral("meta.at"));
+        QCOMPARE(write["updateTransforms"].toArray()[0].toObject()["setToServerValue"].toString(), QStringLiteral("REQUEST_TIME"));
+        QVERIFY(!QJsonDocument(write["update"].toObject()).toJson().contains("\"at\""));
+        QCOMPARE(write["currentDocument"].toObject()["exists"], QJsonValue(false));
+
+        QCOMPARE(errorCode([&]() -> QCoro::Task<void> {
+                     const QString collection("users/A/notes");
+                     const QVariantMap none;
+                     co_await store().create(collection, none, id);
+                 }()),
+                 QStringLiteral("already-exists"));
+        QCOMPARE(errorCode(store().merge("users/A/notes/none", {{"a", 1}}, Precondition::mustExist())),
+                 QStringLiteral("not-found"));
+        QVERIFY(!m_cloud->has("users/A/notes/none"));
+
+        const DocTimestamp version = runTask(store().get(path))->updateTime;
+        runTask(store().merge(path, {{"title", "y"}}, Precondition::updatedAt(version)));
+        QCOMPARE(errorCode(store().merge(path, {{"title", "z"}}, Precondition::updatedAt(version))),
+                 QStringLiteral("failed-precondition"));
+        QCOMPARE(m_cloud->plain(path)["title"].toString(), QStringLiteral("y"));
+
+        runTask(store().remove(path));
+        QVERIFY(!m_cloud->has(path));
+    }
+
+    // Writes as one account into another account's documents are refused by the service's rules.
+    void perUserRules()
+    {
+        QCOMPARE(errorCode(store().merge("users/B/notes/n1", {{"a", 1}})), QStringLiteral("permission-denied"));
+        QCOMPARE(errorCode(store().set("feedback_reports/r1", {{"user_id", "B"}})), QStringLiteral("permission-denied"));
+        runTask(store().set("feedback_reports/r1", {{"user_id", "A"}}));
+        QCOMPARE(errorCode([]() -> QCoro::Task<void> {
+                     const QString path("users/B/notes/n1");
+                     co_await store().get(path);
+                 }()),
+                 QStringLiteral("permission-denied"));
+        QVERIFY(!m_cloud->has("users/B/notes/n1"));
+
+        // Signed out: public collections still read, nothing is written.
+        m_cloud->putPlain("admin_notices/x", {{"title", "hello"}});
+        CloudAuth::instance().signOut();
+        QCOMPARE(runTask(store().get("admin_notices/x"))->fields["title"].toString(), QStringLiteral("hello"));
+        QCOMPARE(m_cloud->server().lastRequest().header("authorization"), QByteArray());
+        const int before = m_cloud->server().requestCount();
+        QCOMPARE(errorCode(store().merge("users/A/notes/n1", {{"a", 1}})), QStringLiteral("unauthenticated"));
+        QCOMPARE(m_cloud->server().requestCount(), before);
+    }
+
+    void pathsAreCheckedAndEncoded()
+    {
+        QVERIFY_THROWS_EXCEPTION(DocumentStoreException, DocumentStore::documentPath({"users", "A", "notes", "a/b"}));
+        QVERIFY_THROWS_EXCEPTION(DocumentStoreException, DocumentStore::documentPath({"users", "..", "notes", "x"}));
+        QCOMPARE(errorCode([]() -> QCoro::Task<void> {
+                     const QString collection("users/A/notes"), id("a/b");
+                     const QVariantMap none;
+                     co_await store().create(collection, none, id);
+                 }()),
+                 QStringLiteral("invalid-argument"));
+        const QString odd = QStringLiteral("a b?c#d%");
+        runTask(store().set(DocumentStore::documentPath({"users", "A", "notes", odd}), {{"x", 1}}));
+        QVERIFY(runTask(store().get(DocumentStore::documentPath({"users", "A", "notes", odd}))));
+        QVERIFY(m_cloud->server().lastRequest().target.endsWith("/notes/a%20b%3Fc%23d%25"));
+    }
+
+    void listPagesThroughACollection()
+    {
+        for (int i = 0; i < 5; ++i)
+            m_cloud->putPlain(QStringLiteral("users/A/notes/n%1").arg(i), {{"i", i}});
+        m_cloud->putPlain("users/A/notes/n0/sub/s", {{"deep", true}});
+        m_cloud->server().clearRequests();
+        const QList<Document> all = runTask(store().list("users/A/notes", 2));
+        QCOMPARE(all.size(), 5);
+        QCOMPARE(m_cloud->server().requestCount(), 3);
+        QCOMPARE(all.last().fields["i"].toLongLong(), 4);
+        QVERIFY(runTask(store().list("users/A/empty")).isEmpty());
+    }
+
+    void queriesFollowTheServiceRules()
+    {
+        const DocTimestamp t = DocTimestamp::fromEpochUs(1000000);
+        m_cloud->putPlain("users/A/notes/a", {{"rank", 3}, {"kind", "x"}});
+        m_cloud->putPlain("users/A/notes/b", {{"rank", 1.5}, {"kind", "x"}});
+        m_cloud->putPlain("users/A/notes/c", {{"kind", "x"}}); // no rank: left out by orderBy
+        m_cloud->putPlain("users/A/notes/d", {{"rank", "text"}, {"kind", "x"}});
+        m_cloud->putPlain("users/A/notes/e", {{"rank", QVariant::fromValue(t)}, {"kind", "y"}});
+        m_cloud->putPlain("users/A/notes/f", {{"rank", QVariant::fromValue(nullptr)}, {"kind", "x"}});
+        auto ids = [](const QList<Document> &docs) {
+            QStringList out;
+            for (const Document &d : docs)
+                out.append(d.id());
+            return out;
+        };
+        // Type order: null < number < timestamp < string.
+        QCOMPARE(ids(runTask(store().runQuery("users/A", StructuredQuery("notes").orderBy("rank")))),
+                 (QStringList{"f", "b", "a", "e", "d"}));
+        QCOMPARE(ids(runTask(store().runQuery("users/A", StructuredQuery("notes").orderBy("rank", true).limit(2)))),
+                 (QStringList{"d", "e"}));
+        // A range filter matches only values of its own type.
+        QCOMPARE(ids(runTask(store().runQuery(
+                     "users/A", StructuredQuery("notes").where("rank", StructuredQuery::Op::GreaterThan, 0).orderBy("rank")))),
+                 (QStringList{"b", "a"}));
+        QCOMPARE(ids(runTask(store().runQuery("users/A", StructuredQuery("notes")
+                                                             .where("kind", StructuredQuery::Op::Equal, "x")
+                                                             .where("rank", StructuredQuery::Op::NotEqual, 3)
+                                                             .orderBy("rank")))),
+                 (QStringList{"b", "d"}));
+        QCOMPARE(ids(runTask(store().runQuery(
+                     "users/A", StructuredQuery("notes").orderBy("rank").startAfter({1.5})))),
+                 (QStringList{"a", "e", "d"}));
+        QVERIFY(runTask(store().runQuery("users/A", StructuredQuery("nothing"))).isEmpty());
+        QCOMPARE(errorCode([]() -> QCoro::Task<void> {
+                     const QString parent("users/B");
+                     const StructuredQuery query(QStringLiteral("notes"));
+                     co_await store().runQuery(parent, query);
+                 }()),
+                 QStringLiteral("permission-denied"));
+    }
+
+    void transactionRetriesWhenAborted()
+    {
+        m_cloud->putPlain("users/A/meta/counter", {{"n", 1}});
+        m_cloud->abortTransactionCommits = 1;
+        int runs = 0;
+        runTask(store().runTransaction([&runs](DocumentTransaction &tx) -> QCoro::Task<void> {
+            ++runs;
+            const QString path("users/A/meta/counter");
+            const std::optional<Document> doc = co_await tx.get(path);
+            tx.merge("users/A/meta/counter", {{"n", doc->fields["n"].toLongLong() + 1}});
+        }));
+        QCOMPARE(runs, 2);
+        QCOMPARE(m_cloud->plain("users/A/meta/counter")["n"].toLongLong(), 2);
+
+        // A document changed behind the transaction's back: the service aborts, the body reads it again.
+        runs = 0;
+        m_cloud->beforeCommit = [this, &runs] {
+            if (runs == 1)
+                m_cloud->putPlain("users/A/meta/counter", {{"n", 10}});
+        };
+        runTask(store().runTransaction([&runs](DocumentTransaction &tx) -> QCoro::Task<void> {
+            ++runs;
+            const QString path("users/A/meta/counter");
+            const std::optional<Document> doc = co_await tx.get(path);
+            tx.merge("users/A/meta/counter", {{"n", doc->fields["n"].toLongLong() + 1}});
+        }));
+        QCOMPARE(runs, 2);
+        QCOMPARE(m_cloud->plain("users/A/meta/counter")["n"].toLongLong(), 11);
+        m_cloud->beforeCommit = nullptr;
+
+        // Aborted every time: gives up after the attempts; another failure rolls back at once.
+        m_cloud->abortTransactionCommits = 100;
+        runs = 0;
+        QCOMPARE(errorCode(store().runTransaction(
+                     [&runs](DocumentTransaction &tx) -> QCoro::Task<void> {
+                         ++runs;
+                         tx.merge("users/A/meta/counter", {{"n", 0}});
+                         co_return;
+                     },
+                     3)),
+                 QStringLiteral("aborted"));
+        QCOMPARE(runs, 3);
+        m_cloud->abortTransactionCommits = 0;
+        m_cloud->calls.clear();
+        QCOMPARE(errorCode(store().runTransaction([](DocumentTransaction &tx) -> QCoro::Task<void> {
+                     const QString path("users/B/meta/x");
+                     co_await tx.get(path);
+                 })),
+                 QStringLiteral("permission-denied"));
+        QCOMPARE(m_cloud->kinds(), (QStringList{"beginTransaction", "get", "rollback"}));
+        QCOMPARE(m_cloud->plain("users/A/meta/counter")["n"].toLongLong(), 11);
+    }
+
+    void faultsBecomeErrors()
+    {
+        m_cloud->addFault({.match = "commit", .skip = 1, .status = 503});
+        runTask(store().merge("users/A/x/1", {{"a", 1}}));
+        QCOMPARE(errorCode(store().merge("users/A/x/1", {{"a", 2}})), QStringLiteral("unavailable"));
+        runTask(store().merge("users/A/x/1", {{"a", 3}}));
+        QCOMPARE(m_cloud->plain("users/A/x/1")["a"].toLongLong(), 3);
+
+        m_cloud->setRefusing(true);
+        try {
+            runTask(store().get("users/A/x/1"));
+            QFAIL("no error");
+        } catch (const DocumentStoreException &e) {
+            QCOMPARE(e.code(), QStringLiteral("unavailable"));
+            // Neither the token nor the address reaches an error text.
+            QVERIFY(!QString::fromUtf8(e.what()).contains("test-id-token"));
+            QVERIFY(!QString::fromUtf8(e.what()).contains("127.0.0.1"));
+        }
+        m_cloud->setRefusing(false);
+        QVERIFY(runTask(store().get("users/A/x/1")));
+    }
+};
+
+QTEST_MAIN(DocumentStoreTest)
+#include "document_store_test.moc"
