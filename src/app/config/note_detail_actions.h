@@ -14,8 +14,6 @@ namespace norvel {
 // does it is wired in; the screen then says the action is not available rather than pretending.
 struct NoteDetailActions
 {
-    // Opens the export sheet for the note over `context` (the screen).
-    std::function<void(QObject *context, MeetingNote note)> share;
     // Runs a cloud sync of the signed-in account; the error text on failure, nothing on success.
     std::function<QCoro::Task<std::optional<QString>>()> sync;
 };

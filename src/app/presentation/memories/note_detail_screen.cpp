@@ -1,4 +1,5 @@
 #include "presentation/memories/note_detail_screen.h"
+#include "presentation/memories/note_export_sheet.h"
 
 #include "config/ai_providers.h"
 #include "config/note_detail_actions.h"
@@ -1165,12 +1166,7 @@ void NoteDetailScreen::showShare()
     const auto n = m_controller->note();
     if (!n)
         return;
-    auto share = m_container.read(noteDetailActionsProvider).share;
-    if (!share) {
-        m_prompts->snack(AppTr::t(QStringLiteral("exportFailed")) + QStringLiteral(": ") + AppTr::t(QStringLiteral("notAvailableYet")));
-        return;
-    }
-    share(this, *n);
+    unawaited(NoteExportSheet::showExportFlow(this, m_container, *n));
 }
 
 void NoteDetailScreen::mousePressEvent(QMouseEvent *e)
