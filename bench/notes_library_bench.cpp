@@ -101,9 +101,9 @@ void run(int count)
     QTimer job;
     job.setInterval(100);
     QObject::connect(&job, &QTimer::timeout, [&] {
-        const QVariantMap change{{QStringLiteral("processing"), true},
-                                 {QStringLiteral("processingStage"), QStringLiteral("Transcribing")},
-                                 {QStringLiteral("processingProgress"), (tick++ % 10) / 10.0}};
+        const MeetingNote::Changes change{.processing = true,
+                                          .processingStage = QStringLiteral("Transcribing"),
+                                          .processingProgress = (tick++ % 10) / 10.0};
         auto writing = lib.notes().updateNote(id, change);
         nav.repaint();
     });

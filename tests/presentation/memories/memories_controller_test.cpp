@@ -123,7 +123,7 @@ private Q_SLOTS:
         Setup s({note("a", {"old"})});
         s.ctl.enterSelection("a");
         s.ui.tagAnswer = QStringLiteral("new");
-        s.ui.whileAsking = [&] { runTask(s.lib.notes().updateNote("a", {{"tags", QStringList{"old", "fromJob"}}})); };
+        s.ui.whileAsking = [&] { runTask(s.lib.notes().updateNote("a", MeetingNote::Changes{.tags = QStringList{"old", "fromJob"}})); };
         runTask(s.ctl.batchTag());
         QCOMPARE(s.tagsOf("a"), (QStringList{"old", "fromJob", "new"}));
     }

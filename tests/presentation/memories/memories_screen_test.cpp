@@ -127,9 +127,9 @@ private Q_SLOTS:
         MeetingNoteCard *cur = list->cardFor("cur");
         MeetingNoteCard *old = list->cardFor("old");
         const int oldBuilds = old->buildCount();
-        runTask(s.lib.notes().updateNote("cur", {{"processingStage", QStringLiteral("Transcribing")},
-                                                  {"processing", true},
-                                                  {"processingProgress", 0.5}}));
+        runTask(s.lib.notes().updateNote("cur", MeetingNote::Changes{.processing = true,
+                                                                     .processingStage = QStringLiteral("Transcribing"),
+                                                                     .processingProgress = 0.5}));
         QCOMPARE(list->cardFor("cur"), cur);
         QCOMPARE(old->buildCount(), oldBuilds);
         QCOMPARE(cur->findChild<QLabel *>("stage")->text(), QStringLiteral("Transcribing"));

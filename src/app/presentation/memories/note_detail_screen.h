@@ -34,6 +34,7 @@ class NoteDetailScreen : public QWidget
 public:
     NoteDetailScreen(ProviderContainer &container, const QString &noteId, QWidget *parent = nullptr);
     ~NoteDetailScreen() override;
+    QString noteId() const { return m_noteId; }
 
     NoteDetailController *controller() const { return m_controller; }
     // Tests answer the screen's questions themselves; nullptr restores the sheets and dialogs.
