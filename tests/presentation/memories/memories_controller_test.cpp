@@ -8,6 +8,7 @@
 #include "log_capture.h"
 #include "presentation/memories/library_ui.h"
 
+#include <stdexcept>
 #include <QtTest>
 
 using namespace norvel;
@@ -187,17 +188,21 @@ private Q_SLOTS:
         QVERIFY(s.ctl.selectionMode());
     }
 
-    // Until the export service is wired in, export fails with a translated message and keeps the selection.
+    // A failed export says why and keeps the selection; a good one leaves selection mode.
     void batchExportFailureKeepsSelection()
     {
         Setup s({note("a")});
         s.ctl.enterSelection("a");
+        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile = [](QList<MeetingNote>) -> QCoro::Task<void> {
+            throw std::runtime_error("disk full");
+            co_return;
+        };
         LogCapture log;
         runTask(s.ctl.batchExport());
         QVERIFY(s.ctl.selectionMode());
-        QCOMPARE(s.ui.snacks, QStringList{"Export failed: Not available in this version yet"});
+        QCOMPARE(s.ui.snacks, QStringList{"Export failed: disk full"});
         QVERIFY(s.ui.snackKinds.first() == LibraryUi::Snack::standard);
-        QVERIFY(log.contains("[Memories] batch export failed: Not available in this version yet"));
+        QVERIFY(log.contains("[Memories] batch export failed: disk full"));
 
         QList<MeetingNote> shared;
         s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile =

@@ -6,6 +6,8 @@
 #include "presentation/memories/highlighted_transcript.h"
 #include "presentation/memories/key_points_section.h"
 #include "presentation/memories/note_detail_screen.h"
+#include "presentation/memories/note_export_sheet.h"
+#include "presentation/shared/bottom_sheet.h"
 #include "services/re_analyze_job.h"
 
 #include <QFile>
@@ -296,11 +298,13 @@ private Q_SLOTS:
         QVERIFY(!s.screen->analysisCard()->isVisible());
     }
 
-    void shareWithoutExportSaysSo()
+    void shareOpensTheExportSheet()
     {
         Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
         s.screen->shareButton()->click();
-        QCOMPARE(s.prompts.snacks, QStringList{"Export failed: Not available in this version yet"});
+        QTRY_VERIFY(s.screen->window()->findChild<NoteExportSheet *>());
+        QVERIFY(s.prompts.snacks.isEmpty());
+        BottomSheet::of(s.screen->window()->findChild<NoteExportSheet *>())->dismiss();
     }
 };
 
