@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -107,6 +108,8 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(bool, accepted);
+        // A second close would go unseen otherwise: closing a closed sheet does nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("already closing")));
         loadConsent(std::nullopt);
         m_store->store->delayMs = 100;
         std::optional<std::optional<bool>> answer;
