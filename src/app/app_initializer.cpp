@@ -11,6 +11,7 @@
 #include "services/telemetry_service.h"
 #include "services/tutorial_service.h"
 #include "services/usage_service.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroFuture>
 #include <QLocale>

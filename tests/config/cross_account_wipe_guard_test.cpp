@@ -6,8 +6,7 @@
 #include "services/document_store.h"
 
 #include "coro_test.h"
-#include "fake_cloud.h"
-#include "fake_identity.h"
+#include "cloud_account_fixture.h"
 #include "memory_secure_store.h"
 
 #include <QFile>
@@ -42,9 +41,9 @@ class CrossAccountWipeGuardTest : public QObject
     Q_OBJECT
     QTemporaryDir m_home;
     std::unique_ptr<MemorySecureStoreGuard> m_prefs;
-    std::shared_ptr<MemorySecureStore> m_session;
-    std::unique_ptr<FakeCloud> m_cloud;
-    std::unique_ptr<FakeIdentity> m_identity;
+    std::unique_ptr<CloudAccountFixture> m_account;
+    FakeCloud *m_cloud = nullptr;
+    FakeIdentity *m_identity = nullptr;
 
     QString noteFile() const { return AppPaths::appSupportDir() + "/norvel_data/norvel_notes.json"; }
 
@@ -53,21 +52,15 @@ private Q_SLOTS:
     {
         qputenv("NORVEL_HOME_OVERRIDE", (m_home.path() + "/" + QString::number(qrand())).toUtf8());
         m_prefs = std::make_unique<MemorySecureStoreGuard>();
-        m_session = std::make_shared<MemorySecureStore>();
-        CloudAuth::setSessionBackendForTesting(m_session);
-        m_cloud = std::make_unique<FakeCloud>();
-        m_identity = std::make_unique<FakeIdentity>(*m_cloud);
-        m_cloud->pointDeploymentHere();
+        m_account = std::make_unique<CloudAccountFixture>();
+        m_cloud = &m_account->cloud;
+        m_identity = &m_account->identity;
         m_identity->addAccount("a@example.test", "secret-A1", "uidA");
         m_identity->addAccount("b@example.test", "secret-B1", "uidB");
     }
     void cleanup()
     {
-        CloudAuth::instance().signOut();
-        runTask(CloudAuth::instance().sessionStored());
-        CloudAuth::setSessionBackendForTesting(nullptr);
-        m_identity.reset();
-        m_cloud.reset();
+        m_account.reset();
         m_prefs.reset();
     }
 
@@ -111,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
         // B's session survived the wipe of the preferences.
         QCOMPARE(CloudAuth::instance().currentUser()->uid, QStringLiteral("uidB"));
-        QVERIFY(m_session->entries.value("session").contains("uidB"));
+        QVERIFY(m_account->session->entries.value("session").contains("uidB"));
     }
 
     // Runs are handled in event order; waiters learn when the account they wait for is gone.

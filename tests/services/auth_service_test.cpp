@@ -3,11 +3,9 @@
 #include "services/unavailable_apple_sign_in.h"
 
 #include "coro_test.h"
-#include "fake_cloud.h"
+#include "cloud_account_fixture.h"
 #include "fake_google_oauth.h"
-#include "fake_identity.h"
 #include "log_capture.h"
-#include "memory_secure_store.h"
 #include "recording_url_launcher.h"
 
 #include <QCryptographicHash>
@@ -83,10 +81,8 @@ public:
 class AuthServiceTest : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<MemorySecureStoreGuard> m_keychain;
-    std::shared_ptr<MemorySecureStore> m_session;
-    std::unique_ptr<FakeCloud> m_cloud;
-    std::unique_ptr<FakeIdentity> m_identity;
+    std::unique_ptr<CloudAccountFixture> m_account;
+    FakeIdentity *m_identity = nullptr;
     std::unique_ptr<FakeGoogleOAuth> m_google;
     std::shared_ptr<RecordingUrlLauncher> m_browser;
 
@@ -99,22 +95,15 @@ class AuthServiceTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_session = std::make_shared<MemorySecureStore>();
-        CloudAuth::setSessionBackendForTesting(m_session);
-        m_cloud = std::make_unique<FakeCloud>();
-        m_identity = std::make_unique<FakeIdentity>(*m_cloud);
-        m_cloud->pointDeploymentHere();
+        m_account = std::make_unique<CloudAccountFixture>();
+        m_identity = &m_account->identity;
         m_google = std::make_unique<FakeGoogleOAuth>();
         m_browser = std::make_shared<RecordingUrlLauncher>();
     }
     void cleanup()
     {
-        CloudAuth::instance().signOut();
-        runTask(CloudAuth::instance().sessionStored());
-        CloudAuth::setSessionBackendForTesting(nullptr);
         m_google.reset();
-        m_identity.reset();
-        m_cloud.reset();
+        m_account.reset();
     }
 
     void googleFlowEndToEnd()

@@ -3,8 +3,7 @@
 #include "services/document_store.h"
 
 #include "coro_test.h"
-#include "fake_cloud.h"
-#include "fake_identity.h"
+#include "cloud_account_fixture.h"
 #include "log_capture.h"
 
 #include <QSignalSpy>
@@ -17,12 +16,7 @@ using namespace norvel::test;
 namespace {
 QString authErrorCode(QCoro::Task<void> task)
 {
-    try {
-        runTask(std::move(task));
-    } catch (const AuthError &e) {
-        return e.code();
-    }
-    return QStringLiteral("none");
+    return failureCode<AuthError>(std::move(task));
 }
 
 CloudAuth &auth()
@@ -43,8 +37,9 @@ void restart()
 class CloudAuthTest : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<FakeCloud> m_cloud;
-    std::unique_ptr<FakeIdentity> m_identity;
+    std::unique_ptr<CloudAccountFixture> m_account;
+    FakeCloud *m_cloud = nullptr;
+    FakeIdentity *m_identity = nullptr;
 
 private Q_SLOTS:
     void initTestCase()
@@ -55,22 +50,16 @@ private Q_SLOTS:
 
     void init()
     {
-        m_cloud = std::make_unique<FakeCloud>();
-        m_identity = std::make_unique<FakeIdentity>(*m_cloud);
-        m_cloud->pointDeploymentHere();
+        m_account = std::make_unique<CloudAccountFixture>(false); // the session in the real keychain
+        m_cloud = &m_account->cloud;
+        m_identity = &m_account->identity;
         m_identity->addAccount("a@example.test", "secret-A1", "uidA");
         auth().signOut();
         runTask(auth().sessionStored());
         auth().resetForTesting();
     }
 
-    void cleanup()
-    {
-        auth().signOut();
-        runTask(auth().sessionStored());
-        m_identity.reset();
-        m_cloud.reset();
-    }
+    void cleanup() { m_account.reset(); }
 
     void signUpAndSignInSurviveARestart()
     {

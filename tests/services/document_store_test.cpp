@@ -26,12 +26,7 @@ void signIn(const QString &uid)
 
 QString errorCode(QCoro::Task<void> task)
 {
-    try {
-        runTask(std::move(task));
-    } catch (const DocumentStoreException &e) {
-        return e.code();
-    }
-    return QStringLiteral("none");
+    return failureCode<DocumentStoreException>(std::move(task));
 }
 
 DocumentStore &store()

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #include <exception>
@@ -60,6 +61,18 @@ inline QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool *done)
 {
     co_await std::move(task);
     *done = true;
+}
+
+// The code() of the E that the task fails with, or "none" when it does not fail.
+template<class E>
+QString failureCode(QCoro::Task<void> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const E &e) {
+        return e.code();
+    }
+    return QStringLiteral("none");
 }
 
 } // namespace norvel::test

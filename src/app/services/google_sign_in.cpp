@@ -18,17 +18,6 @@ namespace {
 
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
-QByteArray form(const QList<QPair<QString, QString>> &items)
-{
-    QByteArray out;
-    for (const auto &[key, value] : items) {
-        if (!out.isEmpty())
-            out += '&';
-        out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return out;
-}
-
 QString emailOf(const QString &idToken)
 {
     const QByteArray payload = QByteArray::fromBase64(idToken.section(QLatin1Char('.'), 1, 1).toLatin1(),
@@ -86,7 +75,7 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
         {QStringLiteral("code_challenge"), challengeFor(verifier)},
         {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
     };
-    auth.setQuery(QString::fromLatin1(form(params)), QUrl::StrictMode);
+    auth.setQuery(QString::fromLatin1(RestCall::formBody(params)), QUrl::StrictMode);
     if (!m_launcher || !m_launcher->openUrl(auth))
         throw std::runtime_error("Google Sign-In could not open the browser.");
 
@@ -115,7 +104,7 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
     QNetworkRequest req(tokenUrl);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     const QByteArray verb("POST");
-    const QByteArray payload = form(exchange);
+    const QByteArray payload = RestCall::formBody(exchange);
     const RestReply reply = co_await RestCall::send(req, verb, payload, cancel, 30000);
     if (reply.cancelled)
         co_return std::nullopt;

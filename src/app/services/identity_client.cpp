@@ -90,18 +90,6 @@ QCoro::Task<QJsonObject> postJson(QString endpoint, QJsonObject body)
     co_return co_await post(base, endpoint, payload, type);
 }
 
-// application/x-www-form-urlencoded, every value fully percent-encoded ("+" and "&" included).
-QByteArray form(const QList<QPair<QString, QString>> &items)
-{
-    QByteArray out;
-    for (const auto &[key, value] : items) {
-        if (!out.isEmpty())
-            out += '&';
-        out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return out;
-}
-
 std::optional<QString> optionalText(const QJsonObject &o, const char *key)
 {
     const QString v = o.value(QLatin1String(key)).toString();
@@ -154,7 +142,7 @@ QCoro::Task<IdentitySession> IdentityClient::signInWithIdp(QString providerId, Q
     if (!rawNonce.isEmpty())
         items.append({QStringLiteral("nonce"), rawNonce});
     const QString endpoint = QStringLiteral("/accounts:signInWithIdp");
-    const QJsonObject body{{"postBody", QString::fromLatin1(form(items))},
+    const QJsonObject body{{"postBody", QString::fromLatin1(RestCall::formBody(items))},
                            {"requestUri", QStringLiteral("http://localhost")},
                            {"returnSecureToken", true},
                            {"returnIdpCredential", true}};
@@ -172,7 +160,7 @@ QCoro::Task<void> IdentityClient::updateDisplayName(QString idToken, QString dis
 QCoro::Task<RefreshedToken> IdentityClient::refresh(QString refreshToken)
 {
     const QByteArray body =
-        form({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}, {QStringLiteral("refresh_token"), refreshToken}});
+        RestCall::formBody({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}, {QStringLiteral("refresh_token"), refreshToken}});
     const QString base = Deployment::get().secureTokenBaseUrl;
     const QString endpoint = QStringLiteral("/token");
     const QByteArray type("application/x-www-form-urlencoded");

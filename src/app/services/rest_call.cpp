@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -63,6 +64,17 @@ QCoro::Task<RestReply> RestCall::send(QNetworkRequest request, QByteArray verb, 
         reply->deleteLater();
     }
     co_return out;
+}
+
+QByteArray RestCall::formBody(const QList<QPair<QString, QString>> &items)
+{
+    QByteArray out;
+    for (const auto &[key, value] : items) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
 }
 
 QString RestCall::transportErrorText(const RestReply &reply)

@@ -3,6 +3,8 @@
 #include "core/utils/cancel_token.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QCoro/QCoroTask>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -33,6 +35,9 @@ public:
 
     // A short description of a transport failure, without the address.
     static QString transportErrorText(const RestReply &reply);
+
+    // An application/x-www-form-urlencoded body; every key and value fully percent-encoded ("+", "&" too).
+    static QByteArray formBody(const QList<QPair<QString, QString>> &items);
 };
 
 } // namespace norvel

@@ -6,6 +6,7 @@
 #include "presentation/shared/snack_bar.h"
 
 #include "memory_secure_store.h"
+#include "sheet_fixture.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPushButton>
@@ -60,13 +61,10 @@ private:
 
 } // namespace
 
-class CloudAiSignInSheetTest : public QObject
+class CloudAiSignInSheetTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<MemorySecureStoreGuard> m_store;
-    std::unique_ptr<ProviderContainer> m_c;
-    std::unique_ptr<QWidget> m_window;
     ScriptedAuth *m_auth = nullptr;
     std::optional<CloudAiSignInOutcome> m_outcome;
     std::optional<QCoro::Task<void>> m_task;
@@ -86,26 +84,20 @@ class CloudAiSignInSheetTest : public QObject
 private slots:
     void init()
     {
-        m_store = std::make_unique<MemorySecureStoreGuard>();
-        m_c = std::make_unique<ProviderContainer>();
+        QVERIFY(setUpSheetWindow());
         m_c->overrideWith(authServiceProvider, [this](ProviderContainer &) {
             auto a = std::make_shared<ScriptedAuth>();
             m_auth = a.get();
             return std::static_pointer_cast<AuthService>(a);
         });
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(390, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_outcome.reset();
     }
 
     void cleanup()
     {
         m_window.reset();
-        m_task.reset();
-        m_c.reset();
-        m_store.reset();
+        m_task.reset(); // after the sheet, before the container it reads
+        tearDownSheetWindow();
     }
 
     void tapOutsideIsDismissed()

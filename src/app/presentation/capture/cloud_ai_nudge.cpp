@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
+#include "core/utils/unawaited.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -65,12 +66,12 @@ bool CloudAiNudge::wanted() const
 void CloudAiNudge::useCloudAi()
 {
     // No consent asked here: the start of a recording does that.
-    m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini);
+    unawaited(m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini));
 }
 
 void CloudAiNudge::dismiss()
 {
-    m_container.read(cloudAiNudgeDismissedProvider).dismiss();
+    unawaited(m_container.read(cloudAiNudgeDismissedProvider).dismiss());
 }
 
 void CloudAiNudge::setFontScale(double scale)

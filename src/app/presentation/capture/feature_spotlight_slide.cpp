@@ -8,6 +8,7 @@
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/snack_bar.h"
+#include "core/utils/unawaited.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -57,12 +58,12 @@ void FeatureSpotlightSlide::activate()
         m_container.read(requestedTabProvider).request(1);
         break;
     case 1: {
-        m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini);
+        unawaited(m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini));
         SnackBar::show(this, AppTr::t(QStringLiteral("switchedToCloudAI")), 2000);
         break;
     }
     case 3:
-        showThemePicker(this, m_container);
+        unawaited(showThemePicker(this, m_container));
         break;
     }
 }

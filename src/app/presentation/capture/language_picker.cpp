@@ -7,6 +7,7 @@
 #include "presentation/capture/recording_language_sheet.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "core/utils/unawaited.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,7 +80,7 @@ void LanguagePicker::paintEvent(QPaintEvent *)
 void LanguagePicker::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        showPicker();
+        unawaited(showPicker());
 }
 
 QCoro::Task<void> LanguagePicker::showPicker()

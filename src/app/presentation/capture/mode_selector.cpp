@@ -7,6 +7,7 @@
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/themed_dialog.h"
+#include "core/utils/unawaited.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -67,7 +68,7 @@ QRect ModeSelector::tabRect(int index) const
 void ModeSelector::tapTab(int index)
 {
     if (index == 1 && consentDeclined()) {
-        showDeclinedDialog(this, m_container);
+        unawaited(showDeclinedDialog(this, m_container));
         return;
     }
     if (m_onChanged)

@@ -7,6 +7,7 @@
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/picker_option_row.h"
+#include "core/utils/unawaited.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -66,7 +67,7 @@ RecordingLanguageSheet::RecordingLanguageSheet(ProviderContainer &container, QWi
 void RecordingLanguageSheet::choose(int index)
 {
     // Published at once, stored without waiting.
-    m_container.read(recordingLanguageProvider).set(recordingLanguages().at(index));
+    unawaited(m_container.read(recordingLanguageProvider).set(recordingLanguages().at(index)));
     if (auto *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
         sheet->close();
 }

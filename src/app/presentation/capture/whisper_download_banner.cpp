@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
+#include "core/utils/unawaited.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,7 @@ WhisperDownloadBanner::WhisperDownloadBanner(ProviderContainer &container, QWidg
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #EF4444; border: none;"
                                           " border-radius: 10px; padding: 3px 10px; font-size: 12px; }"));
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_container.read(whisperDownloadProvider).download(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { unawaited(m_container.read(whisperDownloadProvider).download()); });
     row->addWidget(m_icon);
     row->addWidget(m_status, 1);
     row->addWidget(m_retry);
@@ -97,7 +98,7 @@ void WhisperDownloadBanner::showEvent(QShowEvent *e)
     QTimer::singleShot(0, this, [this] {
         auto &download = m_container.read(whisperDownloadProvider);
         if (download.state().state == WhisperDownloadState::notDownloaded)
-            download.download();
+            unawaited(download.download());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/sheet_parts.h"
+#include "core/utils/unawaited.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,8 +131,8 @@ CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *
     scroll->setWidget(page);
     outer->addWidget(scroll);
 
-    connect(m_accept, &QPushButton::clicked, this, [this] { choose(true); });
-    connect(m_decline, &QPushButton::clicked, this, [this] { choose(false); });
+    connect(m_accept, &QPushButton::clicked, this, [this] { unawaited(choose(true)); });
+    connect(m_decline, &QPushButton::clicked, this, [this] { unawaited(choose(false)); });
 }
 
 QCoro::Task<void> CloudAiConsentSheet::choose(bool accepted)

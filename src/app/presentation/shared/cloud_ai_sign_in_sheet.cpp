@@ -7,6 +7,7 @@
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
+#include "core/utils/unawaited.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -119,8 +120,8 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
                 sheet->close(int(CloudAiSignInOutcome::fellBack));
         });
     }
-    connect(m_apple, &QPushButton::clicked, this, [this] { signIn(true); });
-    connect(m_google, &QPushButton::clicked, this, [this] { signIn(false); });
+    connect(m_apple, &QPushButton::clicked, this, [this] { unawaited(signIn(true)); });
+    connect(m_google, &QPushButton::clicked, this, [this] { unawaited(signIn(false)); });
 }
 
 void CloudAiSignInSheet::paintEvent(QPaintEvent *)

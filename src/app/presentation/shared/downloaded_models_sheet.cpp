@@ -8,6 +8,7 @@
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
+#include "core/utils/unawaited.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,14 +122,14 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
     m_delete->setIconSize(QSize(22, 22));
     h->addWidget(m_delete, 0, Qt::AlignVCenter);
     v->addWidget(m_row);
-    connect(m_delete, &QToolButton::clicked, this, [this] { confirmAndDelete(whisperId, kWhisperLabel); });
+    connect(m_delete, &QToolButton::clicked, this, [this] { unawaited(confirmAndDelete(whisperId, kWhisperLabel)); });
 
     auto *foot = plainLabel(AppTr::t(QStringLiteral("deleteModelsFootnote")), this);
     setTextColor(foot, c.textMuted);
     v->addWidget(foot);
 
     rebuild();
-    reload();
+    unawaited(reload());
 }
 
 QString DownloadedModelsSheet::hintText() const

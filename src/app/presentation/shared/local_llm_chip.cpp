@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/local_llm_picker.h"
+#include "core/utils/unawaited.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,7 +22,7 @@ LocalLLMChip::LocalLLMChip(ProviderContainer &container, QWidget *parent)
     connect(&m_container.read(localLLMCapabilitiesProvider), &NotifierBase::changed, this, &LocalLLMChip::refresh);
     connect(&m_container.read(appLocaleProvider), &NotifierBase::changed, this, &LocalLLMChip::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::clicked, this, [this] { LocalLLMPicker::show(this, m_container); });
+    connect(this, &QAbstractButton::clicked, this, [this] { unawaited(LocalLLMPicker::show(this, m_container)); });
     refresh();
 }
 

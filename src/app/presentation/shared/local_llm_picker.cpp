@@ -6,6 +6,7 @@
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/sheet_parts.h"
+#include "core/utils/unawaited.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -131,7 +132,7 @@ LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : 
     v->addWidget(intro);
     for (LocalLLMBackend b : {LocalLLMBackend::auto_, LocalLLMBackend::geminiNano, LocalLLMBackend::cloud}) {
         auto *row = new LocalLLMBackendRow(b, this);
-        connect(row, &QAbstractButton::clicked, this, [this, b] { choose(b); });
+        connect(row, &QAbstractButton::clicked, this, [this, b] { unawaited(choose(b)); });
         v->addWidget(row);
         m_rows << row;
     }

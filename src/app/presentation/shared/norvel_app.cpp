@@ -10,6 +10,7 @@
 #include "core/utils/secure_storage.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/onboarding_screen.h"
+#include "core/utils/unawaited.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -71,7 +72,7 @@ NorvelApp::NorvelApp(ProviderContainer &container, QWidget *parent) : QWidget(pa
     layout->addWidget(new RootScopeWrapper(container, routes, this));
     showHome();
 
-    checkOnboarding(QPointer<NorvelApp>(this));
+    unawaited(checkOnboarding(QPointer<NorvelApp>(this)));
 }
 
 QCoro::Task<bool> NorvelApp::hasSeenOnboarding()

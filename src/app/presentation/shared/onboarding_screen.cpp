@@ -8,6 +8,7 @@
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/hero_icon.h"
 #include "presentation/shared/page_dots.h"
+#include "core/utils/unawaited.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -279,8 +280,8 @@ void OnboardingScreen::build()
             m_accept->setCursor(Qt::PointingHandCursor);
             m_accept->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #DC2626; border: none;"
                                                    " border-radius: 14px; padding: 14px; font-size: 16px; font-weight: 600; }"));
-            connect(m_decline, &QPushButton::clicked, this, [this] { decide(false); });
-            connect(m_accept, &QPushButton::clicked, this, [this] { decide(true); });
+            connect(m_decline, &QPushButton::clicked, this, [this] { unawaited(decide(false)); });
+            connect(m_accept, &QPushButton::clicked, this, [this] { unawaited(decide(true)); });
             buttons->addWidget(m_decline, 1);
             buttons->addWidget(m_accept, 1);
             col->addSpacing(4);
@@ -356,7 +357,7 @@ void OnboardingScreen::complete()
     if (m_completing)
         return;
     m_completing = true;
-    completeFlow(QPointer<OnboardingScreen>(this), m_onComplete);
+    unawaited(completeFlow(QPointer<OnboardingScreen>(this), m_onComplete));
 }
 
 QCoro::Task<void> OnboardingScreen::completeFlow(QPointer<OnboardingScreen> self, std::function<void()> onComplete)

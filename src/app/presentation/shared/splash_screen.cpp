@@ -2,6 +2,7 @@
 
 #include "core/theme/platform_appearance.h"
 #include "core/utils/animation_controller.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -126,7 +127,7 @@ SplashScreen::SplashScreen(Initialize initialize, ChildFactory child, SplashOpti
         m_progress->setValue(1);
     }
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, qOverload<>(&QWidget::update));
-    run(QPointer<SplashScreen>(this), std::move(initialize), m_options.minimumMs);
+    unawaited(run(QPointer<SplashScreen>(this), std::move(initialize), m_options.minimumMs));
 }
 
 SplashScreen::~SplashScreen()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "coro_test.h"
+#include "fake_cloud.h"
+#include "fake_identity.h"
+#include "memory_secure_store.h"
+#include "services/cloud_auth.h"
+
+#include <memory>
+
+namespace norvel::test {
+
+// A fake cloud with its identity service and every cloud address of Deployment pointed at it. With
+// memorySession the account's session is kept in memory; otherwise it goes to the real keychain.
+// Ends signed out.
+class CloudAccountFixture
+{
+public:
+    explicit CloudAccountFixture(bool memorySession = true)
+    {
+        if (memorySession) {
+            session = std::make_shared<MemorySecureStore>();
+            CloudAuth::setSessionBackendForTesting(session);
+        }
+        cloud.pointDeploymentHere();
+    }
+    ~CloudAccountFixture()
+    {
+        CloudAuth::instance().signOut();
+        runTask(CloudAuth::instance().sessionStored());
+        if (session)
+            CloudAuth::setSessionBackendForTesting(nullptr);
+    }
+
+    std::shared_ptr<MemorySecureStore> session;
+    FakeCloud cloud;
+    FakeIdentity identity{cloud};
+};
+
+} // namespace norvel::test
