@@ -51,7 +51,7 @@ private Q_SLOTS:
         LogCapture log;
         // The counters come after the save: a slow usage write never holds the version back.
         QStringList versionWhenCounted;
-        h->services->onCount = [&] { versionWhenCounted << h->note(id)->variantsByLang().valueOr("de").title; };
+        h->services->onCount = [&] { versionWhenCounted << h->note(id)->variantsByLang().valueOr("de").title.value_or(QString()); };
         translate(id, true);
         QCOMPARE(versionWhenCounted, QStringList({"German: Budget", "German: Budget"}));
         const auto note = h->note(id);
