@@ -70,6 +70,12 @@ QCoro::Task<void> UsageService::load(bool force)
 {
     if (isLoaded && !force)
         co_return;
+    // A new account's record is merged only after the old account's local data is gone.
+    const std::optional<QString> uid = signedInUid();
+    if (uid && m_loadedUid != uid && m_accountGate) {
+        const AccountGate gate = m_accountGate;
+        co_await gate(*uid);
+    }
     co_await acquire();
     try {
         co_await loadLocked(force);
