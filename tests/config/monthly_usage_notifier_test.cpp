@@ -146,7 +146,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(counted, 10000);
         QCOMPARE(m_wipes, 1);
         QCOMPARE(m_cloud->plain(QStringLiteral("users/uid-new/usage/2026-03")).value("recording_count").toLongLong(), 3);
-        QTRY_COMPARE(m_c->read(monthlyUsageProvider).state().recordingCount, 3);
+        QCOMPARE(MonthlyUsage::fromJsonText(m_store->store->entries.value(PrefKeys::monthlyUsage))->recordingCount, 3);
     }
 };
 
