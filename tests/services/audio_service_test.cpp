@@ -208,6 +208,7 @@ private Q_SLOTS:
             QFile f(tmp() + "/" + c.name);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
+            QVERIFY(f.flush()); // a later flush would set the time again
             QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(now - c.ageHours * 3600 * 1000),
                                   QFileDevice::FileModificationTime));
         }
