@@ -6,6 +6,7 @@
 #include "core/utils/log.h"
 #include "services/audio_service.h"
 #include "services/job_services.h"
+#include "services/pending_note_builder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -553,7 +554,7 @@ QString RecordingJob::joinWithTimeMarkers(const QStringList &texts, const QList<
 
 QString RecordingJob::fallbackTitle(int month, int day, int hour, int minute)
 {
-    return QStringLiteral("Recording %1/%2 %3:%4").arg(month).arg(day).arg(hour).arg(minute, 2, 10, QLatin1Char('0'));
+    return PendingNoteBuilder::title(QStringLiteral("Recording"), month, day, hour, minute);
 }
 
 QString RecordingJob::fallbackSummary(const QString &transcript)

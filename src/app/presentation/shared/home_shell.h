@@ -21,8 +21,6 @@ class HomeShell : public QWidget
 public:
     static constexpr int mainTourDelayMs = 800;
     static constexpr int memoriesTipsDelayMs = 500;
-    // How long crash recovery waits at most for the stored recording settings.
-    static constexpr int settingsWaitMs = 5000;
     static constexpr int forceUpdateSyncLimitMs = 20000;
 
     explicit HomeShell(ProviderContainer &container, QWidget *parent = nullptr);
