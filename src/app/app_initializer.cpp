@@ -3,6 +3,7 @@
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/with_timeout.h"
+#include "services/audio_service.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/notification_service.h"
@@ -11,7 +12,9 @@
 #include "services/tutorial_service.h"
 #include "services/usage_service.h"
 
+#include <QCoro/QCoroFuture>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
 
 #include <unicode/uclean.h>
@@ -93,6 +96,10 @@ AppInitSteps AppInitSteps::defaults()
     s.syncManager = []() -> QCoro::Task<void> { co_await SyncManager::initialize(); };
     s.usage = []() -> QCoro::Task<void> { co_await UsageService::instance().load(); };
     s.tutorial = []() -> QCoro::Task<void> { co_await TutorialService::instance().load(); };
+    s.temporaryFiles = []() -> QCoro::Task<void> {
+        // Chunks and trimmed copies a crash left behind are whole copies of a meeting's audio.
+        co_await QtConcurrent::run([] { AudioService::removeStaleTemporaryFiles(); });
+    };
     return s;
 }
 
@@ -155,6 +162,8 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
     co_await safeInit(QStringLiteral("UsageService"), steps.usage, limits.stepMs);
     logLine(QStringLiteral("[Init] TutorialService..."));
     co_await safeInit(QStringLiteral("TutorialService"), steps.tutorial, limits.stepMs);
+    if (steps.temporaryFiles)
+        co_await safeInit(QStringLiteral("TemporaryFiles"), steps.temporaryFiles, limits.stepMs);
     logLine(QStringLiteral("[Init] Done!"));
 }
 

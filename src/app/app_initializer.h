@@ -20,6 +20,7 @@ struct AppInitSteps
     AppInitStep syncManager;
     AppInitStep usage;
     AppInitStep tutorial;
+    AppInitStep temporaryFiles;
 
     static AppInitSteps defaults();
 };

@@ -128,6 +128,26 @@ private slots:
         QCOMPARE(m_cloud->plain(QStringLiteral("users/uid-new/usage/2026-03")).value("recording_count").toLongLong(), 3);
         QCOMPARE(MonthlyUsage::fromJsonText(m_store->store->entries.value(PrefKeys::monthlyUsage))->recordingCount, 3);
     }
+
+    // A count made right after the sign-in, before the guard's wipe has run, must not carry the old
+    // account's counters into the new account's record.
+    void countBeforeTheWipeWaitsForIt()
+    {
+        m_store->store->entries.insert(PrefKeys::lastSignedInUid, QStringLiteral("uid-old"));
+        m_store->store->entries.insert(PrefKeys::monthlyUsage, MonthlyUsage::fromJson(record(7))->toJsonText());
+        m_cloud->putPlain(QStringLiteral("users/uid-new/usage/2026-03"), record(2));
+        m_c->read(crossAccountWipeGuardProvider);
+        QTRY_COMPARE(m_c->read(monthlyUsageProvider).state().recordingCount, 7);
+
+        m_store->store->delayMs = 30; // the wipe takes a few keychain round trips
+        signIn(QStringLiteral("uid-new"));
+        bool counted = false;
+        auto counting = flagWhenDone(m_c->read(monthlyUsageProvider).incrementRecording(UsageSource::ourGemini), &counted);
+        QTRY_VERIFY_WITH_TIMEOUT(counted, 10000);
+        QCOMPARE(m_wipes, 1);
+        QCOMPARE(m_cloud->plain(QStringLiteral("users/uid-new/usage/2026-03")).value("recording_count").toLongLong(), 3);
+        QCOMPARE(MonthlyUsage::fromJsonText(m_store->store->entries.value(PrefKeys::monthlyUsage))->recordingCount, 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(MonthlyUsageNotifierTest)

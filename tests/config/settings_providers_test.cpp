@@ -2,6 +2,7 @@
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "log_capture.h"
+#include "memory_secure_store.h"
 #include "services/ai_service.h"
 
 #include <QUuid>
@@ -301,6 +302,30 @@ private Q_SLOTS:
         runTask(key.reset());
         QCOMPARE(key.state(), std::optional<QString>("proxy"));
         QVERIFY(c.read(aiServiceProvider).useProxy);
+    }
+
+    // The reset drops the old key from the client before the keychain answers, so no call made in
+    // between goes out with it.
+    void resetDropsTheKeyAtOnce()
+    {
+        MemorySecureStoreGuard keychain;
+        keychain.store->entries.insert(PrefKeys::geminiApiKey, QStringLiteral("k1"));
+        ProviderContainer c;
+        auto &key = c.read(geminiApiKeyProvider);
+        AiService &ai = c.read(aiServiceProvider);
+        QTRY_VERIFY(key.isResolved());
+        QCOMPARE(ai.apiKey(), QStringLiteral("k1"));
+
+        keychain.store->entries.clear(); // the wipe removed it
+        keychain.store->delayMs = 100;
+        bool done = false;
+        auto running = flagWhenDone(key.reset(), &done);
+        QVERIFY(!done);
+        QVERIFY(ai.apiKey().isEmpty());
+        QVERIFY(!ai.isConfigured());
+        QTRY_VERIFY(done);
+        QCOMPARE(key.state(), std::optional<QString>("proxy"));
+        QVERIFY(ai.useProxy);
     }
 
     void failingStoreKeepsDefaultsAndPublishedValues()

@@ -257,6 +257,48 @@ private slots:
         QCOMPARE(m_server->requestCount(), 0);
     }
 
+    // Audio whose request would pass the service's limit is refused before anything is sent, in both
+    // modes; audio just under it still goes.
+    void oversizedAudioIsRefusedBeforeSending_data()
+    {
+        QTest::addColumn<bool>("proxy");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("refused");
+        const qint64 largest = (AiService::maxRequestBytes - AiService::requestOverheadBytes) / 4 * 3;
+        QTest::newRow("direct, 16 MB") << false << qint64(16'000'000) << true;
+        QTest::newRow("proxy, 16 MB") << true << qint64(16'000'000) << true;
+        QTest::newRow("direct, one byte too many") << false << largest + 1 << true;
+        QTest::newRow("direct, largest that fits") << false << largest << false;
+    }
+    void oversizedAudioIsRefusedBeforeSending()
+    {
+        QFETCH(bool, proxy);
+        QFETCH(qint64, bytes);
+        QFETCH(bool, refused);
+        if (proxy)
+            m_ai->useProxy = true;
+        else
+            useDirect();
+        const QString path = m_home->filePath(QStringLiteral("recording_big.m4a"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(bytes));
+        f.close();
+        QVERIFY(AiService::requestBytesFor(bytes) <= AiService::maxRequestBytes || refused);
+        m_server->setFallback([](const HttpRequest &) { return HttpResponse::json(QJsonObject{}, 500); });
+        const QString error = failureOf([](QCoro::Task<AiResult> t) -> QCoro::Task<void> { co_await std::move(t); }(
+            m_ai->processAudio(path, QStringLiteral("English"))));
+        if (refused) {
+            QVERIFY2(error.startsWith(QStringLiteral("Audio too large for one AI request: ")), qPrintable(error));
+            QVERIFY(error.endsWith(QStringLiteral("the service accepts at most 20 MB")));
+            QCOMPARE(m_server->requestCount(), 0);
+        } else {
+            QVERIFY(!error.startsWith(QStringLiteral("Audio too large")));
+            QCOMPARE(m_server->requestCount(), 1);
+            QVERIFY(m_server->lastRequest().body.size() <= AiService::maxRequestBytes);
+        }
+    }
+
     void directProcessAudio_data()
     {
         QTest::addColumn<bool>("wav");

@@ -1,5 +1,6 @@
 #include "audio_fixtures.h"
 #include "coro_test.h"
+#include "file_mode.h"
 #include "log_capture.h"
 #include "services/audio_service.h"
 #include "services/wav_reader.h"
@@ -29,6 +30,8 @@ class AudioServiceMicTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // A desktop session's usual umask: recordings must still be private.
+        ::umask(022);
         qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
         m_speech = m_home.filePath("speech.wav");
         QVERIFY(AudioFixtures::speak("Good morning everyone. This is the weekly planning meeting. "
@@ -57,6 +60,8 @@ private Q_SLOTS:
         const QFileInfo fi(*path);
         QCOMPARE(fi.absolutePath(), QDir(m_home.filePath("documents")).absolutePath());
         QVERIFY(QRegularExpression("^recording_[0-9]{13}\\.wav$").match(fi.fileName()).hasMatch());
+        QCOMPARE(fileMode(*path), 0600);
+        QCOMPARE(fileMode(fi.absolutePath()), 0700);
         QCOMPARE(AudioFixtures::run("soxi", {"-r", *path}), QString("16000"));
         QCOMPARE(AudioFixtures::run("soxi", {"-c", *path}), QString("1"));
         QCOMPARE(AudioFixtures::run("soxi", {"-b", *path}), QString("16"));
@@ -88,6 +93,7 @@ private Q_SLOTS:
         const auto path = runTask(audio.stopRecording());
         QVERIFY(path);
         QVERIFY(path->endsWith(".m4a"));
+        QCOMPARE(fileMode(*path), 0600);
         const QString probe = AudioFixtures::run(
             "ffprobe", {"-v", "error", "-show_streams", "-show_format", "-of", "json", *path});
         const QJsonObject json = QJsonDocument::fromJson(probe.toUtf8()).object();

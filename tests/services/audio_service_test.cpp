@@ -7,6 +7,7 @@
 #include "services/wav_reader.h"
 #include "wav_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -180,6 +181,41 @@ private Q_SLOTS:
         QCOMPARE(WavFixture::readAll(victim), QByteArray("keep me"));
         // Chunks live in a folder only the user can enter.
         QCOMPARE(QFileInfo(tmp()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // At start-up our chunk and trimmed files older than a day go; fresh ones (a job may be running) and
+    // files we did not name stay.
+    void staleTemporaryFilesAreRemoved()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Clock::setOverride([now] { return now * 1000; });
+        struct Case
+        {
+            QString name;
+            qint64 ageHours;
+            bool removed;
+        };
+        const QList<Case> cases = {
+            {"wav_chunk_1700000000000_0.wav", 25, true},
+            {"m4a_chunk_1700000000000_3.m4a", 48, true},
+            {"recording_1700000000000_vad_1700000000999.wav", 30, true},
+            {"wav_chunk_1700000000000_1.wav", 2, false},
+            {"recording_1700000000000_vad_1700000000999.wav.keep", 30, false},
+            {"notes.txt", 30, false},
+        };
+        QDir().mkpath(tmp());
+        for (const Case &c : cases) {
+            QFile f(tmp() + "/" + c.name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            QVERIFY(f.flush()); // a later flush would set the time again
+            QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(now - c.ageHours * 3600 * 1000),
+                                  QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(AudioService::removeStaleTemporaryFiles(), 3);
+        for (const Case &c : cases)
+            QVERIFY2(QFile::exists(tmp() + "/" + c.name) != c.removed, qPrintable(c.name));
+        Clock::setOverride([] { return kMs * 1000; });
     }
 
     void m4aPathReplacesOnlyTheExtension_data()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <chrono>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -468,6 +469,45 @@ private Q_SLOTS:
         QCOMPARE(h->note(id)->localAudioPath(), m4a);
         QVERIFY(!QFile::exists(wav));
         QVERIFY(QFile::exists(m4a));
+    }
+
+    // The cutting and trimming workers cannot be stopped: one that finishes after its stage ran out of
+    // time deletes what it wrote, so no copy of the meeting's audio stays in the temporary folder.
+    void lateStageWorkLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("trimming") << "trim";
+        QTest::newRow("slicing") << "slice";
+    }
+    void lateStageWorkLeavesNothing()
+    {
+        QFETCH(QString, stage);
+        const QString wav = newWav(3.0);
+        bool written = false;
+        if (stage == "trim") {
+            h->services->onTrim = [&written](QString) -> QCoro::Task<VadTrimResult> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(500)); // the limit is 300 ms here
+                const QString out = ProcessingHarness::writeWav(AppPaths::tempDir() + "/recording_1_vad_9.wav", 2.0);
+                written = true;
+                co_return VadTrimResult{out, {{0, 2}}, 2, true};
+            };
+        } else {
+            h->services->onPlan = [](double total, std::optional<QList<SpeechSegment>>) { return evenPlan(total, 2); };
+            h->services->onSlice = [&written](QString, ChunkPlan plan, bool) -> QCoro::Task<QList<QString>> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(400)); // the limit is 180 ms here
+                QList<QString> files;
+                for (int i = 0; i < plan.ranges.size(); ++i)
+                    files << ProcessingHarness::writeWav(AppPaths::tempDir() + QString("/wav_chunk_9_%1.wav").arg(i), 1.0);
+                written = true;
+                co_return files;
+            };
+        }
+        const QString id = pending(wav);
+        run(id, wav, TranscriptionMode::whisper);
+        QTRY_VERIFY_WITH_TIMEOUT(written, 5000);
+        QTest::qWait(50);
+        QCOMPARE(chunkFilesIn(AppPaths::tempDir()), QStringList());
+        QVERIFY(QFile::exists(wav));
     }
 
     void missingAudioFileFails()

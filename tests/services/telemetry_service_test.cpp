@@ -1,5 +1,6 @@
 #include "core/utils/clock.h"
 #include "coro_test.h"
+#include "file_mode.h"
 #include "log_capture.h"
 #include "services/cloud_auth.h"
 #include "services/telemetry_service.h"
@@ -70,6 +71,20 @@ private Q_SLOTS:
         runTask(t.init());
         QVERIFY(QDir(t.logDir()).isEmpty());
         QVERIFY(t.logDir().endsWith("/norvel_data/logs"));
+    }
+
+    // The day's log is the owner's alone, whatever the umask, also one an older version left readable.
+    void logFilesAreOwnerOnly()
+    {
+        ScopedUmask umask(022);
+        runTask(t.init());
+        runTask(t.event("first", {}));
+        const QString today = dayFile("2026-03-07");
+        QCOMPARE(fileMode(today), 0600);
+        QCOMPARE(fileMode(t.logDir()), 0700);
+        QFile::setPermissions(today, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        runTask(t.event("second", {}));
+        QCOMPARE(fileMode(today), 0600);
     }
 
     void lineHasTsEvAndCtxInOrder()

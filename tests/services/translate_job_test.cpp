@@ -49,7 +49,11 @@ private Q_SLOTS:
     {
         const QString id = stored();
         LogCapture log;
+        // The counters come after the save: a slow usage write never holds the version back.
+        QStringList versionWhenCounted;
+        h->services->onCount = [&] { versionWhenCounted << h->note(id)->variantsByLang().valueOr("de").title.value_or(QString()); };
         translate(id, true);
+        QCOMPARE(versionWhenCounted, QStringList({"German: Budget", "German: Budget"}));
         const auto note = h->note(id);
         const NoteVariant de = note->variantsByLang().valueOr("de");
         QCOMPARE(de.transcript, "[German] " + QString(4000, 't'));

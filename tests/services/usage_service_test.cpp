@@ -13,7 +13,9 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCoro/QCoroTimer>
 #include <QTest>
+#include <chrono>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -313,6 +315,53 @@ private slots:
         runTask(svc.incrementRecording(UsageSource::local));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 1);
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("our_gemini_output_tokens").toLongLong(), 0);
+    }
+
+    // After the reset a count reads the signed-in account's cloud record first: counting from zero would
+    // lower that account's counters.
+    void countAfterResetStartsFromTheAccountsRecord()
+    {
+        signIn();
+        runTask(svc.load());
+        runTask(svc.reset());
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                                         std::numeric_limits<qint64>::max());
+        m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(20, 300));
+        runTask(svc.incrementRecording(UsageSource::ourGemini));
+        QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 21);
+        QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("our_gemini_output_tokens").toLongLong(), 300);
+    }
+
+    // A count while another account is signed in than the record was loaded for waits for the account
+    // gate (the wipe), and then writes only into the new account's record.
+    void countForANewAccountWaitsForTheGate()
+    {
+        signIn();
+        m_cloud->putPlain(kPath, currentLayout(10, 0));
+        runTask(svc.load());
+        bool open = false;
+        QStringList asked;
+        svc.setAccountGate([&](QString uid) -> QCoro::Task<bool> {
+            asked.append(uid);
+            while (!open)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_return true;
+        });
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                                         std::numeric_limits<qint64>::max());
+        m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(2, 0));
+        bool counted = false;
+        auto counting = flagWhenDone(svc.incrementRecording(UsageSource::ourGemini), &counted);
+        QTest::qWait(100);
+        QVERIFY(!counted);
+        QCOMPARE(asked, QStringList{QStringLiteral("uid-2")});
+        QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 2);
+        runTask(svc.reset()); // what the wipe does before the gate opens
+        open = true;
+        QTRY_VERIFY(counted);
+        QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 3);
+        QCOMPARE(m_cloud->plain(kPath).value("recording_count").toLongLong(), 10);
+        svc.setAccountGate(nullptr);
     }
 };
 

@@ -213,6 +213,19 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(partPath()));
     }
 
+    // With no HTTP answer there is no status to show: the text says what failed instead of "HTTP 0".
+    void refusedConnectionIsNamed()
+    {
+        m_env->server.setRefusing(true);
+        WhisperService service(fastOptions());
+
+        QVERIFY(!runTask(service.downloadModel()));
+        QCOMPARE(service.state(), WhisperDownloadState::failed);
+        QCOMPARE(*service.error(), QStringLiteral("The model server refused the connection: try again later"));
+        QVERIFY(!QFileInfo::exists(partPath()));
+        m_env->server.setRefusing(false);
+    }
+
     void checksumIsEnforcedWhenKnown()
     {
         const QByteArray body = modelBody(40 * 1024);

@@ -29,6 +29,7 @@ QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 
 QCoro::Task<void> MemorySecureStore::remove(QString key)
 {
+    removed.append(key);
     if (delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)

@@ -3,6 +3,7 @@
 #include "core/utils/secure_storage.h"
 
 #include <QMap>
+#include <QStringList>
 
 namespace norvel::test {
 
@@ -17,6 +18,7 @@ public:
     QMap<QString, QString> entries;
     bool failAll = false;
     int delayMs = 0; // answer after this long, like a real keychain round trip
+    QStringList removed; // every key a remove was asked for, in order
 };
 
 // Installs a fresh in-memory store for the lifetime of the guard.

@@ -16,9 +16,11 @@ CloudAiConsentNotifier::CloudAiConsentNotifier() : Notifier<std::optional<bool>>
 
 QCoro::Task<void> CloudAiConsentNotifier::load(QPointer<CloudAiConsentNotifier> self)
 {
+    const quint64 generation = self->m_generation;
     try {
         const std::optional<QString> v = co_await secureStorage().read(PrefKeys::cloudAiConsent);
-        if (!self)
+        // A decision made while the keychain was answering is newer than what it read.
+        if (!self || generation != self->m_generation)
             co_return;
         if (v == QLatin1String("true"))
             self->setState(true);
@@ -33,6 +35,7 @@ QCoro::Task<void> CloudAiConsentNotifier::load(QPointer<CloudAiConsentNotifier> 
 
 QCoro::Task<void> CloudAiConsentNotifier::set(bool accepted)
 {
+    ++m_generation;
     setState(accepted);
     try {
         co_await secureStorage().write(PrefKeys::cloudAiConsent,
@@ -44,6 +47,7 @@ QCoro::Task<void> CloudAiConsentNotifier::set(bool accepted)
 
 QCoro::Task<void> CloudAiConsentNotifier::reset()
 {
+    ++m_generation;
     setState(std::nullopt);
     try {
         co_await secureStorage().remove(PrefKeys::cloudAiConsent);

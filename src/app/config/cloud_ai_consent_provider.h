@@ -23,6 +23,8 @@ public:
 
 private:
     [[nodiscard]] static QCoro::Task<void> load(QPointer<CloudAiConsentNotifier> self);
+
+    quint64 m_generation = 0; // bumped by every set and reset: a load that started before is older
 };
 
 inline const Provider<CloudAiConsentNotifier> cloudAiConsentProvider{

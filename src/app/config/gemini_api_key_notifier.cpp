@@ -65,6 +65,10 @@ QCoro::Task<void> GeminiApiKeyNotifier::clearKey()
 QCoro::Task<void> GeminiApiKeyNotifier::reset()
 {
     ++m_generation;
+    // The old account's key leaves the client now, not when the keychain answers: until then no AI
+    // call can go out with it.
+    m_ai.useProxy = false;
+    m_ai.configure(QString());
     setState(std::nullopt);
     co_await loadKey();
 }

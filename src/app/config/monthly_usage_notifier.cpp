@@ -14,6 +14,13 @@ MonthlyUsageNotifier::MonthlyUsageNotifier(UsageService &service, IsSignedInNoti
       m_signedIn(signedIn),
       m_guard(guard)
 {
+    // Counts for an account wait until the guard is done with it, so they never land in another's record.
+    QPointer<CrossAccountWipeGuard> g(guard);
+    service.setAccountGate([g](QString uid) -> QCoro::Task<bool> {
+        if (!g)
+            co_return true;
+        co_return co_await g->waitSettledFor(uid);
+    });
     QObject::connect(&signedIn, &NotifierBase::changed, this, &MonthlyUsageNotifier::build);
     build();
 }

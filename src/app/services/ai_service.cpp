@@ -195,6 +195,12 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
     requireSignedIn();
     if (!QFileInfo(audioPath).isFile())
         throw AiError(QStringLiteral("Audio file not found: ") + audioPath);
+    // Refused here rather than after minutes of upload: the service would refuse it anyway.
+    const qint64 requestBytes = requestBytesFor(QFileInfo(audioPath).size());
+    if (requestBytes > maxRequestBytes)
+        throw AiError(QStringLiteral("Audio too large for one AI request: %1 MB to send, the service accepts at most %2 MB")
+                          .arg(QString::number(requestBytes / 1e6, 'f', 1))
+                          .arg(maxRequestBytes / 1000 / 1000));
     QByteArray bytes = readWholeFile(audioPath);
     logLine(QStringLiteral("[AiService] Processing audio: ") + audioPath + QStringLiteral(" (")
             + QString::number(bytes.size()) + QStringLiteral(" bytes), lang=") + language);

@@ -48,6 +48,12 @@ public:
     static QString audioMimeType(const QString &path);
 
     static constexpr int proxyTimeoutMs = 120000;
+    // The AI service refuses a request larger than this, the audio's base64 text included.
+    static constexpr qint64 maxRequestBytes = 20LL * 1000 * 1000;
+    // Room kept for the prompt and the JSON around the audio.
+    static constexpr qint64 requestOverheadBytes = 64LL * 1024;
+    // The size of a request that carries this much audio.
+    static qint64 requestBytesFor(qint64 audioBytes) { return (audioBytes + 2) / 3 * 4 + requestOverheadBytes; }
     static inline const QString proxyFunction = QStringLiteral("geminiProxy");
 
 private:

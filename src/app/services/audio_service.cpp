@@ -9,8 +9,11 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -387,6 +390,38 @@ QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioCh
                 .arg(ranges.size())
                 .arg(path));
     co_return made;
+}
+
+int AudioService::removeStaleTemporaryFiles(qint64 maxAgeMs)
+{
+    // Only names we give: wav_chunk_*, m4a_chunk_*, <recording>_vad_<ms>.wav.
+    static const QRegularExpression ours(QStringLiteral("^((wav|m4a)_chunk_\\d+_\\d+\\.(wav|m4a)|.+_vad_\\d+\\.wav)$"));
+    const QDir dir(AppPaths::tempDir());
+    const qint64 now = Clock::nowMs();
+    int removed = 0;
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!ours.match(fi.fileName()).hasMatch())
+            continue;
+        if (now - fi.lastModified().toMSecsSinceEpoch() < maxAgeMs)
+            continue;
+        if (QFile::remove(fi.absoluteFilePath()))
+            ++removed;
+    }
+    if (removed > 0)
+        logLine(QString("[AudioService] Removed %1 stale temporary audio file(s)").arg(removed));
+    return removed;
+}
+
+void AudioService::discardLateFiles(const QList<QString> &files, const QString &keep)
+{
+    const QString tmp = QFileInfo(AppPaths::tempDir()).canonicalFilePath();
+    for (const QString &f : files) {
+        const QFileInfo fi(f);
+        if (f == keep || fi.canonicalPath() != tmp)
+            continue;
+        if (QFile::remove(f))
+            logLine("[AudioService] Removed late temporary file: " + fi.fileName());
+    }
 }
 
 QCoro::Task<QList<QString>> AudioService::segmentWav(QString path, QList<AudioChunkRange> ranges)

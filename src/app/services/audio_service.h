@@ -61,6 +61,13 @@ public:
     // "<path without its final .wav>.m4a"
     static QString m4aPathFor(const QString &wavPath);
 
+    // Chunk and trimmed files of ours in the temporary folder older than maxAgeMs (left by a crash or a
+    // stage that ended early); returns how many were removed. Blocking: call it off the interface thread.
+    static int removeStaleTemporaryFiles(qint64 maxAgeMs = 24LL * 3600 * 1000);
+    // Removes the files that work made after its stage had already ended, except `keep` and anything
+    // outside the temporary folder.
+    static void discardLateFiles(const QList<QString> &files, const QString &keep);
+
     // Native code reports interruptions on this channel method.
     static constexpr auto interruptionMethod = "onInterruption";
 

@@ -30,6 +30,33 @@ QString seconds(int ms)
 {
     return QString::number(ms / 1000.0, 'g', 3) + QStringLiteral(" s");
 }
+
+// What went wrong when no HTTP answer came, in words a user can act on (Qt's own texts name the address).
+QString transportFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Cannot find the model server: check the internet connection");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("The model server refused the connection: try again later");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The model server closed the connection: try again later");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("The connection to the model server timed out");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("No internet connection");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Could not make a secure connection to the model server");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("Cannot reach the network proxy");
+    default:
+        return QStringLiteral("Cannot reach the model server (network error %1)").arg(static_cast<int>(error));
+    }
+}
 } // namespace
 
 ModelDownload::ModelDownload(Options options, QObject *parent)
@@ -109,6 +136,9 @@ void ModelDownload::onMetaData()
     if (m_finished || m_responseSeen)
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // No HTTP answer at all: the transport error says why, once the reply has finished.
+    if (status == 0)
+        return;
     // A redirect's own headers do not count: `redirected` decides whether it is followed.
     if (status >= 300 && status < 400 && m_reply->hasRawHeader("Location"))
         return;
@@ -165,7 +195,8 @@ void ModelDownload::onReplyFinished()
     if (m_finished)
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
-        finish(m_reply->errorString());
+        const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        finish(answered ? m_reply->errorString() : transportFailure(m_reply->error()));
         return;
     }
     if (!m_responseSeen) {

@@ -4,6 +4,7 @@
 #include "core/utils/date_time.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "services/audio_service.h"
 #include "services/job_services.h"
 #include "services/pending_note_builder.h"
 
@@ -80,6 +81,28 @@ struct RecordingContext
     std::optional<QString> trimmedFile;
 };
 
+// The cutting and trimming workers cannot be stopped half-way: when their stage has already ended (time
+// limit, cancel) nobody takes what they make, so they delete it themselves.
+[[nodiscard]] QCoro::Task<QList<QString>> sliceForStage(std::shared_ptr<JobServices> services, QString source,
+                                                        ChunkPlan plan, bool isWav, CancelToken stageEnded)
+{
+    auto cut = services->sliceToFiles(source, plan, isWav);
+    QList<QString> files = co_await std::move(cut);
+    if (stageEnded.isCancelled())
+        AudioService::discardLateFiles(files, source);
+    co_return files;
+}
+
+[[nodiscard]] QCoro::Task<VadTrimResult> trimForStage(std::shared_ptr<JobServices> services, QString audioPath,
+                                                      CancelToken stageEnded)
+{
+    auto trim = services->trimWavSilence(audioPath);
+    VadTrimResult result = co_await std::move(trim);
+    if (stageEnded.isCancelled() && result.wasTrimmed)
+        AudioService::discardLateFiles({result.audioPath}, audioPath);
+    co_return result;
+}
+
 struct SlicedFiles
 {
     QList<QString> files;
@@ -92,7 +115,9 @@ struct SlicedFiles
 {
     const QString kind = isWav ? QStringLiteral("WAV") : QStringLiteral("M4A");
     auto cut = [run = ctx.run, services = ctx.services, source, plan, isWav] {
-        auto work = [services, source, plan, isWav](CancelToken) { return services->sliceToFiles(source, plan, isWav); };
+        auto work = [services, source, plan, isWav](CancelToken ended) {
+            return sliceForStage(services, source, plan, isWav, ended);
+        };
         return run->runStage<QList<QString>>(std::move(work), limit::slicing);
     };
     auto guarded = guardStep<QList<QString>>(std::move(cut), kTag + kind + QStringLiteral(" segmentation failed: "),
@@ -142,7 +167,7 @@ QString splittingStage(int n)
     const QString audioPath = *ctx.job->audioPath;
     ctx.run->setStage(QStringLiteral("Trimming silence (on-device)"), progress::trimming);
     auto trimming = [run = ctx.run, services = ctx.services, audioPath] {
-        auto work = [services, audioPath](CancelToken) { return services->trimWavSilence(audioPath); };
+        auto work = [services, audioPath](CancelToken ended) { return trimForStage(services, audioPath, ended); };
         return run->runStage<VadTrimResult>(std::move(work), limit::trimming);
     };
     auto guarded = guardStep<VadTrimResult>(std::move(trimming), kTag + QStringLiteral("VAD failed: "),

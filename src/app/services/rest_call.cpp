@@ -21,6 +21,8 @@ QCoro::Task<RestReply> RestCall::send(QNetworkRequest request, QByteArray verb, 
         out.error = QNetworkReply::OperationCanceledError;
         co_return out;
     }
+    // Every call here carries a key, a token or a sign-in code: a redirect elsewhere would resend it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply *reply = network().sendCustomRequest(request, verb, body);
     QPointer<QNetworkReply> guard(reply);
     // Heap-held so the hooks and their flags are gone together once this call has ended.

@@ -136,7 +136,7 @@ QCoro::Task<void> TelemetryService::init()
         m_logDir = dir;
         if (!QFileInfo(dataDir).isDir() && !AppPaths::ensurePrivateDir(dataDir))
             throw std::runtime_error(("cannot create " + dataDir).toStdString());
-        if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
+        if (!AppPaths::ensurePrivateDir(dir))
             throw std::runtime_error(("cannot create " + dir).toStdString());
         m_dayKey = utcDateKey(Clock::nowUs());
     } catch (const std::exception &e) {
@@ -169,8 +169,11 @@ QCoro::Task<void> TelemetryService::event(QString name, QVariantMap ctx)
         line += "}\n";
 
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        // The owner's only, also a day file an older version made with the umask's mode.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw std::runtime_error(f.errorString().toStdString());
+        if (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (f.write(line) != line.size())
             throw std::runtime_error(f.errorString().toStdString());
         ++m_eventsToday;

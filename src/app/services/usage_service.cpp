@@ -7,6 +7,9 @@
 #include "services/document_store.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 namespace norvel {
 
@@ -46,6 +49,8 @@ void UsageService::resetForTesting()
 {
     current = MonthlyUsage::fresh(MonthlyUsage::currentMonthKey());
     isLoaded = false;
+    m_loadedUid.reset();
+    m_accountGate = nullptr;
 }
 
 QCoro::Task<void> UsageService::acquire()
@@ -65,6 +70,12 @@ QCoro::Task<void> UsageService::load(bool force)
 {
     if (isLoaded && !force)
         co_return;
+    // A new account's record is merged only after the old account's local data is gone.
+    const std::optional<QString> uid = signedInUid();
+    if (uid && m_loadedUid != uid && m_accountGate) {
+        const AccountGate gate = m_accountGate;
+        co_await gate(*uid);
+    }
     co_await acquire();
     try {
         co_await loadLocked(force);
@@ -96,7 +107,9 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
         current = MonthlyUsage::fresh(key);
     }
 
-    if (const std::optional<QString> uid = signedInUid()) {
+    const std::optional<QString> uid = signedInUid();
+    m_loadedUid = uid;
+    if (uid) {
         try {
             const QString path = documentPath(*uid, key);
             const std::optional<QVariantMap> doc = co_await DocumentStore::getDocument(path);
@@ -134,8 +147,9 @@ QCoro::Task<void> UsageService::save()
     const MonthlyUsage snapshot = current;
     const QString text = snapshot.toJsonText();
     co_await secureStorage().write(PrefKeys::monthlyUsage, text);
-    const std::optional<QString> uid = signedInUid();
-    if (!uid)
+    // Bound to the account the record was loaded for: written into no other account's record.
+    const std::optional<QString> uid = m_loadedUid;
+    if (!uid || signedInUid() != uid)
         co_return;
     try {
         const QString path = documentPath(*uid, snapshot.monthKey);
@@ -146,9 +160,39 @@ QCoro::Task<void> UsageService::save()
     }
 }
 
+QCoro::Task<void> UsageService::readyForCurrentAccount()
+{
+    // Ends with the gate held and `current` loaded for the account signed in at that moment.
+    for (;;) {
+        const std::optional<QString> uid = signedInUid();
+        if (uid && m_loadedUid != uid && m_accountGate) {
+            // The old account's counters may still be in memory and in the store: the wipe comes first.
+            const AccountGate gate = m_accountGate;
+            if (!co_await gate(*uid)) {
+                // Signed in and out again meanwhile: look again once the auth events have been handled.
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                continue;
+            }
+        }
+        co_await acquire();
+        if (signedInUid() != uid) {
+            release();
+            continue;
+        }
+        try {
+            if (!isLoaded || m_loadedUid != uid)
+                co_await loadLocked(true);
+        } catch (...) {
+            release();
+            throw;
+        }
+        co_return;
+    }
+}
+
 QCoro::Task<void> UsageService::count(std::function<void(MonthlyUsage &)> raise)
 {
-    co_await acquire();
+    co_await readyForCurrentAccount();
     try {
         ensureCurrentMonth();
         raise(current);
@@ -201,6 +245,14 @@ QCoro::Task<void> UsageService::reset()
 {
     co_await acquire();
     current = MonthlyUsage::fresh(MonthlyUsage::currentMonthKey());
+    // The next count or load reads the current account's record first, and finds nothing of the old one.
+    isLoaded = false;
+    m_loadedUid.reset();
+    try {
+        co_await secureStorage().remove(PrefKeys::monthlyUsage);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Usage] Local reset failed: ") + QString::fromUtf8(e.what()));
+    }
     release();
 }
 

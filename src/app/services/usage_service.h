@@ -4,6 +4,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
 
 namespace norvel {
 
@@ -25,6 +28,12 @@ public:
     // account's counters never reach the next account's cloud record.
     [[nodiscard]] QCoro::Task<void> reset();
 
+    // Completes with true once an account's local data may be used (any wipe of another account's data
+    // is over), false when the account changed meanwhile. A count for a signed-in account whose record is
+    // not loaded yet waits for it, then loads that account's record first. Unset: no wait.
+    using AccountGate = std::function<QCoro::Task<bool>(QString uid)>;
+    void setAccountGate(AccountGate gate) { m_accountGate = std::move(gate); }
+
     static qint64 estimateAudioTokens(qint64 seconds) { return seconds * 32; }
 
     // The record of the current month.
@@ -42,12 +51,17 @@ private:
     void release();
 
     [[nodiscard]] QCoro::Task<void> loadLocked(bool force);
+    [[nodiscard]] QCoro::Task<void> readyForCurrentAccount();
     [[nodiscard]] QCoro::Task<void> count(std::function<void(MonthlyUsage &)> raise);
     void ensureCurrentMonth();
     [[nodiscard]] QCoro::Task<void> save();
 
     Gate *m_gate;
     bool m_busy = false;
+    AccountGate m_accountGate;
+    // The account whose cloud record was merged into `current` (none: loaded signed out, or not loaded).
+    // The cloud write goes to this account only, and only while it is still the signed-in one.
+    std::optional<QString> m_loadedUid;
 };
 
 } // namespace norvel

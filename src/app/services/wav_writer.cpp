@@ -51,8 +51,10 @@ bool WavWriter::open(const QString &path, int sampleRate, int channels, int bits
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
     if (exclusive)
         mode |= QIODevice::NewOnly;
-    if (!m_file.open(mode))
+    // A recording is private: created for the owner only, whatever the umask.
+    if (!m_file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray h = makeHeader(sampleRate, channels, bitsPerSample, 0);
     if (m_file.write(h) != h.size() || !m_file.flush()) {
         // No half-made file stays open or behind (a disk that is full, say).

@@ -49,7 +49,7 @@ void FfmpegM4aEncoder::open(const QString &path, int sampleRate, int channels, i
     {
         // Exclusive creation: a file already standing at the path is never written over.
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw std::runtime_error(("Cannot create " + path + ": " + f.errorString()).toStdString());
     }
     try {

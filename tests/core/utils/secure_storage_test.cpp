@@ -57,6 +57,11 @@ private Q_SLOTS:
         runTask(secureStorage().write(PrefKeys::cloudSyncEnabled, QStringLiteral("true")));
         runTask(secureStorage().wipeOnSignOut());
         QCOMPARE(guard.store->entries, (QMap<QString, QString>{{PrefKeys::themeMode, "dark"}}));
+        // A kept key is never deleted, not even for a moment: a crash then would lose the setting.
+        for (const QString &kept : PrefKeys::deviceLevel())
+            QVERIFY2(!guard.store->removed.contains(kept), qPrintable(kept));
+        for (const QString &key : PrefKeys::all())
+            QCOMPARE(guard.store->removed.contains(key), !PrefKeys::deviceLevel().contains(key));
     }
 
     void failingKeychainIsNeverSeenByCallers()

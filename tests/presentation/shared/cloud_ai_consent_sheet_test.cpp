@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -107,6 +108,8 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(bool, accepted);
+        // A second close would go unseen otherwise: closing a closed sheet does nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("already closing")));
         loadConsent(std::nullopt);
         m_store->store->delayMs = 100;
         std::optional<std::optional<bool>> answer;
@@ -122,6 +125,33 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(closed.count(), 1);
         QCOMPARE(m_c->read(cloudAiConsentProvider).state(), std::optional<bool>(accepted));
+    }
+
+    // The sheet closes the moment the decision is published, and the store answers before the closed sheet
+    // is gone: the choice must see that the sheet is closing and not close it again.
+    void sheetClosingWhenTheDecisionIsStored_data() { choiceIsStoredBeforeClosing_data(); }
+
+    void sheetClosingWhenTheDecisionIsStored()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, accepted);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("already closing")));
+        loadConsent(std::nullopt);
+        std::optional<std::optional<bool>> answer;
+        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        QPointer<BottomSheet> sheet = openSheet();
+        QVERIFY(sheet);
+        QSignalSpy closed(sheet.data(), &BottomSheet::closed);
+        connect(&m_c->read(cloudAiConsentProvider), &NotifierBase::changed, sheet.data(), [sheet] {
+            if (sheet && !sheet->isClosing())
+                sheet->close();
+        });
+        m_window->findChild<CloudAiConsentSheet *>()->findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<bool>());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(m_store->store->entries.value(PrefKeys::cloudAiConsent),
+                 accepted ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
     void resetAsksAgain()

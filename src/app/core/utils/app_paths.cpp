@@ -32,10 +32,13 @@ QString AppPaths::appSupportDir()
 QString AppPaths::documentsDir()
 {
     const QString root = overrideRoot();
-    if (!root.isEmpty())
-        return ensure(root + "/documents");
-    // Recordings get a folder of their own instead of littering the user's Documents.
-    return ensure(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Norvel");
+    // Recordings get a folder of their own instead of littering the user's Documents, and only the
+    // owner may list or read it.
+    const QString path = root.isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Norvel"
+                             : root + "/documents";
+    ensurePrivateDir(path);
+    return path;
 }
 
 QString AppPaths::tempDir()

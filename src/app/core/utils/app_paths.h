@@ -9,7 +9,7 @@ class AppPaths
 {
 public:
     static QString appSupportDir(); // notes, logs (norvel_data lives here)
-    static QString documentsDir();  // recordings
+    static QString documentsDir();  // recordings (0700)
     static QString tempDir();       // private 0700 folder for chunks and trimmed files
     static QString libraryDir();    // downloaded speech model
 

@@ -83,8 +83,11 @@ void BottomSheet::relayout()
 
 void BottomSheet::close(const QVariant &result)
 {
-    if (m_closing)
+    if (m_closing) {
+        // Harmless here, but a caller that closes without checking would close whatever is shown next.
+        qWarning("[Sheet] close() on a sheet that is already closing");
         return;
+    }
     m_closing = true;
     hide();
     Q_EMIT closed(result);
