@@ -11,8 +11,12 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libswresample-dev libavutil-dev ffmpeg
   dbus dbus-x11 gnome-keyring libsecret-tools
   pulseaudio pulseaudio-utils espeak-ng sox libsox-fmt-all
+  # Playback of WAV and M4A recordings through Qt's GStreamer back end.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-pulseaudio
   # Fonts for every UI language's script; Qt loads libthai to find line breaks in Thai text.
   xvfb xauth fonts-noto-core fonts-noto-cjk libthai0 poppler-utils
+  # Export tests read the DOCX and PDF files back with real tools.
+  libreoffice-writer-nogui libxml2-utils unzip
   # scripts/fuzz.sh builds with clang and links its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
 )

@@ -10,7 +10,6 @@
 #include "services/telemetry_service.h"
 #include "services/tutorial_service.h"
 #include "services/usage_service.h"
-#include "core/utils/unawaited.h"
 
 #include <QLocale>
 #include <stdexcept>

@@ -1,8 +1,10 @@
 #include "norvel_entry.h"
 
 #include "app_initializer.h"
+#include "config/share_providers.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/provider_container.h"
+#include "presentation/shared/dialog_share_sink.h"
 #include "presentation/shared/norvel_app.h"
 
 #include <QMainWindow>
@@ -15,6 +17,10 @@ void runApp(QMainWindow *window, PlatformChannels &channels, EntryOptions option
     // The container outlives every view: it goes when the window itself is destroyed, after its children.
     auto *container = new ProviderContainer();
     QObject::connect(window, &QObject::destroyed, [container] { delete container; });
+    // Exports reach the user's other programs through a dialog of ours: a desktop has no share sheet.
+    container->overrideWith(shareSinkProvider, [](ProviderContainer &c) {
+        return std::make_shared<DialogShareSink>(c.read(clipboardProvider));
+    });
 
     auto *splash = new SplashScreen([] { return AppInitializer::initializeApp(); },
                                     [container](QWidget *parent) { return new NorvelApp(*container, parent); },

@@ -1,5 +1,6 @@
 #include "core/utils/platform_channels.h"
 #include "norvel_entry.h"
+#include "startup_probe.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,11 +12,18 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Norvel"));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    norvel::EntryOptions options;
+    if (StartupProbe::requested()) {
+        // Measured without the splash's minimum time and animations.
+        options.splash = norvel::SplashOptions{0, 0, false};
+        new StartupProbe(&app);
+    }
+
     QMainWindow window;
     window.resize(1100, 780);
     // The native side of audio conversion, interruptions and the local model does not exist on this host:
     // nothing is registered for those channels, and callers fall back.
-    norvel::runApp(&window, norvel::PlatformChannels::instance());
+    norvel::runApp(&window, norvel::PlatformChannels::instance(), options);
     window.show();
     return app.exec();
 }

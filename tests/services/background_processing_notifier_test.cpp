@@ -127,9 +127,9 @@ class BackgroundProcessingNotifierTest : public QObject
         return s;
     }
 
-    void enqueue(const QString &noteId, JobType type, int watchdog = 10000)
+    bool enqueue(const QString &noteId, JobType type, int watchdog = 10000)
     {
-        runner->enqueue(FakeJob(noteId, type, watchdog));
+        return runner->enqueue(FakeJob(noteId, type, watchdog));
     }
 
 private Q_SLOTS:
@@ -215,16 +215,16 @@ private Q_SLOTS:
             enqueue("X", JobType::recording);
             enqueue("Y", JobType::recording);
         }
-        enqueue("A", JobType::translate);
+        QVERIFY(enqueue("A", JobType::translate));
         const auto before = runner->state();
         const auto writesBefore = notes.writes.size();
         LogCapture log;
-        enqueue("A", JobType::translate);
+        QVERIFY(!enqueue("A", JobType::translate));
         QVERIFY2(log.lines().contains(logLine), qPrintable(log.lines().join('\n')));
         QCOMPARE(runner->state(), before);
         QCOMPARE(notes.writes.size(), writesBefore);
         // Another type for the same note is taken.
-        enqueue("A", JobType::reAnalyze);
+        QVERIFY(enqueue("A", JobType::reAnalyze));
         QVERIFY(log.contains("[BackgroundProcessing] Queued ReAnalyzeJob for A"));
     }
 

@@ -24,9 +24,7 @@ namespace {
 
 void shoot(QWidget *window, const QString &file)
 {
-    QTest::qWait(700); // let the animations settle into a frame
-    window->grab().save(file);
-    qInfo().noquote() << "wrote" << file;
+    shootWindow(window, file, 700); // let the animations settle
 }
 
 } // namespace

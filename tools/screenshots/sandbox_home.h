@@ -4,8 +4,11 @@
 #include "core/utils/app_paths.h"
 #include "services/whisper_service.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 
 namespace norvel {
 
@@ -21,6 +24,14 @@ inline void useSandboxHome(const QString &root)
     AppPaths::ensurePrivateDir(AppPaths::libraryDir());
     QFile model(WhisperService::modelFilePath());
     model.open(QIODevice::WriteOnly);
+}
+
+// Waits for the animations to settle into a frame, then saves the window as a picture.
+inline void shootWindow(QWidget *window, const QString &file, int settleMs)
+{
+    QTest::qWait(settleMs);
+    window->grab().save(file);
+    qInfo().noquote() << "wrote" << file;
 }
 
 } // namespace norvel

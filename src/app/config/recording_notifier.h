@@ -1,7 +1,6 @@
 #pragma once
 
-#include "config/recording_state.h"
-#include "core/utils/notifier.h"
+#include "services/session_recorder.h"
 #include "core/utils/provider_container.h"
 
 #include <QCoro/QCoroTask>
@@ -16,26 +15,30 @@ struct AudioInterruption;
 
 // The state machine of a recording session, with crash breadcrumbs in the preference store.
 // It never ends a session by itself: at the auto-stop limit it only raises autoStopTriggered.
-class RecordingNotifier final : public Notifier<RecordingState>
+class RecordingNotifier final : public SessionRecorder
 {
 public:
     explicit RecordingNotifier(ProviderContainer &container);
     ~RecordingNotifier() override;
 
     // Never throws; a failed start leaves the state idle and sets lastError and lastFailure.
-    [[nodiscard]] QCoro::Task<void> startRecording();
-    [[nodiscard]] QCoro::Task<void> pauseRecording();
-    [[nodiscard]] QCoro::Task<void> resumeRecording();
+    [[nodiscard]] QCoro::Task<void> startRecording() override;
+    [[nodiscard]] QCoro::Task<void> pauseRecording() override;
+    [[nodiscard]] QCoro::Task<void> resumeRecording() override;
     // The audio file; none in the live speech mode (its text goes into liveTranscript).
-    [[nodiscard]] QCoro::Task<std::optional<QString>> stopRecording();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stopRecording() override;
     // Ends the session and deletes its audio file.
-    [[nodiscard]] QCoro::Task<void> cancelRecording();
-    void reset();
+    [[nodiscard]] QCoro::Task<void> cancelRecording() override;
+    void reset() override;
 
     // The audio file and recorded seconds of a session cut off by a crash, or (none, 0).
     [[nodiscard]] static QCoro::Task<std::pair<std::optional<QString>, int>> checkCrashRecovery();
+    [[nodiscard]] QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() override
+    {
+        return checkCrashRecovery();
+    }
 
-    const std::optional<QString> &lastError() const { return m_lastError; }
+    const std::optional<QString> &lastError() const override { return m_lastError; }
     const std::optional<RecordingStartFailure> &lastFailure() const { return m_lastFailure; }
 
     // Whole seconds recorded in the running session, pauses excluded (wall clock).

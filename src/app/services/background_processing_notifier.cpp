@@ -84,10 +84,10 @@ BackgroundProcessingNotifier::~BackgroundProcessingNotifier()
     }
 }
 
-void BackgroundProcessingNotifier::enqueue(std::shared_ptr<const BackgroundJob> job)
+bool BackgroundProcessingNotifier::enqueue(std::shared_ptr<const BackgroundJob> job)
 {
     if (!job)
-        return;
+        return false;
     const QString noteId = job->noteId;
     const JobType type = job->type();
 
@@ -100,7 +100,7 @@ void BackgroundProcessingNotifier::enqueue(std::shared_ptr<const BackgroundJob> 
     if (activeSameType || queuedSameType) {
         logLine(kTag + QStringLiteral("Skipping duplicate %1 for %2 (activeSameType=%3, queuedSameType=%4)")
                            .arg(job->typeName(), noteId, boolText(activeSameType), boolText(queuedSameType)));
-        return;
+        return false;
     }
 
     m_pending.push_back(job);
@@ -117,6 +117,7 @@ void BackgroundProcessingNotifier::enqueue(std::shared_ptr<const BackgroundJob> 
     }
     refreshState();
     drainQueue();
+    return true;
 }
 
 void BackgroundProcessingNotifier::cancel(const QString &noteId)

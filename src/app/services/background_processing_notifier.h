@@ -44,11 +44,12 @@ public:
     ~BackgroundProcessingNotifier() override;
 
     // Queues the job unless a job of its type for its note is queued or running; returns at once.
-    void enqueue(std::shared_ptr<const BackgroundJob> job);
+    // False when the job was dropped (a duplicate, or no job), so the caller can say the work already runs.
+    bool enqueue(std::shared_ptr<const BackgroundJob> job);
     template<class J>
-    void enqueue(J job)
+    bool enqueue(J job)
     {
-        enqueue(std::shared_ptr<const BackgroundJob>(std::make_shared<const J>(std::move(job))));
+        return enqueue(std::shared_ptr<const BackgroundJob>(std::make_shared<const J>(std::move(job))));
     }
 
     // Stops every running job of the note at its running stage and drops its queued jobs; a note marked

@@ -409,7 +409,8 @@ QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAtt
             const QJsonDocument rollback(QJsonObject{{QStringLiteral("transaction"), id}});
             try {
                 co_await call(verb, rollbackUrl, rollback, true);
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("[Firestore] rollback failed: ") + QString::fromUtf8(e.what()));
             }
         }
         std::rethrow_exception(failure);

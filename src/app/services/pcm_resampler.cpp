@@ -1,35 +1,31 @@
 #include "services/pcm_resampler.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
+#include "core/utils/log.h"
+#include "services/media_codecs.h"
+
+#include <optional>
 
 namespace norvel {
 
 namespace {
-AVSampleFormat avFormatOf(QAudioFormat::SampleFormat f)
+std::optional<PcmSampleFormat> formatOf(QAudioFormat::SampleFormat f)
 {
     switch (f) {
-    case QAudioFormat::UInt8: return AV_SAMPLE_FMT_U8;
-    case QAudioFormat::Int16: return AV_SAMPLE_FMT_S16;
-    case QAudioFormat::Int32: return AV_SAMPLE_FMT_S32;
-    case QAudioFormat::Float: return AV_SAMPLE_FMT_FLT;
-    default: return AV_SAMPLE_FMT_NONE;
+    case QAudioFormat::UInt8: return PcmSampleFormat::u8;
+    case QAudioFormat::Int16: return PcmSampleFormat::s16;
+    case QAudioFormat::Int32: return PcmSampleFormat::s32;
+    case QAudioFormat::Float: return PcmSampleFormat::f32;
+    default: return std::nullopt;
     }
 }
 } // namespace
 
-PcmResampler::~PcmResampler()
-{
-    swr_free(&m_swr);
-}
+PcmResampler::PcmResampler() = default;
+PcmResampler::~PcmResampler() = default;
 
 bool PcmResampler::open(const QAudioFormat &input, int outRate, int outChannels)
 {
-    swr_free(&m_swr);
+    m_converter.reset();
     m_pending.clear();
     m_in = input;
     m_outRate = outRate;
@@ -38,20 +34,19 @@ bool PcmResampler::open(const QAudioFormat &input, int outRate, int outChannels)
                     && input.channelCount() == outChannels;
     if (m_passthrough)
         return true;
-    const AVSampleFormat inFmt = avFormatOf(input.sampleFormat());
-    if (inFmt == AV_SAMPLE_FMT_NONE || input.channelCount() < 1 || input.sampleRate() < 1)
+    const std::optional<PcmSampleFormat> inFmt = formatOf(input.sampleFormat());
+    if (!inFmt || input.channelCount() < 1 || input.sampleRate() < 1)
         return false;
-    AVChannelLayout inLayout, outLayout;
-    av_channel_layout_default(&inLayout, input.channelCount());
-    av_channel_layout_default(&outLayout, outChannels);
-    const int rc = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout, inFmt,
-                                       input.sampleRate(), 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (rc < 0 || swr_init(m_swr) < 0) {
-        swr_free(&m_swr);
+    QString error;
+    MediaCodecs *codecs = MediaCodecs::get(&error);
+    if (!codecs) {
+        logLine(QStringLiteral("[Audio] No sample converter: ") + error);
         return false;
     }
+    auto converter = codecs->createPcmConverter();
+    if (!converter->open(*inFmt, input.sampleRate(), input.channelCount(), outRate, outChannels))
+        return false;
+    m_converter = std::move(converter);
     return true;
 }
 
@@ -64,20 +59,20 @@ QByteArray PcmResampler::convert(const QByteArray &input)
         m_pending.remove(0, whole);
         return out;
     }
-    if (!m_swr)
+    if (!m_converter)
         return {};
     m_pending += input;
     const int frameBytes = m_in.bytesPerFrame();
     const int inFrames = frameBytes > 0 ? int(m_pending.size() / frameBytes) : 0;
-    const int maxOut = swr_get_out_samples(m_swr, inFrames);
+    const int maxOut = m_converter->maxOutFrames(inFrames);
     if (maxOut <= 0) {
         m_pending.remove(0, qsizetype(inFrames) * frameBytes);
         return {};
     }
     QByteArray out(qsizetype(maxOut) * 2 * m_outChannels, Qt::Uninitialized);
-    auto *outPtr = reinterpret_cast<uint8_t *>(out.data());
-    const auto *inPtr = reinterpret_cast<const uint8_t *>(m_pending.constData());
-    const int got = swr_convert(m_swr, &outPtr, maxOut, inFrames ? &inPtr : nullptr, inFrames);
+    auto *outPtr = reinterpret_cast<std::uint8_t *>(out.data());
+    const auto *inPtr = reinterpret_cast<const std::uint8_t *>(m_pending.constData());
+    const int got = m_converter->convert(outPtr, maxOut, inFrames ? inPtr : nullptr, inFrames);
     m_pending.remove(0, qsizetype(inFrames) * frameBytes);
     out.truncate(got > 0 ? qsizetype(got) * 2 * m_outChannels : 0);
     return out;
@@ -85,14 +80,13 @@ QByteArray PcmResampler::convert(const QByteArray &input)
 
 QByteArray PcmResampler::drain()
 {
-    if (m_passthrough || !m_swr)
+    if (m_passthrough || !m_converter)
         return {};
-    const int maxOut = swr_get_out_samples(m_swr, 0);
+    const int maxOut = m_converter->maxOutFrames(0);
     if (maxOut <= 0)
         return {};
     QByteArray out(qsizetype(maxOut) * 2 * m_outChannels, Qt::Uninitialized);
-    auto *outPtr = reinterpret_cast<uint8_t *>(out.data());
-    const int got = swr_convert(m_swr, &outPtr, maxOut, nullptr, 0);
+    const int got = m_converter->convert(reinterpret_cast<std::uint8_t *>(out.data()), maxOut, nullptr, 0);
     out.truncate(got > 0 ? qsizetype(got) * 2 * m_outChannels : 0);
     return out;
 }

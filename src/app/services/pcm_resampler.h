@@ -3,16 +3,18 @@
 #include <QAudioFormat>
 #include <QByteArray>
 
-struct SwrContext;
+#include <memory>
 
 namespace norvel {
 
+class PcmConverterBackend;
+
 // Converts what the input device delivers into 16-bit interleaved samples at the rate and channel count a
-// recording is written in.
+// recording is written in. Only a real conversion loads the media module.
 class PcmResampler
 {
 public:
-    PcmResampler() = default;
+    PcmResampler();
     ~PcmResampler();
     PcmResampler(const PcmResampler &) = delete;
     PcmResampler &operator=(const PcmResampler &) = delete;
@@ -26,7 +28,7 @@ public:
     bool isPassthrough() const { return m_passthrough; }
 
 private:
-    SwrContext *m_swr = nullptr;
+    std::unique_ptr<PcmConverterBackend> m_converter; // open while a conversion is set up
     QAudioFormat m_in;
     int m_outRate = 0;
     int m_outChannels = 0;

@@ -5,6 +5,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
 #include "services/job_services.h"
+#include "services/pending_note_builder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -528,7 +529,7 @@ QString RecordingJob::joinWithTimeMarkers(const QStringList &texts, const QList<
 
 QString RecordingJob::fallbackTitle(int month, int day, int hour, int minute)
 {
-    return QStringLiteral("Recording %1/%2 %3:%4").arg(month).arg(day).arg(hour).arg(minute, 2, 10, QLatin1Char('0'));
+    return PendingNoteBuilder::title(QStringLiteral("Recording"), month, day, hour, minute);
 }
 
 QString RecordingJob::fallbackSummary(const QString &transcript)

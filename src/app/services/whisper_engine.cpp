@@ -1,7 +1,7 @@
 #include "services/whisper_engine.h"
 
-#include "core/utils/log.h"
 #include "services/wav_reader.h"
+#include "services/whisper_backend.h"
 
 #include <QFile>
 #include <QPromise>
@@ -10,10 +10,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#ifdef NORVEL_HAVE_WHISPER
-#include <whisper.h>
-#endif
 
 namespace norvel {
 
@@ -57,16 +53,6 @@ std::vector<float> readPcm16kMono(const QString &path)
 }
 
 #ifdef NORVEL_HAVE_WHISPER
-// whisper.cpp reports everything it does while loading; keep its warnings and errors only.
-void whisperLog(ggml_log_level level, const char *text, void *)
-{
-    if (level != GGML_LOG_LEVEL_WARN && level != GGML_LOG_LEVEL_ERROR)
-        return;
-    const QString line = QString::fromUtf8(text).trimmed();
-    if (!line.isEmpty())
-        logLine(QStringLiteral("[whisper] ") + line);
-}
-
 struct AbortState
 {
     const std::stop_token *stop;
@@ -84,10 +70,6 @@ bool shouldAbort(void *data)
 
 WhisperEngine::WhisperEngine()
 {
-#ifdef NORVEL_HAVE_WHISPER
-    static std::once_flag logOnce;
-    std::call_once(logOnce, [] { whisper_log_set(whisperLog, nullptr); });
-#endif
     m_thread = std::thread([this] { run(); });
 }
 
@@ -167,11 +149,7 @@ void WhisperEngine::run()
 
 void WhisperEngine::freeContext()
 {
-#ifdef NORVEL_HAVE_WHISPER
-    if (m_context)
-        whisper_free(m_context);
-#endif
-    m_context = nullptr;
+    m_model.reset();
     m_contextPath.clear();
 }
 
@@ -184,13 +162,15 @@ QString WhisperEngine::transcribeNow(const Request &request)
 #else
     const std::vector<float> samples = readPcm16kMono(request.wavPath);
 
-    if (m_context && m_contextPath != request.modelPath)
+    if (m_model && m_contextPath != request.modelPath)
         freeContext();
-    if (!m_context) {
-        whisper_context_params cparams = whisper_context_default_params();
-        cparams.use_gpu = false;
-        m_context = whisper_init_from_file_with_params(QFile::encodeName(request.modelPath).constData(), cparams);
-        if (!m_context)
+    if (!m_model) {
+        QString error;
+        WhisperBackend *backend = WhisperBackend::get(&error);
+        if (!backend)
+            fail(QStringLiteral("On-device transcription is not available: %1").arg(error));
+        m_model = backend->load(QFile::encodeName(request.modelPath));
+        if (!m_model)
             fail(QStringLiteral("Failed to load the whisper model: %1").arg(request.modelPath));
         m_contextPath = request.modelPath;
     }
@@ -208,37 +188,24 @@ QString WhisperEngine::transcribeNow(const Request &request)
     //   no_fallback false   -> temperature_inc keeps its default (0 would turn the fallback off)
     //   diarize false       -> tdrz_enable = false
     //   speed_up false      -> nothing: whisper.cpp no longer has the option
-    // Decoding is greedy (whisper.cpp's default for this entry point).
-    const QByteArray language = request.language.isEmpty() ? QByteArray("auto") : request.language.toUtf8();
-    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    // Decoding is greedy (whisper.cpp's default for this entry point). The module sets the fixed ones.
+    WhisperCall call;
+    call.language = request.language.isEmpty() ? QByteArray("auto") : request.language.toUtf8();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    params.n_threads = request.threads > 0 ? request.threads : int(std::min(8u, cores));
-    params.translate = false;
-    params.print_progress = false;
-    params.print_realtime = false;
-    params.print_timestamps = false;
-    params.print_special = false;
-    params.no_timestamps = true;
-    params.split_on_word = true;
-    params.tdrz_enable = false;
-    params.language = language.constData();
-    params.detect_language = false;
+    call.threads = request.threads > 0 ? request.threads : int(std::min(8u, cores));
     AbortState abort{&request.stop, &m_abortAll};
-    params.abort_callback = shouldAbort;
-    params.abort_callback_user_data = &abort;
+    call.abort = shouldAbort;
+    call.abortData = &abort;
 
-    notifyObserver(true, params.language);
-    const int rc = whisper_full(m_context, params, samples.data(), int(samples.size()));
-    notifyObserver(false, params.language);
+    QString text;
+    notifyObserver(true, call.language.constData());
+    const int rc = m_model->transcribe(samples.data(), int(samples.size()), call, text);
+    notifyObserver(false, call.language.constData());
     if (shouldAbort(&abort))
         fail(QStringLiteral("Transcription cancelled"));
     if (rc != 0)
         fail(QStringLiteral("whisper.cpp failed with code %1").arg(rc));
 
-    QString text;
-    const int segments = whisper_full_n_segments(m_context);
-    for (int i = 0; i < segments; ++i)
-        text += QString::fromUtf8(whisper_full_get_segment_text(m_context, i));
     return text.trimmed();
 #endif
 }

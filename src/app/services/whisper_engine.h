@@ -7,13 +7,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 
-struct whisper_context;
-
 namespace norvel {
+
+class WhisperModel;
 
 // The one thread that talks to whisper.cpp. It owns the whisper context and runs one call at a time, in
 // the order they were asked for: whisper.cpp is not thread-safe on one context, and a second note in
@@ -63,7 +64,7 @@ private:
     std::atomic<bool> m_abortAll{false};
 
     // Touched only by the worker thread.
-    whisper_context *m_context = nullptr;
+    std::unique_ptr<WhisperModel> m_model; // whisper.cpp's context
     QString m_contextPath;
 
     std::thread m_thread;

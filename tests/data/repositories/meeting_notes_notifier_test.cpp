@@ -278,6 +278,7 @@ private Q_SLOTS:
         QVERIFY(repo().getById("r") && !repo().getById("r")->deletedAt());
         QVERIFY(repo().getById("late") && repo().getById("late")->deletedAt());
         QVERIFY(!QFile::exists(audioA));
+        QVERIFY(QFile::exists(audioR)); // restored while the trash was being emptied: keeps its recording
         QVERIFY(QFile::exists(audioL));
         QVERIFY(!m_cloudDeletes.contains("late"));
         QCOMPARE(ids(n.state().value()), QStringList{"r"});

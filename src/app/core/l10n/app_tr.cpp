@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QMutex>
 
+#include <memory>
+
 namespace norvel {
 
 namespace {
@@ -14,28 +16,17 @@ namespace {
 QMutex g_mutex;
 QString g_language = QStringLiteral("en");
 
-using Tables = QHash<QString, QHash<QString, QString>>;
+using Table = QHash<QString, QString>;
 
-Tables loadTables()
+Table loadTable(const QString &code)
 {
-    Tables tables;
-    for (const QString &code : AppLocaleNotifier::supportedCodes()) {
-        QHash<QString, QString> t;
-        QFile f(QStringLiteral(":/l10n/") + code + QStringLiteral(".json"));
-        if (f.open(QIODevice::ReadOnly)) {
-            const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
-            for (auto i = obj.begin(); i != obj.end(); ++i)
-                t.insert(i.key(), i.value().toString());
-        }
-        tables.insert(code, t);
+    Table t;
+    QFile f(QStringLiteral(":/l10n/") + code + QStringLiteral(".json"));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
+        for (auto i = obj.begin(); i != obj.end(); ++i)
+            t.insert(i.key(), i.value().toString());
     }
-    return tables;
-}
-
-const Tables &tables()
-{
-    // Built once, never changed afterwards, so lookups need no lock.
-    static const Tables t = loadTables();
     return t;
 }
 
@@ -43,10 +34,18 @@ const Tables &tables()
 
 const QHash<QString, QString> &AppTr::table(const QString &lang)
 {
-    static const QHash<QString, QString> none;
-    const auto &all = tables();
-    auto it = all.constFind(lang);
-    return it == all.constEnd() ? none : *it;
+    static const Table none;
+    // A table is read the first time its language is asked for (start-up needs one or two of them); once
+    // read it never changes and never moves, so the reference stays valid without the lock.
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const Table>> loaded;
+    if (!AppLocaleNotifier::supportedCodes().contains(lang))
+        return none;
+    QMutexLocker lock(&mutex);
+    std::shared_ptr<const Table> &slot = loaded[lang];
+    if (!slot)
+        slot = std::make_shared<const Table>(loadTable(lang));
+    return *slot;
 }
 
 QString AppTr::fill(const QString &text, const QVariantMap &params)

@@ -24,6 +24,37 @@ std::runtime_error sysError(const QString &what, const QString &path)
 
 } // namespace
 
+void AtomicFile::write(const QString &path, const QByteArray &bytes)
+{
+    const QString twin = path + QStringLiteral(".tmp");
+    const QByteArray twinName = QFile::encodeName(twin);
+    // O_NOFOLLOW: a link planted at the twin's name is refused, not written through.
+    const int fd = ::open(twinName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        throw sysError(QStringLiteral("cannot write"), path);
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const auto error = sysError(QStringLiteral("cannot write"), path);
+            ::close(fd);
+            ::unlink(twinName.constData());
+            throw error;
+        }
+        data += n;
+        left -= n;
+    }
+    try {
+        commit(fd, twin, path);
+    } catch (...) {
+        ::unlink(twinName.constData());
+        throw;
+    }
+}
+
 void AtomicFile::commit(int fd, const QString &twin, const QString &target)
 {
     if (::fsync(fd) != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -13,6 +14,8 @@ namespace norvel {
 class AtomicFile
 {
 public:
+    // Writes the whole content through a twin named path + ".tmp" and commits it.
+    static void write(const QString &path, const QByteArray &bytes);
     // Syncs the open descriptor of `twin`, closes it (also on failure), renames the twin over `target`
     // and syncs the target's folder.
     static void commit(int fd, const QString &twin, const QString &target);

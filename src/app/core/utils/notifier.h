@@ -13,6 +13,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A notifier that loads a stored value has finished reading it (whether or not the value changed).
+    void loaded();
 };
 
 template<class S>

@@ -75,6 +75,7 @@ private:
         if (value && self->m_generation == generation)
             self->setState(std::move(*value));
         self->m_loaded = true;
+        Q_EMIT self->loaded();
     }
 
     QString m_key;

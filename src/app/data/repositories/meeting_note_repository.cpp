@@ -175,6 +175,8 @@ std::optional<MeetingNote> MeetingNoteRepository::getById(const QString &id)
 
 MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
 {
+    if (m_createFailure)
+        throw std::runtime_error(m_createFailure->toStdString());
     ensureLoaded();
     const DateTime now = DateTime::nowLocal();
     MeetingNote stored = note.copyWith({

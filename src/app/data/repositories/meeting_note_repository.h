@@ -36,7 +36,10 @@ public:
     std::optional<MeetingNote> getById(const QString &id);
 
     // Stores a copy with a new id, createdDate = updatedDate = now, recordedAt kept or now; first in order.
+    // Throws std::runtime_error while a failure is set for tests.
     MeetingNote create(const MeetingNote &note);
+    // Makes every create fail with this message until cleared, so callers' failure paths can be tested.
+    void setCreateFailureForTesting(std::optional<QString> message) { m_createFailure = std::move(message); }
     // Applies the changes and stamps updatedDate. Its id, duration, recordedAt, audioUrl, createdDate
     // and deletedAt are left as they are, whatever the change says.
     std::optional<MeetingNote> update(const QString &id, MeetingNote::Changes changes);
@@ -92,6 +95,7 @@ private:
     bool m_writing = false;
     bool m_linkQueued = false;
     bool m_holdWrites = false; // a wipe waits for the running write
+    std::optional<QString> m_createFailure;
     quint64 m_scheduledLinks = 0;
     quint64 m_finishedLinks = 0;
     QList<MeetingNote> m_loadedProcessing; // until claimStartupOrphans

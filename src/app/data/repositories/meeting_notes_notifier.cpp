@@ -212,25 +212,30 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
         return current && current->deletedAt().has_value();
     };
     for (const MeetingNote &n : trashed) {
-        if (!n.localAudioPath() || (n.id() && !stillTrashed(n)))
-            continue;
-        const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[Notes] "));
-        if (r.outcome == RecordingFile::Removal::Failed)
-            logLine(QStringLiteral("[Notes] emptyTrash failed to free audio: ") + r.error);
-    }
-    for (const MeetingNote &n : trashed) {
         if (!stillTrashed(n))
             continue;
         co_await deleteCloudCopy(*n.id(), QStringLiteral("[Notes] Cloud delete failed for %1: ").arg(*n.id()));
         if (!self)
             co_return;
     }
+    // Audio goes only now, after the last await, and only for notes still in the trash: a note restored
+    // while the cloud copies were being deleted keeps its recording.
+    const auto freeAudio = [](const MeetingNote &n) {
+        if (!n.localAudioPath())
+            return;
+        const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[Notes] "));
+        if (r.outcome == RecordingFile::Removal::Failed)
+            logLine(QStringLiteral("[Notes] emptyTrash failed to free audio: ") + r.error);
+    };
     QList<MeetingNote> idless;
     for (const MeetingNote &n : trashed) {
-        if (!n.id())
+        if (!n.id()) {
+            freeAudio(n);
             idless.append(n); // cannot be named; removed as the very value that was listed
-        else if (stillTrashed(n))
+        } else if (stillTrashed(n)) {
+            freeAudio(*repo().getById(*n.id()));
             repo().permanentDelete(*n.id());
+        }
     }
     if (!idless.isEmpty())
         repo().removeTrashedValues(idless);

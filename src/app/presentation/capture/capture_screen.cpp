@@ -1,25 +1,17 @@
 #include "presentation/capture/capture_screen.h"
 
-#include "config/ai_providers.h"
 #include "config/cloud_ai_consent_provider.h"
-#include "config/monthly_usage_notifier.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
 #include "config/auth_providers.h"
-#include "config/note_providers.h"
-#include "config/processing_providers.h"
-#include "services/recording_job.h"
-#include "config/recording_language_notifier.h"
 #include "config/recording_notifier.h"
+#include "config/recording_session_providers.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
-#include "core/utils/log.h"
-#include "core/utils/preference_keys.h"
-#include "core/utils/secure_storage.h"
-#include "core/utils/date_time.h"
 #include "core/utils/responsive.h"
+#include "core/utils/unawaited.h"
 #include "presentation/capture/auto_stop_indicator.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/capture/cloud_ai_nudge.h"
@@ -66,25 +58,19 @@ QWidget *hbox(QWidget *parent, QHBoxLayout *&layout)
     return w;
 }
 
-UsageSource usageSource(TranscriptionMode mode, bool useProxy)
-{
-    if (mode != TranscriptionMode::gemini)
-        return UsageSource::local;
-    return useProxy ? UsageSource::ourGemini : UsageSource::userGemini;
-}
 } // namespace
 
 CaptureScreen::CaptureScreen(ProviderContainer &container, std::function<void()> onEndSession, QWidget *parent)
-    : QWidget(parent), m_container(container), m_onEndSession(std::move(onEndSession))
+    : QWidget(parent), m_container(container), m_session(container.read(recordingSessionProvider)),
+      m_onEndSession(std::move(onEndSession))
 {
     setObjectName(QStringLiteral("CaptureScreen"));
     m_askConsent = [c = &container](QWidget *context) { return CloudAiConsentSheet::showIfNeeded(context, *c); };
     m_askSignIn = [c = &container](QWidget *context) { return showCloudAiSignInSheet(context, *c, true); };
     build();
 
-    auto &recording = container.read(recordingStateProvider);
-    m_previousState = recording.state();
-    connect(&recording, &NotifierBase::changed, this, &CaptureScreen::onRecordingStateChanged);
+    connect(&container.read(recordingStateProvider), &NotifierBase::changed, this, &CaptureScreen::refresh);
+    connect(&m_session, &RecordingSessionService::sessionEnded, this, &CaptureScreen::onSessionEnded);
     for (NotifierBase *n : std::initializer_list<NotifierBase *>{
              &container.read(transcriptionModeProvider), &container.read(cloudAiConsentProvider),
              &container.read(cloudAiNudgeDismissedProvider), &container.read(appLocaleProvider)})
@@ -388,14 +374,12 @@ void CaptureScreen::mousePressEvent(QMouseEvent *e)
     QWidget::mousePressEvent(e);
 }
 
-void CaptureScreen::onRecordingStateChanged()
+void CaptureScreen::onSessionEnded(const QString &snack)
 {
-    const RecordingState now = m_container.read(recordingStateProvider).state();
-    const bool edge = now.autoStopTriggered && !(m_previousState && m_previousState->autoStopTriggered);
-    m_previousState = now;
-    refresh();
-    if (edge)
-        handleEndSession();
+    if (!snack.isEmpty())
+        showSnack(snack);
+    if (m_onEndSession)
+        m_onEndSession();
 }
 
 void CaptureScreen::showSnack(const QString &text)
@@ -403,174 +387,44 @@ void CaptureScreen::showSnack(const QString &text)
     SnackBar::show(this, text);
 }
 
-void CaptureScreen::handleStartFailure(const QString &message)
-{
-    showSnack(message);
-}
-
 QCoro::Task<void> CaptureScreen::toggleRecording()
 {
     QPointer<CaptureScreen> self(this);
-    ProviderContainer &container = m_container;
-    RecordingNotifier &recorder = container.read(recordingStateProvider);
-    // Pausing a session whose stop is already under way would only race the stop.
-    if (m_ending)
-        co_return;
-    if (recorder.state().recording) {
-        if (recorder.state().paused)
-            co_await recorder.resumeRecording();
-        else
-            co_await recorder.pauseRecording();
-        co_return;
-    }
-    // A tap while a start (or its cloud checks) is still in flight is ignored.
-    if (m_starting || m_ending)
-        co_return;
-    m_starting = true;
-    struct Reset
-    {
-        QPointer<CaptureScreen> s;
-        ~Reset()
-        {
-            if (s)
-                s->m_starting = false;
+    RecordingSessionService::Gates gates;
+    gates.askConsent = [self]() -> QCoro::Task<std::optional<bool>> {
+        if (!self)
+            co_return std::nullopt;
+        co_return co_await self->m_askConsent(self);
+    };
+    gates.askSignIn = [self]() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
+        if (!self)
+            co_return RecordingSessionService::SignInOutcome::dismissed;
+        switch (co_await self->m_askSignIn(self)) {
+        case SignInOutcome::signedIn:
+            co_return RecordingSessionService::SignInOutcome::signedIn;
+        case SignInOutcome::fellBack:
+            co_return RecordingSessionService::SignInOutcome::fellBack;
+        case SignInOutcome::dismissed:
+            break;
         }
-    } reset{self};
-
-    if (container.read(transcriptionModeProvider).state() == TranscriptionMode::gemini) {
-        const std::optional<bool> consent = container.read(cloudAiConsentProvider).state();
-        if (!consent) {
-            const std::optional<bool> answer = co_await m_askConsent(this);
-            if (answer != std::optional<bool>(true)) {
-                if (self)
-                    self->showSnack(QStringLiteral(
-                        "Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings."));
-                co_return;
-            }
-        } else if (!*consent) {
-            if (self)
-                self->showSnack(QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode."));
-            co_return;
-        }
-        if (!container.read(isSignedInProvider).state()) {
-            if (!self)
-                co_return;
-            const SignInOutcome outcome = co_await self->m_askSignIn(self);
-            if (outcome == SignInOutcome::dismissed)
-                co_return;
-            if (outcome == SignInOutcome::fellBack)
-                co_await container.read(transcriptionModeProvider).set(TranscriptionMode::whisper);
-        }
-    }
-    // Haptics and the system click have no counterpart here.
-    const TranscriptionMode mode = container.read(transcriptionModeProvider).state();
-    co_await recorder.startRecording();
-    if (!self)
-        co_return;
-    if (recorder.state().recording)
-        self->m_sessionMode = mode;
-    if (recorder.lastError())
-        self->handleStartFailure(*recorder.lastError());
+        co_return RecordingSessionService::SignInOutcome::dismissed;
+    };
+    const RecordingSessionService::Reply reply = co_await m_session.toggleRecording(std::move(gates));
+    if (self && !reply.snack.isEmpty())
+        self->showSnack(reply.snack);
 }
 
 void CaptureScreen::cancelRecording()
 {
-    RecordingNotifier &recorder = m_container.read(recordingStateProvider);
-    if (!recorder.state().recording || m_ending)
-        return;
-    recorder.cancelRecording();
-    m_sessionMode.reset();
+    unawaited([](RecordingSessionService &session) -> QCoro::Task<void> {
+        co_await session.cancelRecording();
+    }(m_session));
 }
 
 QCoro::Task<void> CaptureScreen::handleEndSession()
 {
-    ProviderContainer &container = m_container;
-    RecordingNotifier &recorder = container.read(recordingStateProvider);
-    if (!recorder.state().recording || m_ending)
-        co_return;
-    // A second press, or the auto-stop edge, while this stop is in flight would make a second note.
-    m_ending = true;
-    QPointer<CaptureScreen> self(this);
-    const std::function<void()> onEndSession = m_onEndSession;
-
-    // The mode the session started in: a change made meanwhile must not send the file down the wrong path.
-    const TranscriptionMode mode = m_sessionMode.value_or(container.read(transcriptionModeProvider).state());
-    const RecordingLanguage language = container.read(recordingLanguageProvider).state();
-    const int seconds = recorder.state().elapsedSeconds;
-    logLine(QStringLiteral("[Capture] End session: mode=TranscriptionMode.") + transcriptionModeName(mode) +
-            QStringLiteral(", duration=") + QString::number(seconds) + QStringLiteral("s"));
-
-    std::optional<QString> path;
-    QString liveTranscript;
-    try {
-        path = co_await recorder.stopRecording();
-        liveTranscript = recorder.state().liveTranscript;
-        logLine(QStringLiteral("[Capture] Stopped. audioPath=") + path.value_or(QStringLiteral("null")) +
-                QStringLiteral(", liveTranscript=") + QString::number(liveTranscript.size()) + QStringLiteral(" chars"));
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Capture] Stop failed: ") + QString::fromUtf8(e.what()));
-        path.reset();
-        liveTranscript.clear();
-    }
-
-    const MeetingNote pending = fallbackNote(path, seconds, mode);
-    std::optional<MeetingNote> saved;
-    QString saveError = QStringLiteral("the pending note was not saved");
-    try {
-        saved = co_await container.read(meetingNotesProvider).createNote(pending);
-        logLine(QStringLiteral("[Capture] Pending note saved: id=") +
-                (saved && saved->id() ? *saved->id() : QStringLiteral("null")));
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Capture] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
-        saveError = QString::fromUtf8(e.what());
-        saved.reset();
-    }
-    const bool savedWithId = saved && saved->id() && !saved->id()->isEmpty();
-    if (!savedWithId && path) {
-        // The stop cleared the breadcrumbs; put them back so the next start recovers this recording.
-        co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
-        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
-    }
-
-    recorder.reset();
-    if (self) {
-        self->m_sessionMode.reset();
-        self->m_ending = false;
-        if (!savedWithId)
-            self->showSnack(AppTr::t(QStringLiteral("errorOccurred")) + saveError);
-    }
-    if (onEndSession)
-        onEndSession();
-    if (!savedWithId)
-        co_return;
-    container.read(monthlyUsageProvider)
-        .incrementRecording(usageSource(mode, container.read(aiServiceProvider).useProxy));
-    // Handed over without waiting; the job reports its progress on the note.
-    container.read(backgroundProcessingProvider)
-        .enqueue(RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript, seconds));
-}
-
-MeetingNote CaptureScreen::fallbackNote(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode)
-{
-    const DateTime now = DateTime::nowLocal();
-    MeetingNote::Fields f;
-    f.transcript = AppTr::t(QStringLiteral("audioRecordingDuration")) + QStringLiteral(" \u2014 ") +
-                   formatBufferDuration(seconds);
-    f.title = AppTr::t(QStringLiteral("recordingTitle")) + QStringLiteral(" %1/%2 %3:%4")
-                                                              .arg(now.month())
-                                                              .arg(now.day())
-                                                              .arg(now.hour())
-                                                              .arg(now.minute(), 2, 10, QLatin1Char('0'));
-    f.summary = AppTr::t(QStringLiteral("audioSessionRecorded"));
-    f.tags = {QStringLiteral("recording")};
-    f.category = QStringLiteral("other");
-    f.durationSeconds = double(seconds);
-    f.recordedAt = now;
-    f.localAudioPath = audioPath;
-    f.processing = true;
-    f.transcriptionMode = transcriptionModeName(mode);
-    f.generatedDetailLevel = 2;
-    return MeetingNote(f);
+    // The outcome comes back through sessionEnded, as it does for the auto-stop.
+    co_await m_session.endSession();
 }
 
 } // namespace norvel

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "config/recording_state.h"
 #include "core/utils/transcription_mode.h"
-#include "data/models/meeting_note.h"
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 
 #include <QCoro/QCoroTask>
@@ -30,13 +28,15 @@ class ModeDescription;
 class ModeSelector;
 class ProviderContainer;
 class QuObRiNText;
+class RecordingSessionService;
 class TrustSignalChip;
 class WaveformVisualizer;
 class WhisperDownloadBanner;
 
 // The Record tab: mode and language while idle; timer, status, auto-stop countdown, waveform and End
-// Session while a recording runs. It owns the session flow: the cloud checks before a start, pause and
-// resume, cancel, and the end of a session.
+// Session while a recording runs. The session itself (the cloud checks before a start, pause and resume,
+// cancel, the end of a session) is the recording session service's; the screen answers its questions
+// with the app's sheets and shows what it reports.
 class CaptureScreen : public QWidget
 {
     Q_OBJECT
@@ -60,9 +60,6 @@ public:
     void cancelRecording();
     // The End Session button and the auto-stop edge.
     QCoro::Task<void> handleEndSession();
-
-    // The pending note of an ended session, with texts in the current UI language.
-    static MeetingNote fallbackNote(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode);
 
     void setConsentAsk(ConsentAsk ask) { m_askConsent = std::move(ask); }
     void setSignInAsk(SignInAsk ask) { m_askSignIn = std::move(ask); }
@@ -93,20 +90,15 @@ private:
     void build();
     void refresh();
     void applyScale();
-    void onRecordingStateChanged();
-    void handleStartFailure(const QString &message);
+    void onSessionEnded(const QString &snack);
     void showSnack(const QString &text);
 
     ProviderContainer &m_container;
+    RecordingSessionService &m_session;
     std::function<void()> m_onEndSession;
     ConsentAsk m_askConsent;
     SignInAsk m_askSignIn;
 
-    // Guards against a second start while one is in flight and a second end while a stop is.
-    bool m_starting = false;
-    bool m_ending = false;
-    std::optional<TranscriptionMode> m_sessionMode;
-    std::optional<RecordingState> m_previousState;
     double m_fontScale = 1.0;
 
     QScrollArea *m_scroll = nullptr;

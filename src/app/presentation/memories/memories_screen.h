@@ -1,15 +1,103 @@
 #pragma once
 
+#include "presentation/memories/library_ui.h"
+
+#include <QPointer>
 #include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
 
 namespace norvel {
 
-// The Notes tab.
-class MemoriesScreen : public QWidget
+class BottomSheet;
+class MemoriesController;
+class NoteListView;
+class ProviderContainer;
+class TagBar;
+
+// The Notes tab: the header (or the selection bar), the search row with the starred-only switch, the
+// tag bar and the month-grouped list. It draws the providers' state; its flows are the controller's.
+class MemoriesScreen : public QWidget, public LibraryUi
 {
     Q_OBJECT
 public:
-    explicit MemoriesScreen(QWidget *parent = nullptr);
+    explicit MemoriesScreen(ProviderContainer &container, QWidget *parent = nullptr);
+    ~MemoriesScreen() override;
+
+    MemoriesController &controller() const { return *m_controller; }
+    QLineEdit *searchField() const { return m_search; }
+    QToolButton *starButton() const { return m_star; }
+    QToolButton *trashButton() const { return m_trash; }
+    QLabel *countLabel() const { return m_count; }
+    QWidget *selectionBar() const { return m_selectionBar; }
+    QLabel *selectedLabel() const { return m_selected; }
+    TagBar *tagBar() const { return m_tagBar; }
+    NoteListView *list() const { return m_list; }
+    QPushButton *demoButton() const { return m_demo; }
+    // Which of skeleton, error, empty or list shows.
+    QString listState() const;
+    QLabel *errorLabel() const { return m_error; }
+
+    // LibraryUi
+    QCoro::Task<std::optional<QString>> askTag() override;
+    QCoro::Task<std::optional<bool>> confirmBatchDelete(int count) override;
+    QCoro::Task<std::optional<bool>> confirmRemoveTag(QString tag, int count) override;
+    void closeTagSheet() override;
+    void showSnack(const QString &text, Snack kind) override;
+    void openNote(const QString &id) override;
+    void openTrash() override;
+
+    void showAllTagsSheet();
+
+protected:
+    void mousePressEvent(QMouseEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void build();
+    void refresh();
+    void refreshChrome();
+    void refreshList();
+    void retranslate();
+    void applyTheme();
+    void applyMargins();
+    void pushPage(QWidget *page);
+
+    ProviderContainer &m_container;
+    MemoriesController *m_controller;
+    QWidget *m_column = nullptr;
+    QWidget *m_header = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_count = nullptr;
+    QToolButton *m_trash = nullptr;
+    QWidget *m_selectionBar = nullptr;
+    QLabel *m_selected = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QToolButton *m_closeSelection = nullptr;
+    QToolButton *m_batchTag = nullptr;
+    QToolButton *m_batchExport = nullptr;
+    QToolButton *m_batchDelete = nullptr;
+    QWidget *m_searchRow = nullptr;
+    QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
+    QToolButton *m_star = nullptr;
+    TagBar *m_tagBar = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_skeleton = nullptr;
+    QLabel *m_error = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyTitle = nullptr;
+    QLabel *m_emptyHint = nullptr;
+    QLabel *m_demoDesc = nullptr;
+    QPushButton *m_demo = nullptr;
+    NoteListView *m_list = nullptr;
+    QPointer<BottomSheet> m_tagSheet;
 };
 
 } // namespace norvel

@@ -1,5 +1,7 @@
 #include "presentation/shared/downloaded_models_sheet.h"
 
+#include "presentation/shared/busy_spinner.h"
+
 #include "config/whisper_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
@@ -30,36 +32,6 @@ using SheetParts::plainLabel;
 using SheetParts::setTextColor;
 
 } // namespace
-
-// A small turning arc while something is in progress.
-class BusySpinner : public QWidget
-{
-public:
-    explicit BusySpinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(20, 20);
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colors().textSecondary, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 QString DownloadedModelsSheet::formatBytes(qint64 n)
 {

@@ -4,17 +4,11 @@
 #include "config/connectivity_notifier.h"
 #include "config/force_update_provider.h"
 #include "config/gemini_api_key_notifier.h"
+#include "config/recording_session_providers.h"
 #include "core/utils/with_timeout.h"
 #include "presentation/shared/force_update_dialog.h"
 #include "services/app_version_service.h"
 #include <QCoro/QCoroSignal>
-#include "config/note_providers.h"
-#include "config/processing_providers.h"
-#include "services/recording_job.h"
-#include "config/recording_language_notifier.h"
-#include "config/recording_notifier.h"
-#include "config/transcription_mode_notifier.h"
-#include "core/utils/date_time.h"
 #include "core/utils/log.h"
 #include "presentation/shared/snack_bar.h"
 #include "config/requested_tab_notifier.h"
@@ -27,6 +21,7 @@
 #include "presentation/memories/memories_screen.h"
 #include "presentation/shared/bottom_nav.h"
 #include "presentation/shared/offline_strip.h"
+#include "presentation/shared/page_navigator.h"
 #include "presentation/shared/tour_overlay.h"
 #include "config/sync_manager.h"
 #include "services/tutorial_service.h"
@@ -44,28 +39,35 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("HomeShell"));
     TourOverlay::install();
 
-    auto *layout = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Pages (trash, note detail, ...) are pushed over the tabs and the bottom bar.
+    auto *base = new QWidget;
+    m_navigator = new PageNavigator(base, this);
+    outer->addWidget(m_navigator);
+    auto *layout = new QVBoxLayout(base);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     // No admin notice banner yet: with no notices it takes no room.
-    m_offline = new OfflineStrip(this);
+    m_offline = new OfflineStrip(base);
     m_offline->hide();
     layout->addWidget(m_offline);
 
     // All three tabs live for the shell's whole life; only the selected one shows and takes input.
-    m_tabs = new QStackedWidget(this);
+    m_tabs = new QStackedWidget(base);
     QPointer<HomeShell> self(this);
     m_capture = new CaptureScreen(container, [self] {
         if (self)
             self->switchToNotes();
     });
     m_tabs->addWidget(m_capture);
-    m_tabs->addWidget(new MemoriesScreen(m_tabs));
+    m_memories = new MemoriesScreen(container, m_tabs);
+    m_tabs->addWidget(m_memories);
     m_tabs->addWidget(new AccountScreen(m_tabs));
     layout->addWidget(m_tabs, 1);
 
-    m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, this);
+    m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, base);
     layout->addWidget(m_nav);
 
     auto &requested = container.read(requestedTabProvider);
@@ -177,50 +179,9 @@ QCoro::Task<void> HomeShell::maybeShowMemoriesTips(QPointer<HomeShell> self)
 
 QCoro::Task<void> HomeShell::checkCrashRecovery(QPointer<HomeShell> self)
 {
-    const auto [path, seconds] = co_await RecordingNotifier::checkCrashRecovery();
-    if (!path || !self)
-        co_return;
-    ProviderContainer &container = self->m_container;
-    logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + *path + QStringLiteral(" (") +
-            QString::number(seconds) + QStringLiteral("s)"));
-    const DateTime now = DateTime::nowLocal();
-    MeetingNote::Fields f;
-    const QString recovered = AppTr::t(QStringLiteral("recoveredRecording"));
-    f.transcript = recovered + QStringLiteral(" \u2014 ") + QString::number(seconds) + QStringLiteral("s");
-    f.title = recovered + QStringLiteral(" %1/%2 %3:%4")
-                              .arg(now.month())
-                              .arg(now.day())
-                              .arg(now.hour())
-                              .arg(now.minute(), 2, 10, QLatin1Char('0'));
-    f.summary = AppTr::t(QStringLiteral("recoveredSummary"));
-    f.category = QStringLiteral("other");
-    f.durationSeconds = double(seconds);
-    f.recordedAt = now;
-    f.processing = true;
-    f.localAudioPath = *path;
-    f.generatedDetailLevel = 2;
-    f.tags = {QStringLiteral("recovered")};
-    const std::optional<MeetingNote> note = co_await container.read(meetingNotesProvider).createNote(MeetingNote(f));
-    if (!note || !note->id() || note->id()->isEmpty() || !self)
-        co_return;
-
-    // The settings may still be loading at the first frame: wait for the stored language, and take the
-    // mode from the file itself, since a WAV only goes to the on-device model and an M4A only to the cloud.
-    auto &language = container.read(recordingLanguageProvider);
-    auto &mode = container.read(transcriptionModeProvider);
-    for (int waited = 0; self && !(language.isLoaded() && mode.isLoaded()) && waited < settingsWaitMs; waited += 20)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-    if (!self)
-        co_return;
-    TranscriptionMode jobMode = mode.state();
-    if (path->endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
-        jobMode = TranscriptionMode::whisper;
-    else if (path->endsWith(QStringLiteral(".m4a"), Qt::CaseInsensitive))
-        jobMode = TranscriptionMode::gemini;
-    const RecordingLanguage &lang = language.state();
-    container.read(backgroundProcessingProvider)
-        .enqueue(RecordingJob(*note->id(), *path, jobMode, lang.displayName, lang.code, QString(), 0));
-    self->showSnack(AppTr::t(QStringLiteral("recordingRecovered")));
+    RecordingSessionService &session = self->m_container.read(recordingSessionProvider);
+    if (co_await session.recoverInterruptedRecording() && self)
+        self->showSnack(AppTr::t(QStringLiteral("recordingRecovered")));
 }
 
 QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)

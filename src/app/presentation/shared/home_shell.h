@@ -10,6 +10,8 @@ namespace norvel {
 
 class BottomNav;
 class CaptureScreen;
+class MemoriesScreen;
+class PageNavigator;
 class OfflineStrip;
 class ProviderContainer;
 
@@ -21,8 +23,6 @@ class HomeShell : public QWidget
 public:
     static constexpr int mainTourDelayMs = 800;
     static constexpr int memoriesTipsDelayMs = 500;
-    // How long crash recovery waits at most for the stored recording settings.
-    static constexpr int settingsWaitMs = 5000;
     static constexpr int forceUpdateSyncLimitMs = 20000;
 
     explicit HomeShell(ProviderContainer &container, QWidget *parent = nullptr);
@@ -40,6 +40,8 @@ public:
 
     BottomNav *bottomNav() const { return m_nav; }
     CaptureScreen *captureScreen() const { return m_capture; }
+    MemoriesScreen *memoriesScreen() const { return m_memories; }
+    PageNavigator *navigator() const { return m_navigator; }
     QWidget *tab(int index) const;
     OfflineStrip *offlineStrip() const { return m_offline; }
     bool forceUpdateShowing() const { return m_forceUpdateShowing; }
@@ -66,9 +68,11 @@ private:
     bool m_forceUpdateRequired = false;
     bool m_forceUpdateShowing = false;
     QPointer<QWidget> m_forceUpdateDialog;
+    PageNavigator *m_navigator;
     OfflineStrip *m_offline;
     QStackedWidget *m_tabs;
     CaptureScreen *m_capture;
+    MemoriesScreen *m_memories;
     BottomNav *m_nav;
 };
 

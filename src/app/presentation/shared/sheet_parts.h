@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -48,6 +49,17 @@ inline QLabel *titleLabel(const QString &text, QWidget *parent, double scale)
     f.setPointSizeF(f.pointSizeF() * scale);
     title->setFont(f);
     return title;
+}
+
+// A frameless, vertically scrolling area for a sheet's rows, showing the sheet's own background.
+inline QScrollArea *rowScroller(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 } // namespace SheetParts

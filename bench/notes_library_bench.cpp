@@ -1,0 +1,152 @@
+// The Notes tab with many notes: time to the first frame of the tab, the longest frame while the
+// list scrolls from top to bottom (every month group open), and the longest event-loop stall while
+// a job writes one note's progress ten times a second.
+//
+//   QT_QPA_PLATFORM=offscreen notes_library_bench [counts...]     (default 1000 10000)
+
+#include "coro_test.h"
+#include "library_fixture.h"
+#include "presentation/memories/memories_controller.h"
+#include "presentation/memories/memories_screen.h"
+#include "presentation/memories/note_list_view.h"
+#include "presentation/shared/page_navigator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+QList<MeetingNote> makeNotes(int count)
+{
+    static const QStringList tags{"design", "sales", "hiring", "roadmap", "standup", "customer", "budget",
+                                  "retro", "ops", "research", "legal", "mobile"};
+    static const QStringList categories{"standup", "client-call", "brainstorm", "lecture", "1on1", "interview", "other"};
+    QList<MeetingNote> notes;
+    notes.reserve(count);
+    const DateTime now = DateTime::nowLocal();
+    for (int i = 0; i < count; ++i) {
+        // Spread over two years, newest first.
+        const qint64 ageUs = qint64(i) * (730LL * 86400 * 1000000 / std::max(1, count));
+        const DateTime created = DateTime::fromEpochUs(now.toEpochUs() - ageUs, false);
+        QList<MeetingPoint> points;
+        for (int p = 0; p < i % 5; ++p)
+            points.append({p % 2 ? QStringLiteral("action") : QStringLiteral("decision"), QStringLiteral("Point %1").arg(p)});
+        notes.append(MeetingNote({.id = QStringLiteral("note-%1").arg(i),
+                                  .transcript = QStringLiteral("Speaker 1: we talked about item %1 at length.").arg(i),
+                                  .title = QStringLiteral("Meeting number %1 about the quarterly plan").arg(i),
+                                  .summary = QStringLiteral("A summary of meeting %1 that runs over more than one line "
+                                                            "so that the card has to cut it at two lines.")
+                                                 .arg(i),
+                                  .points = points,
+                                  .participants = {"Ann", "Bo", "Cy"},
+                                  .tags = {tags[i % tags.size()], tags[(i * 7) % tags.size()]},
+                                  .category = categories[i % categories.size()],
+                                  .durationSeconds = 60.0 + i % 3600,
+                                  .starred = i % 11 == 0,
+                                  .pinned = i % 997 == 0,
+                                  .transcriptionMode = QStringLiteral("whisper"),
+                                  .createdDate = created,
+                                  .updatedDate = created}));
+    }
+    return notes;
+}
+
+void run(int count)
+{
+    LibraryFixture lib(makeNotes(count));
+    QElapsedTimer clock;
+    clock.start();
+    auto *screen = new MemoriesScreen(*lib.container);
+    PageNavigator nav(screen);
+    nav.resize(430, 932);
+    nav.show();
+    nav.repaint();
+    QCoreApplication::processEvents();
+    const qint64 firstFrameMs = clock.elapsed();
+
+    // Open every month group, then scroll top to bottom a screen-third at a time.
+    MemoriesController &ctl = screen->controller();
+    for (const auto &item : ctl.items().items)
+        if (item.kind == LibraryGrouping::Item::Kind::monthHeader)
+            ctl.toggleMonth(item.monthKey);
+    QCoreApplication::processEvents();
+    NoteListView *list = screen->list();
+    QScrollBar *bar = list->verticalScrollBar();
+    qint64 longestFrameUs = 0;
+    int frames = 0;
+    QElapsedTimer frame;
+    while (bar->value() < bar->maximum()) {
+        frame.start();
+        bar->setValue(bar->value() + 300);
+        nav.repaint();
+        QCoreApplication::processEvents();
+        longestFrameUs = std::max(longestFrameUs, frame.nsecsElapsed() / 1000);
+        ++frames;
+    }
+
+    // A job writes one note's progress ten times a second for three seconds; a fine timer measures
+    // how late the loop gets to it.
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    const QString id = QStringLiteral("note-1");
+    int tick = 0;
+    QTimer job;
+    job.setInterval(100);
+    QObject::connect(&job, &QTimer::timeout, [&] {
+        const MeetingNote::Changes change{.processing = true,
+                                          .processingStage = QStringLiteral("Transcribing"),
+                                          .processingProgress = (tick++ % 10) / 10.0};
+        auto writing = lib.notes().updateNote(id, change);
+        nav.repaint();
+    });
+    qint64 longestStallUs = 0;
+    QElapsedTimer probeClock;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 gap = probeClock.nsecsElapsed() / 1000;
+        probeClock.restart();
+        longestStallUs = std::max(longestStallUs, gap - 1000);
+    });
+    job.start();
+    probeClock.start();
+    probe.start();
+    QElapsedTimer span;
+    span.start();
+    while (span.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    probe.stop();
+    job.stop();
+
+    std::printf("notes=%d first_frame_ms=%lld longest_scroll_frame_ms=%.1f (frames=%d, content=%dpx) "
+                "longest_stall_ms=%.1f (progress writes=%d)\n",
+                count, static_cast<long long>(firstFrameMs), longestFrameUs / 1000.0, frames, list->contentHeight(),
+                longestStallUs / 1000.0, tick);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts << QString::fromLocal8Bit(argv[i]).toInt();
+    if (counts.isEmpty())
+        counts = {1000, 10000};
+    for (int n : counts)
+        run(n);
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace norvel {
+
+// Where exported files and texts are handed to the user's other programs. The task completes when the
+// hand-over has completed; what the user then did with it is not reported. A failure is thrown.
+class ShareSink
+{
+public:
+    virtual ~ShareSink() = default;
+
+    // origin: window coordinates of the control that asked, where the platform anchors its sheet.
+    virtual QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
+                                         std::optional<QRect> origin) = 0;
+    virtual QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) = 0;
+};
+
+} // namespace norvel

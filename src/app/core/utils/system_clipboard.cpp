@@ -1,0 +1,25 @@
+#include "core/utils/system_clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <stdexcept>
+
+namespace norvel {
+
+void SystemClipboard::setText(const QString &text)
+{
+    QClipboard *board = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                                       : nullptr;
+    if (!board)
+        throw std::runtime_error("No clipboard available");
+    board->setText(text);
+}
+
+QString SystemClipboard::text() const
+{
+    QClipboard *board = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                                       : nullptr;
+    return board ? board->text() : QString();
+}
+
+} // namespace norvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "data/models/meeting_note.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace norvel {
+
+// The notes library's flat item sequence: the pinned section, the current month's notes without a
+// header, then one header per other month, newest first, with its notes only while it is open.
+namespace LibraryGrouping {
+
+struct Item
+{
+    enum class Kind { pinnedHeader, monthHeader, note };
+    Kind kind = Kind::note;
+    QString monthKey;   // month headers
+    int noteIndex = -1; // notes: position in the visible list
+
+    bool operator==(const Item &) const = default;
+};
+
+struct List
+{
+    QList<Item> items;
+    int pinnedCount = 0;
+    // Notes per month group, shown or not (the header badges).
+    QHash<QString, int> monthCounts;
+};
+
+// "2026-03": from createdDate, else recordedAt, else now, each in its own time zone.
+QString monthKeyOf(const MeetingNote &note, const DateTime &now);
+QString monthKey(const DateTime &date);
+
+// visible is the filtered list in its order; searching is decided by the trimmed search text.
+List build(const QList<MeetingNote> &visible, const QString &searchText, const QSet<QString> &expandedMonths,
+           const DateTime &now);
+
+} // namespace LibraryGrouping
+
+} // namespace norvel

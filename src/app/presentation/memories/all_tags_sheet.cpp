@@ -1,0 +1,88 @@
+#include "presentation/memories/all_tags_sheet.h"
+
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
+#include "presentation/memories/memories_controller.h"
+#include "presentation/memories/tag_bar.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/flow_layout.h"
+#include "presentation/shared/sheet_parts.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &tags,
+                           const std::optional<QString> &filter, const QMap<QString, int> &counts, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("AllTagsSheet"));
+    const EchoColors &c = colors();
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 12, 20, 24);
+    v->setSpacing(14);
+    SheetParts::addDragHandle(v, this, c.border);
+    QLabel *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("tags")), this, 1.0);
+    QFont f = title->font();
+    f.setPixelSize(17);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    title->setFont(f);
+    SheetParts::setTextColor(title, c.textPrimary);
+    v->addWidget(title);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *box = new QWidget;
+    auto *flow = new FlowLayout(box, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString &tag : tags) {
+        const int count = counts.value(tag, 0);
+        auto *chip = new QWidget(box);
+        auto *h = new QHBoxLayout(chip);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        auto *b = new QPushButton(QStringLiteral("#%1 (%2)").arg(tag).arg(count), chip);
+        b->setObjectName(QStringLiteral("tagChip"));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(TagBar::pillStyle(filter == tag, false));
+        connect(b, &QPushButton::clicked, this, [this, tag] {
+            m_controller.toggleTagFilter(tag);
+            if (BottomSheet *sheet = BottomSheet::of(this))
+                sheet->close();
+        });
+        auto *x = new QToolButton(chip);
+        x->setObjectName(QStringLiteral("removeEverywhere"));
+        x->setIcon(AppIcons::icon(QStringLiteral("close"), c.textMuted, 12));
+        x->setAutoRaise(true);
+        x->setAccessibleName(AppTr::t(QStringLiteral("remove")));
+        x->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; }"));
+        connect(x, &QToolButton::clicked, this,
+                [this, tag, count] { unawaited(m_controller.removeTagEverywhere(tag, count)); });
+        h->addWidget(b);
+        h->addWidget(x);
+        flow->addWidget(chip);
+    }
+    scroll->setWidget(box);
+    const int limit = parent && parent->window() ? int(parent->window()->height() * 0.4) : 320;
+    scroll->setMaximumHeight(std::max(80, limit));
+    scroll->setMinimumHeight(std::min(limit, box->sizeHint().height() + 8));
+    v->addWidget(scroll);
+}
+
+QStringList AllTagsSheet::chipTexts() const
+{
+    QStringList out;
+    for (const QPushButton *b : findChildren<QPushButton *>(QStringLiteral("tagChip")))
+        out << b->text();
+    return out;
+}
+
+} // namespace norvel

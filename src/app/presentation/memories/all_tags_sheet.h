@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+namespace norvel {
+
+class MemoriesController;
+
+// Every tag with its number of notes, as they were when the sheet opened. A chip sets or clears the
+// filter and closes the sheet; its × asks to remove the tag from every note.
+class AllTagsSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    AllTagsSheet(MemoriesController &controller, const QStringList &tags, const std::optional<QString> &filter,
+                 const QMap<QString, int> &counts, QWidget *parent = nullptr);
+
+    QStringList chipTexts() const;
+
+private:
+    MemoriesController &m_controller;
+};
+
+} // namespace norvel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+namespace norvel {
+
+// Plain text wrapped to the width and cut after maxLines lines with an ellipsis. Only the lines that
+// show are laid out, so a transcript of hours costs no more than its first lines.
+class ClampedText : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ClampedText(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    void setMaxLines(int lines);
+    void setColor(const QColor &color);
+    void setLineHeight(double factor);
+    // The text as painted, line by line (tests).
+    QStringList shownLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    struct Line
+    {
+        QString text;
+        bool elided = false;
+    };
+    QList<Line> layoutLines(int width) const;
+    int lineStep() const;
+
+    QString m_text;
+    QColor m_color;
+    int m_maxLines = 6;
+    double m_lineHeight = 1.5;
+};
+
+} // namespace norvel

@@ -1,0 +1,60 @@
+#include "presentation/memories/entity_text.h"
+
+#include "presentation/memories/entity_highlighter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+
+namespace norvel {
+
+EntityText::EntityText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : QWidget(parent), m_text(text)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_doc.setDocumentMargin(0);
+    m_doc.setDefaultFont(font);
+    QTextCursor cursor(&m_doc);
+    QTextBlockFormat block;
+    block.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat base;
+    base.setFont(font);
+    base.setForeground(color);
+    EntityHighlighter::insert(cursor, text, base);
+    setAccessibleName(text);
+}
+
+int EntityText::heightForWidth(int width) const
+{
+    m_doc.setTextWidth(std::max(1, width));
+    return int(std::ceil(m_doc.size().height()));
+}
+
+QSize EntityText::sizeHint() const
+{
+    const int w = width() > 1 ? width() : 300;
+    return {w, heightForWidth(w)};
+}
+
+QSize EntityText::minimumSizeHint() const
+{
+    return {40, heightForWidth(std::max(40, width()))};
+}
+
+void EntityText::resizeEvent(QResizeEvent *)
+{
+    m_doc.setTextWidth(width());
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void EntityText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    m_doc.setTextWidth(width());
+    m_doc.drawContents(&p);
+}
+
+} // namespace norvel

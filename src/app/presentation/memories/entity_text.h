@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTextDocument>
+#include <QWidget>
+
+namespace norvel {
+
+// A wrapped paragraph of outside text whose money, date and metric phrases are coloured. The text is
+// only ever inserted as text, never read as markup.
+class EntityText : public QWidget
+{
+    Q_OBJECT
+public:
+    EntityText(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    const QTextDocument &document() const { return m_doc; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QString m_text;
+    mutable QTextDocument m_doc;
+};
+
+} // namespace norvel

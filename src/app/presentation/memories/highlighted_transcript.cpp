@@ -1,0 +1,187 @@
+#include "presentation/memories/highlighted_transcript.h"
+
+#include "core/theme/echo_colors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+QList<int> findTranscriptMatches(const QString &text, const QString &query)
+{
+    const QString q = query.trimmed();
+    QList<int> out;
+    if (q.isEmpty() || text.isEmpty())
+        return out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(q, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        out.append(int(at));
+        from = at + 1;
+    }
+    return out;
+}
+
+QList<HighlightedTranscript::Run> HighlightedTranscript::runs(int textLength, int queryLength,
+                                                            const QList<int> &matches, int currentIndex)
+{
+    QList<Run> out;
+    int cursor = 0;
+    for (int i = 0; i < matches.size(); ++i) {
+        const int b = matches[i];
+        if (b < cursor)
+            continue;
+        const int end = std::clamp(b + queryLength, 0, textLength);
+        out.append({b, end, i == currentIndex});
+        cursor = end;
+    }
+    return out;
+}
+
+HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
+{
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_view = new QPlainTextEdit(this);
+    m_view->setObjectName(QStringLiteral("highlightedTranscript"));
+    m_view->setReadOnly(true);
+    m_view->setUndoRedoEnabled(false);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    l->addWidget(m_view);
+}
+
+void HighlightedTranscript::setBaseFormat(const QFont &font, const QColor &color)
+{
+    // Called on every refresh; re-formatting a long transcript is only worth it when the look changed.
+    if (m_base.font() == font && m_base.foreground().color() == color)
+        return;
+    m_view->setFont(font);
+    QPalette pal = m_view->palette();
+    pal.setColor(QPalette::Text, color);
+    m_view->setPalette(pal);
+    m_base = QTextCharFormat();
+    m_base.setFont(font);
+    m_base.setForeground(color);
+    if (m_hasContent) {
+        const QList<Run> keep = m_runs;
+        m_runs.clear();
+        QTextCursor c(m_view->document());
+        c.select(QTextCursor::Document);
+        c.setCharFormat(m_base);
+        applyRuns(keep);
+    }
+}
+
+void HighlightedTranscript::setMaxHeight(int maxHeight)
+{
+    m_maxHeight = std::max(40, maxHeight);
+    fitHeight();
+}
+
+void HighlightedTranscript::setContent(const QString &text, const QString &query, const QList<int> &matches,
+                                       int currentIndex)
+{
+    const bool scroll = m_hasContent && (query != m_query || currentIndex != m_currentIndex);
+    if (!m_hasContent || text != m_text) {
+        m_text = text;
+        m_runs.clear();
+        m_view->setPlainText(text);
+        QTextCursor c(m_view->document());
+        c.select(QTextCursor::Document);
+        c.setCharFormat(m_base);
+    }
+    m_hasContent = true;
+    m_query = query;
+    m_matches = matches;
+    m_currentIndex = currentIndex;
+    applyRuns(runs(int(text.size()), int(query.trimmed().size()), matches, currentIndex));
+    fitHeight();
+    if (scroll) {
+        // After the next layout, so the measure uses the width that frame has.
+        QTimer::singleShot(0, this, &HighlightedTranscript::scrollToCurrent);
+    }
+}
+
+void HighlightedTranscript::applyRuns(const QList<Run> &next)
+{
+    QTextDocument *doc = m_view->document();
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    // Only the runs that changed are re-formatted: a keystroke on a long transcript touches the old and
+    // new matches, not the whole text.
+    for (const Run &r : m_runs) {
+        if (next.contains(r))
+            continue;
+        c.setPosition(r.start);
+        c.setPosition(r.end, QTextCursor::KeepAnchor);
+        c.setCharFormat(m_base);
+    }
+    const QColor red = QColor::fromRgba(AppColors::primary);
+    for (const Run &r : next) {
+        if (m_runs.contains(r))
+            continue;
+        QTextCharFormat f = m_base;
+        QColor bg = red;
+        bg.setAlphaF(r.current ? 0.55f : 0.18f);
+        f.setBackground(bg);
+        f.setFontWeight(r.current ? QFont::Bold : QFont::DemiBold);
+        if (r.current)
+            f.setForeground(Qt::white);
+        c.setPosition(r.start);
+        c.setPosition(r.end, QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+    }
+    c.endEditBlock();
+    m_runs = next;
+}
+
+void HighlightedTranscript::fitHeight()
+{
+    const int docHeight = int(m_view->document()->size().height() * QFontMetrics(m_view->font()).lineSpacing()) + 12;
+    setFixedHeight(std::clamp(docHeight, 40, m_maxHeight));
+}
+
+QSize HighlightedTranscript::sizeHint() const
+{
+    return {200, height()};
+}
+
+void HighlightedTranscript::scrollToCurrent()
+{
+    if (!isVisible() || m_currentIndex < 0 || m_currentIndex >= m_matches.size())
+        return;
+    ++m_scrollRequests;
+    QTextCursor c(m_view->document());
+    c.setPosition(std::clamp(m_matches[m_currentIndex], 0, int(m_text.size())));
+    QScrollBar *bar = m_view->verticalScrollBar();
+    // QPlainTextEdit scrolls by lines: the caret's line less a third of the view's height in lines.
+    const int lineHeight = std::max(1, QFontMetrics(m_view->font()).lineSpacing());
+    const QTextBlock block = c.block();
+    int line = block.firstLineNumber();
+    if (auto *layout = block.layout(); layout && layout->lineCount() > 0)
+        line += layout->lineForTextPosition(c.positionInBlock()).lineNumber();
+    const int target = std::clamp(line - m_maxHeight / 3 / lineHeight, bar->minimum(), bar->maximum());
+    if (m_anim)
+        m_anim->stop();
+    m_anim = new QPropertyAnimation(bar, "value", this);
+    m_anim->setDuration(220);
+    m_anim->setEasingCurve(QEasingCurve::OutCubic);
+    m_anim->setStartValue(bar->value());
+    m_anim->setEndValue(target);
+    m_anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace norvel

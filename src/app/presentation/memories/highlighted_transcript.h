@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTextCharFormat>
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPropertyAnimation;
+
+namespace norvel {
+
+// Start offsets of every occurrence of the trimmed query in the text, ignoring case, overlapping ones
+// included. Compares in place, so every offset is a position in the text itself (lower-casing a copy can
+// change its length).
+QList<int> findTranscriptMatches(const QString &text, const QString &query);
+
+// The transcript with its search matches highlighted, the current one standing out and scrolled into
+// view when the query or the current match changes. Text from outside is only ever inserted as text.
+class HighlightedTranscript : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Run
+    {
+        int start = 0;
+        int end = 0;
+        bool current = false;
+        bool operator==(const Run &) const = default;
+    };
+    // The highlighted runs: a match that begins inside the previous run is skipped; the current style
+    // goes to the run whose index in `matches` is currentIndex.
+    static QList<Run> runs(int textLength, int queryLength, const QList<int> &matches, int currentIndex);
+
+    explicit HighlightedTranscript(QWidget *parent = nullptr);
+
+    void setBaseFormat(const QFont &font, const QColor &color);
+    // Rebuilds the highlights; the text is laid out again only when it changed.
+    void setContent(const QString &text, const QString &query, const QList<int> &matches, int currentIndex);
+    void setMaxHeight(int maxHeight);
+
+    QString text() const { return m_text; }
+    QList<Run> shownRuns() const { return m_runs; }
+    // Scroll requests started (tests).
+    int scrollRequests() const { return m_scrollRequests; }
+    QPlainTextEdit *view() const { return m_view; }
+
+    QSize sizeHint() const override;
+
+private:
+    void scrollToCurrent();
+    void applyRuns(const QList<Run> &runs);
+    void fitHeight();
+
+    QPlainTextEdit *m_view;
+    QPointer<QPropertyAnimation> m_anim;
+    QString m_text;
+    QString m_query;
+    QList<int> m_matches;
+    int m_currentIndex = -1;
+    QList<Run> m_runs;
+    QTextCharFormat m_base;
+    int m_maxHeight = 400;
+    int m_scrollRequests = 0;
+    bool m_hasContent = false;
+};
+
+} // namespace norvel

@@ -1,0 +1,255 @@
+#include "presentation/memories/key_points_section.h"
+
+#include "config/detail_level_locked_notifier.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
+#include "presentation/memories/entity_text.h"
+#include "presentation/memories/point_groups.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/flow_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+
+QString rgba(QRgb c, double alpha)
+{
+    const QColor q = QColor::fromRgba(c);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(int(alpha * 255));
+}
+
+// Groups are rebuilt from inside their own header's tap, so old widgets are detached and deleted later.
+void discard(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QLabel *plain(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+// The header of a group: a tap anywhere opens or closes it.
+class GroupHeader : public QWidget
+{
+public:
+    GroupHeader(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (rect().contains(e->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+KeyPointsSection::KeyPointsSection(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("KeyPointsSection"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+
+    auto *header = new QWidget(this);
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    m_title = plain(QString(), header);
+    h->addWidget(m_title, 1);
+    m_lock = new QToolButton(header);
+    m_lock->setObjectName(QStringLiteral("detailLevelLock"));
+    m_lock->setFixedSize(20, 20);
+    m_lock->setCursor(Qt::PointingHandCursor);
+    connect(m_lock, &QToolButton::clicked, this, [this] {
+        auto &locked = m_container.read(detailLevelLockedProvider);
+        const bool was = locked.state();
+        unawaited(locked.set(!was));
+        if (!was)
+            Q_EMIT lockSwitchedOn();
+    });
+    h->addWidget(m_lock);
+    auto *toggle = new QWidget(header);
+    toggle->setObjectName(QStringLiteral("detailLevelToggle"));
+    toggle->setFixedWidth(220);
+    auto *th = new QHBoxLayout(toggle);
+    th->setContentsMargins(2, 2, 2, 2);
+    th->setSpacing(2);
+    for (int i = 0; i < 3; ++i) {
+        m_levels[i] = new QToolButton(toggle);
+        m_levels[i]->setObjectName(QStringLiteral("detailLevel%1").arg(i));
+        m_levels[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_levels[i]->setCursor(Qt::PointingHandCursor);
+        connect(m_levels[i], &QToolButton::clicked, this, [this, i] { Q_EMIT levelChosen(i); });
+        th->addWidget(m_levels[i]);
+    }
+    h->addWidget(toggle);
+    v->addWidget(header);
+
+    m_summary = new QWidget(this);
+    m_summary->setObjectName(QStringLiteral("pointSummaryBar"));
+    new FlowLayout(m_summary, 6, 6);
+    v->addWidget(m_summary);
+
+    m_groups = new QWidget(this);
+    m_groupsLayout = new QVBoxLayout(m_groups);
+    m_groupsLayout->setContentsMargins(0, 0, 0, 0);
+    m_groupsLayout->setSpacing(8);
+    v->addWidget(m_groups);
+
+    connect(&container.read(detailLevelLockedProvider), &NotifierBase::changed, this, &KeyPointsSection::refreshChrome);
+}
+
+void KeyPointsSection::refreshChrome()
+{
+    const EchoColors &c = colors();
+    m_title->setText(AppTr::t(QStringLiteral("keyPoints")));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
+    const bool locked = m_container.read(detailLevelLockedProvider).state();
+    m_lock->setToolTip(AppTr::t(locked ? QStringLiteral("detailLevelLockedHint") : QStringLiteral("detailLevelUnlockedHint")));
+    m_lock->setIcon(locked ? AppIcons::icon(QStringLiteral("check"), Qt::white, 14) : QIcon());
+    m_lock->setCheckable(true);
+    m_lock->setChecked(locked);
+    m_lock->setStyleSheet(locked ? QStringLiteral("QToolButton { background: #F87171; border: none; border-radius: 4px; }")
+                                 : QStringLiteral("QToolButton { background: transparent; border: 1.5px solid %1; "
+                                                  "border-radius: 4px; }")
+                                       .arg(c.border.name()));
+    static const char *keys[] = {"essential", "standard", "full"};
+    for (int i = 0; i < 3; ++i) {
+        m_levels[i]->setText(AppTr::t(QString::fromLatin1(keys[i])));
+        m_levels[i]->setCheckable(true);
+        m_levels[i]->setChecked(i == m_level);
+        m_levels[i]->setStyleSheet(
+            i == m_level ? QStringLiteral("QToolButton { color: white; font-weight: 600; border: none; border-radius: 8px; "
+                                          "padding: 4px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                          "stop:0 #DC2626, stop:1 #9333EA); }")
+                         : QStringLiteral("QToolButton { color: %1; border: none; border-radius: 8px; padding: 4px; "
+                                          "background: transparent; }")
+                               .arg(c.textSecondary.name()));
+    }
+}
+
+void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailLevel, int generatedLevel,
+                                  const QSet<QString> &expandedGroups)
+{
+    m_level = detailLevel;
+    refreshChrome();
+    const EchoColors &c = colors();
+    const auto groups = PointGroups::build(points, detailLevel, generatedLevel);
+
+    // Summary bar.
+    auto *flow = static_cast<FlowLayout *>(m_summary->layout());
+    discard(flow);
+    for (const auto &g : groups) {
+        const QRgb color = PointGroups::colorOf(g.type);
+        auto *chip = new QWidget(m_summary);
+        chip->setObjectName(QStringLiteral("pointChip_") + g.type);
+        chip->setAttribute(Qt::WA_StyledBackground);
+        chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
+                                .arg(chip->objectName(), rgba(color, 0.12)));
+        auto *ch = new QHBoxLayout(chip);
+        ch->setContentsMargins(8, 4, 10, 4);
+        ch->setSpacing(4);
+        auto *icon = new QLabel(chip);
+        icon->setPixmap(AppIcons::pixmap(PointGroups::iconOf(g.type), QColor::fromRgba(color), 14));
+        auto *text = plain(g.countText() + QLatin1Char(' ') + AppTr::t(PointGroups::labelKeyOf(g.type)), chip);
+        text->setObjectName(QStringLiteral("chipText"));
+        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(QColor::fromRgba(color).name()));
+        ch->addWidget(icon);
+        ch->addWidget(text);
+        flow->addWidget(chip);
+    }
+
+    // Groups.
+    discard(m_groupsLayout);
+    for (const auto &g : groups) {
+        const QRgb color = PointGroups::colorOf(g.type);
+        const QColor qc = QColor::fromRgba(color);
+        const bool open = expandedGroups.contains(g.type);
+        auto *box = new QWidget(m_groups);
+        box->setObjectName(QStringLiteral("pointGroup_") + g.type);
+        box->setProperty("open", open);
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-left: 3px solid %4; "
+                                          "border-radius: 10px; } #groupHeader, #pointRow { background: transparent; }")
+                               .arg(box->objectName(), c.surface.name(), c.border.name(), qc.name()));
+        auto *bv = new QVBoxLayout(box);
+        bv->setContentsMargins(12, 10, 12, 10);
+        bv->setSpacing(8);
+        const QString type = g.type;
+        auto *header = new GroupHeader([this, type] { Q_EMIT groupToggled(type); }, box);
+        header->setObjectName(QStringLiteral("groupHeader"));
+        auto *hh = new QHBoxLayout(header);
+        hh->setContentsMargins(0, 0, 0, 0);
+        hh->setSpacing(8);
+        auto *tile = new QLabel(header);
+        tile->setFixedSize(26, 26);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setPixmap(AppIcons::pixmap(PointGroups::iconOf(g.type), qc, 15));
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(rgba(color, 0.15)));
+        auto *label = plain(AppTr::t(PointGroups::labelKeyOf(g.type)), header);
+        label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(c.textPrimary.name()));
+        auto *count = plain(g.countText(), header);
+        count->setObjectName(QStringLiteral("groupCount"));
+        count->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(qc.name()));
+        auto *chevron = new QLabel(header);
+        chevron->setPixmap(AppIcons::pixmap(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                            c.textTertiary, 18));
+        hh->addWidget(tile);
+        hh->addWidget(label);
+        hh->addWidget(count);
+        hh->addStretch(1);
+        hh->addWidget(chevron);
+        bv->addWidget(header);
+        if (open) {
+            QFont f = font();
+            f.setPixelSize(15);
+            for (const MeetingPoint &p : g.shown) {
+                auto *row = new QWidget(box);
+                row->setObjectName(QStringLiteral("pointRow"));
+                auto *rh = new QHBoxLayout(row);
+                rh->setContentsMargins(0, 0, 0, 0);
+                rh->setSpacing(8);
+                auto *dot = new QLabel(row);
+                dot->setFixedSize(6, 6);
+                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(qc.name()));
+                auto *dotBox = new QVBoxLayout;
+                dotBox->setContentsMargins(0, 8, 0, 0);
+                dotBox->addWidget(dot);
+                dotBox->addStretch(1);
+                rh->addLayout(dotBox);
+                auto *text = new EntityText(p.text, f, c.textPrimary, row);
+                text->setObjectName(QStringLiteral("pointText"));
+                rh->addWidget(text, 1);
+                bv->addWidget(row);
+            }
+        }
+        m_groupsLayout->addWidget(box);
+    }
+}
+
+} // namespace norvel

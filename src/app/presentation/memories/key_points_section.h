@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/models/meeting_point.h"
+
+#include <QSet>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace norvel {
+
+class ProviderContainer;
+
+// The key points of the note detail screen: header with the lock checkbox and the detail-level toggle,
+// the per-group counts, and the groups with their entity-highlighted points.
+class KeyPointsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KeyPointsSection(ProviderContainer &container, QWidget *parent = nullptr);
+
+    void setContent(const QList<MeetingPoint> &points, int detailLevel, int generatedLevel,
+                    const QSet<QString> &expandedGroups);
+
+    QToolButton *levelButton(int level) const { return m_levels[level]; }
+    QToolButton *lockBox() const { return m_lock; }
+    QWidget *summaryBar() const { return m_summary; }
+    QWidget *groupsBox() const { return m_groups; }
+
+Q_SIGNALS:
+    void levelChosen(int level);
+    void lockSwitchedOn();
+    void groupToggled(const QString &type);
+
+private:
+    void refreshChrome();
+
+    ProviderContainer &m_container;
+    QLabel *m_title;
+    QToolButton *m_lock;
+    QToolButton *m_levels[3];
+    QWidget *m_summary;
+    QWidget *m_groups;
+    QVBoxLayout *m_groupsLayout;
+    int m_level = 1;
+};
+
+} // namespace norvel

@@ -1,0 +1,301 @@
+#include "presentation/memories/memories_controller.h"
+
+#include "config/demo_note_maker.h"
+#include "config/filtered_notes_notifier.h"
+#include "config/note_list_follower.h"
+#include "config/notes_text_exporter.h"
+#include "core/l10n/app_tr.h"
+#include "core/utils/log.h"
+#include "presentation/memories/library_ui.h"
+
+#include <QPointer>
+
+namespace norvel {
+
+namespace {
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// The number of live notes; follows the list across the local wipe's rebuild.
+class LiveCount : public NoteListFollower<int>
+{
+public:
+    explicit LiveCount(ProviderContainer &c) : NoteListFollower<int>(c, 0) { follow(); }
+
+protected:
+    void recompute() override
+    {
+        const QList<MeetingNote> *list = notes();
+        setState(list ? int(list->size()) : 0);
+    }
+};
+
+} // namespace
+
+MemoriesController::MemoriesController(ProviderContainer &container, LibraryUi &ui, QObject *parent)
+    : QObject(parent), m_container(container), m_ui(ui), m_filtered(container.read(filteredNotesProvider))
+{
+    m_searchDebounce.setSingleShot(true);
+    m_searchDebounce.setInterval(searchDebounceMs);
+    connect(&m_searchDebounce, &QTimer::timeout, this,
+            [this] { m_container.read(searchQueryProvider).setState(m_pendingSearch); });
+    m_liveCount = std::make_unique<LiveCount>(container);
+    connect(m_liveCount.get(), &NotifierBase::changed, this, &MemoriesController::liveCountChanged);
+}
+
+MemoriesController::~MemoriesController() = default;
+
+MeetingNotesNotifier &MemoriesController::notes()
+{
+    return m_container.read(meetingNotesProvider);
+}
+
+QList<MeetingNote> MemoriesController::visible() const
+{
+    const QList<MeetingNote> *list = m_filtered.state().valueOrNull();
+    return list ? *list : QList<MeetingNote>();
+}
+
+LibraryGrouping::List MemoriesController::items() const
+{
+    return LibraryGrouping::build(visible(), m_container.read(searchQueryProvider).state(), m_expandedMonths,
+                                  DateTime::nowLocal());
+}
+
+int MemoriesController::liveCount() const
+{
+    return static_cast<LiveCount *>(m_liveCount.get())->state();
+}
+
+void MemoriesController::onSearchChanged(const QString &text)
+{
+    // The text exactly as typed, once, after the typing pauses.
+    m_pendingSearch = text;
+    m_searchDebounce.start();
+}
+
+void MemoriesController::toggleMonth(const QString &key)
+{
+    if (!m_expandedMonths.remove(key))
+        m_expandedMonths.insert(key);
+    Q_EMIT changed();
+}
+
+void MemoriesController::enterSelection(const QString &id)
+{
+    m_selectionMode = true;
+    m_selectedIds = {id};
+    Q_EMIT changed();
+}
+
+void MemoriesController::toggleSelected(const QString &id)
+{
+    if (!m_selectedIds.remove(id))
+        m_selectedIds.insert(id);
+    if (m_selectedIds.isEmpty())
+        m_selectionMode = false;
+    Q_EMIT changed();
+}
+
+void MemoriesController::exitSelection()
+{
+    m_selectionMode = false;
+    m_selectedIds.clear();
+    Q_EMIT changed();
+}
+
+void MemoriesController::selectAll()
+{
+    m_selectedIds.clear();
+    for (const MeetingNote &n : visible())
+        if (n.id())
+            m_selectedIds.insert(*n.id());
+    Q_EMIT changed();
+}
+
+QList<MeetingNote> MemoriesController::selectedNotes() const
+{
+    QList<MeetingNote> out;
+    for (const MeetingNote &n : visible())
+        if (n.id() && m_selectedIds.contains(*n.id()))
+            out.append(n);
+    return out;
+}
+
+void MemoriesController::tapNote(const MeetingNote &note)
+{
+    if (!note.id())
+        return;
+    if (m_selectionMode)
+        toggleSelected(*note.id());
+    else
+        m_ui.openNote(*note.id());
+}
+
+void MemoriesController::longPressNote(const MeetingNote &note)
+{
+    if (!note.id())
+        return;
+    if (m_selectionMode)
+        toggleSelected(*note.id());
+    else
+        enterSelection(*note.id());
+}
+
+void MemoriesController::toggleStar(const QString &id)
+{
+    notes().toggleStar(id);
+}
+
+void MemoriesController::togglePin(const QString &id)
+{
+    notes().togglePin(id);
+}
+
+QString MemoriesController::normalizeTag(const QString &text)
+{
+    QString tag = text.trimmed();
+    if (tag.startsWith(u'#'))
+        tag.remove(0, 1);
+    return tag;
+}
+
+QCoro::Task<void> MemoriesController::batchTag()
+{
+    const QList<MeetingNote> selected = selectedNotes();
+    if (selected.isEmpty())
+        co_return;
+    QPointer<MemoriesController> self(this);
+    auto asking = m_ui.askTag();
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!self)
+        co_return;
+    const QString tag = normalizeTag(answer.value_or(QString()));
+    if (tag.isEmpty())
+        co_return;
+    MeetingNotesNotifier &list = notes();
+    QPointer<MeetingNotesNotifier> listAlive(&list);
+    for (const MeetingNote &shown : selected) {
+        if (!listAlive)
+            break;
+        // The tags as they are now: a job may have written some since the dialog opened.
+        const QList<MeetingNote> *live = list.state().valueOrNull();
+        if (!live)
+            break;
+        std::optional<MeetingNote> current;
+        for (const MeetingNote &n : *live)
+            if (n.id() == shown.id()) {
+                current = n;
+                break;
+            }
+        if (!current || current->tags().contains(tag))
+            continue;
+        const MeetingNote::Changes change{.tags = QStringList(current->tags()) << tag};
+        auto writing = list.updateNote(*shown.id(), change);
+        co_await std::move(writing);
+    }
+    if (self)
+        exitSelection();
+}
+
+QCoro::Task<void> MemoriesController::batchDelete()
+{
+    const QList<MeetingNote> selected = selectedNotes();
+    if (selected.isEmpty())
+        co_return;
+    QPointer<MemoriesController> self(this);
+    auto asking = m_ui.confirmBatchDelete(int(selected.size()));
+    const std::optional<bool> ok = co_await std::move(asking);
+    if (!self || ok != true)
+        co_return;
+    MeetingNotesNotifier &list = notes();
+    QPointer<MeetingNotesNotifier> listAlive(&list);
+    for (const MeetingNote &n : selected) {
+        if (!listAlive)
+            break;
+        auto deleting = list.deleteNote(*n.id());
+        co_await std::move(deleting);
+    }
+    if (self)
+        exitSelection();
+}
+
+QCoro::Task<void> MemoriesController::batchExport()
+{
+    const QList<MeetingNote> selected = selectedNotes();
+    if (selected.isEmpty())
+        co_return;
+    QPointer<MemoriesController> self(this);
+    // Copied out first: the provider may be rebuilt while the share runs.
+    const auto share = m_container.read(notesTextExporterProvider).shareNotesAsTextFile;
+    QString error;
+    try {
+        auto sharing = share(selected);
+        co_await std::move(sharing);
+        if (self)
+            exitSelection();
+        co_return;
+    } catch (const std::exception &e) {
+        error = errorText(e);
+    }
+    logLine(QStringLiteral("[Memories] batch export failed: ") + error);
+    if (self)
+        m_ui.showSnack(AppTr::t(QStringLiteral("exportFailed")) + QStringLiteral(": ") + error, LibraryUi::Snack::standard);
+}
+
+void MemoriesController::clearTagFilter()
+{
+    m_container.read(filterTagProvider).set(std::nullopt);
+}
+
+void MemoriesController::toggleTagFilter(const QString &tag)
+{
+    m_container.read(filterTagProvider).toggle(tag);
+}
+
+QCoro::Task<void> MemoriesController::removeTagEverywhere(QString tag, int count)
+{
+    QPointer<MemoriesController> self(this);
+    auto asking = m_ui.confirmRemoveTag(tag, count);
+    const std::optional<bool> ok = co_await std::move(asking);
+    if (!self || ok != true)
+        co_return;
+    m_ui.closeTagSheet();
+    auto removing = notes().removeTagFromAllNotes(tag);
+    co_await std::move(removing);
+}
+
+QCoro::Task<void> MemoriesController::generateDemo()
+{
+    if (m_generatingDemo)
+        co_return;
+    m_generatingDemo = true;
+    Q_EMIT changed();
+    QPointer<MemoriesController> self(this);
+    const auto create = m_container.read(demoNoteMakerProvider).create;
+    QString error;
+    try {
+        auto creating = create();
+        const std::optional<QString> id = co_await std::move(creating);
+        if (!id)
+            throw std::runtime_error("Failed to create note");
+        if (self) {
+            m_ui.showSnack(AppTr::t(QStringLiteral("demoNoteGenerated")), LibraryUi::Snack::floating2s);
+            m_ui.openNote(*id);
+        }
+    } catch (const std::exception &e) {
+        error = errorText(e);
+        if (self)
+            m_ui.showSnack(AppTr::t(QStringLiteral("demoFailed")) + QStringLiteral(": ") + error,
+                           LibraryUi::Snack::floating3s);
+    }
+    if (!self)
+        co_return;
+    m_generatingDemo = false;
+    Q_EMIT changed();
+}
+
+} // namespace norvel

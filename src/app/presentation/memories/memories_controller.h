@@ -1,0 +1,96 @@
+#pragma once
+
+#include "data/models/meeting_note.h"
+#include "data/repositories/library_grouping.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <memory>
+
+namespace norvel {
+
+class FilteredNotesNotifier;
+class LibraryUi;
+class MeetingNotesNotifier;
+class NotifierBase;
+class ProviderContainer;
+
+// The notes library's state and flows without widgets: the debounced search hand-over, open month
+// groups, selection mode and the batch actions, the tag filter actions and the demo note.
+class MemoriesController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int searchDebounceMs = 300;
+
+    MemoriesController(ProviderContainer &container, LibraryUi &ui, QObject *parent = nullptr);
+    ~MemoriesController() override;
+
+    // The visible notes (filtered, searched), empty while they load.
+    QList<MeetingNote> visible() const;
+    // The item list of the visible notes at the current time.
+    LibraryGrouping::List items() const;
+    // Live notes, filters ignored; 0 while loading.
+    int liveCount() const;
+
+    // Each change of the search field's text.
+    void onSearchChanged(const QString &text);
+    bool searchPending() const { return m_searchDebounce.isActive(); }
+
+    const QSet<QString> &expandedMonths() const { return m_expandedMonths; }
+    void toggleMonth(const QString &key);
+
+    bool selectionMode() const { return m_selectionMode; }
+    const QSet<QString> &selectedIds() const { return m_selectedIds; }
+    void enterSelection(const QString &id);
+    void toggleSelected(const QString &id);
+    void exitSelection();
+    void selectAll();
+    // Selected notes of the visible list, in its order.
+    QList<MeetingNote> selectedNotes() const;
+
+    // Card actions.
+    void tapNote(const MeetingNote &note);
+    void longPressNote(const MeetingNote &note);
+    void toggleStar(const QString &id);
+    void togglePin(const QString &id);
+
+    QCoro::Task<void> batchTag();
+    QCoro::Task<void> batchDelete();
+    QCoro::Task<void> batchExport();
+
+    // Tag bar and sheet.
+    void clearTagFilter();
+    void toggleTagFilter(const QString &tag);
+    QCoro::Task<void> removeTagEverywhere(QString tag, int count);
+
+    bool generatingDemo() const { return m_generatingDemo; }
+    QCoro::Task<void> generateDemo();
+
+    // The batch tag dialog's text as a tag: blanks trimmed, then one leading "#" dropped.
+    static QString normalizeTag(const QString &text);
+
+Q_SIGNALS:
+    // Selection, open groups or the demo flag changed.
+    void changed();
+    // The live note count changed (the list was republished or replaced).
+    void liveCountChanged();
+
+private:
+    MeetingNotesNotifier &notes();
+
+    ProviderContainer &m_container;
+    LibraryUi &m_ui;
+    FilteredNotesNotifier &m_filtered;
+    QTimer m_searchDebounce;
+    QString m_pendingSearch;
+    QSet<QString> m_expandedMonths;
+    bool m_selectionMode = false;
+    QSet<QString> m_selectedIds;
+    bool m_generatingDemo = false;
+    std::unique_ptr<NotifierBase> m_liveCount;
+};
+
+} // namespace norvel

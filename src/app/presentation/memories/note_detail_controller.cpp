@@ -1,0 +1,504 @@
+#include "presentation/memories/note_detail_controller.h"
+
+#include "config/ai_providers.h"
+#include "config/auth_providers.h"
+#include "config/default_detail_level_notifier.h"
+#include "config/detail_level_locked_notifier.h"
+#include "config/note_detail_actions.h"
+#include "config/note_providers.h"
+#include "config/processing_providers.h"
+#include "config/recent_tag_vocabulary_notifier.h"
+#include "config/recording_language_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "config/whisper_providers.h"
+#include "core/l10n/app_tr.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/log.h"
+#include "core/utils/recording_file.h"
+#include "core/utils/recording_language.h"
+#include "core/utils/unawaited.h"
+#include "services/ai_exceptions.h"
+#include "services/audio_decoder.h"
+#include "services/re_analyze_job.h"
+#include "services/translate_job.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+
+namespace norvel {
+
+namespace {
+
+const QString kTag = QStringLiteral("[NoteDetail] ");
+// What the AI client puts in place of a transcript it did not get.
+const QString kFallbackTranscript = QStringLiteral("Transcription failed");
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QString stageLower(const MeetingNote &note)
+{
+    return note.processing() ? note.processingStage().value_or(QString()).toLower() : QString();
+}
+
+// Removes a file when it goes out of scope (the temporary WAV of a re-transcription).
+struct TempFile
+{
+    QString path;
+    ~TempFile()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+} // namespace
+
+ShownNoteFields ShownNoteFields::of(const MeetingNote &note, const std::optional<QString> &selectedLang)
+{
+    ShownNoteFields s{note.title(), note.summary(), note.points(), note.participants(), note.tags(), note.category()};
+    const NoteVariant *v = selectedLang ? note.variantsByLang().value(*selectedLang) : nullptr;
+    if (!v)
+        return s;
+    s.variantSelected = true;
+    s.untranslatedVariant = !v->structuredTranslated;
+    if (v->title)
+        s.title = v->title;
+    if (v->summary)
+        s.summary = v->summary;
+    // The record keeps a version's lists and category as plain values; an empty one counts as absent.
+    if (!v->points.isEmpty())
+        s.points = v->points;
+    if (!v->participants.isEmpty())
+        s.participants = v->participants;
+    if (!v->tags.isEmpty())
+        s.tags = v->tags;
+    if (!v->category.isEmpty())
+        s.category = v->category;
+    return s;
+}
+
+NoteDetailController::NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailPrompts &prompts,
+                                           QObject *parent)
+    : QObject(parent), m_container(container), m_noteId(std::move(noteId)), m_prompts(prompts)
+{
+    ProviderContainer *c = &container;
+    m_services.aiConfigured = [c] { return c->read(aiServiceProvider).isConfigured(); };
+    m_services.processAudio = [c](QString path, QString language) {
+        return c->read(aiServiceProvider).processAudio(std::move(path), std::move(language));
+    };
+    m_services.transcribeOnDevice = [c](QString wavPath, QString code) {
+        return c->read(whisperServiceProvider).transcribe(std::move(wavPath), std::move(code));
+    };
+}
+
+std::optional<MeetingNote> NoteDetailController::note() const
+{
+    const auto &state = m_container.read(meetingNotesProvider).state();
+    if (!state.hasValue())
+        return std::nullopt;
+    for (const MeetingNote &n : state.value()) {
+        if (n.id() == m_noteId)
+            return n;
+    }
+    return std::nullopt;
+}
+
+void NoteDetailController::setFlag(bool &flag, bool value)
+{
+    if (flag == value)
+        return;
+    flag = value;
+    Q_EMIT stateChanged();
+}
+
+void NoteDetailController::setDetailLevel(int level)
+{
+    m_detailLevel = std::clamp(level, 0, 2);
+    Q_EMIT stateChanged();
+    if (m_container.read(detailLevelLockedProvider).state())
+        unawaited(m_container.read(defaultDetailLevelProvider).set(m_detailLevel));
+}
+
+void NoteDetailController::lockDetailLevel()
+{
+    unawaited(m_container.read(defaultDetailLevelProvider).set(m_detailLevel));
+}
+
+void NoteDetailController::toggleGroup(const QString &type)
+{
+    if (!m_expandedGroups.remove(type))
+        m_expandedGroups.insert(type);
+    Q_EMIT stateChanged();
+}
+
+void NoteDetailController::selectLang(const std::optional<QString> &code)
+{
+    m_selectedLang = code;
+    Q_EMIT stateChanged();
+}
+
+QString NoteDetailController::activeTranscript(const MeetingNote &note) const
+{
+    if (m_selectedLang) {
+        const QString *t = note.transcriptsByLang().value(*m_selectedLang);
+        if (t && !t->isEmpty())
+            return *t;
+    }
+    return note.transcript();
+}
+
+std::optional<QString> NoteDetailController::playableAudio(const MeetingNote &note)
+{
+    const auto &path = note.localAudioPath();
+    if (!path || !RecordingFile::isRecording(*path))
+        return std::nullopt;
+    return path;
+}
+
+bool NoteDetailController::reAnalyzeBusy(const MeetingNote &note)
+{
+    return stageLower(note).contains(QLatin1String("analy"));
+}
+
+bool NoteDetailController::translateBusy(const MeetingNote &note)
+{
+    return stageLower(note).contains(QLatin1String("translat"));
+}
+
+bool NoteDetailController::signedIn() const
+{
+    return m_container.read(isSignedInProvider).state();
+}
+
+QCoro::Task<void> NoteDetailController::write(QString id, MeetingNote::Changes changes)
+{
+    auto &notes = m_container.read(meetingNotesProvider);
+    co_await notes.updateNote(std::move(id), std::move(changes));
+}
+
+QCoro::Task<void> NoteDetailController::toggleStar()
+{
+    auto &notes = m_container.read(meetingNotesProvider);
+    QString id = m_noteId;
+    co_await notes.toggleStar(id);
+}
+
+QCoro::Task<void> NoteDetailController::deleteNote()
+{
+    const auto n = note();
+    if (m_isDeleting || !n || !n->id())
+        co_return;
+    QPointer<NoteDetailController> guard(this);
+    bool fromCloud = false;
+    if (signedIn()) {
+        const std::optional<bool> answer = co_await m_prompts.askDeleteScope();
+        if (!guard || !answer)
+            co_return;
+        fromCloud = *answer;
+    }
+    setFlag(m_isDeleting, true);
+    auto &notes = m_container.read(meetingNotesProvider);
+    QString id = *n->id();
+    co_await notes.deleteNote(id, fromCloud);
+    if (!guard)
+        co_return;
+    m_prompts.snack(AppTr::t(QStringLiteral("movedToTrash")));
+    Q_EMIT closeRequested();
+}
+
+QCoro::Task<void> NoteDetailController::removeTag(QString tag)
+{
+    const auto n = note();
+    if (!n || !n->id())
+        co_return;
+    QStringList tags = n->tags();
+    tags.removeAll(tag);
+    MeetingNote::Changes changes;
+    changes.tags = tags;
+    QString id = *n->id();
+    co_await write(id, changes);
+}
+
+QCoro::Task<void> NoteDetailController::removeLanguage(QString code)
+{
+    const auto n = note();
+    if (!n || !n->id())
+        co_return;
+    QPointer<NoteDetailController> guard(this);
+    OrderedMap<QString> langs = n->transcriptsByLang();
+    langs.remove(code);
+    MeetingNote::Changes changes;
+    changes.transcriptsByLang = langs;
+    QString id = *n->id();
+    co_await write(id, changes);
+    if (guard && m_selectedLang == code)
+        selectLang(std::nullopt);
+}
+
+QCoro::Task<void> NoteDetailController::saveTranscript(QString text)
+{
+    QPointer<NoteDetailController> guard(this);
+    setFlag(m_isSaving, true);
+    MeetingNote::Changes changes;
+    changes.transcript = text;
+    QString id = m_noteId;
+    co_await write(id, changes);
+    if (guard)
+        setFlag(m_isSaving, false);
+}
+
+QCoro::Task<void> NoteDetailController::loadAudioFileSize()
+{
+    const auto n = note();
+    if (!n || !n->localAudioPath())
+        co_return;
+    const QFileInfo info(*n->localAudioPath());
+    if (!info.isFile())
+        co_return;
+    m_audioFileSize = info.size();
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> NoteDetailController::deleteAudioOnly()
+{
+    const auto n = note();
+    if (!n || !n->id() || n->localAudioPath().value_or(QString()).isEmpty())
+        co_return;
+    QPointer<NoteDetailController> guard(this);
+    const bool confirmed = co_await m_prompts.confirmDeleteAudio();
+    if (!guard || !confirmed)
+        co_return;
+    // Only a recording inside the recordings folder is deleted; the path is cleared either way.
+    const auto removed = RecordingFile::remove(*n->localAudioPath(), kTag);
+    if (removed.outcome == RecordingFile::Removal::Failed || removed.outcome == RecordingFile::Removal::Refused)
+        logLine(kTag + QStringLiteral("delete-audio-only: ") + removed.error);
+    MeetingNote::Changes changes;
+    changes.localAudioPath = none<QString>;
+    QString id = *n->id();
+    co_await write(id, changes);
+    if (guard)
+        m_prompts.snack(AppTr::t(QStringLiteral("audioFileDeleted")));
+}
+
+QCoro::Task<QString> NoteDetailController::transcribeOnDevice(QString audioPath, QString languageCode)
+{
+    auto transcribe = m_services.transcribeOnDevice;
+    if (audioPath.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+        const QString text = co_await transcribe(audioPath, languageCode);
+        co_return text;
+    }
+    // The model reads 16 kHz mono WAV only; a compressed recording is decoded into a private file first.
+    const QString dir = AppPaths::tempDir();
+    AppPaths::ensurePrivateDir(dir);
+    TempFile wav{QDir(dir).filePath(QStringLiteral("retranscribe_%1.wav")
+                                        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))};
+    QString wavPath = wav.path;
+    co_await AudioDecoder::decodeToWav16kMonoAsync(audioPath, wavPath);
+    const QString text = co_await transcribe(wavPath, languageCode);
+    co_return text;
+}
+
+QCoro::Task<void> NoteDetailController::reTranscribe()
+{
+    const auto n = note();
+    if (m_isReTranscribing || !n || !n->id() || !n->localAudioPath())
+        co_return;
+    QPointer<NoteDetailController> guard(this);
+    const QString path = *n->localAudioPath();
+    if (!RecordingFile::isRecording(path)) {
+        m_prompts.snack(AppTr::t(QStringLiteral("audioNotAvailable")));
+        co_return;
+    }
+    const TranscriptionMode mode = m_container.read(transcriptionModeProvider).state();
+    const RecordingLanguage language = m_container.read(recordingLanguageProvider).state();
+    const QString id = *n->id();
+    const QStringList tags = n->tags();
+
+    setFlag(m_isReTranscribing, true);
+    m_prompts.snack(AppTr::t(QStringLiteral("reTranscribing")));
+
+    bool signInRequired = false;
+    std::optional<QString> failure;
+    try {
+        QString text;
+        switch (mode) {
+        case TranscriptionMode::gemini: {
+            if (!aiConfigured()) {
+                m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
+                setFlag(m_isReTranscribing, false);
+                co_return;
+            }
+            const bool ok = co_await ensureCloudAiSignedIn();
+            if (!guard)
+                co_return;
+            if (!ok) {
+                setFlag(m_isReTranscribing, false);
+                co_return;
+            }
+            auto process = m_services.processAudio;
+            QString languageName = language.displayName;
+            const AiResult result = co_await process(path, languageName);
+            if (!guard)
+                co_return;
+            text = result.transcript.trimmed();
+            // The client answers a reply without a transcript with its fallback text (or nothing for
+            // silence); writing that would replace a good transcript and the analysis would follow it.
+            if (text.isEmpty()) {
+                m_prompts.snack(AppTr::t(QStringLiteral("noSpeechDetected")));
+                setFlag(m_isReTranscribing, false);
+                co_return;
+            }
+            if (text == kFallbackTranscript)
+                throw std::runtime_error(kFallbackTranscript.toStdString());
+            break;
+        }
+        case TranscriptionMode::whisper: {
+            QString code = language.code;
+            text = co_await transcribeOnDevice(path, code);
+            if (!guard)
+                co_return;
+            text = text.trimmed();
+            if (text.isEmpty()) {
+                m_prompts.snack(AppTr::t(QStringLiteral("noSpeechDetected")));
+                setFlag(m_isReTranscribing, false);
+                co_return;
+            }
+            break;
+        }
+        case TranscriptionMode::speechToText:
+            m_prompts.snack(AppTr::t(QStringLiteral("sttCannotReTranscribe")));
+            setFlag(m_isReTranscribing, false);
+            co_return;
+        }
+
+        MeetingNote::Changes changes;
+        changes.transcript = text;
+        co_await write(id, changes);
+        if (!guard)
+            co_return;
+        const bool queued = m_container.read(backgroundProcessingProvider)
+                                .enqueue(ReAnalyzeJob(id, text, language.displayName, 1, tags));
+        m_prompts.snack(AppTr::t(queued ? QStringLiteral("reTranscribeComplete") : QStringLiteral("alreadyInProgress")));
+    } catch (const CloudAiSignInRequiredException &) {
+        signInRequired = true;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!guard)
+        co_return;
+    if (signInRequired) {
+        co_await ensureCloudAiSignedIn();
+        if (!guard)
+            co_return;
+    } else if (failure) {
+        logLine(kTag + QStringLiteral("re-transcribe failed: ") + *failure);
+        m_prompts.snack(AppTr::t(QStringLiteral("reTranscribeFailed")) + QStringLiteral(": ") + *failure);
+    }
+    setFlag(m_isReTranscribing, false);
+}
+
+QCoro::Task<bool> NoteDetailController::ensureCloudAiSignedIn()
+{
+    if (signedIn())
+        co_return true;
+    QPointer<NoteDetailController> guard(this);
+    const CloudAiSignInOutcome outcome = co_await m_prompts.signIn();
+    co_return guard && outcome == CloudAiSignInOutcome::signedIn;
+}
+
+QCoro::Task<void> NoteDetailController::reAnalyze()
+{
+    const auto n = note();
+    if (!n || !n->id())
+        co_return;
+    if (!aiConfigured()) {
+        m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
+        co_return;
+    }
+    QPointer<NoteDetailController> guard(this);
+    const bool ok = co_await ensureCloudAiSignedIn();
+    if (!guard || !ok)
+        co_return;
+    const QString languageName = m_container.read(recordingLanguageProvider).state().displayName;
+    const QStringList vocabulary = m_container.read(recentTagVocabularyProvider).state();
+    const bool queued = m_container.read(backgroundProcessingProvider)
+                            .enqueue(ReAnalyzeJob(*n->id(), n->transcript(), languageName, m_detailLevel, vocabulary));
+    m_prompts.snack(queued ? AppTr::t(QStringLiteral("reAnalyzingIn")) + QLatin1Char(' ') + languageName + QStringLiteral("…")
+                           : AppTr::t(QStringLiteral("alreadyInProgress")));
+}
+
+QCoro::Task<void> NoteDetailController::showTranslateSheet()
+{
+    if (!aiConfigured()) {
+        m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
+        co_return;
+    }
+    QPointer<NoteDetailController> guard(this);
+    const bool ok = co_await ensureCloudAiSignedIn();
+    if (!guard || !ok)
+        co_return;
+    const std::optional<QString> name = co_await m_prompts.pickTranslateLanguage();
+    if (!guard || !name)
+        co_return;
+    QString chosen = *name;
+    co_await doTranslate(chosen);
+}
+
+QCoro::Task<void> NoteDetailController::doTranslate(QString languageName)
+{
+    if (!note() || !note()->id())
+        co_return;
+    QPointer<NoteDetailController> guard(this);
+    const std::optional<TranslationScope> scope = co_await m_prompts.pickTranslationScope(languageName);
+    if (!guard || !scope)
+        co_return;
+    const auto n = note();
+    if (!n || !n->id())
+        co_return;
+    const RecordingLanguage *entry = recordingLanguageByDisplayName(languageName);
+    const QString code = entry && !entry->code.isEmpty() ? entry->code : languageName.toLower();
+    if (*scope == TranslationScope::transcriptOnly) {
+        const QString *existing = n->transcriptsByLang().value(code);
+        if (existing && !existing->isEmpty()) {
+            selectLang(code);
+            m_prompts.snack(AppTr::t(QStringLiteral("translatedTo")) + QLatin1Char(' ') + languageName);
+            co_return;
+        }
+    }
+    const bool queued = m_container.read(backgroundProcessingProvider)
+                            .enqueue(TranslateJob(*n->id(), *n, languageName, code, *scope == TranslationScope::fullNote));
+    m_prompts.snack(queued ? AppTr::t(QStringLiteral("translatingTo")) + QLatin1Char(' ') + languageName + QStringLiteral("…")
+                           : AppTr::t(QStringLiteral("alreadyInProgress")));
+}
+
+QCoro::Task<void> NoteDetailController::syncToCloud()
+{
+    if (!signedIn()) {
+        m_prompts.snack(AppTr::t(QStringLiteral("signInToSync")));
+        co_return;
+    }
+    auto sync = m_container.read(noteDetailActionsProvider).sync;
+    if (!sync) {
+        m_prompts.snack(AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + AppTr::t(QStringLiteral("notAvailableYet")));
+        co_return;
+    }
+    QPointer<NoteDetailController> guard(this);
+    const std::optional<QString> error = co_await sync();
+    if (!guard)
+        co_return;
+    m_prompts.snack(error ? AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + *error
+                          : AppTr::t(QStringLiteral("syncedToCloud")));
+}
+
+void NoteDetailController::cancelProcessing()
+{
+    m_container.read(backgroundProcessingProvider).cancel(m_noteId);
+}
+
+} // namespace norvel

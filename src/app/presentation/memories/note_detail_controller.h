@@ -1,0 +1,142 @@
+#pragma once
+
+#include "data/models/meeting_note.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
+#include "services/ai_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <optional>
+
+namespace norvel {
+
+class ProviderContainer;
+
+enum class TranslationScope { transcriptOnly, fullNote };
+
+// The questions and messages of the note detail flows; the screen answers with its sheets, dialogs and
+// snack bar, tests with scripted answers.
+class NoteDetailPrompts
+{
+public:
+    virtual ~NoteDetailPrompts() = default;
+    virtual void snack(const QString &text) = 0;
+    [[nodiscard]] virtual QCoro::Task<CloudAiSignInOutcome> signIn() = 0;
+    // true: everywhere, false: this device only, none: cancelled.
+    [[nodiscard]] virtual QCoro::Task<std::optional<bool>> askDeleteScope() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmDeleteAudio() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmClearText() = 0;
+    // The display name of the chosen language, or none.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> pickTranslateLanguage() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) = 0;
+};
+
+// What the screen shows of a note: a language version's fields where it has them, the note's own
+// otherwise.
+struct ShownNoteFields
+{
+    std::optional<QString> title;
+    std::optional<QString> summary;
+    QList<MeetingPoint> points;
+    QStringList participants;
+    QStringList tags;
+    QString category;
+    bool variantSelected = false;
+    bool untranslatedVariant = false;
+
+    static ShownNoteFields of(const MeetingNote &note, const std::optional<QString> &selectedLang);
+};
+
+// The state and the flows of the note detail screen, without widgets. The note is looked up afresh in
+// the live list every time; nothing of it is kept here.
+class NoteDetailController : public QObject
+{
+    Q_OBJECT
+public:
+    // The outside work the flows call; the defaults reach the program's services.
+    struct Services
+    {
+        std::function<bool()> aiConfigured;
+        std::function<QCoro::Task<AiResult>(QString audioPath, QString languageName)> processAudio;
+        // Transcribes a 16 kHz mono WAV on the device.
+        std::function<QCoro::Task<QString>(QString wavPath, QString languageCode)> transcribeOnDevice;
+    };
+
+    NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailPrompts &prompts,
+                         QObject *parent = nullptr);
+
+    void setServices(Services services) { m_services = std::move(services); }
+    const Services &services() const { return m_services; }
+
+    const QString &noteId() const { return m_noteId; }
+    std::optional<MeetingNote> note() const;
+    ShownNoteFields shown(const MeetingNote &note) const { return ShownNoteFields::of(note, m_selectedLang); }
+    bool aiConfigured() const { return m_services.aiConfigured && m_services.aiConfigured(); }
+
+    // Screen state.
+    int detailLevel() const { return m_detailLevel; }
+    void setDetailLevel(int level);
+    const QSet<QString> &expandedGroups() const { return m_expandedGroups; }
+    void toggleGroup(const QString &type);
+    const std::optional<QString> &selectedLang() const { return m_selectedLang; }
+    void selectLang(const std::optional<QString> &code);
+    bool isDeleting() const { return m_isDeleting; }
+    bool isReTranscribing() const { return m_isReTranscribing; }
+    bool isSaving() const { return m_isSaving; }
+    std::optional<qint64> audioFileSize() const { return m_audioFileSize; }
+
+    // The transcript the reading view, search and Copy use.
+    QString activeTranscript(const MeetingNote &note) const;
+    // The playable recording of the note, when it has one in the recordings folder.
+    static std::optional<QString> playableAudio(const MeetingNote &note);
+
+    // Action-button looks from the note's processing stage.
+    static bool reAnalyzeBusy(const MeetingNote &note);
+    static bool translateBusy(const MeetingNote &note);
+
+    // Flows.
+    [[nodiscard]] QCoro::Task<void> toggleStar();
+    [[nodiscard]] QCoro::Task<void> deleteNote();
+    [[nodiscard]] QCoro::Task<void> removeTag(QString tag);
+    [[nodiscard]] QCoro::Task<void> removeLanguage(QString code);
+    [[nodiscard]] QCoro::Task<void> saveTranscript(QString text);
+    [[nodiscard]] QCoro::Task<void> loadAudioFileSize();
+    [[nodiscard]] QCoro::Task<void> deleteAudioOnly();
+    [[nodiscard]] QCoro::Task<void> reTranscribe();
+    [[nodiscard]] QCoro::Task<bool> ensureCloudAiSignedIn();
+    [[nodiscard]] QCoro::Task<void> reAnalyze();
+    [[nodiscard]] QCoro::Task<void> showTranslateSheet();
+    [[nodiscard]] QCoro::Task<void> doTranslate(QString languageName);
+    [[nodiscard]] QCoro::Task<void> syncToCloud();
+    void cancelProcessing();
+    void lockDetailLevel();
+
+Q_SIGNALS:
+    // Screen state changed; the note itself is watched through the note list.
+    void stateChanged();
+    // The note is gone from this screen (deleted).
+    void closeRequested();
+
+private:
+    [[nodiscard]] QCoro::Task<void> write(QString id, MeetingNote::Changes changes);
+    [[nodiscard]] QCoro::Task<QString> transcribeOnDevice(QString audioPath, QString languageCode);
+    bool signedIn() const;
+    void setFlag(bool &flag, bool value);
+
+    ProviderContainer &m_container;
+    QString m_noteId;
+    NoteDetailPrompts &m_prompts;
+    Services m_services;
+
+    int m_detailLevel = 1;
+    QSet<QString> m_expandedGroups{QStringLiteral("decision"), QStringLiteral("action")};
+    std::optional<QString> m_selectedLang;
+    bool m_isDeleting = false;
+    bool m_isReTranscribing = false;
+    bool m_isSaving = false;
+    std::optional<qint64> m_audioFileSize;
+};
+
+} // namespace norvel

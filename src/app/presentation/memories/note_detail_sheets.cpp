@@ -1,0 +1,232 @@
+#include "presentation/memories/note_detail_sheets.h"
+
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/recording_language.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
+#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/sheet_shell.h"
+#include "presentation/shared/snack_bar.h"
+#include "presentation/shared/themed_dialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+
+QString buttonStyle(const QString &fg, const QString &bg, const QString &border)
+{
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
+                          "padding: 12px; font-weight: 600; }")
+        .arg(fg, bg, border);
+}
+
+} // namespace
+
+NoteDetailSheets::NoteDetailSheets(QWidget *screen, ProviderContainer &container)
+    : m_screen(screen), m_container(container)
+{
+}
+
+void NoteDetailSheets::snack(const QString &text)
+{
+    if (m_screen && m_screen->isVisible())
+        SnackBar::show(m_screen, text);
+}
+
+QCoro::Task<CloudAiSignInOutcome> NoteDetailSheets::signIn()
+{
+    if (!m_screen)
+        co_return CloudAiSignInOutcome::dismissed;
+    QWidget *screen = m_screen;
+    const CloudAiSignInOutcome outcome = co_await showCloudAiSignInSheet(screen, m_container, false);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<bool>> NoteDetailSheets::askDeleteScope()
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    const EchoColors &c = colors();
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("deleteNoteSheet"));
+    auto *v = new QVBoxLayout(content);
+    v->setContentsMargins(24, 12, 24, 24);
+    v->setSpacing(12);
+    SheetParts::addDragHandle(v, content, c.border);
+    auto *icon = new QLabel(content);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("trash"), QColor::fromRgba(AppColors::error), 32));
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("deleteNote")), content, 1.3);
+    title->setAlignment(Qt::AlignHCenter);
+    SheetParts::setTextColor(title, c.textPrimary);
+    v->addWidget(title);
+    auto *body = SheetParts::plainLabel(AppTr::t(QStringLiteral("deleteNoteConfirm")), content);
+    body->setAlignment(Qt::AlignHCenter);
+    SheetParts::setTextColor(body, c.textSecondary);
+    v->addWidget(body);
+    auto *everywhere = new QPushButton(AppTr::t(QStringLiteral("deleteEverywhere")), content);
+    everywhere->setObjectName(QStringLiteral("deleteEverywhere"));
+    everywhere->setStyleSheet(buttonStyle(QStringLiteral("white"), QStringLiteral("#EF4444"), QStringLiteral("#EF4444")));
+    auto *device = new QPushButton(AppTr::t(QStringLiteral("deviceOnly")), content);
+    device->setObjectName(QStringLiteral("deviceOnly"));
+    device->setStyleSheet(buttonStyle(QStringLiteral("#EF4444"), QStringLiteral("transparent"), QStringLiteral("#EF4444")));
+    auto *cancel = new QPushButton(AppTr::t(QStringLiteral("cancel")), content);
+    cancel->setObjectName(QStringLiteral("deleteCancel"));
+    cancel->setFlat(true);
+    cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(c.textSecondary.name()));
+    v->addWidget(everywhere);
+    v->addWidget(device);
+    v->addWidget(cancel);
+    QObject::connect(everywhere, &QPushButton::clicked, content, [content] { BottomSheet::of(content)->close(true); });
+    QObject::connect(device, &QPushButton::clicked, content, [content] { BottomSheet::of(content)->close(false); });
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { BottomSheet::of(content)->close(); });
+    QWidget *screen = m_screen;
+    const QVariant answer = co_await BottomSheet::show(screen, content);
+    if (answer.typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return answer.toBool();
+}
+
+QCoro::Task<bool> NoteDetailSheets::confirmDeleteAudio()
+{
+    if (!m_screen)
+        co_return false;
+    ConfirmSpec spec{AppTr::t(QStringLiteral("deleteAudioOnly")), AppTr::t(QStringLiteral("deleteAudioOnlyConfirm")),
+                     AppTr::t(QStringLiteral("cancel")), AppTr::t(QStringLiteral("delete")), true};
+    QWidget *screen = m_screen;
+    const std::optional<bool> r = co_await showConfirmDialog(screen, spec);
+    co_return r.value_or(false);
+}
+
+QCoro::Task<bool> NoteDetailSheets::confirmClearText()
+{
+    if (!m_screen)
+        co_return false;
+    ConfirmSpec spec{AppTr::t(QStringLiteral("clearText")), AppTr::t(QStringLiteral("clearTextConfirm")), AppTr::t(QStringLiteral("cancel")),
+                     AppTr::t(QStringLiteral("clearText")), true};
+    QWidget *screen = m_screen;
+    const std::optional<bool> r = co_await showConfirmDialog(screen, spec);
+    co_return r.value_or(false);
+}
+
+QCoro::Task<std::optional<QString>> NoteDetailSheets::pickTranslateLanguage()
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    const EchoColors &c = colors();
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto *note = new QWidget(body);
+    auto *nh = new QHBoxLayout(note);
+    nh->setContentsMargins(4, 0, 4, 6);
+    auto *cloud = new QLabel(note);
+    cloud->setPixmap(AppIcons::pixmap(QStringLiteral("cloud"), c.textTertiary, 14));
+    auto *noteText = SheetParts::plainLabel(AppTr::t(QStringLiteral("translateUsesCloud")), note);
+    SheetParts::setTextColor(noteText, c.textTertiary);
+    nh->addWidget(cloud, 0, Qt::AlignTop);
+    nh->addWidget(noteText, 1);
+    v->addWidget(note);
+    for (const RecordingLanguage &lang : recordingLanguages()) {
+        auto *row = new QPushButton(lang.displayName, body);
+        row->setObjectName(QStringLiteral("translateTo_") + lang.displayName);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: transparent; border: none; "
+                                          "padding: 10px 8px; } QPushButton:hover { background: %2; border-radius: 8px; }")
+                               .arg(c.textPrimary.name(), c.border.name()));
+        const QString name = lang.displayName;
+        QObject::connect(row, &QPushButton::clicked, row, [row, name] {
+            if (auto *sheet = BottomSheet::of(row))
+                sheet->close(name);
+        });
+        v->addWidget(row);
+    }
+    auto *shell = new SheetShell(AppTr::t(QStringLiteral("translateSummaryTo")), QStringLiteral("translate"), body, 0.6);
+    shell->setObjectName(QStringLiteral("translateSheet"));
+    QWidget *screen = m_screen;
+    BottomSheetOptions options;
+    options.paintPanel = false;
+    const QVariant answer = co_await BottomSheet::show(screen, shell, options);
+    if (answer.typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<std::optional<TranslationScope>> NoteDetailSheets::pickTranslationScope(QString languageName)
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    QPointer<ThemedDialog> d = new ThemedDialog(m_screen);
+    d->setObjectName(QStringLiteral("translationScopeDialog"));
+    d->setTitle(AppTr::t(QStringLiteral("translateScopeTitle")) + QStringLiteral(" — ") + languageName);
+    auto *body = new TranslationScopeDialog(d);
+    d->setBodyWidget(body);
+    d->addAction(AppTr::t(QStringLiteral("cancel")), false);
+    QPushButton *go = d->addAction(AppTr::t(QStringLiteral("translate")), true, QColor::fromRgba(AppColors::secondary));
+    body->bindTranslateButton(go);
+    QPointer<TranslationScopeDialog> scopeView(body);
+    auto run = d->run();
+    const std::optional<QVariant> r = co_await std::move(run);
+    std::optional<TranslationScope> scope;
+    if (r && r->toBool() && scopeView)
+        scope = scopeView->scope();
+    if (d)
+        d->deleteLater();
+    co_return scope;
+}
+
+TranslationScopeDialog::TranslationScopeDialog(QWidget *parent) : QWidget(parent)
+{
+    const EchoColors &c = colors();
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto option = [&](const QString &key, const QString &hintKey, QColor hintColor) {
+        auto *radio = new QRadioButton(AppTr::t(key), this);
+        radio->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(c.textPrimary.name()));
+        auto *hint = SheetParts::plainLabel(AppTr::t(hintKey), this);
+        hint->setContentsMargins(24, 0, 0, 6);
+        SheetParts::setTextColor(hint, hintColor);
+        v->addWidget(radio);
+        v->addWidget(hint);
+        return radio;
+    };
+    m_transcript = option(QStringLiteral("translateScopeTranscript"), QStringLiteral("translateScopeTranscriptHint"),
+                          c.textSecondary);
+    m_full = option(QStringLiteral("translateScopeFullNote"), QStringLiteral("translateScopeFullNoteHint"),
+                    QColor::fromRgba(AppColors::error));
+    m_transcript->setChecked(true);
+    m_ack = new QCheckBox(AppTr::t(QStringLiteral("translateScopeAcknowledge")), this);
+    m_ack->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    v->addWidget(m_ack);
+}
+
+TranslationScope TranslationScopeDialog::scope() const
+{
+    return m_full->isChecked() ? TranslationScope::fullNote : TranslationScope::transcriptOnly;
+}
+
+void TranslationScopeDialog::bindTranslateButton(QPushButton *button)
+{
+    auto apply = [button](bool on) {
+        button->setEnabled(on);
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                             "padding: 8px 12px; font-weight: 600; }")
+                                  .arg(on ? QColor::fromRgba(AppColors::secondary).name() : colors().textMuted.name()));
+    };
+    apply(false);
+    connect(m_ack, &QCheckBox::toggled, button, apply);
+}
+
+} // namespace norvel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "presentation/memories/note_detail_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+
+namespace norvel {
+
+class ThemedDialog;
+
+// The note detail screen's answers to its flows' questions: the snack bar, the cloud-AI sign-in sheet,
+// the delete sheet, the confirmation dialogs, the translate sheet and the scope dialog.
+class NoteDetailSheets : public NoteDetailPrompts
+{
+public:
+    NoteDetailSheets(QWidget *screen, ProviderContainer &container);
+
+    void snack(const QString &text) override;
+    [[nodiscard]] QCoro::Task<CloudAiSignInOutcome> signIn() override;
+    [[nodiscard]] QCoro::Task<std::optional<bool>> askDeleteScope() override;
+    [[nodiscard]] QCoro::Task<bool> confirmDeleteAudio() override;
+    [[nodiscard]] QCoro::Task<bool> confirmClearText() override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> pickTranslateLanguage() override;
+    [[nodiscard]] QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) override;
+
+private:
+    QPointer<QWidget> m_screen;
+    ProviderContainer &m_container;
+};
+
+// The scope choice of a translation: transcript only or the entire note, confirmed by a tick.
+class TranslationScopeDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TranslationScopeDialog(QWidget *parent = nullptr);
+
+    TranslationScope scope() const;
+    QRadioButton *transcriptOption() const { return m_transcript; }
+    QRadioButton *fullNoteOption() const { return m_full; }
+    QCheckBox *acknowledge() const { return m_ack; }
+    // Enabled only while the tick is set.
+    void bindTranslateButton(QPushButton *button);
+
+private:
+    QRadioButton *m_transcript;
+    QRadioButton *m_full;
+    QCheckBox *m_ack;
+};
+
+} // namespace norvel

@@ -1,0 +1,200 @@
+#include "presentation/memories/note_export_sheet.h"
+
+#include "config/share_providers.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/log.h"
+#include "presentation/memories/export_language_sheet.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/export_option_row.h"
+#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/snack_bar.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+
+struct RowDef
+{
+    NoteExportSheet::Action action;
+    const char *title;
+    const char *subtitle;
+    const char *icon;
+    QRgb color;
+    const char *errorPrefix; // nullptr: a copy, which reports success only
+};
+
+const RowDef kRows[] = {
+    {NoteExportSheet::Action::pdf, "exportAsPdf", "fullNoteWithSummary", "picture_as_pdf", 0xFFEF4444, "PDF"},
+    {NoteExportSheet::Action::docx, "exportAsDocx", "docxSubtitle", "article", 0xFFDC2626, "DOCX"},
+    {NoteExportSheet::Action::audio, "shareAudio", "shareAudioFile", "audio_file", 0xFFFBBF24, "Audio"},
+    {NoteExportSheet::Action::copyTranscript, "copyTranscript", "copyFullText", "text_snippet_outline", 0xFFF87171, nullptr},
+    {NoteExportSheet::Action::copySummary, "copySummary", "copySummaryDesc", "content_copy", 0xFF34D399, nullptr},
+    {NoteExportSheet::Action::shareSummary, "shareSummary", "shareViaMessages", "share", 0xFF34D399, "Share"},
+    {NoteExportSheet::Action::shareFullNote, "shareFullNote", "shareFullNoteDesc", "description", 0xFFDC2626, "Share"},
+    {NoteExportSheet::Action::textFile, "shareAsTextFile", "shareAsTextFileDesc", "text_snippet", 0xFFF87171, "Share"},
+    {NoteExportSheet::Action::markdown, "exportAsMarkdown", "exportAsMarkdownDesc", "description_filled", 0xFF34D399,
+     "Markdown"},
+    {NoteExportSheet::Action::email, "emailSummary", "emailSummaryDesc", "mail", 0xFFFBBF24, "Email"},
+};
+
+const RowDef &rowDef(NoteExportSheet::Action a)
+{
+    for (const RowDef &r : kRows)
+        if (r.action == a)
+            return r;
+    return kRows[0];
+}
+
+bool hasAudioFile(const MeetingNote &note)
+{
+    const std::optional<QString> &path = note.localAudioPath();
+    return path && !path->isEmpty() && QFileInfo(*path).isFile();
+}
+
+} // namespace
+
+NoteExportSheet::NoteExportSheet(const MeetingNote &note, QWidget *parent) : QWidget(parent)
+{
+    const EchoColors &c = colors();
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 12, 16, 16);
+    v->setSpacing(8);
+    SheetParts::addDragHandle(v, this, c.border);
+    v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("exportShare")), this, 1.2));
+
+    auto *scroll = SheetParts::rowScroller(this);
+    auto *list = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    const bool audio = hasAudioFile(note);
+    for (const RowDef &r : kRows) {
+        if (r.action == Action::audio && !audio)
+            continue;
+        auto *row = new ExportOptionRow(QString::fromLatin1(r.icon), QColor::fromRgba(r.color),
+                                        AppTr::t(QString::fromLatin1(r.title)), AppTr::t(QString::fromLatin1(r.subtitle)),
+                                        true, list);
+        const Action action = r.action;
+        connect(row, &QAbstractButton::clicked, this, [this, action] {
+            if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
+                sheet->close(int(action));
+        });
+        rows->addWidget(row);
+        m_rows << row;
+        m_actions << r.action;
+    }
+    scroll->setWidget(list);
+    v->addWidget(scroll, 1);
+}
+
+QRect NoteExportSheet::shareOrigin(const QWidget *context)
+{
+    const QWidget *window = context->window();
+    if (context->isVisible() && !context->size().isEmpty())
+        return QRect(context->mapTo(window, QPoint(0, 0)), context->size());
+    return QRect(window->rect().center(), QSize(0, 0));
+}
+
+MeetingNote NoteExportSheet::renderInLanguage(const MeetingNote &note, const QString &code)
+{
+    const NoteVariant *v = note.variantsByLang().value(code);
+    if (!v)
+        return note;
+    return note.copyWith({
+        .transcript = v->transcript,
+        .title = v->title ? v->title : note.title(),
+        .summary = v->summary ? v->summary : note.summary(),
+        .points = v->points,
+        .participants = v->participants,
+        .tags = v->tags,
+        .category = v->category,
+    });
+}
+
+QCoro::Task<void> NoteExportSheet::showExportFlow(QWidget *context, ProviderContainer &container, MeetingNote note)
+{
+    QPointer<QWidget> screen(context);
+    const std::optional<QString> code = co_await ExportLanguageSheet::pick(context, note);
+    if (!code && !note.variantsByLang().isEmpty())
+        co_return; // the language sheet was dismissed
+    if (!screen || !screen->isVisible())
+        co_return;
+    const MeetingNote exported =
+        !code || *code == ExportLanguageSheet::sourceCode() ? note : renderInLanguage(note, *code);
+    co_await showActions(screen, container, exported);
+}
+
+QCoro::Task<void> NoteExportSheet::showActions(QWidget *context, ProviderContainer &container, MeetingNote note)
+{
+    QPointer<QWidget> screen(context);
+    const QRect origin = shareOrigin(context);
+    BottomSheetOptions options;
+    options.scrollControlled = true;
+    auto *content = new NoteExportSheet(note);
+    content->setMaximumHeight(int(context->window()->height() * 0.7));
+    const QVariant chosen = co_await BottomSheet::show(context, content, options);
+    if (!chosen.isValid() || !screen)
+        co_return;
+    co_await run(screen, container, note, origin, Action(chosen.toInt()));
+}
+
+QCoro::Task<void> NoteExportSheet::run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
+                                       Action action)
+{
+    QPointer<QWidget> screen(context);
+    ShareService &share = container.read(shareServiceProvider);
+    const RowDef &row = rowDef(action);
+    try {
+        switch (action) {
+        case Action::pdf:
+            co_await share.sharePdf(note, origin);
+            break;
+        case Action::docx:
+            co_await share.shareDocx(note, origin);
+            break;
+        case Action::audio:
+            co_await share.shareAudio(note, origin);
+            break;
+        case Action::copyTranscript:
+            co_await share.copyTranscript(note);
+            break;
+        case Action::copySummary:
+            co_await share.copySummary(note);
+            break;
+        case Action::shareSummary:
+            co_await share.shareSummary(note, origin);
+            break;
+        case Action::shareFullNote:
+            co_await share.shareFullNote(note, origin);
+            break;
+        case Action::textFile:
+            co_await share.shareAsTextFile(note, origin);
+            break;
+        case Action::markdown:
+            co_await share.shareAsMarkdown(note, origin);
+            break;
+        case Action::email:
+            co_await share.emailSummary(note);
+            break;
+        }
+    } catch (const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        if (!row.errorPrefix) {
+            logLine(QStringLiteral("[Share] copy failed: ") + error);
+            co_return;
+        }
+        if (screen && screen->isVisible())
+            SnackBar::show(screen, QString::fromLatin1(row.errorPrefix) + QStringLiteral(" error: ") + error);
+        co_return;
+    }
+    if (!row.errorPrefix && screen && screen->isVisible())
+        SnackBar::show(screen, AppTr::t(QStringLiteral("copiedToClipboard")));
+}
+
+} // namespace norvel

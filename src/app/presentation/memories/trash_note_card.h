@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/models/meeting_note.h"
+
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+
+namespace norvel {
+
+// One trashed note: its title, how long ago it was trashed, its summary, Restore and Delete permanently.
+class TrashNoteCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TrashNoteCard(const MeetingNote &note, QWidget *parent = nullptr);
+
+    const MeetingNote &note() const { return m_note; }
+    QString titleText() const;
+    QString timeText() const;
+    QPushButton *restoreButton() const { return m_restore; }
+    QPushButton *deleteButton() const { return m_delete; }
+    void setActionsEnabled(bool enabled);
+
+    std::function<void()> onRestore;
+    std::function<void()> onDelete;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    MeetingNote m_note;
+    QPushButton *m_restore;
+    QPushButton *m_delete;
+};
+
+} // namespace norvel

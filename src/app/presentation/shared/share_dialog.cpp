@@ -1,0 +1,76 @@
+#include "presentation/shared/share_dialog.h"
+
+#include "core/l10n/app_tr.h"
+#include "core/utils/clipboard.h"
+#include "core/utils/log.h"
+#include "presentation/shared/sheet_parts.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+
+namespace norvel {
+
+ShareDialog::ShareDialog(QStringList paths, const QString &text, Clipboard &clipboard, QWidget *parent)
+    : QDialog(parent), m_paths(std::move(paths)), m_text(text), m_clipboard(clipboard)
+{
+    setObjectName(QStringLiteral("shareDialog"));
+    setWindowTitle(m_paths.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : QFileInfo(m_paths.first()).fileName());
+    auto *v = new QVBoxLayout(this);
+    auto *buttons = new QHBoxLayout;
+    auto addButton = [&](const QString &name, const QString &key, auto slot) {
+        auto *b = new QPushButton(AppTr::t(key), this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    if (!m_paths.isEmpty()) {
+        auto *name = SheetParts::titleLabel(QFileInfo(m_paths.first()).fileName(), this, 1.1);
+        name->setObjectName(QStringLiteral("fileName"));
+        v->addWidget(name);
+        auto *folder = SheetParts::plainLabel(QFileInfo(m_paths.first()).absolutePath(), this);
+        folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->addWidget(folder);
+        if (!text.isEmpty())
+            v->addWidget(SheetParts::plainLabel(text, this));
+        addButton(QStringLiteral("open"), QStringLiteral("shareOpen"), &ShareDialog::openFile)->setDefault(true);
+        addButton(QStringLiteral("showInFolder"), QStringLiteral("shareShowInFolder"), &ShareDialog::showInFolder);
+        addButton(QStringLiteral("copyPath"), QStringLiteral("shareCopyPath"),
+                  [this] { m_clipboard.setText(m_paths.join(QLatin1Char('\n'))); });
+    } else {
+        auto *view = new QPlainTextEdit(this);
+        view->setObjectName(QStringLiteral("text"));
+        view->setReadOnly(true);
+        view->setPlainText(text);
+        v->addWidget(view);
+        addButton(QStringLiteral("copy"), QStringLiteral("copy"), [this] { m_clipboard.setText(m_text); })
+            ->setDefault(true);
+    }
+    buttons->addStretch(1);
+    addButton(QStringLiteral("close"), QStringLiteral("close"), &QDialog::accept);
+    v->addLayout(buttons);
+}
+
+QPushButton *ShareDialog::button(const QString &objectName) const
+{
+    return findChild<QPushButton *>(objectName);
+}
+
+void ShareDialog::openFile()
+{
+    // The file goes to the desktop's default program for its type, as one argument.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_paths.first())))
+        logLine(QStringLiteral("[Share] no program opened ") + m_paths.first());
+}
+
+void ShareDialog::showInFolder()
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_paths.first()).absolutePath())))
+        logLine(QStringLiteral("[Share] could not show the folder of ") + m_paths.first());
+}
+
+} // namespace norvel

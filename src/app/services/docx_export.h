@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "data/models/meeting_note.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace norvel {
+
+// A note as a minimal WordprocessingML package: six XML parts, every paragraph formatted in place.
+class DocxExport
+{
+public:
+    // The whole package; exportTime (local) goes into the header and the ZIP entries.
+    static QByteArray generate(const MeetingNote &note, const DateTime &exportTime);
+
+    static QString buildBody(const MeetingNote &note);
+    static QByteArray buildPackage(const QString &body, const DateTime &exportTime);
+
+    // Escapes the five XML specials and drops characters XML 1.0 does not allow (a lone surrogate
+    // becomes U+FFFD), so a stray control character in a transcript cannot make the document unreadable.
+    static QString xmlEscape(const QString &text);
+};
+
+} // namespace norvel

@@ -1,0 +1,435 @@
+#include "services/pdf_export.h"
+
+#include "core/utils/formatters.h"
+#include "services/note_text_export.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace norvel {
+
+namespace {
+
+constexpr qreal kMargin = 40;
+constexpr qreal kRuleBand = 16;
+
+// A piece of the flow that is never split across pages: a line of text, a row, a rule or a space.
+struct Unit
+{
+    qreal height = 0;
+    std::function<void(QPainter &, qreal top)> paint = {};
+    bool isSpace = false;
+};
+
+class Builder
+{
+public:
+    Builder(QPaintDevice *device, QStringList families, qreal left, qreal width)
+        : m_device(device), m_families(std::move(families)), m_left(left), m_width(width)
+    {}
+
+    // Headings use the regular face too: only regular faces are loaded, and a synthetic bold looks worse.
+    QFont font(qreal size) const
+    {
+        QFont f;
+        f.setFamilies(m_families);
+        f.setPointSizeF(size);
+        f.setWeight(QFont::Normal);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return f;
+    }
+
+    qreal lineHeight(const QFont &f) const { return QFontMetricsF(f, m_device).height(); }
+    qreal advance(const QFont &f, const QString &t) const { return QFontMetricsF(f, m_device).horizontalAdvance(t); }
+
+    void space(qreal h) { m_units.push_back({h, {}, true}); }
+
+    void rule(QColor color, qreal thickness = 1)
+    {
+        const qreal l = m_left, w = m_width;
+        m_units.push_back({kRuleBand, [=](QPainter &p, qreal top) {
+                               p.fillRect(QRectF(l, top + (kRuleBand - thickness) / 2, w, thickness), color);
+                           }});
+    }
+
+    std::shared_ptr<QTextLayout> layout(const QString &text, const QFont &f, qreal width) const
+    {
+        auto layout = std::make_shared<QTextLayout>(text, f, m_device);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(opt);
+        layout->beginLayout();
+        for (;;) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+        }
+        layout->endLayout();
+        return layout;
+    }
+
+    // One unit per line; lineSpacing goes between the lines of the paragraph.
+    void paragraph(const QString &text, qreal size, QColor color, qreal lineSpacing = 0, qreal after = 0)
+    {
+        const auto lay = layout(text, font(size), m_width);
+        const qreal x = m_left;
+        for (int i = 0; i < lay->lineCount(); ++i) {
+            const QTextLine line = lay->lineAt(i);
+            const bool last = i == lay->lineCount() - 1;
+            m_units.push_back({line.height() + (last ? 0 : lineSpacing), [=](QPainter &p, qreal top) {
+                                   p.setPen(color);
+                                   lay->lineAt(i).draw(&p, QPointF(x - line.position().x(), top - line.y()));
+                               }});
+        }
+        if (lay->lineCount() == 0)
+            m_units.push_back({lineHeight(font(size)), {}});
+        if (after > 0)
+            space(after);
+    }
+
+    struct Chip
+    {
+        QString text;
+        QFont font;
+        QColor textColor;
+        QColor fill;
+        qreal padX, padY, radius;
+    };
+    QSizeF chipSize(const Chip &c) const
+    {
+        return {advance(c.font, c.text) + 2 * c.padX, lineHeight(c.font) + 2 * c.padY};
+    }
+    void drawChip(QPainter &p, const Chip &c, QPointF topLeft) const
+    {
+        const QSizeF s = chipSize(c);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(topLeft, s), c.radius, c.radius);
+        p.fillPath(path, c.fill);
+        p.setFont(c.font);
+        p.setPen(c.textColor);
+        const QFontMetricsF fm(c.font, m_device);
+        p.drawText(QPointF(topLeft.x() + c.padX, topLeft.y() + c.padY + fm.ascent()), c.text);
+    }
+
+    // Texts and chips in one line, vertically centred; a text piece has a transparent chip of no padding.
+    void row(const QList<Chip> &items, const QList<qreal> &gaps)
+    {
+        qreal h = 0;
+        for (const Chip &c : items)
+            h = qMax(h, chipSize(c).height());
+        if (items.isEmpty())
+            h = 0;
+        const qreal x0 = m_left;
+        m_units.push_back({h, [=, this](QPainter &p, qreal top) {
+                               qreal x = x0;
+                               for (qsizetype i = 0; i < items.size(); ++i) {
+                                   x += gaps.value(i);
+                                   const QSizeF s = chipSize(items[i]);
+                                   drawChip(p, items[i], QPointF(x, top + (h - s.height()) / 2));
+                                   x += s.width();
+                               }
+                           }});
+    }
+
+    // Chips left to right, wrapped when the width is used up; no space between lines.
+    void chipFlow(const QList<Chip> &chips, qreal gap)
+    {
+        QList<Chip> line;
+        QList<qreal> gaps;
+        qreal used = 0;
+        for (const Chip &c : chips) {
+            const qreal w = chipSize(c).width();
+            if (!line.isEmpty() && used + gap + w > m_width) {
+                row(line, gaps);
+                line.clear();
+                gaps.clear();
+                used = 0;
+            }
+            gaps << (line.isEmpty() ? 0 : gap);
+            used += (line.isEmpty() ? 0 : gap) + w;
+            line << c;
+        }
+        if (!line.isEmpty())
+            row(line, gaps);
+    }
+
+    // A label chip beside text that wraps in the rest of the width; both top-aligned.
+    void labelled(const Chip &chip, const QString &text, qreal size)
+    {
+        const QSizeF cs = chipSize(chip);
+        const qreal textX = m_left + cs.width() + 8;
+        const auto lay = layout(text, font(size), qMax<qreal>(m_width - cs.width() - 8, 1));
+        const qreal chipX = m_left;
+        for (int i = 0; i < qMax(1, lay->lineCount()); ++i) {
+            const bool hasLine = i < lay->lineCount();
+            const qreal lh = hasLine ? lay->lineAt(i).height() : 0;
+            const qreal h = i == 0 ? qMax(cs.height(), lh) : lh;
+            m_units.push_back({h, [=, this](QPainter &p, qreal top) {
+                                   if (i == 0)
+                                       drawChip(p, chip, QPointF(chipX, top));
+                                   if (hasLine) {
+                                       const QTextLine line = lay->lineAt(i);
+                                       p.setPen(Qt::black);
+                                       line.draw(&p, QPointF(textX - line.position().x(), top - line.y()));
+                                   }
+                               }});
+        }
+    }
+
+    std::vector<Unit> take() { return std::move(m_units); }
+
+private:
+    QPaintDevice *m_device;
+    QStringList m_families;
+    qreal m_left, m_width;
+    std::vector<Unit> m_units;
+};
+
+struct PointStyle
+{
+    const char *label;
+    QRgb color;
+};
+
+PointStyle pointStyle(const QString &type)
+{
+    if (type == QLatin1String("action"))
+        return {"Action", 0xFF8F00};
+    if (type == QLatin1String("decision"))
+        return {"Decision", 0x1565C0};
+    if (type == QLatin1String("followup"))
+        return {"Follow-up", 0x6A1B9A};
+    if (type == QLatin1String("discussion"))
+        return {"Discussion", 0x616161};
+    return {"Other", 0x2E7D32};
+}
+
+QColor rgb(QRgb v)
+{
+    return QColor::fromRgb(v);
+}
+
+} // namespace
+
+QStringList PdfExport::transcriptParagraphsBounded(const QString &transcript)
+{
+    QStringList paragraphs;
+    for (const QString &piece : transcript.split(QLatin1Char('\n'))) {
+        const QString t = piece.trimmed();
+        if (!t.isEmpty())
+            paragraphs << t;
+    }
+    if (transcript.size() <= transcriptBudget)
+        return paragraphs;
+    QStringList out;
+    qsizetype total = 0;
+    for (const QString &p : paragraphs) {
+        const qsizetype next = total + p.size() + 1;
+        if (next <= transcriptBudget) {
+            out << p;
+            total = next;
+            continue;
+        }
+        const qsizetype left = transcriptBudget - total;
+        // textPrefix steps back from a cut that would split a surrogate pair.
+        if (left > 100)
+            out << textPrefix(p, left) + QChar(0x2026);
+        break;
+    }
+    return out;
+}
+
+QString PdfExport::truncationNote(qsizetype totalChars)
+{
+    return QStringLiteral("Transcript truncated for PDF export (") + QString::number(totalChars)
+           + QStringLiteral(" chars total, showing first ") + QString::number(transcriptBudget)
+           + QStringLiteral("). Use DOCX export for the full transcript.");
+}
+
+QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTime, const QString &baseFamily,
+                               const QStringList &fallbackFamilies)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72); // one device unit per point
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setCreator(QStringLiteral("Norvelo"));
+    writer.setTitle(NoteTextExport::displayTitle(note));
+
+    const qreal pageW = writer.width();
+    const qreal pageH = writer.height();
+    const qreal contentW = pageW - 2 * kMargin;
+    Builder b(&writer, QStringList{baseFamily} + fallbackFamilies, kMargin, contentW);
+    const QString exportDate = NoteTextExport::localDateText(exportTime);
+    const QColor black(Qt::black);
+
+    // Content.
+    b.paragraph(NoteTextExport::displayTitle(note), 24, black);
+    b.space(6);
+    {
+        QList<Builder::Chip> items;
+        QList<qreal> gaps;
+        const QColor grey = rgb(0x616161);
+        auto text = [&](const QString &t, QColor c) { return Builder::Chip{t, b.font(11), c, Qt::transparent, 0, 0, 0}; };
+        if (note.recordedAt()) {
+            items << text(NoteTextExport::localDateText(*note.recordedAt()), grey);
+            gaps << 0;
+        }
+        if (const auto d = NoteTextExport::durationText(note)) {
+            gaps << 16;
+            items << text(*d, grey);
+        }
+        if (!note.category().isEmpty()) {
+            gaps << 16;
+            items << Builder::Chip{note.category(), b.font(11), rgb(0x6A1B9A), rgb(0xF3E5F5), 8, 2, 4};
+        }
+        b.row(items, gaps);
+    }
+    if (!note.tags().isEmpty()) {
+        b.space(8);
+        QList<Builder::Chip> chips;
+        for (const QString &t : note.tags())
+            chips << Builder::Chip{QLatin1Char('#') + t, b.font(11), black, rgb(0xEEEEEE), 6, 2, 4};
+        b.chipFlow(chips, 6);
+    }
+    b.space(16);
+    b.rule(rgb(0xE0E0E0));
+    b.space(12);
+
+    if (note.summary()) {
+        b.paragraph(QStringLiteral("Summary"), 17, black);
+        b.space(6);
+        for (const QString &l : note.summary()->split(QLatin1Char('\n'))) {
+            const QString t = l.trimmed();
+            if (!t.isEmpty())
+                b.paragraph(t, 13, black, 4, 4);
+        }
+        b.space(16);
+    }
+    if (!note.points().isEmpty()) {
+        b.paragraph(QStringLiteral("Key Points"), 17, black);
+        b.space(6);
+        for (const MeetingPoint &p : note.points()) {
+            const PointStyle s = pointStyle(p.type);
+            b.labelled(Builder::Chip{QLatin1String(s.label), b.font(11), Qt::white, rgb(s.color), 6, 1, 3}, p.text, 11);
+            b.space(4);
+        }
+        b.space(16);
+    }
+    if (!note.participants().isEmpty()) {
+        b.paragraph(QStringLiteral("Participants"), 17, black);
+        b.space(4);
+        b.paragraph(note.participants().join(QStringLiteral(", ")), 11, black);
+        b.space(16);
+    }
+    if (!note.transcript().isEmpty()) {
+        b.rule(rgb(0xE0E0E0));
+        b.space(8);
+        b.paragraph(QStringLiteral("Transcript"), 17, black);
+        b.space(6);
+        for (const QString &p : transcriptParagraphsBounded(note.transcript()))
+            b.paragraph(p, 11, rgb(0x424242), 4, 4);
+        if (note.transcript().size() > transcriptBudget) {
+            b.space(12);
+            b.paragraph(truncationNote(note.transcript().size()), 11, rgb(0x9E9E9E));
+        }
+    }
+    std::vector<Unit> units = b.take();
+
+    // Header (first page) and footer (every page).
+    const QFont brandFont = b.font(20);
+    const QFont smallFont = b.font(11);
+    const QFont footFont = b.font(7);
+    const qreal brandRowH = qMax(b.lineHeight(brandFont), b.lineHeight(smallFont));
+    const qreal headerH = brandRowH + kRuleBand + 12;
+    const qreal footRowH = b.lineHeight(footFont);
+    const qreal footerH = 12 + kRuleBand + 4 + footRowH;
+    const qreal bottom = pageH - kMargin - footerH;
+
+    // Pages: where each unit goes. A space that would open a page is dropped.
+    struct Placed
+    {
+        int page;
+        qreal top;
+    };
+    std::vector<Placed> placed(units.size(), Placed{-1, 0});
+    int page = 0;
+    qreal top = kMargin + headerH;
+    qreal pageTop = top;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit &u = units[i];
+        if (top + u.height > bottom && top > pageTop) {
+            if (u.isSpace)
+                continue;
+            ++page;
+            top = pageTop = kMargin;
+        }
+        if (u.isSpace && top == pageTop && page > 0)
+            continue;
+        placed[i] = {page, top};
+        top += u.height;
+    }
+    const int pageCount = page + 1;
+
+    QPainter p;
+    if (!p.begin(&writer))
+        throw std::runtime_error("Cannot start the PDF document");
+    p.setRenderHint(QPainter::Antialiasing);
+    size_t next = 0;
+    for (int pg = 0; pg < pageCount; ++pg) {
+        if (pg > 0 && !writer.newPage())
+            throw std::runtime_error("Cannot add a PDF page");
+        if (pg == 0) {
+            const QFontMetricsF bm(brandFont, &writer);
+            const qreal baseline = kMargin + (brandRowH - bm.height()) / 2 + bm.ascent();
+            p.setFont(brandFont);
+            p.setPen(rgb(0xDC2626));
+            const QString brand = QStringLiteral("Norvelo");
+            p.drawText(QPointF(kMargin, baseline), brand.left(2));
+            p.setPen(black);
+            p.drawText(QPointF(kMargin + bm.horizontalAdvance(brand.left(2)), baseline), brand.mid(2));
+            const QFontMetricsF sm(smallFont, &writer);
+            p.setFont(smallFont);
+            p.setPen(rgb(0x9E9E9E));
+            p.drawText(QPointF(kMargin + contentW - sm.horizontalAdvance(exportDate),
+                               kMargin + (brandRowH - sm.height()) / 2 + sm.ascent()),
+                       exportDate);
+            p.fillRect(QRectF(kMargin, kMargin + brandRowH + (kRuleBand - 1.5) / 2, contentW, 1.5), rgb(0xDC2626));
+        }
+        for (; next < units.size(); ++next) {
+            if (placed[next].page < 0)
+                continue;
+            if (placed[next].page != pg)
+                break;
+            if (units[next].paint)
+                units[next].paint(p, placed[next].top);
+        }
+        const qreal footTop = pageH - kMargin - footerH;
+        p.fillRect(QRectF(kMargin, footTop + 12 + (kRuleBand - 1) / 2, contentW, 1), rgb(0xEEEEEE));
+        const QFontMetricsF fm(footFont, &writer);
+        const qreal baseline = footTop + 12 + kRuleBand + 4 + fm.ascent();
+        p.setFont(footFont);
+        p.setPen(rgb(0x9E9E9E));
+        p.drawText(QPointF(kMargin, baseline), QStringLiteral("Generated by Norvelo  \u2014  Powered by QuObRiN"));
+        const QString pageText = QStringLiteral("Page %1 / %2").arg(pg + 1).arg(pageCount);
+        p.drawText(QPointF(kMargin + contentW - fm.horizontalAdvance(pageText), baseline), pageText);
+    }
+    if (!p.end())
+        throw std::runtime_error("Cannot finish the PDF document");
+    buffer.close();
+    return bytes;
+}
+
+} // namespace norvel

@@ -1,0 +1,51 @@
+#include "services/pending_note_builder.h"
+
+#include "core/l10n/app_tr.h"
+#include "core/utils/formatters.h"
+
+namespace norvel {
+
+namespace {
+MeetingNote::Fields pendingFields(const std::optional<QString> &audioPath, int seconds, const DateTime &now)
+{
+    MeetingNote::Fields f;
+    f.category = QStringLiteral("other");
+    f.durationSeconds = double(seconds);
+    f.recordedAt = now;
+    f.localAudioPath = audioPath;
+    f.processing = true;
+    f.generatedDetailLevel = 2;
+    return f;
+}
+} // namespace
+
+MeetingNote PendingNoteBuilder::endedSession(const std::optional<QString> &audioPath, int seconds,
+                                             TranscriptionMode mode, const DateTime &now)
+{
+    MeetingNote::Fields f = pendingFields(audioPath, seconds, now);
+    f.transcript = AppTr::t(QStringLiteral("audioRecordingDuration")) + QStringLiteral(" \u2014 ") +
+                   formatBufferDuration(seconds);
+    f.title = title(AppTr::t(QStringLiteral("recordingTitle")), now.month(), now.day(), now.hour(), now.minute());
+    f.summary = AppTr::t(QStringLiteral("audioSessionRecorded"));
+    f.tags = {QStringLiteral("recording")};
+    f.transcriptionMode = transcriptionModeName(mode);
+    return MeetingNote(f);
+}
+
+MeetingNote PendingNoteBuilder::recovered(const QString &audioPath, int seconds, const DateTime &now)
+{
+    MeetingNote::Fields f = pendingFields(audioPath, seconds, now);
+    const QString recoveredText = AppTr::t(QStringLiteral("recoveredRecording"));
+    f.transcript = recoveredText + QStringLiteral(" \u2014 ") + QString::number(seconds) + QStringLiteral("s");
+    f.title = title(recoveredText, now.month(), now.day(), now.hour(), now.minute());
+    f.summary = AppTr::t(QStringLiteral("recoveredSummary"));
+    f.tags = {QStringLiteral("recovered")};
+    return MeetingNote(f);
+}
+
+QString PendingNoteBuilder::title(const QString &prefix, int month, int day, int hour, int minute)
+{
+    return prefix + QStringLiteral(" %1/%2 %3:%4").arg(month).arg(day).arg(hour).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace norvel

@@ -1,0 +1,251 @@
+#include "services/recording_session_service.h"
+
+#include "core/l10n/app_tr.h"
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
+#include "services/pending_note_builder.h"
+#include "services/session_recorder.h"
+
+#include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
+
+#include <chrono>
+
+namespace norvel {
+
+namespace {
+UsageSource usageSource(TranscriptionMode mode, bool useProxy)
+{
+    if (mode != TranscriptionMode::gemini)
+        return UsageSource::local;
+    return useProxy ? UsageSource::ourGemini : UsageSource::userGemini;
+}
+
+// Clears a busy flag when the flow ends, however it ends, unless the service is gone.
+struct FlagGuard
+{
+    QPointer<RecordingSessionService> alive;
+    bool &flag;
+    ~FlagGuard()
+    {
+        if (alive)
+            flag = false;
+    }
+};
+} // namespace
+
+RecordingSessionService::RecordingSessionService(SessionRecorder &recorder,
+                                                 StoredSettingNotifier<TranscriptionMode> &mode,
+                                                 StoredSettingNotifier<RecordingLanguage> &language,
+                                                 Environment env, QObject *parent)
+    : QObject(parent), m_recorder(recorder), m_mode(mode), m_language(language), m_env(std::move(env))
+{
+    m_autoStopSeen = m_recorder.state().autoStopTriggered;
+    connect(&m_recorder, &NotifierBase::changed, this, &RecordingSessionService::onRecorderChanged);
+}
+
+RecordingSessionService::~RecordingSessionService() = default;
+
+void RecordingSessionService::onRecorderChanged()
+{
+    const bool triggered = m_recorder.state().autoStopTriggered;
+    const bool edge = triggered && !m_autoStopSeen;
+    m_autoStopSeen = triggered;
+    if (!edge)
+        return;
+    // The recorder never ends a session by itself; the auto-stop ends it as End Session does.
+    unawaited([](QPointer<RecordingSessionService> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->endSession();
+    }(QPointer<RecordingSessionService>(this)));
+}
+
+QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecording(Gates gates)
+{
+    // Pausing a session whose stop or cancel is already under way would only race it.
+    if (m_ending || m_cancelling)
+        co_return Reply{};
+    QPointer<RecordingSessionService> alive(this);
+    if (m_recorder.state().recording) {
+        if (m_recorder.state().paused)
+            co_await m_recorder.resumeRecording();
+        else
+            co_await m_recorder.pauseRecording();
+        co_return Reply{.acted = true};
+    }
+    // A tap while a start (or its cloud checks) is still in flight is ignored.
+    if (m_starting)
+        co_return Reply{};
+    m_starting = true;
+    FlagGuard guard{alive, m_starting};
+
+    if (m_mode.state() == TranscriptionMode::gemini) {
+        const std::optional<bool> consent = m_env.cloudAiConsent();
+        if (!consent) {
+            const std::optional<bool> answer = co_await gates.askConsent();
+            if (!alive)
+                co_return Reply{};
+            if (answer != std::optional<bool>(true))
+                co_return Reply{.snack = QStringLiteral(
+                                    "Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings.")};
+        } else if (!*consent) {
+            co_return Reply{.snack = QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode.")};
+        }
+        if (!m_env.isSignedIn()) {
+            const SignInOutcome outcome = co_await gates.askSignIn();
+            if (!alive || outcome == SignInOutcome::dismissed)
+                co_return Reply{};
+            if (outcome == SignInOutcome::fellBack) {
+                co_await m_env.setMode(TranscriptionMode::whisper);
+                if (!alive)
+                    co_return Reply{};
+            }
+        }
+    }
+    // Haptics and the system click have no counterpart here.
+    const TranscriptionMode mode = m_mode.state();
+    co_await m_recorder.startRecording();
+    if (!alive)
+        co_return Reply{};
+    if (m_recorder.state().recording)
+        m_sessionMode = mode;
+    if (m_recorder.lastError())
+        co_return Reply{.snack = *m_recorder.lastError()};
+    co_return Reply{.acted = true};
+}
+
+QCoro::Task<bool> RecordingSessionService::cancelRecording()
+{
+    if (!m_recorder.state().recording || m_ending || m_cancelling)
+        co_return false;
+    // Until the recorder has stopped and deleted the file, End Session would save a note about to lose it.
+    m_cancelling = true;
+    QPointer<RecordingSessionService> alive(this);
+    FlagGuard guard{alive, m_cancelling};
+    m_sessionMode.reset();
+    try {
+        co_await m_recorder.cancelRecording();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Capture] Cancel failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> RecordingSessionService::endSession()
+{
+    if (!m_recorder.state().recording || m_ending || m_cancelling)
+        co_return false;
+    // A second press, or the auto-stop edge, while this stop is in flight would make a second note.
+    m_ending = true;
+    QPointer<RecordingSessionService> alive(this);
+    FlagGuard guard{alive, m_ending};
+
+    const TranscriptionMode mode = m_sessionMode.value_or(m_mode.state());
+    const RecordingLanguage language = m_language.state();
+    const int seconds = m_recorder.state().elapsedSeconds;
+    logLine(QStringLiteral("[Capture] End session: mode=TranscriptionMode.") + transcriptionModeName(mode) +
+            QStringLiteral(", duration=") + QString::number(seconds) + QStringLiteral("s"));
+
+    std::optional<QString> path;
+    QString liveTranscript;
+    try {
+        path = co_await m_recorder.stopRecording();
+        if (!alive)
+            co_return false;
+        liveTranscript = m_recorder.state().liveTranscript;
+        logLine(QStringLiteral("[Capture] Stopped. audioPath=") + path.value_or(QStringLiteral("null")) +
+                QStringLiteral(", liveTranscript=") + QString::number(liveTranscript.size()) + QStringLiteral(" chars"));
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        logLine(QStringLiteral("[Capture] Stop failed: ") + QString::fromUtf8(e.what()));
+        path.reset();
+        liveTranscript.clear();
+    }
+
+    std::optional<MeetingNote> saved;
+    QString saveError = QStringLiteral("the pending note was not saved");
+    try {
+        saved = co_await m_env.createNote(PendingNoteBuilder::endedSession(path, seconds, mode));
+        logLine(QStringLiteral("[Capture] Pending note saved: id=") +
+                (saved && saved->id() ? *saved->id() : QStringLiteral("null")));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Capture] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
+        saveError = QString::fromUtf8(e.what());
+        saved.reset();
+    }
+    const bool savedWithId = saved && saved->id() && !saved->id()->isEmpty();
+    if (!savedWithId && path) {
+        // The stop cleared the breadcrumbs; put them back so the next start recovers this recording.
+        co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
+    }
+    if (!alive)
+        co_return false;
+
+    m_recorder.reset();
+    m_sessionMode.reset();
+    if (savedWithId) {
+        m_env.countRecording(usageSource(mode, m_env.usesProxy()));
+        // Handed over without waiting; the job reports its progress on the note.
+        m_env.enqueue(RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript,
+                                   seconds));
+    }
+    m_ending = false;
+    Q_EMIT sessionEnded(savedWithId ? QString() : AppTr::t(QStringLiteral("errorOccurred")) + saveError);
+    co_return true;
+}
+
+QCoro::Task<bool> RecordingSessionService::recoverInterruptedRecording()
+{
+    QPointer<RecordingSessionService> alive(this);
+    const auto [path, seconds] = co_await m_recorder.takeCrashBreadcrumbs();
+    if (!path || !alive)
+        co_return false;
+    logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + *path + QStringLiteral(" (") +
+            QString::number(seconds) + QStringLiteral("s)"));
+    std::optional<MeetingNote> note;
+    try {
+        note = co_await m_env.createNote(PendingNoteBuilder::recovered(*path, seconds));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[CrashRecovery] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive || !note || !note->id() || note->id()->isEmpty())
+        co_return false;
+
+    // The settings may still be loading at the first frame: wait for the stored language, and take the
+    // mode from the file itself, since a WAV only goes to the on-device model and an M4A only to the cloud.
+    if (!co_await waitForSettings())
+        co_return false;
+    TranscriptionMode jobMode = m_mode.state();
+    if (path->endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        jobMode = TranscriptionMode::whisper;
+    else if (path->endsWith(QStringLiteral(".m4a"), Qt::CaseInsensitive))
+        jobMode = TranscriptionMode::gemini;
+    const RecordingLanguage &lang = m_language.state();
+    m_env.enqueue(RecordingJob(*note->id(), *path, jobMode, lang.displayName, lang.code, QString(), 0));
+    co_return true;
+}
+
+QCoro::Task<bool> RecordingSessionService::waitForSettings()
+{
+    QPointer<RecordingSessionService> alive(this);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(m_language.isLoaded() && m_mode.isLoaded())) {
+        const qint64 left = settingsWaitMs - waited.elapsed();
+        if (left <= 0) {
+            logLine(QStringLiteral("[CrashRecovery] Stored recording settings not loaded; using the current ones"));
+            break;
+        }
+        NotifierBase &pending = m_language.isLoaded() ? static_cast<NotifierBase &>(m_mode) : m_language;
+        co_await qCoro(&pending, &NotifierBase::loaded, std::chrono::milliseconds(left));
+        if (!alive)
+            co_return false;
+    }
+    co_return true;
+}
+
+} // namespace norvel

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/utils/stored_setting_notifier.h"
+#include "core/utils/recording_language.h"
+#include "core/utils/transcription_mode.h"
+#include "data/models/meeting_note.h"
+#include "services/monthly_usage.h"
+#include "services/recording_job.h"
+#include "services/recording_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace norvel {
+
+class SessionRecorder;
+
+// One recording session from the microphone tap to the queued job: the cloud-AI checks before a start,
+// pause and resume, cancel, the end of a session (pending note, crash breadcrumbs, usage, the job) and
+// the recovery of a session cut off by a crash. Screens only ask and show what it answers.
+class RecordingSessionService : public QObject
+{
+    Q_OBJECT
+public:
+    enum class SignInOutcome { signedIn, fellBack, dismissed };
+
+    // Questions for the user before a cloud-AI start; the screen answers them with its sheets.
+    struct Gates
+    {
+        // Asked when no consent decision is stored: true accepted, anything else declined.
+        std::function<QCoro::Task<std::optional<bool>>()> askConsent;
+        std::function<QCoro::Task<SignInOutcome>()> askSignIn;
+    };
+
+    // What the service reaches outside the recorder and the two settings.
+    struct Environment
+    {
+        std::function<std::optional<bool>()> cloudAiConsent;
+        std::function<bool()> isSignedIn;
+        std::function<QCoro::Task<void>(TranscriptionMode)> setMode;
+        // Stores a new note and answers it with its id; may throw.
+        std::function<QCoro::Task<std::optional<MeetingNote>>(MeetingNote)> createNote;
+        // Counts one recording; not waited for.
+        std::function<void(UsageSource)> countRecording;
+        // Whether cloud AI calls go through our proxy (counted as our usage, not the user's key).
+        std::function<bool()> usesProxy;
+        // Hands the job to the background queue; returns at once.
+        std::function<void(RecordingJob)> enqueue;
+    };
+
+    // What a tap came to; `snack`, when not empty, is shown to the user.
+    struct Reply
+    {
+        bool acted = false;
+        QString snack = {};
+    };
+
+    // How long crash recovery waits at most for the stored recording settings.
+    static constexpr int settingsWaitMs = 5000;
+
+    RecordingSessionService(SessionRecorder &recorder, StoredSettingNotifier<TranscriptionMode> &mode,
+                            StoredSettingNotifier<RecordingLanguage> &language, Environment env,
+                            QObject *parent = nullptr);
+    ~RecordingSessionService() override;
+
+    // The microphone: starts a session (after the cloud-AI checks), or pauses or resumes the running one.
+    // Ignored while a start, an end or a cancel is under way.
+    [[nodiscard]] QCoro::Task<Reply> toggleRecording(Gates gates);
+    // Discards the running session and its audio. Ignored while an end or another cancel is under way.
+    [[nodiscard]] QCoro::Task<bool> cancelRecording();
+    // End Session and the auto-stop: stops, stores the pending note and queues its job. Ignored while a
+    // cancel or another end is under way. `sessionEnded` tells the outcome.
+    [[nodiscard]] QCoro::Task<bool> endSession();
+    // A session cut off by a crash becomes a pending note whose job is queued; true when one was.
+    [[nodiscard]] QCoro::Task<bool> recoverInterruptedRecording();
+
+    bool isStarting() const { return m_starting; }
+    bool isEnding() const { return m_ending; }
+    bool isCancelling() const { return m_cancelling; }
+
+Q_SIGNALS:
+    // A session ended (saved or not); `snack`, when not empty, tells the user what failed.
+    void sessionEnded(const QString &snack);
+
+private:
+    void onRecorderChanged();
+    [[nodiscard]] QCoro::Task<bool> waitForSettings();
+
+    SessionRecorder &m_recorder;
+    StoredSettingNotifier<TranscriptionMode> &m_mode;
+    StoredSettingNotifier<RecordingLanguage> &m_language;
+    Environment m_env;
+
+    bool m_starting = false;
+    bool m_ending = false;
+    bool m_cancelling = false;
+    // The mode the running session started in: a change made meanwhile must not send its file down the
+    // wrong path.
+    std::optional<TranscriptionMode> m_sessionMode;
+    bool m_autoStopSeen = false;
+};
+
+} // namespace norvel

@@ -1,0 +1,145 @@
+#include "config/audio_player_factory.h"
+#include "config/playback_speed_notifier.h"
+#include "core/utils/preference_keys.h"
+#include "coro_test.h"
+#include "fake_audio_player.h"
+#include "memory_secure_store.h"
+#include "presentation/memories/audio_player_bar.h"
+#include "processing_harness.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+struct Bar
+{
+    MemorySecureStoreGuard keychain;
+    ProviderContainer container;
+    QPointer<FakeAudioPlayer> player;
+    std::unique_ptr<AudioPlayerBar> bar;
+
+    explicit Bar(std::function<void(FakeAudioPlayer &)> script = {}, bool fake = true)
+    {
+        if (fake) {
+            container.overrideWith(audioPlayerFactoryProvider, [this, script](ProviderContainer &) {
+                return std::make_shared<AudioPlayerFactory>(AudioPlayerFactory{[this, script] {
+                    auto p = std::make_unique<FakeAudioPlayer>();
+                    if (script)
+                        script(*p);
+                    player = p.get();
+                    return std::unique_ptr<AudioPlayer>(std::move(p));
+                }});
+            });
+        }
+    }
+    void open(const QString &path)
+    {
+        bar = std::make_unique<AudioPlayerBar>(container, path);
+        bar->show();
+    }
+};
+
+} // namespace
+
+class AudioPlayerBarTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void speedLabels()
+    {
+        QCOMPARE(AudioPlayerBar::speedLabel(1.0), QStringLiteral("1x"));
+        QCOMPARE(AudioPlayerBar::speedLabel(1.25), QStringLiteral("1.25x"));
+        QCOMPARE(AudioPlayerBar::speedLabel(1.5), QStringLiteral("1.5x"));
+        QCOMPARE(AudioPlayerBar::speedLabel(2.0), QStringLiteral("2x"));
+    }
+
+    void fourTapsCycleTheSharedSpeed()
+    {
+        Bar b;
+        b.open(QStringLiteral("/any/recording_1.wav"));
+        QTRY_VERIFY(!b.bar->isLoading());
+        QStringList labels;
+        for (int i = 0; i < 4; ++i) {
+            b.bar->speedButton()->click();
+            const QString before = labels.isEmpty() ? QStringLiteral("1x") : labels.last();
+            QTRY_VERIFY(b.bar->speedButton()->text() != before);
+            labels << b.bar->speedButton()->text();
+        }
+        QCOMPARE(labels, (QStringList{"1.25x", "1.5x", "2x", "1x"}));
+        QTRY_COMPARE(b.keychain.store->entries.value(PrefKeys::playbackSpeed), QStringLiteral("1.0"));
+        QTRY_COMPARE(b.player->speeds, (QList<double>{1.0, 1.25, 1.5, 2.0, 1.0}));
+    }
+
+    void aNewBarStartsAtTheSharedSpeed()
+    {
+        Bar b;
+        runTask(b.container.read(playbackSpeedProvider).cycle());
+        runTask(b.container.read(playbackSpeedProvider).cycle());
+        b.open(QStringLiteral("/any/recording_2.wav"));
+        QTRY_VERIFY(!b.bar->isLoading());
+        QCOMPARE(b.player->speeds, QList<double>{1.5});
+        QCOMPARE(b.bar->speedButton()->text(), QStringLiteral("1.5x"));
+        QVERIFY(b.bar->speedButton()->styleSheet().contains(QStringLiteral("#f87171")));
+    }
+
+    void positionsClampAndEndReturnsToStart()
+    {
+        Bar b([](FakeAudioPlayer &p) { p.duration = 4503000; });
+        b.open(QStringLiteral("/any/recording_3.wav"));
+        QTRY_VERIFY(!b.bar->isLoading());
+        QCOMPARE(b.bar->durationLabel()->text(), QStringLiteral("75:03"));
+        b.bar->playButton()->click();
+        QVERIFY(b.bar->isPlaying());
+        Q_EMIT b.player->positionChanged(9999999);
+        QCOMPARE(b.bar->slider()->value(), b.bar->slider()->maximum());
+        Q_EMIT b.player->stateChanged(false, true);
+        QVERIFY(!b.bar->isPlaying());
+        QCOMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
+        QCOMPARE(b.player->seeks.last(), 0);
+    }
+
+    void openFailureShowsNotAvailable()
+    {
+        Bar b([](FakeAudioPlayer &p) { p.failOpen = true; });
+        b.open(QStringLiteral("/any/recording_4.wav"));
+        QTRY_VERIFY(b.bar->hasError());
+        QCOMPARE(b.bar->statusLabel()->text(), QStringLiteral("Audio file not available"));
+    }
+
+    // A real player on a real file: at 2x a 2 s recording ends after about a second and comes back to
+    // the start, paused.
+    void realRecordingPlaysToTheEndAtDoubleSpeed()
+    {
+        QTemporaryDir dir;
+        const QString path = ProcessingHarness::writeWav(dir.filePath(QStringLiteral("recording_5.wav")), 2.0);
+        Bar b({}, false);
+        runTask(b.container.read(playbackSpeedProvider).cycle());
+        runTask(b.container.read(playbackSpeedProvider).cycle());
+        runTask(b.container.read(playbackSpeedProvider).cycle());
+        QCOMPARE(b.container.read(playbackSpeedProvider).state(), 2.0);
+        b.open(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isLoading(), 10000);
+        QVERIFY2(!b.bar->hasError(), "the player could not open a WAV file");
+        QVERIFY(std::abs(b.bar->durationMs() - 2000) < 100);
+        QElapsedTimer t;
+        t.start();
+        b.bar->togglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(b.bar->isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isPlaying(), 5000);
+        const qint64 took = t.elapsed();
+        QVERIFY2(took > 600 && took < 1900, qPrintable(QString::number(took)));
+        QTRY_COMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
+        QVERIFY(b.bar->playButton()->accessibleName().contains(QStringLiteral("Play")));
+    }
+};
+
+QTEST_MAIN(AudioPlayerBarTest)
+#include "audio_player_bar_test.moc"

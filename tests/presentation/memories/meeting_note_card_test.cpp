@@ -1,0 +1,113 @@
+#include "presentation/memories/meeting_note_card.h"
+
+#include "config/note_providers.h"
+#include "core/utils/clock.h"
+#include "library_fixture.h"
+#include "presentation/memories/tier_chip.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+QList<MeetingPoint> points(int decisions, int actions)
+{
+    QList<MeetingPoint> p;
+    for (int i = 0; i < decisions; ++i)
+        p.append({QStringLiteral("decision"), QStringLiteral("d")});
+    for (int i = 0; i < actions; ++i)
+        p.append({QStringLiteral("action"), QStringLiteral("a")});
+    return p;
+}
+
+} // namespace
+
+class MeetingNoteCardTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Clock::reset(); }
+
+    void showsTheNotesTexts()
+    {
+        const qint64 now = Clock::nowUs();
+        Clock::setOverride([now] { return now; });
+        LibraryFixture lib;
+        MeetingNoteCard card(*lib.container);
+        card.setNote(MeetingNote({.id = "n1", .transcript = "t", .title = "<b>x</b>", .points = points(1, 3),
+                                  .participants = {"Ann", "Bo", "Cy", "Di", "Ed"}, .tags = {"design"},
+                                  .category = "interview", .durationSeconds = 59.6,
+                                  .recordedAt = DateTime::fromEpochUs(now - 3LL * 86400 * 1000000, false)}),
+                     false, false);
+        QCOMPARE(card.titleText(), QStringLiteral("<b>x</b>"));
+        QCOMPARE(card.titleLabel()->textFormat(), Qt::PlainText); // the literal text, never markup
+        QCOMPARE(card.aiChipText(), QStringLiteral("1 decision \u00B7 3 actions"));
+        QCOMPARE(card.badgeTexts(), (QStringList{"3 actions", "1 decision"}));
+        QCOMPARE(card.participantsText(), QStringLiteral("Ann, Bo +3"));
+        QCOMPARE(card.durationText(), QStringLiteral("1m 0s"));
+        QCOMPARE(card.timeText(), QStringLiteral("3 days ago"));
+        QCOMPARE(card.tagTexts(), QStringList{"design"});
+        QCOMPARE(card.findChild<QLabel *>("category")->text(), QStringLiteral("interview"));
+        for (QLabel *l : card.findChildren<QLabel *>())
+            QVERIFY2(l->textFormat() == Qt::PlainText || l->text().isEmpty(), qPrintable(l->objectName()));
+    }
+
+    void processingNoteShowsStageAndHidesChipAndTags()
+    {
+        LibraryFixture lib;
+        MeetingNoteCard card(*lib.container);
+        card.setNote(MeetingNote({.transcript = "t", .points = points(1, 1), .tags = {"a"}, .processing = true,
+                                  .processingProgress = 0.4}),
+                     false, false);
+        QCOMPARE(card.findChild<QLabel *>("stage")->text(), QStringLiteral("Processing..."));
+        QVERIFY(card.aiChipText().isEmpty());
+        QVERIFY(card.tagTexts().isEmpty());
+        QCOMPARE(card.badgeTexts().size(), 2);
+        QVERIFY(!card.findChild<QToolButton *>("cancelProcessing")); // no id, no cancel
+        QCOMPARE(card.timeText(), QString()); // no dates
+    }
+
+    void selectionModeSwapsTogglesForTheMark()
+    {
+        LibraryFixture lib;
+        MeetingNoteCard card(*lib.container);
+        const MeetingNote n({.id = "n", .transcript = "t", .pinned = true});
+        card.setNote(n, false, false);
+        QVERIFY(card.findChild<QToolButton *>("pinToggle") && card.findChild<QLabel *>("pinnedMark"));
+        card.setNote(n, true, true);
+        QVERIFY(!card.findChild<QToolButton *>("pinToggle") && !card.findChild<QToolButton *>("starToggle"));
+        QVERIFY(card.findChild<QLabel *>("selectionMark"));
+        const int builds = card.buildCount();
+        card.setNote(n, true, true); // the same value: nothing rebuilt
+        QCOMPARE(card.buildCount(), builds);
+    }
+
+    void removingATagWritesTheRest()
+    {
+        LibraryFixture lib({MeetingNote({.id = "n", .transcript = "t", .tags = {"a", "b", "a"}})});
+        MeetingNoteCard card(*lib.container);
+        int taps = 0;
+        card.onTap = [&] { ++taps; };
+        card.setNote(*lib.note("n"), false, false);
+        card.findChildren<QToolButton *>("removeTag").first()->click();
+        QTRY_COMPARE(lib.note("n")->tags(), QStringList{"b"});
+        QCOMPARE(taps, 0);
+    }
+
+    void tierChipDrawsOnlyKnownTiers()
+    {
+        QVERIFY(TierChip(QStringLiteral("Lite")).isEmpty());
+        QCOMPARE(TierChip(QStringLiteral("Lite")).sizeHint(), QSize(0, 0));
+        QVERIFY(TierChip(QString()).isEmpty());
+        QCOMPARE(TierChip(QStringLiteral("lite")).label(), QStringLiteral("Norvelo Lite"));
+        QVERIFY(TierChip(QStringLiteral("byo")).sizeHint().width() > 0);
+    }
+};
+
+QTEST_MAIN(MeetingNoteCardTest)
+#include "meeting_note_card_test.moc"

@@ -1,0 +1,265 @@
+#include "presentation/memories/memories_controller.h"
+
+#include "config/demo_note_maker.h"
+#include "config/filtered_notes_notifier.h"
+#include "config/notes_text_exporter.h"
+#include "coro_test.h"
+#include "library_fixture.h"
+#include "log_capture.h"
+#include "presentation/memories/library_ui.h"
+
+#include <stdexcept>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+// Answers the library's dialogs as scripted and records what it was asked.
+struct FakeUi : LibraryUi
+{
+    std::optional<QString> tagAnswer;
+    std::optional<bool> deleteAnswer;
+    std::optional<bool> removeAnswer;
+    std::function<void()> whileAsking; // runs while a dialog is open
+    QList<int> deleteCounts;
+    QStringList snacks;
+    QList<Snack> snackKinds;
+    QStringList opened;
+    int sheetCloses = 0;
+
+    QCoro::Task<std::optional<QString>> askTag() override
+    {
+        if (whileAsking)
+            whileAsking();
+        co_return tagAnswer;
+    }
+    QCoro::Task<std::optional<bool>> confirmBatchDelete(int count) override
+    {
+        deleteCounts << count;
+        co_return deleteAnswer;
+    }
+    QCoro::Task<std::optional<bool>> confirmRemoveTag(QString, int) override { co_return removeAnswer; }
+    void closeTagSheet() override { ++sheetCloses; }
+    void showSnack(const QString &text, Snack kind) override
+    {
+        snacks << text;
+        snackKinds << kind;
+    }
+    void openNote(const QString &id) override { opened << id; }
+    void openTrash() override { opened << QStringLiteral("trash"); }
+};
+
+MeetingNote note(const QString &id, QStringList tags = {}, bool starred = false)
+{
+    return MeetingNote({.id = id, .transcript = QStringLiteral("t"), .tags = tags, .starred = starred,
+                        .createdDate = minutesAgo(id.at(0).unicode()), .updatedDate = DateTime::local(2025, 1, 1)});
+}
+
+struct Setup
+{
+    LibraryFixture lib;
+    FakeUi ui;
+    MemoriesController ctl;
+    explicit Setup(const QList<MeetingNote> &notes) : lib(notes), ctl(*lib.container, ui) {}
+    QStringList tagsOf(const QString &id) { return lib.note(id)->tags(); }
+};
+
+} // namespace
+
+class MemoriesControllerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void normalizeTag_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("blanks and one #") << "  #Work " << "Work";
+        QTest::newRow("two # keep one") << "##x" << "#x";
+        QTest::newRow("# alone") << "#" << "";
+        QTest::newRow("blanks only") << "   " << "";
+        QTest::newRow("no lower-casing, no trim after #") << "# Mixed Case" << " Mixed Case";
+    }
+    void normalizeTag()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, tag);
+        QCOMPARE(MemoriesController::normalizeTag(typed), tag);
+    }
+
+    // An empty tag adds nothing and selection mode stays on; a real one writes only the notes that lack it.
+    void batchTagWritesOnlyNotesWithoutTheTag()
+    {
+        Setup s({note("a", {"Work"}), note("b"), note("c", {"x"})});
+        s.ctl.selectAll();
+        s.ctl.enterSelection("a");
+        s.ctl.toggleSelected("b");
+        s.ctl.toggleSelected("c");
+        for (const char *blank : {"#", "   "}) {
+            s.ui.tagAnswer = QString::fromLatin1(blank);
+            runTask(s.ctl.batchTag());
+            QVERIFY(s.ctl.selectionMode());
+        }
+        s.ui.tagAnswer = std::nullopt; // cancelled
+        runTask(s.ctl.batchTag());
+        QVERIFY(s.ctl.selectionMode());
+
+        const DateTime untouched = *s.lib.note("a")->updatedDate();
+        s.ui.tagAnswer = QStringLiteral("  #Work ");
+        runTask(s.ctl.batchTag());
+        QCOMPARE(s.tagsOf("a"), QStringList{"Work"});
+        QCOMPARE(*s.lib.note("a")->updatedDate(), untouched);
+        QCOMPARE(s.tagsOf("b"), QStringList{"Work"});
+        QCOMPARE(s.tagsOf("c"), (QStringList{"x", "Work"}));
+        QVERIFY(s.lib.note("b")->updatedDate() != untouched);
+        QVERIFY(!s.ctl.selectionMode());
+    }
+
+    // Tags a job writes while the dialog is open survive: the tag is appended to the current tags.
+    void batchTagAppendsToTagsWrittenMeanwhile()
+    {
+        Setup s({note("a", {"old"})});
+        s.ctl.enterSelection("a");
+        s.ui.tagAnswer = QStringLiteral("new");
+        s.ui.whileAsking = [&] { runTask(s.lib.notes().updateNote("a", MeetingNote::Changes{.tags = QStringList{"old", "fromJob"}})); };
+        runTask(s.ctl.batchTag());
+        QCOMPARE(s.tagsOf("a"), (QStringList{"old", "fromJob", "new"}));
+    }
+
+    // The dialog counts only the visible selected notes; hidden ones stay selected but take no part.
+    void batchDeleteWorksOnVisibleSelection()
+    {
+        Setup s({note("a", {}, true), note("b"), note("c", {}, true)});
+        s.ctl.enterSelection("a");
+        s.ctl.selectAll();
+        QCOMPARE(s.ctl.selectedIds().size(), 3);
+        s.lib.container->read(filterStarredProvider).toggle(); // hides "b"
+        s.ui.deleteAnswer = std::nullopt;
+        runTask(s.ctl.batchDelete());
+        QCOMPARE(s.ui.deleteCounts, QList<int>{2});
+        QVERIFY(s.ctl.selectionMode());
+        QVERIFY(!s.lib.note("a")->deletedAt());
+        s.ui.deleteAnswer = false;
+        runTask(s.ctl.batchDelete());
+        QVERIFY(!s.lib.note("a")->deletedAt());
+        s.ui.deleteAnswer = true;
+        runTask(s.ctl.batchDelete());
+        QVERIFY(s.lib.note("a")->deletedAt() && s.lib.note("c")->deletedAt());
+        QVERIFY(!s.lib.note("b")->deletedAt());
+        QVERIFY(!s.ctl.selectionMode());
+    }
+
+    void actionsOnAHiddenSelectionDoNothing()
+    {
+        Setup s({note("a"), note("b", {}, true)});
+        s.ctl.enterSelection("a");
+        s.lib.container->read(filterStarredProvider).toggle();
+        s.ui.deleteAnswer = true;
+        s.ui.tagAnswer = QStringLiteral("x");
+        runTask(s.ctl.batchDelete());
+        runTask(s.ctl.batchTag());
+        QVERIFY(s.ui.deleteCounts.isEmpty());
+        QVERIFY(!s.lib.note("a")->deletedAt() && s.lib.note("a")->tags().isEmpty());
+        QCOMPARE(s.ctl.selectedIds().size(), 1);
+        QVERIFY(s.ctl.selectionMode());
+    }
+
+    void selectionFollowsTapsAndLongPresses()
+    {
+        Setup s({note("a"), note("b")});
+        const QList<MeetingNote> v = s.ctl.visible();
+        s.ctl.tapNote(v[0]);
+        QCOMPARE(s.ui.opened, QStringList{*v[0].id()});
+        s.ctl.longPressNote(v[0]);
+        QVERIFY(s.ctl.selectionMode());
+        s.ctl.tapNote(v[0]); // the last one toggled off ends the mode
+        QVERIFY(!s.ctl.selectionMode());
+        s.ctl.longPressNote(MeetingNote({.transcript = QStringLiteral("no id")})); // nothing to select
+        QVERIFY(!s.ctl.selectionMode());
+        s.ctl.longPressNote(v[1]);
+        s.ctl.selectAll();
+        QCOMPARE(s.ctl.selectedIds().size(), 2);
+        s.lib.container->read(searchQueryProvider).setState(QStringLiteral("nothing matches"));
+        s.ctl.selectAll(); // an empty selection keeps the mode
+        QVERIFY(s.ctl.selectedIds().isEmpty());
+        QVERIFY(s.ctl.selectionMode());
+    }
+
+    // A failed export says why and keeps the selection; a good one leaves selection mode.
+    void batchExportFailureKeepsSelection()
+    {
+        Setup s({note("a")});
+        s.ctl.enterSelection("a");
+        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile = [](QList<MeetingNote>) -> QCoro::Task<void> {
+            throw std::runtime_error("disk full");
+            co_return;
+        };
+        LogCapture log;
+        runTask(s.ctl.batchExport());
+        QVERIFY(s.ctl.selectionMode());
+        QCOMPARE(s.ui.snacks, QStringList{"Export failed: disk full"});
+        QVERIFY(s.ui.snackKinds.first() == LibraryUi::Snack::standard);
+        QVERIFY(log.contains("[Memories] batch export failed: disk full"));
+
+        QList<MeetingNote> shared;
+        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile =
+            [&](QList<MeetingNote> notes) -> QCoro::Task<void> {
+            shared = notes;
+            co_return;
+        };
+        runTask(s.ctl.batchExport());
+        QCOMPARE(shared.size(), 1);
+        QVERIFY(!s.ctl.selectionMode());
+    }
+
+    void removeTagEverywhereAsksFirst()
+    {
+        Setup s({note("a", {"x", "y"}), note("b", {"x"})});
+        s.ui.removeAnswer = false;
+        runTask(s.ctl.removeTagEverywhere("x", 2));
+        QCOMPARE(s.tagsOf("a"), (QStringList{"x", "y"}));
+        QCOMPARE(s.ui.sheetCloses, 0);
+        s.lib.container->read(filterTagProvider).set(QStringLiteral("x"));
+        s.ui.removeAnswer = true;
+        runTask(s.ctl.removeTagEverywhere("x", 2));
+        QCOMPARE(s.tagsOf("a"), QStringList{"y"});
+        QCOMPARE(s.tagsOf("b"), QStringList());
+        QCOMPARE(s.ui.sheetCloses, 1);
+        QCOMPARE(s.lib.container->read(filterTagProvider).state(), std::optional<QString>("x")); // filter kept
+    }
+
+    void demoGoesThroughItsSeam()
+    {
+        Setup s({});
+        runTask(s.ctl.generateDemo());
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Demo failed. Check your AI API key.: Not available in this version yet"));
+        QVERIFY(!s.ctl.generatingDemo());
+        s.lib.container->read(demoNoteMakerProvider).create = []() -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("demo-1");
+        };
+        runTask(s.ctl.generateDemo());
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Demo note generated!"));
+        QCOMPARE(s.ui.opened, QStringList{"demo-1"});
+    }
+
+    // The header count follows the list, also after the local wipe replaces it.
+    void liveCountFollowsTheListAcrossARebuild()
+    {
+        Setup s({note("a"), note("b")});
+        QCOMPARE(s.ctl.liveCount(), 2);
+        runTask(s.lib.notes().deleteNote("a", false));
+        QCOMPARE(s.ctl.liveCount(), 1);
+        s.lib.container->invalidate(meetingNotesProvider);
+        QTRY_VERIFY(s.lib.container->exists(meetingNotesProvider));
+        runTask(s.lib.notes().ready());
+        QTRY_COMPARE(s.ctl.liveCount(), 1);
+        runTask(s.lib.notes().restoreNote("a"));
+        QCOMPARE(s.ctl.liveCount(), 2);
+    }
+};
+
+QTEST_MAIN(MemoriesControllerTest)
+#include "memories_controller_test.moc"

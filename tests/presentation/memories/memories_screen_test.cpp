@@ -1,0 +1,239 @@
+#include "presentation/memories/memories_screen.h"
+
+#include "config/filtered_notes_notifier.h"
+#include "core/utils/clock.h"
+#include "coro_test.h"
+#include "library_fixture.h"
+#include "presentation/memories/meeting_note_card.h"
+#include "presentation/memories/memories_controller.h"
+#include "presentation/memories/month_group_header.h"
+#include "presentation/memories/note_detail_screen.h"
+#include "presentation/memories/note_list_view.h"
+#include "presentation/memories/tag_bar.h"
+#include "presentation/memories/trash_screen.h"
+#include "presentation/shared/page_navigator.h"
+#include "core/utils/deployment.h"
+#include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "fake_audio_recorder.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/shared/home_shell.h"
+#include "processing_harness.h"
+#include "services/audio_service.h"
+
+#include <QMainWindow>
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+struct Screen
+{
+    LibraryFixture lib;
+    PageNavigator *nav;
+    MemoriesScreen *screen;
+    explicit Screen(const QList<MeetingNote> &notes) : lib(notes)
+    {
+        screen = new MemoriesScreen(*lib.container);
+        nav = new PageNavigator(screen);
+        nav->resize(430, 900);
+        nav->show();
+    }
+    ~Screen() { delete nav; }
+    QStringList pillTexts()
+    {
+        QStringList out;
+        for (QAbstractButton *b : screen->tagBar()->buttons())
+            out << b->text();
+        return out;
+    }
+};
+
+// A recorder that leaves a real 12-second WAV behind, as a microphone would.
+class WavRecorder : public FakeAudioRecorder
+{
+public:
+    QCoro::Task<void> start(RecorderConfig config, QString path) override
+    {
+        auto starting = FakeAudioRecorder::start(config, path);
+        co_await std::move(starting);
+        ProcessingHarness::writeWav(path, 12.0);
+    }
+};
+
+MeetingNote at(const QString &id, DateTime created, QStringList tags = {})
+{
+    return MeetingNote({.id = id, .transcript = "t", .title = id, .tags = tags, .createdDate = created});
+}
+
+} // namespace
+
+class MemoriesScreenTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Typing faster than 300 ms a key hands the text over once, exactly as typed.
+    void searchFiltersOnceAfterTheLastKey()
+    {
+        Screen s({at("a", minutesAgo(1))});
+        auto &query = s.lib.container->read(searchQueryProvider);
+        QSignalSpy changes(&query, &NotifierBase::changed);
+        QLineEdit *field = s.screen->searchField();
+        field->setFocus();
+        QElapsedTimer typing;
+        typing.start();
+        // Keys in one burst: on a loaded machine a pause between keys could outlast the debounce.
+        QTest::keyClicks(field, QStringLiteral(" Ab "));
+        const qint64 typed = typing.elapsed();
+        QCOMPARE(changes.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 2000);
+        QVERIFY(typing.elapsed() >= typed + MemoriesController::searchDebounceMs - 50);
+        QCOMPARE(query.state(), QStringLiteral(" Ab "));
+        QTest::qWait(MemoriesController::searchDebounceMs + 100);
+        QCOMPARE(changes.size(), 1);
+    }
+
+    void listShowsGroupsAndOpensThem()
+    {
+        const DateTime now = DateTime::nowLocal();
+        const DateTime older = DateTime::local(now.year() - 1, 3, 10);
+        Screen s({at("cur", minutesAgo(1)), at("old", older)});
+        QCOMPARE(s.screen->listState(), QStringLiteral("list"));
+        QCOMPARE(s.screen->countLabel()->text(), QStringLiteral("2 sessions recorded"));
+        NoteListView *list = s.screen->list();
+        QTRY_VERIFY(list->cardFor("cur") && list->cardFor("cur")->isVisible());
+        MonthGroupHeader *header = list->headerFor(QStringLiteral("%1-03").arg(now.year() - 1));
+        QVERIFY(header);
+        QCOMPARE(header->count(), 1);
+        QCOMPARE(header->label(), QStringLiteral("March %1").arg(now.year() - 1));
+        QVERIFY(!list->cardFor("old"));
+        header->onTap();
+        QTRY_VERIFY(list->cardFor("old") && list->cardFor("old")->isVisible());
+
+        // A republish of the list rebuilds only the card whose note changed.
+        MeetingNoteCard *cur = list->cardFor("cur");
+        MeetingNoteCard *old = list->cardFor("old");
+        const int oldBuilds = old->buildCount();
+        runTask(s.lib.notes().updateNote("cur", MeetingNote::Changes{.processing = true,
+                                                                     .processingStage = QStringLiteral("Transcribing"),
+                                                                     .processingProgress = 0.5}));
+        QCOMPARE(list->cardFor("cur"), cur);
+        QCOMPARE(old->buildCount(), oldBuilds);
+        QCOMPARE(cur->findChild<QLabel *>("stage")->text(), QStringLiteral("Transcribing"));
+    }
+
+    void emptyStateAndDemoButton()
+    {
+        Screen s({at("a", minutesAgo(1))});
+        s.lib.container->read(searchQueryProvider).setState(QStringLiteral("zzz"));
+        QCOMPARE(s.screen->listState(), QStringLiteral("empty"));
+        QVERIFY(s.screen->demoButton()->isVisibleTo(s.screen));
+        QCOMPARE(s.screen->demoButton()->text(), QStringLiteral("Try a Demo"));
+    }
+
+    // With the filtered tag gone from every note the bar stays, so the filter can still be cleared.
+    void tagBarStaysWhileAFilterIsSet()
+    {
+        Screen s({at("a", minutesAgo(1), {"x"})});
+        QCOMPARE(s.pillTexts(), (QStringList{"All", "#x"}));
+        s.screen->tagBar()->buttons().at(1)->click();
+        QCOMPARE(s.lib.container->read(filterTagProvider).state(), std::optional<QString>("x"));
+        runTask(s.lib.notes().removeTagFromAllNotes("x"));
+        QVERIFY(s.screen->tagBar()->isVisibleTo(s.screen));
+        QCOMPARE(s.pillTexts(), (QStringList{"All", "#x"}));
+        QCOMPARE(s.screen->listState(), QStringLiteral("empty"));
+        s.screen->tagBar()->buttons().at(0)->click();
+        QVERIFY(!s.lib.container->read(filterTagProvider).state());
+        QVERIFY(!s.screen->tagBar()->isVisibleTo(s.screen));
+        QCOMPARE(s.screen->listState(), QStringLiteral("list"));
+    }
+
+    // A recording ended on the Record tab shows on the Notes tab while it is processed, then with the
+    // title and summary the job wrote, without leaving the tab.
+    void recordedNoteAppearsAndFinishes()
+    {
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+        MemorySecureStoreGuard store;
+        ProcessingHarness h;
+        auto audio = std::make_shared<AudioService>(std::make_unique<WavRecorder>());
+        h.container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        bool release = false;
+        h.services->onTrim = [](QString path) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(path, 12); };
+        h.services->onSlice = [](QString path, ChunkPlan, bool) -> QCoro::Task<QList<QString>> { co_return QList<QString>{path}; };
+        h.services->onConvert = [](QString path) -> QCoro::Task<QString> { co_return path; };
+        h.services->onTranscribe = [&release](QString, QString, CancelToken) -> QCoro::Task<QString> {
+            while (!release)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_return QStringLiteral("hello everyone");
+        };
+        runTask(h.container.read(meetingNotesProvider).ready());
+        runTask(h.container.read(transcriptionModeProvider).set(TranscriptionMode::whisper));
+
+        QMainWindow window;
+        auto *shell = new HomeShell(h.container);
+        window.setCentralWidget(shell);
+        window.resize(430, 900);
+        window.show();
+        CaptureScreen *capture = shell->captureScreen();
+        capture->toggleRecording();
+        auto &rec = h.container.read(recordingStateProvider);
+        QTRY_VERIFY(rec.state().recording);
+        const qint64 t0 = Clock::nowUs();
+        Clock::setOverride([t0] { return t0 + 12'500'000; });
+        rec.tick();
+        runTask(capture->handleEndSession());
+        Clock::reset();
+        QTRY_COMPARE(shell->currentIndex(), 1);
+
+        NoteListView *list = shell->memoriesScreen()->list();
+        QTRY_COMPARE(list->shownCards().size(), 1);
+        MeetingNoteCard *card = list->shownCards().first();
+        QTRY_VERIFY(card->findChild<QLabel *>("stage"));
+        QTRY_VERIFY(card->findChild<QWidget *>("progress"));
+        release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!list->shownCards().first()->note().processing(), 10000);
+        card = list->shownCards().first();
+        QCOMPARE(card->titleText(), QStringLiteral("Weekly sync"));
+        QVERIFY(card->findChild<QLabel *>("summary"));
+        QVERIFY(!card->findChild<QLabel *>("stage"));
+        QCOMPARE(shell->currentIndex(), 1);
+        qunsetenv("NORVEL_WHISPER_MODEL_URL");
+    }
+
+    void trashAndDetailArePagesOverTheTab()
+    {
+        Screen s({at("a", minutesAgo(1))});
+        s.screen->searchField()->setText(QStringLiteral("kept"));
+        s.screen->trashButton()->click();
+        auto *trash = qobject_cast<TrashScreen *>(s.nav->top());
+        QVERIFY(trash);
+        QVERIFY(trash->showsEmptyState());
+        trash->backButton()->click();
+        QCOMPARE(s.nav->depth(), 0);
+        QCOMPARE(s.screen->searchField()->text(), QStringLiteral("kept"));
+
+        s.screen->openNote("a");
+        auto *detail = qobject_cast<NoteDetailScreen *>(s.nav->top());
+        QVERIFY(detail);
+        QCOMPARE(detail->noteId(), QStringLiteral("a"));
+        Q_EMIT detail->closeRequested();
+        QCOMPARE(s.nav->depth(), 0);
+    }
+};
+
+QTEST_MAIN(MemoriesScreenTest)
+#include "memories_screen_test.moc"

@@ -1,0 +1,312 @@
+#include "config/default_detail_level_notifier.h"
+#include "config/detail_level_locked_notifier.h"
+#include "note_detail_fixture.h"
+#include "presentation/memories/audio_player_bar.h"
+#include "presentation/memories/clamped_text.h"
+#include "presentation/memories/highlighted_transcript.h"
+#include "presentation/memories/key_points_section.h"
+#include "presentation/memories/note_detail_screen.h"
+#include "presentation/memories/note_export_sheet.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "services/re_analyze_job.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+struct Screen
+{
+    DetailFixture fx;
+    ScriptedPrompts prompts;
+    QString id;
+    std::unique_ptr<NoteDetailScreen> screen;
+
+    explicit Screen(MeetingNote note)
+    {
+        id = fx.addNote(std::move(note));
+        open(id);
+    }
+    void open(const QString &noteId)
+    {
+        screen = std::make_unique<NoteDetailScreen>(fx.container(), noteId);
+        screen->setPrompts(&prompts);
+        screen->resize(500, 900);
+        screen->show();
+    }
+    MeetingNote stored() { return *fx.note(id); }
+    QByteArray noteFile()
+    {
+        auto &repo = fx.container().read(meetingNoteRepositoryProvider);
+        runTask(repo.pendingSave());
+        QFile f(repo.filePath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    QString groupCount(const QString &type)
+    {
+        auto *box = screen->keyPoints()->findChild<QWidget *>(QStringLiteral("pointGroup_") + type);
+        return box ? box->findChild<QLabel *>(QStringLiteral("groupCount"))->text() : QString();
+    }
+};
+
+QList<MeetingPoint> points(const QString &type, int n)
+{
+    QList<MeetingPoint> out;
+    for (int i = 0; i < n; ++i)
+        out.append({type, QStringLiteral("point %1").arg(i)});
+    return out;
+}
+
+QJsonObject onlyNote(const QByteArray &file)
+{
+    return QJsonDocument::fromJson(file).array().first().toObject();
+}
+
+} // namespace
+
+class NoteDetailScreenTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void unknownOrVanishedNoteShowsNotFound()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
+        QVERIFY(!s.screen->notFoundView()->isVisible());
+        runTask(s.fx.container().read(meetingNotesProvider).deleteNote(s.id, false));
+        QTRY_VERIFY(s.screen->notFoundView()->isVisible());
+        QVERIFY(s.screen->notFoundView()->findChild<QLabel *>()->text().contains(QStringLiteral("Note not found")));
+        s.open(QStringLiteral("no-such-id"));
+        QVERIFY(s.screen->notFoundView()->isVisible());
+    }
+
+    void outsideTextShowsLiterally()
+    {
+        const QString markup = QStringLiteral("<b>x</b>");
+        Screen s(MeetingNote({.transcript = markup, .title = markup, .summary = markup}));
+        QCOMPARE(s.screen->titleLabel()->text(), markup);
+        QCOMPARE(s.screen->titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(s.screen->summaryLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(s.screen->transcriptPreview()->shownLines(), QStringList{markup});
+    }
+
+    void showMoreThreshold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("more");
+        QTest::newRow("300 chars on 6 lines") << (QString(49, 'a') + QString("\n")).repeated(5) + QString(50, 'a') << false;
+        QTest::newRow("301 chars") << QString(301, 'a') << true;
+        QTest::newRow("7 lines") << QStringLiteral("a\nb\nc\nd\ne\nf\ng") << true;
+        QTest::newRow("6 lines") << QStringLiteral("a\nb\nc\nd\ne\nf") << false;
+    }
+    void showMoreThreshold()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, more);
+        QCOMPARE(NoteDetailScreen::needsShowMore(text), more);
+        Screen s(MeetingNote({.transcript = text}));
+        QCOMPARE(s.screen->showMoreButton()->isVisible(), more);
+    }
+
+    void searchCountsAndWraps()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("aaaa")}));
+        s.screen->toggleSearch();
+        QVERIFY(s.screen->isSearchOpen() && s.screen->isTranscriptExpanded());
+        s.screen->setSearchQuery(QStringLiteral("   "));
+        QVERIFY(!s.screen->searchCounter()->isVisible());
+        s.screen->setSearchQuery(QStringLiteral("aa"));
+        QCOMPARE(s.screen->matches(), (QList<int>{0, 1, 2}));
+        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("1 / 3"));
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            s.screen->nextMatchButton()->click();
+            seen << s.screen->searchCounter()->text();
+        }
+        QCOMPARE(seen, (QStringList{"2 / 3", "3 / 3", "1 / 3"}));
+        s.screen->prevMatchButton()->click();
+        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("3 / 3"));
+        s.screen->setSearchQuery(QStringLiteral("aaaa"));
+        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("1 / 1"));
+        QVERIFY(!s.screen->nextMatchButton()->isVisible());
+        s.screen->setSearchQuery(QStringLiteral("b"));
+        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("No matches"));
+        s.screen->toggleSearch();
+        QVERIFY(s.screen->searchField()->text().isEmpty());
+        QVERIFY(s.screen->isTranscriptExpanded()); // stays open after the search closes
+    }
+
+    void steppingWraps()
+    {
+        QCOMPARE(NoteDetailScreen::steppedMatch(2, +1, 3), 0);
+        QCOMPARE(NoteDetailScreen::steppedMatch(0, -1, 3), 2);
+        QCOMPARE(NoteDetailScreen::steppedMatch(0, -1, 0), 0);
+    }
+
+    void editorUndoRedoClearCancelSave()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("first words"), .title = QStringLiteral("T"),
+                              .tags = {"x"}}));
+        const QByteArray fileBefore = s.noteFile();
+
+        // Type, Undo to the opening text, Redo again.
+        s.screen->startEdit();
+        QPlainTextEdit *ed = s.screen->editor();
+        QVERIFY(ed->isVisible());
+        ed->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ed, QStringLiteral(" more"));
+        QCOMPARE(ed->toPlainText(), QStringLiteral("first words more"));
+        while (ed->document()->isUndoAvailable())
+            ed->undo();
+        QCOMPARE(ed->toPlainText(), QStringLiteral("first words"));
+        ed->redo();
+        QVERIFY(ed->toPlainText() != QStringLiteral("first words"));
+
+        // Clear, then Undo restores.
+        s.screen->confirmClearText();
+        QTRY_COMPARE(ed->toPlainText(), QString());
+        ed->undo();
+        QVERIFY(ed->toPlainText().startsWith(QStringLiteral("first words")));
+
+        // Clear, then Cancel leaves the file alone; a new edit cannot undo into the old one.
+        s.screen->confirmClearText();
+        QTRY_COMPARE(ed->toPlainText(), QString());
+        s.screen->cancelEdit();
+        QVERIFY(!s.screen->isEditing());
+        QCOMPARE(s.noteFile(), fileBefore);
+        s.screen->startEdit();
+        QVERIFY(!ed->document()->isUndoAvailable());
+        ed->undo();
+        QCOMPARE(ed->toPlainText(), QStringLiteral("first words"));
+
+        // Save changes the transcript and nothing else but the change stamp.
+        ed->setPlainText(QStringLiteral("edited"));
+        s.screen->saveTranscript();
+        QTRY_VERIFY(!s.screen->isEditing());
+        QJsonObject before = onlyNote(fileBefore);
+        QJsonObject after = onlyNote(s.noteFile());
+        QCOMPARE(after.value("transcript").toString(), QStringLiteral("edited"));
+        for (const char *k : {"transcript", "updated_date"}) {
+            before.remove(QLatin1String(k));
+            after.remove(QLatin1String(k));
+        }
+        QCOMPARE(after, before);
+    }
+
+    void keyPointLevelsAndLock()
+    {
+        MeetingNote note({.transcript = QStringLiteral("t"), .points = points(QStringLiteral("action"), 7)});
+        Screen s(note);
+        QCOMPARE(s.groupCount(QStringLiteral("action")), QStringLiteral("5/7"));
+        runTask(s.fx.container().read(detailLevelLockedProvider).set(true));
+        s.screen->keyPoints()->levelButton(0)->click();
+        QCOMPARE(s.groupCount(QStringLiteral("action")), QStringLiteral("2/7"));
+        QTRY_COMPARE(s.fx.container().read(defaultDetailLevelProvider).state(), 0);
+        s.screen->keyPoints()->levelButton(2)->click();
+        QCOMPARE(s.groupCount(QStringLiteral("action")), QStringLiteral("7"));
+        QCOMPARE(s.screen->keyPoints()->findChildren<QWidget *>(QStringLiteral("pointText")).size(), 7);
+    }
+
+    void languageTabsAndVersions()
+    {
+        MeetingNote note({.transcript = QStringLiteral("own"), .title = QStringLiteral("Own"), .tags = {"t"},
+                          .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("en"), QStringLiteral("own")},
+                                                                   {QStringLiteral("fr"), QStringLiteral("propre")}},
+                          .variantsByLang = OrderedMap<NoteVariant>{
+                              {QStringLiteral("fr"), NoteVariant{.transcript = "propre", .title = QStringLiteral("Propre")}}}});
+        Screen s(note);
+        auto *tabs = s.screen->languageTabs();
+        QVERIFY(tabs->isVisible());
+        auto *en = tabs->findChild<QWidget *>(QStringLiteral("langTab_en"));
+        auto *fr = tabs->findChild<QWidget *>(QStringLiteral("langTab_fr"));
+        QVERIFY(en->findChild<QLabel *>(QStringLiteral("sourceMark")));
+        QVERIFY(!en->findChild<QToolButton *>(QStringLiteral("remove")));
+        QVERIFY(fr->findChild<QToolButton *>(QStringLiteral("remove")));
+        QVERIFY(s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("tagChip"))->toolButtonStyle()
+                == Qt::ToolButtonTextBesideIcon);
+
+        fr->findChild<QToolButton *>(QStringLiteral("select"))->click();
+        QCOMPARE(s.screen->titleLabel()->text(), QStringLiteral("Propre"));
+        QVERIFY(s.screen->untranslatedBanner()->isVisible());
+        QCOMPARE(s.screen->transcriptPreview()->text(), QStringLiteral("propre"));
+        // Tags of a version cannot be removed.
+        QVERIFY(s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("tagChip"))->toolButtonStyle()
+                == Qt::ToolButtonTextOnly);
+        // Edit always opens the note's own transcript.
+        s.screen->startEdit();
+        QCOMPARE(s.screen->editor()->toPlainText(), QStringLiteral("own"));
+    }
+
+    void audioBlockFollowsTheRecording()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
+        QVERIFY(!s.screen->audioBlock()->isVisible());
+        const QString path = s.fx.recording();
+        MeetingNote::Changes c;
+        c.localAudioPath = std::optional<QString>(path);
+        s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
+        s.fx.container().read(meetingNotesProvider).load();
+        QVERIFY(s.screen->audioBlock()->isVisible());
+        AudioPlayerBar *bar = s.screen->audioBar();
+        QVERIFY(bar);
+        // A change of the note keeps the same player.
+        runTask(s.fx.container().read(meetingNotesProvider).toggleStar(s.id));
+        QCOMPARE(s.screen->audioBar(), bar);
+        s.screen->deleteAudioButton()->click();
+        QTRY_VERIFY(!s.screen->audioBlock()->isVisible());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void processingStageMarksTheActionButtons()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("t"), .summary = QStringLiteral("s")}));
+        auto set = [&](QString stage) {
+            MeetingNote::Changes c;
+            c.processing = true;
+            c.processingStage = std::optional<QString>(stage);
+            s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
+            s.fx.container().read(meetingNotesProvider).load();
+        };
+        set(QStringLiteral("Queued — Re-analyzing"));
+        QVERIFY(s.screen->reAnalyzeButton()->property("busy").toBool());
+        QVERIFY(s.screen->translateButton()->property("dimmed").toBool());
+        QVERIFY(s.screen->processingRow()->isVisible());
+        set(QStringLiteral("Saving result…"));
+        QVERIFY(!s.screen->reAnalyzeButton()->property("busy").toBool());
+        QVERIFY(!s.screen->translateButton()->property("dimmed").toBool());
+    }
+
+    void analysisCardOnlyForAnUnanalysedIdleNote()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("words")}));
+        QVERIFY(s.screen->analysisCard()->isVisible());
+        MeetingNote::Changes c;
+        c.processing = true;
+        s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
+        s.fx.container().read(meetingNotesProvider).load();
+        QVERIFY(!s.screen->analysisCard()->isVisible());
+    }
+
+    void shareOpensTheExportSheet()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
+        s.screen->shareButton()->click();
+        QTRY_VERIFY(s.screen->window()->findChild<NoteExportSheet *>());
+        QVERIFY(s.prompts.snacks.isEmpty());
+        BottomSheet::of(s.screen->window()->findChild<NoteExportSheet *>())->dismiss();
+    }
+};
+
+QTEST_MAIN(NoteDetailScreenTest)
+#include "note_detail_screen_test.moc"

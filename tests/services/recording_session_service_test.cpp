@@ -1,0 +1,441 @@
+#include "services/recording_session_service.h"
+
+#include "config/note_providers.h"
+#include "core/l10n/app_tr.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/provider_container.h"
+#include "coro_test.h"
+#include "fake_session_recorder.h"
+#include "memory_secure_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+// A stored setting whose stored value arrives only when the test releases it.
+template<class S>
+class HeldSetting : public StoredSettingNotifier<S>
+{
+    struct Hold
+    {
+        NotifierBase gate;
+        bool released = false;
+        std::optional<S> stored;
+    };
+
+public:
+    explicit HeldSetting(S fallback, std::shared_ptr<Hold> hold = std::make_shared<Hold>())
+        : StoredSettingNotifier<S>(std::move(fallback), QStringLiteral("held_setting"),
+                                   [hold](QString) { return waitFor(hold); }),
+          m_hold(hold)
+    {}
+
+    void release(std::optional<S> stored = std::nullopt)
+    {
+        m_hold->stored = std::move(stored);
+        m_hold->released = true;
+        Q_EMIT m_hold->gate.changed();
+    }
+
+private:
+    static QCoro::Task<std::optional<S>> waitFor(std::shared_ptr<Hold> hold)
+    {
+        if (!hold->released)
+            co_await qCoro(&hold->gate, &NotifierBase::changed);
+        co_return hold->stored;
+    }
+
+    std::shared_ptr<Hold> m_hold;
+};
+
+const RecordingLanguage &language(const char *code)
+{
+    return *recordingLanguageByCode(QString::fromLatin1(code));
+}
+
+struct Fixture
+{
+    QTemporaryDir home;
+    MemorySecureStoreGuard store;
+    ProviderContainer container;
+    FakeSessionRecorder recorder;
+    HeldSetting<TranscriptionMode> mode{TranscriptionMode::whisper};
+    HeldSetting<RecordingLanguage> lang{recordingLanguages().first()};
+    std::optional<bool> consent = true;
+    bool signedIn = true;
+    bool proxy = false;
+    int creates = 0;
+    QList<UsageSource> counted;
+    QList<RecordingJob> jobs;
+    std::unique_ptr<RecordingSessionService> session;
+    std::unique_ptr<QSignalSpy> ended;
+
+    explicit Fixture(bool loadSettings = true)
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
+        runTask(container.read(meetingNotesProvider).ready());
+        if (loadSettings) {
+            mode.release();
+            lang.release();
+        }
+        recorder.audioPath = home.filePath(QStringLiteral("rec.m4a"));
+        RecordingSessionService::Environment env;
+        env.cloudAiConsent = [this] { return consent; };
+        env.isSignedIn = [this] { return signedIn; };
+        env.setMode = [this](TranscriptionMode m) -> QCoro::Task<void> {
+            mode.setState(m);
+            co_return;
+        };
+        env.createNote = [this](MeetingNote note) {
+            ++creates;
+            return container.read(meetingNotesProvider).createNote(std::move(note));
+        };
+        env.countRecording = [this](UsageSource s) { counted.append(s); };
+        env.usesProxy = [this] { return proxy; };
+        env.enqueue = [this](RecordingJob job) { jobs.append(std::move(job)); };
+        session = std::make_unique<RecordingSessionService>(recorder, mode, lang, std::move(env));
+        ended = std::make_unique<QSignalSpy>(session.get(), &RecordingSessionService::sessionEnded);
+    }
+
+    static RecordingSessionService::Gates answering(std::optional<bool> consentAnswer,
+                                                    RecordingSessionService::SignInOutcome signIn, int *consentAsks,
+                                                    int *signInAsks)
+    {
+        RecordingSessionService::Gates g;
+        g.askConsent = [=]() -> QCoro::Task<std::optional<bool>> {
+            ++*consentAsks;
+            co_return consentAnswer;
+        };
+        g.askSignIn = [=]() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
+            ++*signInAsks;
+            co_return signIn;
+        };
+        return g;
+    }
+    RecordingSessionService::Reply start()
+    {
+        int asks = 0;
+        return runTask(session->toggleRecording(
+            answering(true, RecordingSessionService::SignInOutcome::signedIn, &asks, &asks)));
+    }
+    QList<MeetingNote> notes() { return container.read(meetingNotesProvider).state().value(); }
+};
+
+} // namespace
+
+class RecordingSessionServiceTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startGates_data()
+    {
+        using O = RecordingSessionService::SignInOutcome;
+        QTest::addColumn<TranscriptionMode>("mode");
+        QTest::addColumn<int>("storedConsent"); // -1 undecided, 0 declined, 1 accepted
+        QTest::addColumn<int>("consentAnswer"); // -1 sheet closed, 0 declined, 1 accepted
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<O>("signIn");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<int>("consentAsks");
+        QTest::addColumn<int>("signInAsks");
+        QTest::addColumn<TranscriptionMode>("modeAfter");
+
+        const auto g = TranscriptionMode::gemini;
+        const auto w = TranscriptionMode::whisper;
+        const QString notEnabled =
+            QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings.");
+        QTest::newRow("on-device mode asks nothing") << w << -1 << -1 << false << O::dismissed << true << QString()
+                                                     << 0 << 0 << w;
+        QTest::newRow("consent missing, sheet closed") << g << -1 << -1 << true << O::signedIn << false << notEnabled
+                                                       << 1 << 0 << g;
+        QTest::newRow("consent missing, declined") << g << -1 << 0 << true << O::signedIn << false << notEnabled << 1
+                                                   << 0 << g;
+        QTest::newRow("consent stored as declined")
+            << g << 0 << 1 << true << O::signedIn << false
+            << QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode.") << 0 << 0 << g;
+        QTest::newRow("consent given, signed in") << g << -1 << 1 << true << O::dismissed << true << QString() << 1
+                                                  << 0 << g;
+        QTest::newRow("sign-in required, dismissed") << g << 1 << 1 << false << O::dismissed << false << QString()
+                                                     << 0 << 1 << g;
+        QTest::newRow("sign-in required, signed in") << g << 1 << 1 << false << O::signedIn << true << QString() << 0
+                                                     << 1 << g;
+        QTest::newRow("sign-in required, fell back to on-device")
+            << g << 1 << 1 << false << O::fellBack << true << QString() << 0 << 1 << w;
+    }
+
+    // The cloud checks before a start, and the mode the session then runs in.
+    void startGates()
+    {
+        QFETCH(TranscriptionMode, mode);
+        QFETCH(int, storedConsent);
+        QFETCH(int, consentAnswer);
+        QFETCH(bool, signedIn);
+        QFETCH(RecordingSessionService::SignInOutcome, signIn);
+        QFETCH(bool, started);
+        QFETCH(QString, snack);
+        QFETCH(int, consentAsks);
+        QFETCH(int, signInAsks);
+        QFETCH(TranscriptionMode, modeAfter);
+
+        Fixture f;
+        f.mode.setState(mode);
+        f.consent = storedConsent < 0 ? std::nullopt : std::optional<bool>(storedConsent == 1);
+        f.signedIn = signedIn;
+        int consentCalls = 0;
+        int signInCalls = 0;
+        const std::optional<bool> answer = consentAnswer < 0 ? std::nullopt : std::optional<bool>(consentAnswer == 1);
+        const auto reply = runTask(f.session->toggleRecording(Fixture::answering(answer, signIn, &consentCalls,
+                                                                                 &signInCalls)));
+        QCOMPARE(reply.acted, started);
+        QCOMPARE(reply.snack, snack);
+        QCOMPARE(f.recorder.starts, started ? 1 : 0);
+        QCOMPARE(f.recorder.state().recording, started);
+        QCOMPARE(consentCalls, consentAsks);
+        QCOMPARE(signInCalls, signInAsks);
+        QCOMPARE(f.mode.state(), modeAfter);
+        QVERIFY(!f.session->isStarting());
+        if (!started)
+            return;
+        // The job goes down the path of the mode the session started in.
+        f.mode.setState(modeAfter == TranscriptionMode::gemini ? TranscriptionMode::whisper : TranscriptionMode::gemini);
+        QVERIFY(runTask(f.session->endSession()));
+        QCOMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs[0].mode, modeAfter);
+    }
+
+    // A failed start shows the recorder's message; a tap while a start is in flight is ignored.
+    void startFailureAndSecondTap()
+    {
+        Fixture f;
+        f.recorder.startError = QStringLiteral("Microphone permission denied");
+        const auto reply = f.start();
+        QVERIFY(!reply.acted);
+        QCOMPARE(reply.snack, QStringLiteral("Microphone permission denied"));
+        QVERIFY(!f.recorder.state().recording);
+
+        f.recorder.startError.reset();
+        f.mode.setState(TranscriptionMode::gemini);
+        f.consent.reset();
+        NotifierBase answer;
+        RecordingSessionService::Gates slow;
+        slow.askConsent = [&answer]() -> QCoro::Task<std::optional<bool>> {
+            co_await qCoro(&answer, &NotifierBase::changed);
+            co_return true;
+        };
+        slow.askSignIn = []() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
+            co_return RecordingSessionService::SignInOutcome::signedIn;
+        };
+        std::optional<RecordingSessionService::Reply> first;
+        storeWhenDone(f.session->toggleRecording(slow), &first);
+        QVERIFY(f.session->isStarting());
+        QVERIFY(!f.start().acted);
+        Q_EMIT answer.changed();
+        QTRY_VERIFY(first.has_value());
+        QVERIFY(first->acted);
+        QCOMPARE(f.recorder.starts, 2); // the failed one and this one
+    }
+
+    // Pause and resume through the microphone; End Session ends a paused session too.
+    void microphonePausesAndResumes()
+    {
+        Fixture f;
+        QVERIFY(f.start().acted);
+        QVERIFY(f.start().acted);
+        QVERIFY(f.recorder.state().paused);
+        QVERIFY(f.start().acted);
+        QVERIFY(!f.recorder.state().paused);
+        QCOMPARE(f.recorder.starts, 1);
+    }
+
+    // End Session: one pending note, its job with the session's settings, one count; the recorder is reset.
+    void endSessionSavesNoteCountsAndQueues()
+    {
+        Fixture f;
+        f.mode.setState(TranscriptionMode::gemini);
+        f.lang.setState(language("de"));
+        f.proxy = true;
+        QVERIFY(f.start().acted);
+        f.recorder.advance(75);
+        QVERIFY(runTask(f.session->endSession()));
+        QCOMPARE(f.notes().size(), 1);
+        const MeetingNote note = f.notes().first();
+        QVERIFY(note.processing());
+        QCOMPARE(note.tags(), QStringList{QStringLiteral("recording")});
+        QCOMPARE(note.localAudioPath(), f.recorder.audioPath);
+        QCOMPARE(note.durationSeconds(), std::optional<double>(75));
+        QCOMPARE(note.transcriptionMode(), std::optional<QString>(QStringLiteral("gemini")));
+        QCOMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs[0].noteId, *note.id());
+        QCOMPARE(f.jobs[0].audioPath, f.recorder.audioPath);
+        QCOMPARE(f.jobs[0].languageCode, QStringLiteral("de"));
+        QCOMPARE(f.jobs[0].durationSeconds, 75);
+        QCOMPARE(f.counted, QList<UsageSource>{UsageSource::ourGemini});
+        QCOMPARE(f.ended->size(), 1);
+        QCOMPARE(f.ended->at(0).at(0).toString(), QString());
+        QCOMPARE(f.recorder.state(), RecordingState{});
+        QVERIFY(!runTask(f.session->endSession())); // nothing runs any more
+    }
+
+    // While a cancel stops the recorder, End Session and the microphone are ignored: a pending note
+    // would point at the file the cancel then deletes.
+    void endSessionDuringCancelIsIgnored()
+    {
+        Fixture f;
+        QVERIFY(f.start().acted);
+        f.recorder.holdCancel = true;
+        std::optional<bool> cancelled;
+        storeWhenDone(f.session->cancelRecording(), &cancelled);
+        QVERIFY(f.session->isCancelling());
+        QVERIFY(f.recorder.state().recording);
+
+        QVERIFY(!runTask(f.session->endSession()));
+        QVERIFY(!f.start().acted);
+        QVERIFY(!runTask(f.session->cancelRecording()));
+        f.recorder.releaseHeld();
+        QTRY_COMPARE(cancelled, std::optional<bool>(true));
+
+        QCOMPARE(f.recorder.stops, 0);
+        QCOMPARE(f.recorder.cancels, 1);
+        QCOMPARE(f.creates, 0);
+        QVERIFY(f.jobs.isEmpty());
+        QVERIFY(f.ended->isEmpty());
+        QVERIFY(!QFile::exists(*f.recorder.audioPath));
+        QVERIFY(!f.session->isCancelling());
+        QVERIFY(f.start().acted); // a new session starts normally afterwards
+    }
+
+    // And the other way round: while End Session stops the recorder, cancel, the microphone, a second
+    // press and the auto-stop are ignored; exactly one note comes of it.
+    void cancelDuringEndSessionIsIgnored()
+    {
+        Fixture f;
+        QVERIFY(f.start().acted);
+        f.recorder.holdStop = true;
+        std::optional<bool> endedOk;
+        storeWhenDone(f.session->endSession(), &endedOk);
+        QVERIFY(f.session->isEnding());
+
+        QVERIFY(!runTask(f.session->cancelRecording()));
+        QVERIFY(!f.start().acted);
+        QVERIFY(!runTask(f.session->endSession()));
+        f.recorder.advance(900, true);
+        f.recorder.releaseHeld();
+        QTRY_COMPARE(endedOk, std::optional<bool>(true));
+
+        QCOMPARE(f.recorder.cancels, 0);
+        QCOMPARE(f.recorder.stops, 1);
+        QCOMPARE(f.notes().size(), 1);
+        QCOMPARE(f.jobs.size(), 1);
+        QVERIFY(QFile::exists(*f.recorder.audioPath));
+        QCOMPARE(f.ended->size(), 1);
+    }
+
+    // The recorder only raises the auto-stop flag; the service ends the session once per raise.
+    void autoStopEndsTheSessionOnce()
+    {
+        Fixture f;
+        QVERIFY(f.start().acted);
+        f.recorder.advance(899);
+        QVERIFY(f.jobs.isEmpty());
+        f.recorder.advance(900, true);
+        QTRY_COMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs[0].durationSeconds, 900);
+        QCOMPARE(f.ended->size(), 1);
+        QCOMPARE(f.notes().size(), 1);
+        QVERIFY(!f.recorder.state().recording);
+
+        // A new session raises it again.
+        QVERIFY(f.start().acted);
+        f.recorder.advance(900, true);
+        QTRY_COMPARE(f.jobs.size(), 2);
+        QCOMPARE(f.notes().size(), 2);
+    }
+
+    // A pending note that cannot be stored: the user is told, the breadcrumbs come back so the next start
+    // recovers the audio, and nothing is counted or queued.
+    void failedPendingNoteSaveRestoresBreadcrumbs()
+    {
+        Fixture f;
+        QVERIFY(f.start().acted);
+        f.recorder.advance(42);
+        f.container.read(meetingNoteRepositoryProvider).setCreateFailureForTesting(QStringLiteral("disk full"));
+        QVERIFY(runTask(f.session->endSession()));
+        QCOMPARE(f.ended->size(), 1);
+        QCOMPARE(f.ended->at(0).at(0).toString(), AppTr::t(QStringLiteral("errorOccurred")) + QStringLiteral("disk full"));
+        QCOMPARE(f.store.store->entries.value(PrefKeys::crashRecoveryAudio), *f.recorder.audioPath);
+        QCOMPARE(f.store.store->entries.value(PrefKeys::crashRecoveryDuration), QStringLiteral("42"));
+        QVERIFY(f.notes().isEmpty());
+        QVERIFY(f.jobs.isEmpty());
+        QVERIFY(f.counted.isEmpty());
+        QCOMPARE(f.recorder.state(), RecordingState{});
+        QVERIFY(!f.session->isEnding());
+    }
+
+    void crashRecoveryWaitsForStoredSettings_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("languageFirst");
+        QTest::addColumn<TranscriptionMode>("jobMode");
+        // The file's kind picks the mode; otherwise the stored mode does.
+        QTest::newRow("m4a, mode loads last") << QStringLiteral("rec.m4a") << true << TranscriptionMode::gemini;
+        QTest::newRow("m4a, language loads last") << QStringLiteral("rec.m4a") << false << TranscriptionMode::gemini;
+        QTest::newRow("wav, language loads last") << QStringLiteral("rec.wav") << false << TranscriptionMode::whisper;
+        QTest::newRow("other, language loads last") << QStringLiteral("rec.aac") << false
+                                                     << TranscriptionMode::speechToText;
+    }
+
+    // The recovered note is stored at once; its job waits until both stored settings have been read.
+    void crashRecoveryWaitsForStoredSettings()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, languageFirst);
+        QFETCH(TranscriptionMode, jobMode);
+        Fixture f(false);
+        f.recorder.breadcrumbs = {f.home.filePath(file), 33};
+        std::optional<bool> recovered;
+        storeWhenDone(f.session->recoverInterruptedRecording(), &recovered);
+        QTRY_COMPARE(f.notes().size(), 1);
+        const MeetingNote note = f.notes().first();
+        QCOMPARE(note.tags(), QStringList{QStringLiteral("recovered")});
+        QCOMPARE(note.durationSeconds(), std::optional<double>(33));
+
+        if (languageFirst)
+            f.lang.release(language("de"));
+        else
+            f.mode.release(TranscriptionMode::speechToText);
+        QTest::qWait(50);
+        QVERIFY(!recovered);
+        QVERIFY(f.jobs.isEmpty());
+        if (languageFirst)
+            f.mode.release(TranscriptionMode::speechToText);
+        else
+            f.lang.release(language("de"));
+        QTRY_COMPARE(recovered, std::optional<bool>(true));
+        QCOMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs[0].noteId, *note.id());
+        QCOMPARE(f.jobs[0].languageCode, QStringLiteral("de"));
+        QCOMPARE(f.jobs[0].mode, jobMode);
+        QCOMPARE(f.jobs[0].durationSeconds, 0);
+    }
+
+    // No breadcrumbs: nothing is stored or queued.
+    void crashRecoveryWithoutBreadcrumbs()
+    {
+        Fixture f;
+        QVERIFY(!runTask(f.session->recoverInterruptedRecording()));
+        QCOMPARE(f.creates, 0);
+        QVERIFY(f.jobs.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordingSessionServiceTest)
+#include "recording_session_service_test.moc"

@@ -1,0 +1,73 @@
+#include "fake_session_recorder.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFile>
+
+namespace norvel::test {
+
+QCoro::Task<void> FakeSessionRecorder::startRecording()
+{
+    ++starts;
+    m_lastError = startError;
+    if (startError)
+        co_return;
+    if (audioPath) {
+        QFile f(*audioPath);
+        f.open(QIODevice::WriteOnly);
+    }
+    setState(state().copyWith({.recording = true, .paused = false, .elapsedSeconds = 0, .autoStopTriggered = false}));
+}
+
+QCoro::Task<void> FakeSessionRecorder::pauseRecording()
+{
+    setState(state().copyWith({.paused = true}));
+    co_return;
+}
+
+QCoro::Task<void> FakeSessionRecorder::resumeRecording()
+{
+    setState(state().copyWith({.paused = false}));
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopRecording()
+{
+    ++stops;
+    co_await waitIfHeld(holdStop);
+    setState(state().copyWith({.recording = false}));
+    co_return std::optional<QString>(audioPath); // a copy: the task would move from the member
+}
+
+QCoro::Task<void> FakeSessionRecorder::cancelRecording()
+{
+    ++cancels;
+    co_await waitIfHeld(holdCancel);
+    if (audioPath)
+        QFile::remove(*audioPath);
+    setState(state().copyWith({.recording = false, .paused = false, .elapsedSeconds = 0}));
+}
+
+QCoro::Task<std::pair<std::optional<QString>, int>> FakeSessionRecorder::takeCrashBreadcrumbs()
+{
+    co_return std::exchange(breadcrumbs, {std::nullopt, 0});
+}
+
+void FakeSessionRecorder::releaseHeld()
+{
+    holdStop = false;
+    holdCancel = false;
+    Q_EMIT m_release.changed();
+}
+
+void FakeSessionRecorder::advance(int seconds, bool autoStop)
+{
+    setState(state().copyWith({.elapsedSeconds = seconds, .autoStopTriggered = autoStop}));
+}
+
+QCoro::Task<void> FakeSessionRecorder::waitIfHeld(bool held)
+{
+    if (held)
+        co_await qCoro(&m_release, &NotifierBase::changed);
+}
+
+} // namespace norvel::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "services/session_recorder.h"
+
+#include <optional>
+#include <utility>
+
+namespace norvel::test {
+
+// A recorder without a microphone whose stop and cancel can be held until the test lets them finish.
+class FakeSessionRecorder : public SessionRecorder
+{
+public:
+    QCoro::Task<void> startRecording() override;
+    QCoro::Task<void> pauseRecording() override;
+    QCoro::Task<void> resumeRecording() override;
+    QCoro::Task<std::optional<QString>> stopRecording() override;
+    QCoro::Task<void> cancelRecording() override;
+    void reset() override { setState(RecordingState{}); }
+    const std::optional<QString> &lastError() const override { return m_lastError; }
+    QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() override;
+
+    // Lets every held stop and cancel finish.
+    void releaseHeld();
+    // The running session's seconds and the auto-stop flag, as the ticker would publish them.
+    void advance(int seconds, bool autoStop = false);
+
+    std::optional<QString> audioPath;     // what a stop answers; created at start, deleted by a cancel
+    std::optional<QString> startError;    // a start that fails with this message
+    bool holdStop = false;
+    bool holdCancel = false;
+    std::pair<std::optional<QString>, int> breadcrumbs{std::nullopt, 0};
+    int starts = 0;
+    int stops = 0;
+    int cancels = 0;
+
+private:
+    QCoro::Task<void> waitIfHeld(bool held);
+
+    NotifierBase m_release;
+    std::optional<QString> m_lastError;
+};
+
+} // namespace norvel::test

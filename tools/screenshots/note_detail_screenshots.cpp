@@ -1,0 +1,159 @@
+// Draws the note detail screen into PNG files, in the light and the dark theme: a processed note with
+// key points and coloured entities, a translated note with its language tabs, the transcript editor,
+// and the recording's player. Usage: note_detail_screenshots <output folder> [width height]
+#include "config/note_providers.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_time.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/provider_container.h"
+#include "memory_secure_store.h"
+#include "presentation/memories/note_detail_controller.h"
+#include "presentation/memories/note_detail_screen.h"
+#include "processing_harness.h"
+#include "sandbox_home.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvel;
+
+namespace {
+
+void shoot(QWidget *window, const QString &file)
+{
+    QTest::qWait(600);
+    window->grab().save(file);
+    qInfo().noquote() << "wrote" << file;
+}
+
+QString addNote(ProviderContainer &c, MeetingNote note)
+{
+    QString id;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        const auto created = co_await c.read(meetingNotesProvider).createNote(note);
+        id = created ? created->id().value_or(QString()) : QString();
+        done = true;
+    };
+    auto task = run();
+    (void)QTest::qWaitFor([&] { return done; }, 5000);
+    return id;
+}
+
+MeetingNote processedNote(const QString &audio)
+{
+    const DateTime recorded = DateTime::fromEpochUs(Clock::nowUs() - 2LL * 3600 * 1000000, false);
+    return MeetingNote({
+        .transcript = QStringLiteral("[00:00] Thanks for joining. Revenue rose 12.5% to $4.2 million this quarter.\n"
+                                     "[00:41] We agreed to ship version 2.3.1 within 2-3 weeks.\n"
+                                     "[01:15] Dana will send the pricing draft by next Friday.\n"
+                                     "[02:02] Support load fell to 1,200 active users per agent.\n"
+                                     "[02:40] Let's meet again on March 3rd, 2025 for 30 min."),
+        .title = QStringLiteral("Quarterly planning with the sales team"),
+        .summary = QStringLiteral("Revenue grew in the quarter; the team agreed on the next release and on who "
+                                  "drafts the new pricing."),
+        .points = {{"decision", "Ship version 2.3.1 within 2-3 weeks"},
+                   {"decision", "Keep the $49 plan for 1,200 active users"},
+                   {"action", "Dana sends the pricing draft by next Friday"},
+                   {"action", "Lee books the review on March 3rd, 2025 for 30 min"},
+                   {"followup", "Check whether churn stays under 2.5%"},
+                   {"discussion", "Revenue rose 12.5% to $4.2 million"}},
+        .participants = {"Dana", "Lee", "Sam"},
+        .tags = {"planning", "sales", "pricing"},
+        .category = QStringLiteral("client-call"),
+        .durationSeconds = 172.0,
+        .recordedAt = recorded,
+        .localAudioPath = audio,
+        .transcriptionMode = QStringLiteral("gemini"),
+        .aiTier = QStringLiteral("Pro"),
+    });
+}
+
+MeetingNote translatedNote()
+{
+    NoteVariant ja{.transcript = QStringLiteral("[00:00] ご参加ありがとうございます。今四半期の売上は12.5%増の420万ドルでした。"),
+                   .title = QStringLiteral("営業チームとの四半期計画"),
+                   .summary = QStringLiteral("今四半期は売上が伸び、次のリリースと価格案の担当が決まりました。"),
+                   .points = {{"decision", "2〜3週間以内にバージョン2.3.1を出荷する"}},
+                   .participants = {"Dana", "Lee"},
+                   .tags = {"計画", "営業"},
+                   .category = QStringLiteral("client-call"),
+                   .structuredTranslated = true};
+    MeetingNote n = processedNote(QString());
+    MeetingNote::Changes c;
+    c.localAudioPath = none<QString>;
+    c.transcriptsByLang = OrderedMap<QString>{{QStringLiteral("en"), n.transcript()}, {QStringLiteral("ja"), ja.transcript}};
+    c.variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("ja"), ja}};
+    return n.copyWith(c);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
+    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
+    QDir().mkpath(out);
+    QTemporaryDir home;
+    useSandboxHome(home.path());
+    AppPaths::ensurePrivateDir(AppPaths::documentsDir());
+    const QString audio = test::ProcessingHarness::writeWav(
+        QDir(AppPaths::documentsDir()).filePath(QStringLiteral("recording_1700000000000.wav")), 172.0,
+        [](double t) { return std::fmod(t, 3.0) < 2.0; });
+
+    for (const bool dark : {false, true}) {
+        test::MemorySecureStoreGuard store;
+        ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ProviderContainer container;
+        const QString processed = addNote(container, processedNote(audio));
+        const QString translated = addNote(container, translatedNote());
+
+        auto show = [&](const QString &id) {
+            auto *window = new QMainWindow;
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->setPalette(ThemeController::instance().current().palette());
+            auto *screen = new NoteDetailScreen(container, id);
+            window->setCentralWidget(screen);
+            window->resize(width, height);
+            window->show();
+            return std::pair{window, screen};
+        };
+
+        {
+            auto [window, screen] = show(processed);
+            shoot(window, out + QStringLiteral("/note_detail_%1.png").arg(theme));
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->audioBlock()->y() - 20);
+            shoot(window, out + QStringLiteral("/note_detail_audio_%1.png").arg(theme));
+            screen->startEdit();
+            screen->editor()->moveCursor(QTextCursor::End);
+            screen->editor()->insertPlainText(QStringLiteral(" Corrected by hand."));
+            QTest::qWait(100);
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->editor()->mapTo(screen->scrollArea()->widget(), QPoint()).y() - 120);
+            shoot(window, out + QStringLiteral("/note_detail_editor_%1.png").arg(theme));
+            window->close();
+        }
+        {
+            auto [window, screen] = show(translated);
+            screen->controller()->selectLang(QStringLiteral("ja"));
+            shoot(window, out + QStringLiteral("/note_detail_translated_%1.png").arg(theme));
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->languageTabs()->y() - 40);
+            screen->toggleSearch();
+            screen->setSearchQuery(QStringLiteral("12.5%"));
+            shoot(window, out + QStringLiteral("/note_detail_tabs_search_%1.png").arg(theme));
+            window->close();
+        }
+        QTest::qWait(200);
+    }
+    return 0;
+}
