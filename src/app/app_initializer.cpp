@@ -7,7 +7,7 @@
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/notification_service.h"
-#include "services/sync_manager.h"
+#include "config/sync_manager.h"
 #include "services/telemetry_service.h"
 #include "services/tutorial_service.h"
 #include "services/usage_service.h"

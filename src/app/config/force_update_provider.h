@@ -1,14 +1,24 @@
 #pragma once
 
+#include "config/auth_providers.h"
 #include "core/utils/notifier.h"
 #include "core/utils/provider_container.h"
 
 namespace norvel {
 
-// True when the account's cloud version record names a newer version than the running one. Nothing
-// reads that record on this build yet, so it stays false until the account service sets it.
-using ForceUpdateRequiredNotifier = Notifier<bool>;
-inline const Provider<ForceUpdateRequiredNotifier> forceUpdateRequiredProvider{
-    "forceUpdateRequiredProvider", [](ProviderContainer &) { return std::make_shared<ForceUpdateRequiredNotifier>(false); }};
+// True when the account's cloud version record names a newer version than the running one. Starts
+// false, and again at every sign-in and sign-out, then asks the cloud.
+class ForceUpdateNotifier : public Notifier<bool>
+{
+public:
+    explicit ForceUpdateNotifier(IsSignedInNotifier &signedIn);
+    // Asks the cloud and publishes the answer when it differs.
+    [[nodiscard]] QCoro::Task<void> check();
+};
+using ForceUpdateRequiredNotifier = ForceUpdateNotifier;
+
+inline const Provider<ForceUpdateNotifier> forceUpdateRequiredProvider{
+    "forceUpdateRequiredProvider",
+    [](ProviderContainer &c) { return std::make_shared<ForceUpdateNotifier>(c.read(isSignedInProvider)); }};
 
 } // namespace norvel

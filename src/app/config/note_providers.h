@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/sync_service_provider.h"
 #include "core/utils/provider_container.h"
 #include "data/repositories/meeting_note_repository.h"
 #include "data/repositories/meeting_notes_notifier.h"
@@ -14,15 +15,16 @@ inline const Provider<MeetingNoteRepository> meetingNoteRepositoryProvider{
     "meetingNoteRepositoryProvider",
     [](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(); }};
 
-// How the note list deletes a note's cloud copy. Until the cloud sync service is wired in here, notes
-// are deleted locally only, as when nobody is signed in. A failure is thrown to the caller, which logs it.
+// How the note list deletes a note's cloud copy (nothing while signed out). A failure is thrown to the
+// caller, which logs it.
 struct CloudNoteDeleter
 {
     std::function<QCoro::Task<void>(QString noteId)> deleteNote;
 };
 inline const Provider<CloudNoteDeleter> cloudNoteDeleterProvider{
-    "cloudNoteDeleterProvider", [](ProviderContainer &) {
-        return std::make_shared<CloudNoteDeleter>(CloudNoteDeleter{[](QString) -> QCoro::Task<void> { co_return; }});
+    "cloudNoteDeleterProvider", [](ProviderContainer &c) {
+        FirestoreSyncService *sync = &c.read(syncServiceProvider);
+        return std::make_shared<CloudNoteDeleter>(CloudNoteDeleter{[sync](QString id) { return sync->deleteNote(id); }});
     }};
 
 // The live note list every view watches.

@@ -27,6 +27,27 @@ public:
     // The build number as a whole number; 0 when it is not one.
     [[nodiscard]] QCoro::Task<int> currentBuild();
 
+    // Records this copy's version in users/{uid}/meta/app_version; raises max_semver/max_build only
+    // when this copy is newer, inside one transaction. Never fails.
+    [[nodiscard]] QCoro::Task<void> stampVersion();
+    struct KnownVersion
+    {
+        int build = 0;
+        QString semver;
+    };
+    // The account's highest known version, or none (signed out, no record, a failure). Never fails.
+    [[nodiscard]] QCoro::Task<std::optional<KnownVersion>> fetchHighestKnownVersion();
+    // True when the account's highest known version is newer than this copy. Never fails.
+    [[nodiscard]] QCoro::Task<bool> isForceUpdateRequired();
+    // The last max_semver read from the cloud.
+    std::optional<QString> maxSemver() const { return m_maxSemver; }
+
+    // Positive when a is newer, negative when b is; the first three numeric pieces count.
+    static int compareSemver(const QString &a, const QString &b);
+
+    // Who is signed in (default: the cloud auth service's user); tests may replace it.
+    void setUidReaderForTesting(std::function<std::optional<QString>()> reader);
+
     // Tests replace the platform query (it may throw); nullptr restores it. Forgets what was read.
     void setPackageInfoReaderForTesting(std::function<PackageInfo()> reader);
 
@@ -34,7 +55,11 @@ private:
     AppVersionService() = default;
     PackageInfo ensureInfo();
 
+    std::optional<QString> metaDocument() const;
+
     std::optional<PackageInfo> m_info;
+    std::optional<QString> m_maxSemver;
+    std::function<std::optional<QString>()> m_uid;
     std::function<PackageInfo()> m_reader;
 };
 

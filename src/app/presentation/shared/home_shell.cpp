@@ -23,7 +23,7 @@
 #include "presentation/shared/offline_strip.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/tour_overlay.h"
-#include "services/sync_manager.h"
+#include "config/sync_manager.h"
 #include "services/tutorial_service.h"
 
 #include <QCoroTimer>
@@ -149,7 +149,7 @@ void HomeShell::afterFirstFrame()
     // Creating these loads the stored AI key (which picks how the AI client is reached) and the UI language.
     m_container.read(geminiApiKeyProvider);
     m_container.read(appLocaleProvider);
-    unawaited(SyncManager::syncIfNeeded(m_container.read(isSignedInProvider).state()));
+    unawaited(SyncManager::syncIfNeeded(m_container));
     maybeShowMainTour(QPointer<HomeShell>(this));
     checkCrashRecovery(QPointer<HomeShell>(this));
 }
@@ -192,13 +192,12 @@ QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
     ProviderContainer &container = self->m_container;
     // A best-effort sync before the program is blocked; the time limit does not stop the sync itself.
     try {
-        if (!co_await withTimeout(SyncManager::syncIfNeeded(container.read(isSignedInProvider).state()), forceUpdateSyncLimitMs))
+        if (!co_await withTimeout(SyncManager::syncIfNeeded(container), forceUpdateSyncLimitMs))
             logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: timed out"));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: ") + QString::fromUtf8(e.what()));
     }
-    // No cloud version record is read on this build yet, so the cloud line stays away.
-    const QString cloud;
+    const QString cloud = AppVersionService::instance().maxSemver().value_or(QString());
     QString installed;
     try {
         installed = co_await AppVersionService::instance().currentSemver();

@@ -1,0 +1,27 @@
+#include "config/force_update_provider.h"
+
+#include "core/utils/unawaited.h"
+#include "services/app_version_service.h"
+
+#include <QPointer>
+
+namespace norvel {
+
+ForceUpdateNotifier::ForceUpdateNotifier(IsSignedInNotifier &signedIn) : Notifier<bool>(false)
+{
+    connect(&signedIn, &NotifierBase::changed, this, [this] {
+        setState(false);
+        unawaited(check());
+    });
+    unawaited(check());
+}
+
+QCoro::Task<void> ForceUpdateNotifier::check()
+{
+    QPointer<ForceUpdateNotifier> alive(this);
+    const bool required = co_await AppVersionService::instance().isForceUpdateRequired();
+    if (alive)
+        setState(required);
+}
+
+} // namespace norvel

@@ -1,0 +1,94 @@
+#include "config/sync_manager.h"
+
+#include "config/settings_providers.h"
+#include "config/sync_languages_notifier.h"
+#include "config/sync_providers.h"
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+namespace norvel {
+
+int SyncManager::waitLimitMs = 5000;
+
+QCoro::Task<void> SyncManager::initialize()
+{
+    co_return;
+}
+
+QCoro::Task<bool> SyncManager::hasPendingSync()
+{
+    const std::optional<QString> v = co_await secureStorage().read(PrefKeys::pendingBackgroundSync);
+    co_return v == QStringLiteral("true");
+}
+
+QCoro::Task<void> SyncManager::clearPendingSync()
+{
+    co_await secureStorage().remove(PrefKeys::pendingBackgroundSync);
+}
+
+QCoro::Task<bool> SyncManager::handleBackgroundTask(QString taskName)
+{
+    logLine(QStringLiteral("[SyncManager] Background task: ") + taskName);
+    if (taskName == weeklySyncTask)
+        co_await secureStorage().write(PrefKeys::pendingBackgroundSync, QStringLiteral("true"));
+    co_return true;
+}
+
+QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
+{
+    try {
+        auto &auth = container.read(authStateProvider);
+        auto &enabled = container.read(cloudSyncEnabledProvider);
+        auto &lastSync = container.read(lastSyncProvider);
+        QPointer<NotifierBase> alive(&auth);
+        // Deciding on defaults (signed out, sync off, no last sync) at the first frame would skip or
+        // force a sync for no reason; wait for the real values, within a limit.
+        const qint64 deadline = Clock::nowMs() + waitLimitMs;
+        while (alive && (auth.isLoading() || !enabled.isLoaded() || !lastSync.isLoaded()) && Clock::nowMs() < deadline)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!alive)
+            co_return;
+        if (!container.read(isSignedInProvider).state() || !enabled.state())
+            co_return;
+        const bool pending = co_await hasPendingSync();
+        if (!alive)
+            co_return;
+        const std::optional<DateTime> last = lastSync.state();
+        bool due = pending || !last;
+        if (!due) {
+            const qint64 hours = (Clock::nowUs() - last->toEpochUs()) / (3600LL * 1000000LL);
+            due = hours > 24;
+        }
+        if (!due)
+            co_return;
+        logLine(QStringLiteral("[SyncManager] Auto-sync triggered"));
+        SyncCoordinator::Request request;
+        request.allowedLangs = container.read(syncLanguagesProvider).state();
+        const SyncCoordinator::Outcome outcome = co_await container.read(syncCoordinatorProvider).sync(request);
+        if (!alive)
+            co_return;
+        if (!outcome.ok) {
+            QString why = outcome.error;
+            if (why.isEmpty())
+                why = outcome.failedUploads > 0 ? QStringLiteral("%1 note(s) could not be uploaded").arg(outcome.failedUploads)
+                                                : QStringLiteral("upload refused");
+            logLine(QStringLiteral("[SyncManager] Auto-sync failed: ") + why);
+            co_return;
+        }
+        co_await clearPendingSync();
+        if (!alive)
+            co_return;
+        unawaited(container.read(forceUpdateRequiredProvider).check());
+        logLine(QStringLiteral("[SyncManager] Auto-sync complete"));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[SyncManager] Auto-sync failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace norvel

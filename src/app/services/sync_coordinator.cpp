@@ -1,0 +1,144 @@
+#include "services/sync_coordinator.h"
+
+#include "core/utils/log.h"
+#include "data/repositories/meeting_note_repository.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QHash>
+#include <QPointer>
+
+namespace norvel {
+
+SyncCoordinator::SyncCoordinator(Collaborators with, QObject *parent) : QObject(parent), m_with(std::move(with)) {}
+
+QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync()
+{
+    return sync(Request{});
+}
+
+QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
+{
+    if (m_running) {
+        // Join the running sync rather than start a second upload of the same notes.
+        QFuture<Outcome> joined = m_running->future();
+        co_return co_await joined;
+    }
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    promise->start();
+    m_running = promise;
+    QPointer<SyncCoordinator> alive(this);
+    m_with.setState(SyncState::syncing);
+
+    Outcome outcome;
+    const int attempts = std::max(1, request.attempts);
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        try {
+            outcome = co_await runOnce(request);
+        } catch (const std::exception &e) {
+            outcome = Outcome{};
+            outcome.error = QString::fromUtf8(e.what());
+        }
+        if (!alive)
+            co_return outcome;
+        if (outcome.ok || outcome.error.isEmpty() || attempt == attempts)
+            break;
+        logLine(QStringLiteral("[Sync] attempt %1 failed: %2").arg(attempt).arg(outcome.error));
+        if (request.retryDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(request.retryDelayMs));
+        if (!alive)
+            co_return outcome;
+    }
+    if (outcome.ok) {
+        try {
+            co_await m_with.markSynced(DateTime::nowUtc());
+        } catch (const std::exception &e) {
+            outcome.ok = false;
+            outcome.error = QString::fromUtf8(e.what());
+        }
+    }
+    if (alive) {
+        m_with.setState(outcome.ok ? SyncState::success : SyncState::error);
+        m_running.reset();
+    }
+    promise->addResult(outcome);
+    promise->finish();
+    co_return outcome;
+}
+
+QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &request)
+{
+    Outcome outcome;
+    const std::optional<QString> uid = m_with.uid();
+    if (!uid) {
+        outcome.refusal = FirestoreSyncService::Refusal::SignedOut;
+        co_return outcome;
+    }
+    QPointer<SyncCoordinator> alive(this);
+    // Never list local notes that may still be the previous account's.
+    if (!co_await m_with.readyFor(*uid) || !alive)
+        throw std::runtime_error("the account changed during the sync");
+
+    MeetingNoteRepository &repo = m_with.repository();
+    co_await repo.loadFromDisk();
+    if (!alive)
+        throw std::runtime_error("sync stopped");
+    const QList<MeetingNote> local = repo.listAll();
+    FirestoreSyncService &service = m_with.service();
+
+    outcome.fetchOnly = m_with.outdated && m_with.outdated();
+    if (!outcome.fetchOnly) {
+        const FirestoreSyncService::UploadResult up = co_await service.uploadNotes(local, request.allowedLangs);
+        outcome.uploaded = up.written;
+        outcome.failedUploads = up.failed;
+        outcome.refusal = up.refusal;
+    } else {
+        logLine(QStringLiteral("[Sync] this copy is older than the account's newest version: fetch only"));
+    }
+    const QList<MeetingNote> remote = co_await service.fetchNotes();
+    if (!alive)
+        throw std::runtime_error("sync stopped");
+    if (m_with.uid() != uid)
+        throw std::runtime_error("the account changed during the sync");
+    outcome.fetched = remote.size();
+    const QList<MeetingNote> merged = FirestoreSyncService::mergeNotes(local, remote);
+    outcome.skippedWriteBacks = writeBack(local, merged);
+    m_with.reloadNotes();
+    outcome.ok = outcome.refusal == FirestoreSyncService::Refusal::None && outcome.failedUploads == 0;
+    co_return outcome;
+}
+
+int SyncCoordinator::writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &merged)
+{
+    MeetingNoteRepository &repo = m_with.repository();
+    QHash<QString, MeetingNote> seen;
+    for (const MeetingNote &n : local) {
+        if (n.id())
+            seen.insert(*n.id(), n);
+    }
+    int skipped = 0;
+    for (const MeetingNote &m : merged) {
+        if (!m.id())
+            continue;
+        const auto it = seen.constFind(*m.id());
+        const std::optional<MeetingNote> stored = repo.getById(*m.id());
+        if (it != seen.cend()) {
+            if (it->isSameValue(m) || *it == m)
+                continue; // the local copy won: nothing to write
+            if (!stored || *stored != *it) {
+                ++skipped; // changed while the sync ran; the next sync takes it up
+                continue;
+            }
+        } else if (stored && !stored->deletedAt()) {
+            // The merge saw no live note here, but one exists now.
+            ++skipped;
+            continue;
+        }
+        repo.upsert(m);
+    }
+    if (skipped > 0)
+        logLine(QStringLiteral("[Sync] %1 note(s) changed during the sync were left as they are").arg(skipped));
+    return skipped;
+}
+
+} // namespace norvel

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "services/firestore_sync_service.h"
+#include "services/sync_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace norvel {
+
+class MeetingNoteRepository;
+
+// Runs one cloud sync at a time for every flow (automatic, Notes tab, More tab): upload, fetch, merge,
+// write back. A request made while a sync runs joins it and gets its outcome.
+//
+// The write-back touches only what the merge changed (notes the cloud's copy won, notes only the cloud
+// has) and only when the stored note is still the value the merge saw, so an edit, a star or a job's
+// result that lands while the upload runs is never overwritten, and a note trashed meanwhile stays trashed.
+class SyncCoordinator : public QObject
+{
+    Q_OBJECT
+public:
+    struct Collaborators
+    {
+        std::function<FirestoreSyncService &()> service;
+        std::function<MeetingNoteRepository &()> repository;
+        std::function<void()> reloadNotes;
+        std::function<std::optional<QString>()> uid;
+        // Completes with true once local data belongs to uid (the wipe guard has settled for it).
+        std::function<QCoro::Task<bool>(QString uid)> readyFor;
+        // True when this copy is older than the account's newest version: it must not write cloud notes.
+        std::function<bool()> outdated;
+        std::function<void(SyncState)> setState;
+        std::function<QCoro::Task<void>(DateTime)> markSynced;
+    };
+
+    struct Request
+    {
+        QStringList allowedLangs{QStringLiteral("__source__")};
+        int attempts = 1;     // a failed run (an exception) is tried again up to this many times in all
+        int retryDelayMs = 0; // between attempts
+    };
+
+    struct Outcome
+    {
+        bool ok = false;
+        int uploaded = 0;
+        int fetched = 0;
+        int failedUploads = 0;
+        int skippedWriteBacks = 0; // stored notes that changed while the sync ran
+        FirestoreSyncService::Refusal refusal = FirestoreSyncService::Refusal::None;
+        bool fetchOnly = false;
+        QString error; // the failure's text when a step threw
+    };
+
+    explicit SyncCoordinator(Collaborators with, QObject *parent = nullptr);
+
+    [[nodiscard]] QCoro::Task<Outcome> sync(Request request);
+    [[nodiscard]] QCoro::Task<Outcome> sync(); // the source fields only, one attempt
+    bool isRunning() const { return m_running != nullptr; }
+
+private:
+    [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request);
+    int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &merged);
+
+    Collaborators m_with;
+    std::shared_ptr<QPromise<Outcome>> m_running;
+};
+
+} // namespace norvel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/models/meeting_note.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace norvel {
+
+// How many bytes an upload of these notes would carry, so the upload, the language sheet and the
+// storage meter apply one limit.
+class SyncPayloadEstimator
+{
+public:
+    static constexpr qint64 syncPayloadHardCapBytes = 20971520; // 20 MiB: an estimate this large is refused
+    static inline const QString sourceLanguage = QStringLiteral("__source__");
+
+    // UTF-8 bytes of the texts an upload would carry (see the sync service); local-only and empty notes
+    // are not counted.
+    static qint64 estimateBytes(const QList<MeetingNote> &notes, const QStringList &allowedLangs);
+
+    // Blank transcript, no tags, no points and a blank or missing summary.
+    static bool isEmptyNote(const MeetingNote &note);
+};
+
+} // namespace norvel

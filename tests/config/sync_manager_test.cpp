@@ -1,0 +1,242 @@
+#include "config/sync_manager.h"
+#include "config/sync_providers.h"
+#include "core/utils/clock.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "services/app_version_service.h"
+
+#include "cloud_account_fixture.h"
+#include "coro_test.h"
+#include "memory_secure_store.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+int noteWrites(const FakeCloud &cloud)
+{
+    int n = 0;
+    for (const auto &call : cloud.calls)
+        n += call.kind == QStringLiteral("commit") && call.path.contains(QStringLiteral("/notes/")) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+class SyncManagerTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_home;
+    std::unique_ptr<MemorySecureStoreGuard> m_prefs;
+    std::unique_ptr<CloudAccountFixture> m_account;
+    std::unique_ptr<ProviderContainer> m_c;
+    int m_run = 0;
+
+    void signIn()
+    {
+        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
+    }
+    MeetingNotesNotifier &notes() { return m_c->read(meetingNotesProvider); }
+
+private Q_SLOTS:
+    void init()
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", (m_home.path() + "/" + QString::number(++m_run)).toUtf8());
+        m_prefs = std::make_unique<MemorySecureStoreGuard>();
+        m_account = std::make_unique<CloudAccountFixture>();
+        m_account->identity.addAccount("a@example.test", "secret-A1", "uidA");
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
+        });
+        SyncManager::waitLimitMs = 2000;
+        m_c = std::make_unique<ProviderContainer>();
+        m_c->read(crossAccountWipeGuardProvider);
+        runTask(notes().ready());
+    }
+    void cleanup()
+    {
+        // The version stamp and the update check run on unawaited; let them end against this cloud.
+        QTest::qWait(300);
+        m_c.reset();
+        m_account.reset();
+        m_prefs.reset();
+        Clock::reset();
+        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
+    }
+
+    void dueRule_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("minutesAgo"); // -1: no last sync stored
+        QTest::addColumn<bool>("syncs");
+        QTest::newRow("24 h 59 min") << true << true << (24 * 60 + 59) << false;
+        QTest::newRow("25 h") << true << true << (25 * 60) << true;
+        QTest::newRow("never synced") << true << true << -1 << true;
+        QTest::newRow("signed out") << false << true << -1 << false;
+        QTest::newRow("sync off") << true << false << -1 << false;
+    }
+    void dueRule()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, enabled);
+        QFETCH(int, minutesAgo);
+        QFETCH(bool, syncs);
+        const DateTime last = DateTime::nowUtc().addUs(-qint64(minutesAgo) * 60 * 1000000);
+        // Stored before the providers exist: the rule must wait for these, not decide on defaults.
+        runTask(secureStorage().write(PrefKeys::cloudSyncEnabled, enabled ? QStringLiteral("true") : QStringLiteral("false")));
+        if (minutesAgo >= 0)
+            runTask(secureStorage().write(PrefKeys::lastSyncTimestamp, last.toIsoString()));
+        if (signedIn)
+            signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
+
+        runTask(SyncManager::syncIfNeeded(*m_c));
+        QCOMPARE(noteWrites(m_account->cloud), syncs ? 1 : 0);
+        const std::optional<DateTime> now = m_c->read(lastSyncProvider).state();
+        if (syncs) {
+            QVERIFY(now && (minutesAgo < 0 || last < *now));
+            QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        } else {
+            QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::idle);
+        }
+    }
+
+    // A recording job and a star that land while the upload runs survive the sync's write-back; a
+    // cloud-only note arrives; a trashed note whose cloud copy exists comes back.
+    void changesDuringTheSyncSurvive()
+    {
+        signIn();
+        MeetingNote job = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("rec"), .processing = true})));
+        MeetingNote starred = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("star me")})));
+        MeetingNote trashed = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("trash")})));
+        runTask(notes().deleteNote(*trashed.id(), false));
+        m_account->cloud.putPlain("users/uidA/notes/" + *trashed.id(), {{"transcript", "trash"}});
+        m_account->cloud.putPlain("users/uidA/notes/cloud1", {{"transcript", "from the cloud"}});
+        // The cloud has a newer copy of the job's note (another device edited it).
+        m_account->cloud.putPlain("users/uidA/notes/" + *job.id(),
+                                  {{"transcript", "old cloud"}, {"updated_date", "2999-01-01T00:00:00Z"}});
+        m_account->cloud.addFault({.match = QStringLiteral("commit"), .delayMs = 300});
+
+        SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
+        std::optional<SyncCoordinator::Outcome> outcome;
+        auto running = storeWhenDone(coordinator.sync(), &outcome);
+        QTRY_VERIFY(m_account->cloud.calls.size() > 0 && coordinator.isRunning());
+        runTask(notes().updateNote(*job.id(), MeetingNote::Changes{.transcript = QStringLiteral("final transcript"),
+                                                                   .summary = std::optional<QString>(QStringLiteral("AI summary"))}
+                                                  .merged(MeetingNote::Changes::processingEnded())
+                                                  .merged({.processing = false})));
+        runTask(notes().toggleStar(*starred.id()));
+        // A second request joins the running one.
+        std::optional<SyncCoordinator::Outcome> joined;
+        auto second = storeWhenDone(coordinator.sync(), &joined);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() && joined.has_value(), 15000);
+        QVERIFY(outcome->ok);
+        QCOMPARE(joined->uploaded, outcome->uploaded);
+
+        MeetingNoteRepository &repo = m_c->read(meetingNoteRepositoryProvider);
+        const MeetingNote j = *repo.getById(*job.id());
+        QCOMPARE(j.transcript(), QStringLiteral("final transcript"));
+        QCOMPARE(j.summary(), std::optional<QString>(QStringLiteral("AI summary")));
+        QVERIFY(!j.processing());
+        QVERIFY(repo.getById(*starred.id())->starred());
+        QVERIFY(repo.getById(QStringLiteral("cloud1")));
+        QVERIFY(!repo.getById(*trashed.id())->deletedAt());
+    }
+
+    void refusedUploadIsAnErrorWithoutStamp()
+    {
+        signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
+        SyncCoordinator::Request request;
+        request.allowedLangs = {QStringLiteral("fr")};
+        const auto outcome = runTask(m_c->read(syncCoordinatorProvider).sync(request));
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.refusal, FirestoreSyncService::Refusal::SourceMissing);
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::error);
+        QVERIFY(!m_c->read(lastSyncProvider).state());
+    }
+
+    void forcedUpdate_data()
+    {
+        QTest::addColumn<qint64>("maxBuild");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("one build newer") << qint64(6) << true;
+        QTest::newRow("same build") << qint64(5) << false;
+    }
+    void forcedUpdate()
+    {
+        QFETCH(qint64, maxBuild);
+        QFETCH(bool, blocked);
+        m_account->cloud.putPlain("users/uidA/meta/app_version", {{"max_semver", "1.0.2"}, {"max_build", maxBuild}});
+        ForceUpdateNotifier &force = m_c->read(forceUpdateRequiredProvider);
+        signIn();
+        if (blocked)
+            QTRY_VERIFY(force.state());
+        runTask(force.check());
+        QCOMPARE(force.state(), blocked);
+        QCOMPARE(AppVersionService::instance().maxSemver(), std::optional<QString>(QStringLiteral("1.0.2")));
+
+        // An outdated copy only fetches: it writes no cloud note.
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
+        const auto outcome = runTask(m_c->read(syncCoordinatorProvider).sync());
+        QCOMPARE(outcome.fetchOnly, blocked);
+        QCOMPARE(noteWrites(m_account->cloud), blocked ? 0 : 1);
+    }
+
+    void stampRaisesOnlyWhenGreater_data()
+    {
+        QTest::addColumn<QString>("storedSemver");
+        QTest::addColumn<qint64>("storedBuild");
+        QTest::addColumn<QString>("maxSemver");
+        QTest::addColumn<qint64>("maxBuild");
+        QTest::newRow("no record") << "" << qint64(0) << "1.0.2" << qint64(5);
+        QTest::newRow("older build") << "1.0.2" << qint64(3) << "1.0.2" << qint64(5);
+        QTest::newRow("newer build stays") << "1.0.2" << qint64(7) << "1.0.2" << qint64(7);
+        QTest::newRow("newer version stays") << "1.0.10" << qint64(1) << "1.0.10" << qint64(1);
+    }
+    void stampRaisesOnlyWhenGreater()
+    {
+        QFETCH(QString, storedSemver);
+        QFETCH(qint64, storedBuild);
+        QFETCH(QString, maxSemver);
+        QFETCH(qint64, maxBuild);
+        const QString path = QStringLiteral("users/uidA/meta/app_version");
+        if (!storedSemver.isEmpty())
+            m_account->cloud.putPlain(path, {{"max_semver", storedSemver}, {"max_build", storedBuild}});
+        signIn();
+        runTask(AppVersionService::instance().stampVersion());
+        const QVariantMap doc = m_account->cloud.plain(path);
+        QCOMPARE(doc.value("max_semver").toString(), maxSemver);
+        QCOMPARE(doc.value("max_build").toLongLong(), maxBuild);
+        QCOMPARE(doc.value("last_seen_semver").toString(), QStringLiteral("1.0.2"));
+        QCOMPARE(doc.value("last_seen_build").toLongLong(), qint64(5));
+        QVERIFY(m_account->cloud.kinds().contains(QStringLiteral("beginTransaction")));
+    }
+
+    void compareSemver_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("1.2 = 1.2.0") << "1.2" << "1.2.0" << 0;
+        QTest::newRow("1.10.0 > 1.9.9") << "1.10.0" << "1.9.9" << 1;
+        QTest::newRow("2.0.0 > 1.99.99") << "2.0.0" << "1.99.99" << 1;
+        QTest::newRow("fourth piece ignored") << "1.2.3.9" << "1.2.3.1" << 0;
+        QTest::newRow("3-beta counts 0") << "1.2.3-beta" << "1.2.0" << 0;
+    }
+    void compareSemver()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const int r = AppVersionService::compareSemver(a, b);
+        QCOMPARE((r > 0) - (r < 0), sign);
+    }
+};
+
+QTEST_MAIN(SyncManagerTest)
+#include "sync_manager_test.moc"

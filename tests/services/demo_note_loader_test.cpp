@@ -1,0 +1,93 @@
+#include "services/demo_note_loader.h"
+#include "services/document_store.h"
+
+#include "coro_test.h"
+#include "fake_cloud.h"
+#include "log_capture.h"
+
+#include <QTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+class DemoNoteLoaderTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FakeCloud> m_cloud;
+
+    MeetingNote load(const QString &code)
+    {
+        DemoNoteLoader loader([]() -> DocumentStore & { return DocumentStore::instance(); });
+        return runTask(loader.load(code));
+    }
+
+private slots:
+    void init()
+    {
+        m_cloud = std::make_unique<FakeCloud>();
+        m_cloud->pointDeploymentHere();
+    }
+    void cleanup() { m_cloud.reset(); }
+
+    void missingDocumentGivesTheSampleQuietly()
+    {
+        LogCapture log;
+        const MeetingNote n = load(QStringLiteral("ja"));
+        QCOMPARE(n, DemoNoteLoader::builtInSample());
+        QCOMPARE(n.category(), QStringLiteral("standup"));
+        QCOMPARE(n.points().size(), 11);
+        QCOMPARE(n.participants().size(), 4);
+        QCOMPARE(n.tags().size(), 7);
+        QCOMPARE(n.durationSeconds(), std::optional<double>(480.0));
+        QCOMPARE(n.transcript().split(QStringLiteral("\n\n")).size(), 11);
+        QSet<QString> types;
+        for (const MeetingPoint &p : n.points())
+            types.insert(p.type);
+        QCOMPARE(types.size(), 4);
+        QVERIFY(!n.id() && !n.createdDate() && !n.processing());
+        QVERIFY(!log.contains(QStringLiteral("[Demo]")));
+        QVERIFY(m_cloud->calls.last().path.endsWith(QStringLiteral("config/demo_notes/languages/ja")));
+    }
+
+    void automaticDetectionReadsEnglish()
+    {
+        load(QString());
+        QVERIFY(m_cloud->calls.last().path.endsWith(QStringLiteral("languages/en")));
+    }
+
+    void documentFieldsFillTheNote()
+    {
+        m_cloud->putPlain(QStringLiteral("config/demo_notes/languages/en"),
+                          {{"title", "Cloud title"},
+                           {"duration_seconds", qint64(600)},
+                           {"points", QVariantList{QVariantMap{{"text", "no type"}}, QVariantMap{{"type", "action"}}}}});
+        const MeetingNote n = load(QStringLiteral("en"));
+        QCOMPARE(n.title(), std::optional<QString>(QStringLiteral("Cloud title")));
+        QCOMPARE(n.durationSeconds(), std::optional<double>(600.0));
+        QCOMPARE(n.points(), (QList<MeetingPoint>{{QStringLiteral("discussion"), QStringLiteral("no type")},
+                                                  {QStringLiteral("action"), QString()}}));
+        QCOMPARE(n.transcript(), DemoNoteLoader::builtInSample().transcript());
+    }
+
+    void wronglyTypedFieldOrFailureGivesTheSample_data()
+    {
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<int>("status");
+        QTest::newRow("number title") << QVariantMap{{"title", qint64(3)}} << 0;
+        QTest::newRow("tag not text") << QVariantMap{{"tags", QVariantList{true}}} << 0;
+        QTest::newRow("offline") << QVariantMap{{"title", "x"}} << 503;
+    }
+    void wronglyTypedFieldOrFailureGivesTheSample()
+    {
+        QFETCH(QVariantMap, fields);
+        QFETCH(int, status);
+        m_cloud->putPlain(QStringLiteral("config/demo_notes/languages/fr"), fields);
+        m_cloud->failStatus = status;
+        LogCapture log;
+        QCOMPARE(load(QStringLiteral("fr")), DemoNoteLoader::builtInSample());
+        QVERIFY(log.contains(QStringLiteral("[Demo] Firestore fetch failed (fr): ")));
+    }
+};
+
+QTEST_MAIN(DemoNoteLoaderTest)
+#include "demo_note_loader_test.moc"
