@@ -84,6 +84,43 @@ int AppVersionService::compareSemver(const QString &a, const QString &b)
     return 0;
 }
 
+namespace {
+
+// The stamp's transaction body. Its inputs are parameters, so the coroutine frame owns them: a capturing
+// coroutine lambda would read them from a closure that may be gone before it ends.
+[[nodiscard]] QCoro::Task<void> stampIn(DocumentTransaction &tx, QString path, QString v, int b)
+{
+    const std::optional<Document> doc = co_await tx.get(path);
+    QString storedVersion = QStringLiteral("0.0.0");
+    qint64 storedBuild = 0;
+    if (doc) {
+        const QVariant semver = doc->fields.value(QStringLiteral("max_semver"));
+        const QVariant build = doc->fields.value(QStringLiteral("max_build"));
+        if (semver.isValid() && !semver.isNull()) {
+            if (semver.metaType() != QMetaType::fromType<QString>())
+                throw std::runtime_error("max_semver is not text");
+            storedVersion = semver.toString();
+        }
+        if (build.isValid() && !build.isNull()) {
+            if (build.metaType() != QMetaType::fromType<qint64>())
+                throw std::runtime_error("max_build is not an integer");
+            storedBuild = build.toLongLong();
+        }
+    }
+    const int cmp = AppVersionService::compareSemver(v, storedVersion);
+    const bool raise = cmp > 0 || (cmp == 0 && storedBuild < b);
+    QVariantMap fields{{QStringLiteral("last_seen_semver"), v},
+                       {QStringLiteral("last_seen_build"), qint64(b)},
+                       {QStringLiteral("last_seen_at"), DocumentStore::serverTimestamp()}};
+    if (raise) {
+        fields.insert(QStringLiteral("max_semver"), v);
+        fields.insert(QStringLiteral("max_build"), qint64(b));
+    }
+    tx.merge(path, fields);
+}
+
+} // namespace
+
 QCoro::Task<void> AppVersionService::stampVersion()
 {
     const std::optional<QString> path = metaDocument();
@@ -92,35 +129,10 @@ QCoro::Task<void> AppVersionService::stampVersion()
     try {
         const QString v = co_await currentSemver();
         const int b = co_await currentBuild();
-        co_await DocumentStore::instance().runTransaction([path = *path, v, b](DocumentTransaction &tx) -> QCoro::Task<void> {
-            const std::optional<Document> doc = co_await tx.get(path);
-            QString storedVersion = QStringLiteral("0.0.0");
-            qint64 storedBuild = 0;
-            if (doc) {
-                const QVariant semver = doc->fields.value(QStringLiteral("max_semver"));
-                const QVariant build = doc->fields.value(QStringLiteral("max_build"));
-                if (semver.isValid() && !semver.isNull()) {
-                    if (semver.metaType() != QMetaType::fromType<QString>())
-                        throw std::runtime_error("max_semver is not text");
-                    storedVersion = semver.toString();
-                }
-                if (build.isValid() && !build.isNull()) {
-                    if (build.metaType() != QMetaType::fromType<qint64>())
-                        throw std::runtime_error("max_build is not an integer");
-                    storedBuild = build.toLongLong();
-                }
-            }
-            const int cmp = compareSemver(v, storedVersion);
-            const bool raise = cmp > 0 || (cmp == 0 && storedBuild < b);
-            QVariantMap fields{{QStringLiteral("last_seen_semver"), v},
-                               {QStringLiteral("last_seen_build"), qint64(b)},
-                               {QStringLiteral("last_seen_at"), DocumentStore::serverTimestamp()}};
-            if (raise) {
-                fields.insert(QStringLiteral("max_semver"), v);
-                fields.insert(QStringLiteral("max_build"), qint64(b));
-            }
-            tx.merge(path, fields);
-        });
+        // Named before it is awaited: GCC 12 mishandles temporaries inside a co_await.
+        auto stamping = DocumentStore::instance().runTransaction(
+            [path = *path, v, b](DocumentTransaction &tx) { return stampIn(tx, path, v, b); });
+        co_await std::move(stamping);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[AppVersion] stampVersion failed: ") + QString::fromUtf8(e.what()));
     }
