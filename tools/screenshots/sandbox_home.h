@@ -20,6 +20,8 @@ inline void useSandboxHome(const QString &root)
     qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
     // Online without asking the network, so no offline strip shows.
     qputenv("NORVEL_CONNECTIVITY_HOST", "localhost");
+    // No notices from the real cloud: their poll meets a closed local port (or a fake cloud set up later).
+    qputenv("NORVEL_FIRESTORE_BASE_URL", "http://127.0.0.1:9/v1");
     Deployment::reload();
     AppPaths::ensurePrivateDir(AppPaths::libraryDir());
     QFile model(WhisperService::modelFilePath());
