@@ -11,6 +11,7 @@
 #include "presentation/shared/admin_notice_banner.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/notifications_screen.h"
+#include "presentation/shared/page_navigator.h"
 #include "sandbox_home.h"
 
 #include <QApplication>
@@ -72,7 +73,8 @@ int main(int argc, char **argv)
         window.setCentralWidget(shell);
         window.resize(width, height);
         window.show();
-        QTest::qWaitFor([&] { return shell->noticeBanner()->count() == 3; }, 10000);
+        if (!QTest::qWaitFor([&] { return shell->noticeBanner()->count() == 3; }, 10000))
+            qWarning("the notices did not arrive");
         AdminNoticeBanner *banner = shell->noticeBanner();
         banner->rotationTimer().stop();
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -82,7 +84,7 @@ int main(int argc, char **argv)
             banner->rotationTimer().stop();
             shootWindow(&window, out + QStringLiteral("/notice_banner_%1_%2.png").arg(severities[i], theme), 900);
         }
-        NotificationsScreen::push(shell->captureScreen(), container);
+        shell->navigator()->push(new NotificationsScreen(container));
         shootWindow(&window, out + QStringLiteral("/notifications_%1.png").arg(theme), 900);
     }
     return 0;

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -170,6 +171,20 @@ private Q_SLOTS:
         QVERIFY(sheet->cancelButton());
         QVERIFY(!sheet->linkButton());
         QVERIFY(sheet->publishedLabel()->text().contains(QLatin1Char(' ')));
+        // Dragged between 30 % and 90 % of the window height.
+        const auto drag = [&](int dy) {
+            const QPoint from(panel->width() / 2, sheet->geometry().top() + 10);
+            QTest::mousePress(panel, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)), panel->mapToGlobal(QPointF(from + QPoint(0, dy))),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(panel, &move);
+            QTest::mouseRelease(panel, Qt::LeftButton, {}, from + QPoint(0, dy));
+        };
+        drag(-m_window->height());
+        QCOMPARE(panel->extent(), 0.9);
+        drag(m_window->height() * 6 / 10);
+        QCOMPARE(panel->extent(), 0.3);
+        QVERIFY(m_window->findChild<NoticeDetailSheet *>());
         sheet->cancelButton()->click();
         QTRY_VERIFY(!m_window->findChild<NoticeDetailSheet *>());
         QCOMPARE(m_banner->count(), 3);

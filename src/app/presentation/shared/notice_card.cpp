@@ -63,7 +63,7 @@ NoticeCard::NoticeCard(ProviderContainer &container, const AdminNotice &notice, 
 
     if (notice.actionUrl) {
         m_link = new NoticeLinkButton(container, *notice.actionUrl, this);
-        v->addWidget(m_link, 0, Qt::AlignLeft);
+        v->addWidget(m_link, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     }
 }
 

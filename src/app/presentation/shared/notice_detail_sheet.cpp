@@ -70,7 +70,7 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
 
     if (m_notice.actionUrl) {
         m_link = new NoticeLinkButton(container, *m_notice.actionUrl, column);
-        v->addWidget(m_link, 0, Qt::AlignLeft);
+        v->addWidget(m_link, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     }
 
     auto *buttons = new QHBoxLayout;
