@@ -50,10 +50,8 @@ void seed(test::FakeCloud &cloud)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotOptions shots = shotOptions(argc, argv);
+    const QString &out = shots.out;
 
     for (const bool dark : {false, true}) {
         QTemporaryDir home;
@@ -62,17 +60,12 @@ int main(int argc, char **argv)
         cloud.pointDeploymentHere();
         seed(cloud);
         test::MemorySecureStoreGuard store;
-        store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        store.store->entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+        settlePreferences(store.store->entries);
         ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
 
         ProviderContainer container;
         QMainWindow window;
-        window.setPalette(ThemeController::instance().current().palette());
-        auto *shell = new HomeShell(container);
-        window.setCentralWidget(shell);
-        window.resize(width, height);
-        window.show();
+        HomeShell *shell = showHomeShell(window, container, shots);
         if (!QTest::qWaitFor([&] { return shell->noticeBanner()->count() == 3; }, 10000))
             qWarning("the notices did not arrive");
         AdminNoticeBanner *banner = shell->noticeBanner();
