@@ -34,7 +34,6 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
     h->setContentsMargins(8, 8, 12, 8);
     m_back = new QPushButton(AppIcons::icon(QStringLiteral("arrow_back"), c.textPrimary, 20), QString(), bar);
     m_back->setObjectName(QStringLiteral("back"));
-    m_back->setToolTip(AppTr::t(QStringLiteral("back")));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setFixedSize(40, 40);
     m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
@@ -42,15 +41,15 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
         if (PageNavigator *nav = PageNavigator::of(this))
             nav->pop(this);
     });
-    auto *title = new QLabel(AppTr::t(QStringLiteral("notificationsTitle")), bar);
-    title->setObjectName(QStringLiteral("title"));
-    QFont tf = title->font();
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("title"));
+    QFont tf = m_title->font();
     tf.setPixelSize(20);
     tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    SheetParts::setTextColor(title, c.textPrimary);
+    m_title->setFont(tf);
+    SheetParts::setTextColor(m_title, c.textPrimary);
     h->addWidget(m_back);
-    h->addWidget(title, 1);
+    h->addWidget(m_title, 1);
     v->addWidget(bar);
 
     m_body = new QStackedWidget(this);
@@ -74,13 +73,13 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
         auto *icon = new QLabel(m_empty);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(AppIcons::pixmap(QStringLiteral("notifications_off"), c.textTertiary, 48, devicePixelRatioF()));
-        auto *text = SheetParts::plainLabel(AppTr::t(QStringLiteral("notificationsEmpty")), m_empty);
-        text->setObjectName(QStringLiteral("emptyText"));
-        text->setAlignment(Qt::AlignCenter);
-        SheetParts::setTextColor(text, c.textSecondary);
+        m_emptyText = SheetParts::plainLabel(QString(), m_empty);
+        m_emptyText->setObjectName(QStringLiteral("emptyText"));
+        m_emptyText->setAlignment(Qt::AlignCenter);
+        SheetParts::setTextColor(m_emptyText, c.textSecondary);
         e->addWidget(icon);
         e->addSpacing(12);
-        e->addWidget(text);
+        e->addWidget(m_emptyText);
         e->addStretch(2);
     }
     auto *scroll = SheetParts::rowScroller(m_body);
@@ -135,6 +134,10 @@ QList<NoticeCard *> NotificationsScreen::cards() const
 
 void NotificationsScreen::refresh()
 {
+    // Rebuilt on every change of the history and of the UI language.
+    m_title->setText(AppTr::t(QStringLiteral("notificationsTitle")));
+    m_back->setToolTip(AppTr::t(QStringLiteral("back")));
+    m_emptyText->setText(AppTr::t(QStringLiteral("notificationsEmpty")));
     const auto &state = m_container.read(adminNoticeHistoryProvider).state();
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {

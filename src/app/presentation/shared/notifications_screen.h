@@ -38,6 +38,8 @@ private:
 
     ProviderContainer &m_container;
     QPushButton *m_back;
+    QLabel *m_title;
+    QLabel *m_emptyText;
     QStackedWidget *m_body;
     QWidget *m_loading;
     QLabel *m_error;
