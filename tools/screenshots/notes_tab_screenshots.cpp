@@ -73,10 +73,7 @@ QList<MeetingNote> sampleNotes()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const auto [out, width, height] = shotOptions(argc, argv);
 
     for (const bool dark : {false, true}) {
         for (const bool empty : {false, true}) {

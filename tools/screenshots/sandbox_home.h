@@ -5,6 +5,7 @@
 #include "services/whisper_service.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTest>
@@ -24,6 +25,21 @@ inline void useSandboxHome(const QString &root)
     AppPaths::ensurePrivateDir(AppPaths::libraryDir());
     QFile model(WhisperService::modelFilePath());
     model.open(QIODevice::WriteOnly);
+}
+
+// The tools' command line: <output folder> [width height]; the folder is made.
+struct ShotOptions
+{
+    QString out;
+    int width;
+    int height;
+};
+inline ShotOptions shotOptions(int argc, char **argv)
+{
+    ShotOptions o{argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots"),
+                  argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430, argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932};
+    QDir().mkpath(o.out);
+    return o;
 }
 
 // Waits for the animations to settle into a frame, then saves the window as a picture.

@@ -59,14 +59,6 @@ public:
 
 const QString kNotes = QStringLiteral("GET /projects/norvelo-app/databases/(default)/documents/users/uidA/notes");
 
-int noteWrites(const FakeCloud &cloud)
-{
-    int n = 0;
-    for (const auto &call : cloud.calls)
-        n += call.kind == QStringLiteral("commit") && call.path.contains(QStringLiteral("/notes/")) ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 class AccountControllerTest : public QObject

@@ -1,5 +1,6 @@
 #include "presentation/account/account_tab.h"
 
+#include "presentation/account/account_style.h"
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
 #include "config/sync_providers.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr QRgb kAccent = 0xFFF87171;
 constexpr int kAvatar = 48;
 
-void setLook(QLabel *l, int px, QFont::Weight weight, const QColor &color)
-{
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-}
 
 // A surface card with a border, for the account row.
 class Card : public QWidget
@@ -43,17 +34,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const EchoColors &c = colors();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        p.fillPath(card, c.surface);
-        p.setPen(QPen(c.border, 1));
-        p.drawPath(card);
-    }
+    void paintEvent(QPaintEvent *) override { AccountStyle::paintCard(this, colors().border); }
 };
 
 QPixmap placeholder(qreal dpr)
@@ -170,7 +151,7 @@ void AccountTab::refresh()
     const bool signedIn = m_container.read(isSignedInProvider).state();
     const bool syncing = m_container.read(syncStateProvider).state() == SyncState::syncing;
     m_header->setText(AppTr::t(QStringLiteral("account")));
-    setLook(m_header, 13, QFont::DemiBold, c.textTertiary);
+    AccountStyle::setLook(m_header, 13, QFont::DemiBold, c.textTertiary);
 
     if (!signedIn) {
         m_avatarUrl.clear();
@@ -195,8 +176,8 @@ void AccountTab::refresh()
         m_avatar->setPixmap(m_avatarImage.isNull() ? placeholder(devicePixelRatioF())
                                                    : roundPicture(m_avatarImage, devicePixelRatioF()));
     }
-    setLook(m_name, 16, QFont::DemiBold, c.textPrimary);
-    setLook(m_email, 13, QFont::Normal, c.textSecondary);
+    AccountStyle::setLook(m_name, 16, QFont::DemiBold, c.textPrimary);
+    AccountStyle::setLook(m_email, 13, QFont::Normal, c.textSecondary);
 
     m_signIn->setVisible(!signedIn);
     m_signIn->setText(AppTr::t(QStringLiteral("signIn")));

@@ -1,5 +1,6 @@
 #include "presentation/account/cloud_storage_meter.h"
 
+#include "presentation/account/account_style.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
@@ -33,16 +34,6 @@ QColor levelColor(SyncLanguageSelection::SizeLevel level)
     return QColor::fromRgba(kAccent);
 }
 
-void setLook(QLabel *l, int px, QFont::Weight weight, const QColor &color)
-{
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-}
 
 // The thin bar, filled to its fraction.
 class Bar : public QWidget
@@ -105,13 +96,13 @@ void CloudStorageMeter::setBytes(qint64 bytes)
                                                                         : QStringLiteral("cloud");
     m_icon->setPixmap(AppIcons::pixmap(icon, color, 20, devicePixelRatioF()));
     m_title->setText(AppTr::t(QStringLiteral("cloudStorageTitle")));
-    setLook(m_title, 15, QFont::DemiBold, c.textPrimary);
+    AccountStyle::setLook(m_title, 15, QFont::DemiBold, c.textPrimary);
     m_size->setText(formatFileSize(bytes) + QStringLiteral(" / 20 MB"));
-    setLook(m_size, 14, normal ? QFont::Normal : QFont::DemiBold, color);
+    AccountStyle::setLook(m_size, 14, normal ? QFont::Normal : QFont::DemiBold, color);
     m_hint->setText(AppTr::t(lv == SyncLanguageSelection::SizeLevel::over   ? QStringLiteral("cloudStorageOverCap")
                              : lv == SyncLanguageSelection::SizeLevel::near ? QStringLiteral("cloudStorageNearCap")
                                                                             : QStringLiteral("cloudStorageHint")));
-    setLook(m_hint, 12, QFont::Normal, normal ? c.textTertiary : color);
+    AccountStyle::setLook(m_hint, 12, QFont::Normal, normal ? c.textTertiary : color);
     auto *bar = static_cast<Bar *>(m_bar);
     bar->fraction = std::clamp(double(bytes) / double(SyncPayloadEstimator::syncPayloadHardCapBytes), 0.0, 1.0);
     bar->color = color;
@@ -121,14 +112,7 @@ void CloudStorageMeter::setBytes(qint64 bytes)
 
 void CloudStorageMeter::paintEvent(QPaintEvent *)
 {
-    const EchoColors &c = colors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(card, c.surface);
-    p.setPen(QPen(level() == SyncLanguageSelection::SizeLevel::over ? QColor::fromRgba(kRed) : c.border, 1));
-    p.drawPath(card);
+    AccountStyle::paintCard(this, level() == SyncLanguageSelection::SizeLevel::over ? QColor::fromRgba(kRed) : colors().border);
 }
 
 } // namespace norvel

@@ -1,5 +1,6 @@
 #include "presentation/account/cloud_sync_card.h"
 
+#include "presentation/account/account_style.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
@@ -19,16 +20,6 @@ constexpr QRgb kAccent = 0xFFF87171;
 constexpr QRgb kRed = 0xFFEF4444;
 constexpr QRgb kGreen = 0xFF22C55E;
 
-void setLook(QLabel *l, int px, QFont::Weight weight, const QColor &color)
-{
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-}
 } // namespace
 
 CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
@@ -91,11 +82,11 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
     m_icon->setPixmap(AppIcons::pixmap(enabled ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
                                        enabled ? QColor::fromRgba(kAccent) : c.textTertiary, 24, devicePixelRatioF()));
     m_title->setText(AppTr::t(QStringLiteral("cloudSyncTitle")));
-    setLook(m_title, 16, QFont::DemiBold, c.textPrimary);
+    AccountStyle::setLook(m_title, 16, QFont::DemiBold, c.textPrimary);
     m_status->setText(enabled ? AppTr::t(QStringLiteral("lastSyncLabel")) + QStringLiteral(": ")
                                     + lastSyncLabel(lastSync, DateTime::nowLocal())
                               : AppTr::t(QStringLiteral("disabledTapToEnable")));
-    setLook(m_status, 13, QFont::Normal, c.textTertiary);
+    AccountStyle::setLook(m_status, 13, QFont::Normal, c.textTertiary);
     if (state == SyncState::success)
         m_mark->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), QColor::fromRgba(kGreen), 20, devicePixelRatioF()));
     else if (state == SyncState::error)
@@ -128,15 +119,9 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
 
 void CloudSyncCard::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(card, colors().surface);
     QColor border = QColor::fromRgba(kAccent);
     border.setAlphaF(0.3f);
-    p.setPen(QPen(border, 1));
-    p.drawPath(card);
+    AccountStyle::paintCard(this, border);
 }
 
 void CloudSyncCard::mousePressEvent(QMouseEvent *e)

@@ -1,5 +1,7 @@
 #include "presentation/account/usage_card.h"
 
+#include "presentation/account/account_style.h"
+
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
@@ -23,13 +25,7 @@ QLabel *text(const QString &t, QWidget *parent, int px, QFont::Weight weight, co
 {
     auto *l = new QLabel(t, parent);
     l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    AccountStyle::setLook(l, px, weight, color);
     return l;
 }
 
@@ -171,14 +167,7 @@ void UsageCard::setUsage(const MonthlyUsage &u)
 
 void UsageCard::paintEvent(QPaintEvent *)
 {
-    const EchoColors &c = colors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(card, c.surface);
-    p.setPen(QPen(c.border, 1));
-    p.drawPath(card);
+    AccountStyle::paintCard(this, colors().border);
 }
 
 } // namespace norvel
