@@ -6,6 +6,7 @@
 #include "presentation/account/account_tab.h"
 #include "presentation/account/cloud_storage_meter.h"
 #include "presentation/account/cloud_sync_card.h"
+#include "presentation/account/email_sign_in_dialog.h"
 #include "presentation/account/usage_card.h"
 
 #include "cloud_account_fixture.h"
@@ -14,6 +15,7 @@
 #include "memory_secure_store.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -118,6 +120,35 @@ private Q_SLOTS:
         const DateTime now = DateTime::nowUtc();
         QCOMPARE(CloudSyncCard::lastSyncLabel(now.addUs(-secondsAgo * 1000000), now), label);
         QCOMPARE(CloudSyncCard::lastSyncLabel(std::nullopt, now), QStringLiteral("Never synced"));
+    }
+
+    // Blank after trimming: the dialog stays open; flipping to sign-up keeps what was typed.
+    void emailDialogForm()
+    {
+        QWidget parent;
+        parent.resize(390, 700);
+        parent.show();
+        std::optional<std::optional<AccountUi::EmailForm>> answer;
+        auto asking = storeWhenDone(EmailSignInDialog::ask(&parent), &answer);
+        EmailSignInDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = parent.findChild<EmailSignInDialog *>()));
+        QCOMPARE(dialog->passwordField()->echoMode(), QLineEdit::Password);
+        dialog->emailField()->setText(QStringLiteral("  a@example.test  "));
+        dialog->passwordField()->setText(QStringLiteral("   "));
+        dialog->confirmButton()->click();
+        QTest::qWait(50);
+        QVERIFY(!answer.has_value());
+        QVERIFY(dialog->isVisible());
+        dialog->switchLink()->click();
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Create Account"));
+        QCOMPARE(dialog->emailField()->text(), QStringLiteral("  a@example.test  "));
+        dialog->passwordField()->setText(QStringLiteral(" pw-1 "));
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(answer->has_value());
+        QCOMPARE((*answer)->email, QStringLiteral("a@example.test"));
+        QCOMPARE((*answer)->password, QStringLiteral("pw-1"));
+        QVERIFY((*answer)->signUp);
     }
 
     // The screen: the empty library's meter, the card only while signed in, the segment kept.
