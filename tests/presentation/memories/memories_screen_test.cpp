@@ -151,7 +151,7 @@ private Q_SLOTS:
     {
         Screen s({at("a", minutesAgo(1))});
         QVERIFY(!s.screen->syncButton()->isVisibleTo(s.screen));
-        s.lib.container->read(authStateProvider).setState(CloudUser{.uid = QStringLiteral("u1")});
+        s.lib.container->read(authStateProvider).setState(CloudUser{.uid = QStringLiteral("u1"), .email = {}, .displayName = {}, .photoUrl = {}});
         QVERIFY(s.screen->syncButton()->isVisibleTo(s.screen));
         QCOMPARE(s.screen->syncButton()->text(), QStringLiteral("Sync"));
         s.lib.container->read(syncStateProvider).setState(SyncState::syncing);

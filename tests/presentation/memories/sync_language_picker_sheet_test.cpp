@@ -16,9 +16,11 @@ using namespace norvel::test;
 namespace {
 MeetingNote withVersions(const QString &transcript, const QStringList &codes)
 {
+    NoteVariant version;
+    version.transcript = QStringLiteral("v");
     OrderedMap<NoteVariant> variants;
     for (const QString &code : codes)
-        variants.insert(code, NoteVariant{.transcript = QStringLiteral("v")});
+        variants.insert(code, version);
     return MeetingNote({.id = transcript, .transcript = transcript, .variantsByLang = variants});
 }
 } // namespace

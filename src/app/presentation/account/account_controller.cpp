@@ -22,7 +22,7 @@ QString errorText(const std::exception &e)
 // The authorization service's unspecified failure (code 1000) on Apple's side.
 bool isAppleUnavailable(const QString &error)
 {
-    return error.contains(QStringLiteral("AuthorizationError")) && error.contains(QStringLiteral("1000"))
+    return (error.contains(QStringLiteral("AuthorizationError")) && error.contains(QStringLiteral("1000")))
            || error.contains(QStringLiteral("error 1000"));
 }
 } // namespace
