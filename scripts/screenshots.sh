@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Draws the Record tab idle, recording and paused, and the Notes tab (library, selection, tag sheet,
-# trash, empty), the admin notice banner and the notifications screen, in the light and the dark theme,
-# under Xvfb into docs/screenshots/record_<state>_<theme>.png, notes_<state>_<theme>.png,
-# notice_banner_<severity>_<theme>.png and notifications_<theme>.png. Usage: scripts/screenshots.sh [width height]
+# Draws every screen's pictures in the light and the dark theme under Xvfb into docs/screenshots/: the Record
+# tab, the Notes tab, the note detail screen, the admin notice banner and the notifications screen, the feedback
+# bubble and sheets, and the More tab. Usage: scripts/screenshots.sh [width height]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-cmake --build "${BUILD_DIR:-build}" --target record_tab_screenshots notes_tab_screenshots notice_screenshots
 BUILD_DIR="${BUILD_DIR:-build}"
+TOOLS=(record_tab_screenshots notes_tab_screenshots note_detail_screenshots notice_screenshots more_tab_screenshots)
+for t in feedback_screenshots settings_screenshots; do
+  grep -q "add_executable($t " tools/screenshots/CMakeLists.txt && TOOLS+=("$t")
+done
+cmake --build "$BUILD_DIR" --target "${TOOLS[@]}"
 OUT="docs/screenshots"
 mkdir -p "$OUT"
 # A private HOME so nothing of the caller's keychain or settings shows in the pictures.
 export HOME="$(mktemp -d /tmp/norvel-shots.XXXXXX)"
 trap 'rm -rf "$HOME"' EXIT
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
-  "$BUILD_DIR/tools/screenshots/record_tab_screenshots" "$OUT" "${1:-430}" "${2:-932}"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
-  "$BUILD_DIR/tools/screenshots/notes_tab_screenshots" "$OUT" "${1:-430}" "${2:-932}"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
-  "$BUILD_DIR/tools/screenshots/notice_screenshots" "$OUT" "${1:-430}" "${2:-932}"
-ls -1 "$OUT"/record_*.png "$OUT"/notes_*.png "$OUT"/notice_banner_*.png "$OUT"/notifications_*.png
+for t in "${TOOLS[@]}"; do
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/tools/screenshots/$t" "$OUT" "${1:-430}" "${2:-932}"
+done
+ls -1 "$OUT"/*.png

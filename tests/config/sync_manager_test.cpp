@@ -15,16 +15,6 @@
 using namespace norvel;
 using namespace norvel::test;
 
-namespace {
-int noteWrites(const FakeCloud &cloud)
-{
-    int n = 0;
-    for (const auto &call : cloud.calls)
-        n += call.kind == QStringLiteral("commit") && call.path.contains(QStringLiteral("/notes/")) ? 1 : 0;
-    return n;
-}
-} // namespace
-
 class SyncManagerTest : public QObject
 {
     Q_OBJECT

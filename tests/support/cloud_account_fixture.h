@@ -37,4 +37,13 @@ public:
     FakeIdentity identity{cloud};
 };
 
+// How many commits wrote a note document (users/{uid}/notes/...).
+inline int noteWrites(const FakeCloud &cloud)
+{
+    int n = 0;
+    for (const auto &call : cloud.calls)
+        n += call.kind == QStringLiteral("commit") && call.path.contains(QStringLiteral("/notes/")) ? 1 : 0;
+    return n;
+}
+
 } // namespace norvel::test

@@ -9,12 +9,22 @@
 #include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
 
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QTimer>
 #include <QPointer>
 
 namespace norvel {
 
 int SyncManager::waitLimitMs = 5000;
+
+namespace {
+bool done(const QPromise<void> &p)
+{
+    return p.future().isFinished();
+}
+} // namespace
 
 QCoro::Task<void> SyncManager::initialize()
 {
@@ -49,9 +59,28 @@ QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
         QPointer<NotifierBase> alive(&auth);
         // Deciding on defaults (signed out, sync off, no last sync) at the first frame would skip or
         // force a sync for no reason; wait for the real values, within a limit.
-        const qint64 deadline = Clock::nowMs() + waitLimitMs;
-        while (alive && (auth.isLoading() || !enabled.isLoaded() || !lastSync.isLoaded()) && Clock::nowMs() < deadline)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        const auto ready = [&auth, &enabled, &lastSync] {
+            return !auth.isLoading() && enabled.isLoaded() && lastSync.isLoaded();
+        };
+        if (!ready()) {
+            // Woken by the restore (auth's change) and by each stored value's load, or by the limit.
+            auto waiting = std::make_shared<QPromise<void>>();
+            waiting->start();
+            QFuture<void> valuesRead = waiting->future();
+            auto ctx = std::make_unique<QObject>();
+            const auto check = [waiting, ready] {
+                if (ready() && !done(*waiting))
+                    waiting->finish();
+            };
+            QObject::connect(&auth, &NotifierBase::changed, ctx.get(), check);
+            QObject::connect(&enabled, &NotifierBase::loaded, ctx.get(), check);
+            QObject::connect(&lastSync, &NotifierBase::loaded, ctx.get(), check);
+            QTimer::singleShot(waitLimitMs, ctx.get(), [waiting] {
+                if (!done(*waiting))
+                    waiting->finish();
+            });
+            co_await valuesRead;
+        }
         if (!alive)
             co_return;
         if (!container.read(isSignedInProvider).state() || !enabled.state())

@@ -24,17 +24,23 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
         QFuture<Outcome> joined = m_running->future();
         co_return co_await joined;
     }
+    if (m_signingOut > 0) {
+        Outcome refused;
+        refused.refusal = FirestoreSyncService::Refusal::SignedOut;
+        co_return refused;
+    }
     auto promise = std::make_shared<QPromise<Outcome>>();
     promise->start();
     m_running = promise;
     QPointer<SyncCoordinator> alive(this);
     m_with.setState(SyncState::syncing);
+    const std::optional<QString> startUid = m_with.uid();
 
     Outcome outcome;
-    const int attempts = std::max(1, request.attempts);
+    const int attempts = 1 + int(request.retryDelaysMs.size());
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         try {
-            outcome = co_await runOnce(request);
+            outcome = co_await runOnce(request, attempt);
         } catch (const std::exception &e) {
             outcome = Outcome{};
             outcome.error = QString::fromUtf8(e.what());
@@ -43,11 +49,22 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
             co_return outcome;
         if (outcome.ok || outcome.error.isEmpty() || attempt == attempts)
             break;
-        logLine(QStringLiteral("[Sync] attempt %1 failed: %2").arg(attempt).arg(outcome.error));
-        if (request.retryDelayMs > 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(request.retryDelayMs));
+        const int waitMs = request.retryDelaysMs.at(attempt - 1);
+        logLine(QStringLiteral("[Sync] Attempt %1 failed, retrying in %2s: %3")
+                    .arg(attempt)
+                    .arg(QString::number(waitMs / 1000.0))
+                    .arg(outcome.error));
+        if (m_with.sleep)
+            co_await m_with.sleep(waitMs);
+        else
+            co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
         if (!alive)
             co_return outcome;
+        // A retry never runs for an account other than the one the sync started with.
+        if (m_signingOut > 0 || m_with.uid() != startUid) {
+            logLine(QStringLiteral("[Sync] Signed out during the sync: no further attempt"));
+            break;
+        }
     }
     if (outcome.ok) {
         try {
@@ -66,7 +83,23 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
     co_return outcome;
 }
 
-QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &request)
+QCoro::Task<void> SyncCoordinator::beginSignOut()
+{
+    ++m_signingOut;
+    if (m_running) {
+        logLine(QStringLiteral("[Sync] Sign-out waits for the running sync"));
+        QFuture<Outcome> running = m_running->future();
+        co_await running;
+    }
+}
+
+void SyncCoordinator::endSignOut()
+{
+    if (m_signingOut > 0)
+        --m_signingOut;
+}
+
+QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &request, int attempt)
 {
     Outcome outcome;
     const std::optional<QString> uid = m_with.uid();
@@ -84,6 +117,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     if (!alive)
         throw std::runtime_error("sync stopped");
     const QList<MeetingNote> local = repo.listAll();
+    logLine(QStringLiteral("[Sync] Local notes to sync: %1 (attempt %2)").arg(local.size()).arg(attempt));
     FirestoreSyncService &service = m_with.service();
 
     outcome.fetchOnly = m_with.outdated && m_with.outdated();
@@ -98,7 +132,8 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     const QList<MeetingNote> remote = co_await service.fetchNotes();
     if (!alive)
         throw std::runtime_error("sync stopped");
-    if (m_with.uid() != uid)
+    // The same user must still be signed in, and no sign-out begun, before anything is written back.
+    if (m_with.uid() != uid || m_signingOut > 0)
         throw std::runtime_error("the account changed during the sync");
     outcome.fetched = remote.size();
     const QList<MeetingNote> merged = FirestoreSyncService::mergeNotes(local, remote);

@@ -38,13 +38,15 @@ public:
         std::function<bool()> outdated;
         std::function<void(SyncState)> setState;
         std::function<QCoro::Task<void>(DateTime)> markSynced;
+        // Waits between attempts; empty: a timer. Tests pass one that returns at once.
+        std::function<QCoro::Task<void>(int ms)> sleep;
     };
 
     struct Request
     {
         QStringList allowedLangs{QStringLiteral("__source__")};
-        int attempts = 1;     // a failed run (an exception) is tried again up to this many times in all
-        int retryDelayMs = 0; // between attempts
+        // A failed run (an exception) is tried once more after each of these waits.
+        QList<int> retryDelaysMs;
     };
 
     struct Outcome
@@ -64,13 +66,22 @@ public:
     [[nodiscard]] QCoro::Task<Outcome> sync(Request request);
     [[nodiscard]] QCoro::Task<Outcome> sync(); // the source fields only, one attempt
     bool isRunning() const { return m_running != nullptr; }
+    // Replaces the wait between attempts (tests record the waits instead of sleeping).
+    void setSleep(std::function<QCoro::Task<void>(int ms)> sleep) { m_with.sleep = std::move(sleep); }
+
+    // Sign-out: no new sync starts until endSignOut(), and the running one (if any) is waited for, so
+    // nothing writes notes back into the store while or after it is wiped.
+    [[nodiscard]] QCoro::Task<void> beginSignOut();
+    void endSignOut();
+    bool signingOut() const { return m_signingOut > 0; }
 
 private:
-    [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request);
+    [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request, int attempt);
     int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &merged);
 
     Collaborators m_with;
     std::shared_ptr<QPromise<Outcome>> m_running;
+    int m_signingOut = 0;
 };
 
 } // namespace norvel

@@ -3,6 +3,9 @@
 #include "config/demo_note_maker.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/notes_text_exporter.h"
+#include "config/sync_providers.h"
+#include "cloud_account_fixture.h"
+#include "memory_secure_store.h"
 #include "coro_test.h"
 #include "library_fixture.h"
 #include "log_capture.h"
@@ -46,6 +49,13 @@ struct FakeUi : LibraryUi
     {
         snacks << text;
         snackKinds << kind;
+    }
+    std::optional<QStringList> langAnswer;
+    QList<QList<MeetingNote>> pickedFrom;
+    QCoro::Task<std::optional<QStringList>> pickSyncLanguages(QList<MeetingNote> notes) override
+    {
+        pickedFrom << notes;
+        co_return langAnswer;
     }
     void openNote(const QString &id) override { opened << id; }
     void openTrash() override { opened << QStringLiteral("trash"); }
@@ -231,18 +241,44 @@ private Q_SLOTS:
         QCOMPARE(s.lib.container->read(filterTagProvider).state(), std::optional<QString>("x")); // filter kept
     }
 
-    void demoGoesThroughItsSeam()
+    // Without a cloud document for the language the built-in sample is stored and opened.
+    void demoNoteFromTheLoader()
     {
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
         Setup s({});
         runTask(s.ctl.generateDemo());
-        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Demo failed. Check your AI API key.: Not available in this version yet"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Demo note generated!"));
+        QCOMPARE(s.ui.opened.size(), 1);
+        const std::optional<MeetingNote> demo = s.lib.note(s.ui.opened[0]);
+        QVERIFY(demo);
+        QCOMPARE(demo->title(), DemoNoteLoader::builtInSample().title());
+        QCOMPARE(s.ctl.liveCount(), 1);
         QVERIFY(!s.ctl.generatingDemo());
+
         s.lib.container->read(demoNoteMakerProvider).create = []() -> QCoro::Task<std::optional<QString>> {
-            co_return QStringLiteral("demo-1");
+            co_return std::nullopt;
         };
         runTask(s.ctl.generateDemo());
-        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Demo note generated!"));
-        QCOMPARE(s.ui.opened, QStringList{"demo-1"});
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Demo failed. Check your AI API key.: Failed to create note"));
+    }
+
+    // The header's Sync: a dismissed sheet changes nothing; a chosen set goes to the one coordinator,
+    // whose refusal is told.
+    void syncAsksForLanguages()
+    {
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
+        Setup s({note("a")});
+        runTask(s.ctl.performSync());
+        QCOMPARE(s.ui.pickedFrom.size(), 1);
+        QCOMPARE(s.ui.pickedFrom[0].size(), 1);
+        QCOMPARE(s.lib.container->read(syncStateProvider).state(), SyncState::idle);
+        QVERIFY(s.ui.snacks.isEmpty());
+
+        s.ui.langAnswer = QStringList{QStringLiteral("__source__")};
+        runTask(s.ctl.performSync()); // signed out: nothing goes up
+        QCOMPARE(s.ui.snacks, QStringList{"Sync failed: Sign in to sync your notes"});
     }
 
     // The header count follows the list, also after the local wipe replaces it.

@@ -1,6 +1,8 @@
 #include "presentation/memories/memories_screen.h"
 
+#include "config/auth_providers.h"
 #include "config/filtered_notes_notifier.h"
+#include "config/sync_providers.h"
 #include "core/utils/clock.h"
 #include "coro_test.h"
 #include "library_fixture.h"
@@ -142,6 +144,20 @@ private Q_SLOTS:
         QCOMPARE(s.screen->listState(), QStringLiteral("empty"));
         QVERIFY(s.screen->demoButton()->isVisibleTo(s.screen));
         QCOMPARE(s.screen->demoButton()->text(), QStringLiteral("Try a Demo"));
+    }
+
+    // Sync sits in the header only while signed in, and takes no taps while any sync runs.
+    void syncButtonFollowsTheAccount()
+    {
+        Screen s({at("a", minutesAgo(1))});
+        QVERIFY(!s.screen->syncButton()->isVisibleTo(s.screen));
+        s.lib.container->read(authStateProvider).setState(CloudUser{.uid = QStringLiteral("u1"), .email = {}, .displayName = {}, .photoUrl = {}});
+        QVERIFY(s.screen->syncButton()->isVisibleTo(s.screen));
+        QCOMPARE(s.screen->syncButton()->text(), QStringLiteral("Sync"));
+        s.lib.container->read(syncStateProvider).setState(SyncState::syncing);
+        QVERIFY(!s.screen->syncButton()->isEnabled());
+        s.lib.container->read(syncStateProvider).setState(SyncState::error);
+        QVERIFY(s.screen->syncButton()->isEnabled());
     }
 
     // With the filtered tag gone from every note the bar stays, so the filter can still be cleared.

@@ -7,6 +7,8 @@
 #include "core/utils/recording_language.h"
 #include "note_detail_fixture.h"
 #include "presentation/memories/note_detail_controller.h"
+
+#include "config/sync_providers.h"
 #include "services/ai_exceptions.h"
 #include "services/m4a_encoder.h"
 #include "services/wav_reader.h"
@@ -360,8 +362,10 @@ private Q_SLOTS:
         runTask(s.controller->syncToCloud());
         QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Sign in to sync your notes"));
         s.fx.signIn();
+        // The default runs the one coordinator, which finds no cloud session behind this fixture's user.
         runTask(s.controller->syncToCloud());
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Sync failed: Not available in this version yet"));
+        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Sync failed: Sign in to sync your notes"));
+        QCOMPARE(s.fx.container().read(syncStateProvider).state(), SyncState::error);
         int calls = 0;
         std::optional<QString> outcome;
         s.fx.container().read(noteDetailActionsProvider).sync = [&]() -> QCoro::Task<std::optional<QString>> {

@@ -1,10 +1,240 @@
 #include "presentation/account/account_screen.h"
 
+#include "config/auth_providers.h"
+#include "config/note_providers.h"
+#include "config/sync_languages_notifier.h"
+#include "config/sync_providers.h"
+#include "core/l10n/app_locale_notifier.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
+#include "presentation/account/account_controller.h"
+#include "presentation/account/account_tab.h"
+#include "presentation/account/cloud_storage_meter.h"
+#include "presentation/account/cloud_sync_card.h"
+#include "presentation/account/email_sign_in_dialog.h"
+#include "presentation/account/help_segment.h"
+#include "presentation/account/provider_watch.h"
+#include "presentation/account/settings_segment.h"
+#include "presentation/account/sign_in_sheet.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/page_navigator.h"
+#include "presentation/shared/responsive_body.h"
+#include "presentation/shared/snack_bar.h"
+#include "presentation/shared/themed_dialog.h"
+#include "services/sync_payload_estimator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
 namespace norvel {
 
-AccountScreen::AccountScreen(QWidget *parent) : QWidget(parent)
+namespace {
+constexpr QRgb kDanger = 0xFFEF4444;
+constexpr QRgb kAmber = 0xFFF59E0B;
+
+QScrollArea *scroller(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+} // namespace
+
+AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_controller(new AccountController(container, *this, this))
 {
     setObjectName(QStringLiteral("AccountScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QWidget;
+    outer->addWidget(new ResponsiveBody(column, this));
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(16, 12, 16, 0);
+    v->setSpacing(12);
+
+    auto *bar = new QWidget(column);
+    bar->setObjectName(QStringLiteral("segmentBar"));
+    auto *h = new QHBoxLayout(bar);
+    h->setContentsMargins(4, 4, 4, 4);
+    h->setSpacing(4);
+    m_billingButton = new QPushButton(bar);
+    m_settingsButton = new QPushButton(bar);
+    for (QPushButton *b : {m_billingButton, m_settingsButton}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(38);
+        b->setIconSize(QSize(18, 18));
+        h->addWidget(b, 1);
+    }
+    m_billingButton->setObjectName(QStringLiteral("billingTab"));
+    m_settingsButton->setObjectName(QStringLiteral("settingsTab"));
+    connect(m_billingButton, &QPushButton::clicked, this, [this] { selectTab(0); });
+    connect(m_settingsButton, &QPushButton::clicked, this, [this] { selectTab(1); });
+    v->addWidget(bar);
+
+    m_pages = new QStackedWidget(column);
+    m_account = new AccountTab(container, nullptr);
+    m_pages->addWidget(scroller(m_account, m_pages));
+    auto *settings = new QWidget;
+    auto *sv = new QVBoxLayout(settings);
+    sv->setContentsMargins(0, 8, 0, 16);
+    sv->setSpacing(12);
+    m_syncBox = new QWidget(settings);
+    auto *syncV = new QVBoxLayout(m_syncBox);
+    syncV->setContentsMargins(0, 0, 0, 0);
+    syncV->setSpacing(12);
+    m_syncCard = new CloudSyncCard(m_syncBox);
+    m_meter = new CloudStorageMeter(m_syncBox);
+    syncV->addWidget(m_syncCard);
+    syncV->addWidget(m_meter);
+    sv->addWidget(m_syncBox);
+    sv->addWidget(SettingsSegment::create(container, settings));
+    sv->addStretch(1);
+    m_pages->addWidget(scroller(settings, m_pages));
+    v->addWidget(m_pages, 1);
+
+    connect(m_account, &AccountTab::signInRequested, this, [this] { unawaited(m_controller->signIn()); });
+    connect(m_account, &AccountTab::signOutRequested, this, [this] { unawaited(m_controller->confirmSignOut()); });
+    connect(m_account, &AccountTab::syncRequested, this, [this] {
+        if (m_container.read(syncStateProvider).state() != SyncState::syncing)
+            unawaited(m_controller->performSync());
+    });
+    connect(m_syncCard, &CloudSyncCard::syncRequested, this, [this] {
+        if (m_container.read(syncStateProvider).state() != SyncState::syncing)
+            unawaited(m_controller->performSync());
+    });
+    connect(m_syncCard, &CloudSyncCard::toggleRequested, this, [this] { unawaited(m_controller->toggleCloudSync()); });
+    connect(m_controller, &AccountController::signingOutChanged, this,
+            [this] { m_account->setSigningOut(m_controller->signingOut()); });
+
+    const auto sync = [this] { refreshSync(); };
+    watchAcrossRebuilds(this, container, isSignedInProvider, sync);
+    watchAcrossRebuilds(this, container, syncStateProvider, sync);
+    watchAcrossRebuilds(this, container, lastSyncProvider, sync);
+    watchAcrossRebuilds(this, container, cloudSyncEnabledProvider, sync);
+    watchAcrossRebuilds(this, container, syncLanguagesProvider, sync);
+    watchAcrossRebuilds(this, container, meetingNotesProvider, sync);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, [this] {
+        refreshTabs();
+        refreshSync();
+    });
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] {
+        refreshTabs();
+        refreshSync();
+        update();
+    });
+    refreshTabs();
+    refreshSync();
+}
+
+void AccountScreen::selectTab(int index)
+{
+    if (index == m_selected || index < 0 || index > 1)
+        return;
+    m_selected = index;
+    refreshTabs();
+}
+
+void AccountScreen::openHelp()
+{
+    if (PageNavigator *nav = PageNavigator::of(this))
+        nav->push(HelpSegment::create(m_container));
+}
+
+void AccountScreen::refreshTabs()
+{
+    const EchoColors &c = colors();
+    m_pages->setCurrentIndex(m_selected);
+    const auto style = [&](QPushButton *b, bool selected, const QString &icon, const QString &key) {
+        b->setText(AppTr::t(key));
+        b->setIcon(AppIcons::icon(icon, selected ? QColor(Qt::white) : c.textTertiary, 18));
+        b->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #F87171; color: white; border: none; "
+                                                   "border-radius: 10px; font-size: 14px; font-weight: 600; }")
+                                  : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                                                   "border-radius: 10px; font-size: 14px; }")
+                                        .arg(c.textTertiary.name()));
+    };
+    style(m_billingButton, m_selected == 0, QStringLiteral("receipt"), QStringLiteral("billing"));
+    style(m_settingsButton, m_selected == 1, QStringLiteral("tune"), QStringLiteral("settings"));
+    if (QWidget *bar = m_billingButton->parentWidget())
+        bar->setStyleSheet(QStringLiteral("#segmentBar { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                               .arg(c.surface.name(), c.border.name()));
+}
+
+void AccountScreen::refreshSync()
+{
+    const bool signedIn = m_container.read(isSignedInProvider).state();
+    m_syncBox->setVisible(signedIn);
+    const NoteListState &notes = m_container.read(meetingNotesProvider).state();
+    static const QList<MeetingNote> none;
+    const QList<MeetingNote> &live = notes.valueOrNull() ? *notes.valueOrNull() : none;
+    m_meter->setBytes(SyncPayloadEstimator::estimateBytes(live, m_container.read(syncLanguagesProvider).state()));
+    m_syncCard->setState(m_container.read(syncStateProvider).state(), m_container.read(lastSyncProvider).state(),
+                         m_container.read(cloudSyncEnabledProvider).state(),
+                         m_meter->level() == SyncLanguageSelection::SizeLevel::over);
+}
+
+QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay()
+{
+    return SignInSheet::choose(this);
+}
+
+QCoro::Task<std::optional<AccountUi::EmailForm>> AccountScreen::askEmailForm()
+{
+    return EmailSignInDialog::ask(this);
+}
+
+QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk)
+{
+    auto *dialog = new ThemedDialog(this);
+    dialog->setObjectName(QStringLiteral("signOutDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
+    if (notesAtRisk > 0) {
+        dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(kAmber));
+        auto *box = new QLabel(AppTr::t(QStringLiteral("signOutUnsyncedWarning"), {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
+        box->setObjectName(QStringLiteral("atRiskWarning"));
+        box->setTextFormat(Qt::PlainText);
+        box->setWordWrap(true);
+        box->setStyleSheet(QStringLiteral("QLabel { background: rgba(245,158,11,0.12); color: #F59E0B; border-radius: 8px; padding: 8px; }"));
+        dialog->setBodyWidget(box);
+    } else {
+        dialog->setIcon(QStringLiteral("logout"), QColor::fromRgba(kDanger));
+    }
+    dialog->setMessage(AppTr::t(QStringLiteral("signOutWipeNotice")));
+    dialog->addAction(AppTr::t(QStringLiteral("cancel")), false);
+    dialog->addAction(AppTr::t(QStringLiteral("signOut")), true, QColor::fromRgba(kDanger));
+    const std::optional<QVariant> answer = co_await dialog->run();
+    co_return answer && answer->toBool();
+}
+
+void AccountScreen::showSnack(const QString &text)
+{
+    SnackBar::show(this, text);
+}
+
+void AccountScreen::mousePressEvent(QMouseEvent *e)
+{
+    // A tap no control takes removes the keyboard focus.
+    if (QWidget *w = focusWidget())
+        w->clearFocus();
+    QWidget::mousePressEvent(e);
+}
+
+void AccountScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), colors().background);
 }
 
 } // namespace norvel

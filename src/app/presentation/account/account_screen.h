@@ -1,15 +1,64 @@
 #pragma once
 
+#include "presentation/account/account_ui.h"
+
 #include <QWidget>
+
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
 
 namespace norvel {
 
-// The More tab.
-class AccountScreen : public QWidget
+class AccountController;
+class AccountTab;
+class CloudStorageMeter;
+class CloudSyncCard;
+class ProviderContainer;
+
+// The More tab: the account and settings segments. The shell keeps it for its whole life, and with it
+// the selected segment; pages it opens go on the shell's page stack.
+class AccountScreen : public QWidget, public AccountUi
 {
     Q_OBJECT
 public:
-    explicit AccountScreen(QWidget *parent = nullptr);
+    explicit AccountScreen(ProviderContainer &container, QWidget *parent = nullptr);
+
+    int selectedTab() const { return m_selected; }
+    void selectTab(int index);
+    // The help page over the shell.
+    void openHelp();
+
+    AccountController &controller() const { return *m_controller; }
+    AccountTab *accountTab() const { return m_account; }
+    CloudSyncCard *syncCard() const { return m_syncCard; }
+    CloudStorageMeter *storageMeter() const { return m_meter; }
+    QPushButton *tabButton(int index) const { return index == 0 ? m_billingButton : m_settingsButton; }
+
+    // AccountUi
+    QCoro::Task<std::optional<SignInWay>> chooseSignInWay() override;
+    QCoro::Task<std::optional<EmailForm>> askEmailForm() override;
+    QCoro::Task<bool> confirmSignOut(int notesAtRisk) override;
+    void showSnack(const QString &text) override;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void refreshTabs();
+    void refreshSync();
+
+    ProviderContainer &m_container;
+    AccountController *m_controller;
+    int m_selected = 0;
+    QPushButton *m_billingButton;
+    QPushButton *m_settingsButton;
+    QStackedWidget *m_pages;
+    AccountTab *m_account;
+    QWidget *m_syncBox;
+    CloudSyncCard *m_syncCard;
+    CloudStorageMeter *m_meter;
 };
 
 } // namespace norvel

@@ -2,7 +2,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+#include "data/models/meeting_note.h"
 
 namespace norvel {
 
@@ -24,6 +27,9 @@ public:
 
     enum class Snack { standard, floating2s, floating3s };
     virtual void showSnack(const QString &text, Snack kind) = 0;
+
+    // The sync-language sheet over these notes: the codes to upload, or none when it was dismissed.
+    virtual QCoro::Task<std::optional<QStringList>> pickSyncLanguages(QList<MeetingNote> notes) = 0;
 
     virtual void openNote(const QString &id) = 0;
     virtual void openTrash() = 0;

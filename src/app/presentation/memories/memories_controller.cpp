@@ -1,6 +1,8 @@
 #include "presentation/memories/memories_controller.h"
 
 #include "config/demo_note_maker.h"
+#include "config/sync_outcome_text.h"
+#include "config/sync_providers.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/note_list_follower.h"
 #include "config/notes_text_exporter.h"
@@ -296,6 +298,26 @@ QCoro::Task<void> MemoriesController::generateDemo()
         co_return;
     m_generatingDemo = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<void> MemoriesController::performSync()
+{
+    if (m_container.read(syncStateProvider).state() == SyncState::syncing)
+        co_return;
+    QPointer<MemoriesController> self(this);
+    MeetingNoteRepository &repo = m_container.read(meetingNoteRepositoryProvider);
+    co_await repo.loadFromDisk();
+    if (!self)
+        co_return;
+    const std::optional<QStringList> langs = co_await m_ui.pickSyncLanguages(repo.listAll());
+    if (!self || !langs)
+        co_return;
+    SyncCoordinator::Request request;
+    request.allowedLangs = *langs;
+    const SyncCoordinator::Outcome outcome = co_await m_container.read(syncCoordinatorProvider).sync(request);
+    if (!self)
+        co_return;
+    m_ui.showSnack(SyncOutcomeText::snack(outcome), LibraryUi::Snack::floating2s);
 }
 
 } // namespace norvel

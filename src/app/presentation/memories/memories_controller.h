@@ -69,6 +69,10 @@ public:
     bool generatingDemo() const { return m_generatingDemo; }
     QCoro::Task<void> generateDemo();
 
+    // The header's Sync button: the language sheet, then one sync of every note with the chosen
+    // languages. Ignored while any sync runs.
+    QCoro::Task<void> performSync();
+
     // The batch tag dialog's text as a tag: blanks trimmed, then one leading "#" dropped.
     static QString normalizeTag(const QString &text);
 

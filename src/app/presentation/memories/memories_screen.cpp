@@ -1,6 +1,8 @@
 #include "presentation/memories/memories_screen.h"
 
 #include "config/all_tags_notifier.h"
+#include "config/auth_providers.h"
+#include "config/sync_providers.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/tag_counts_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
@@ -15,6 +17,7 @@
 #include "presentation/memories/memories_controller.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_list_view.h"
+#include "presentation/memories/sync_language_picker_sheet.h"
 #include "presentation/memories/tag_bar.h"
 #include "presentation/memories/trash_screen.h"
 #include "presentation/shared/app_icons.h"
@@ -117,6 +120,8 @@ MemoriesScreen::MemoriesScreen(ProviderContainer &container, QWidget *parent)
     connect(&container.read(allTagsProvider), &NotifierBase::changed, this, chrome);
     connect(&container.read(filterTagProvider), &NotifierBase::changed, this, chrome);
     connect(&container.read(filterStarredProvider), &NotifierBase::changed, this, chrome);
+    connect(&container.read(isSignedInProvider), &NotifierBase::changed, this, chrome);
+    connect(&container.read(syncStateProvider), &NotifierBase::changed, this, chrome);
     connect(m_controller, &MemoriesController::changed, this, [this] { refresh(); });
     connect(m_controller, &MemoriesController::liveCountChanged, this, chrome);
     connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, [this] {
@@ -163,6 +168,17 @@ void MemoriesScreen::build()
         m_trash = toolButton(QStringLiteral("trashButton"), m_header);
         connect(m_trash, &QToolButton::clicked, this, [this] { openTrash(); });
         h->addWidget(m_trash, 0, Qt::AlignVCenter);
+        // Sync: shown only while signed in; a spinner takes the icon's place while any sync runs.
+        m_sync = new QPushButton(m_header);
+        m_sync->setObjectName(QStringLiteral("syncButton"));
+        m_sync->setCursor(Qt::PointingHandCursor);
+        m_sync->setIconSize(QSize(16, 16));
+        m_syncSpinner = new BusySpinner(m_sync, 14, QColor::fromRgba(kAccent));
+        m_syncSpinner->move(12, 9);
+        m_syncSpinner->hide();
+        TutorialKeys::attach(TutorialKeys::syncButton, m_sync);
+        connect(m_sync, &QPushButton::clicked, this, [this] { unawaited(m_controller->performSync()); });
+        h->addWidget(m_sync, 0, Qt::AlignVCenter);
     }
     v->addWidget(m_header);
 
@@ -294,6 +310,7 @@ void MemoriesScreen::retranslate()
     m_title->setText(AppTr::t(QStringLiteral("meetingNotes")));
     m_trash->setAccessibleName(AppTr::t(QStringLiteral("trash")));
     m_trash->setToolTip(AppTr::t(QStringLiteral("trash")));
+    m_sync->setText(AppTr::t(QStringLiteral("sync")));
     m_closeSelection->setAccessibleName(AppTr::t(QStringLiteral("cancel")));
     m_selectAll->setText(AppTr::t(QStringLiteral("selectAll")));
     m_batchTag->setAccessibleName(AppTr::t(QStringLiteral("batchTagTitle")));
@@ -333,6 +350,9 @@ void MemoriesScreen::applyTheme()
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; "
                                            "padding: 0 8px; color: %3; font-size: 15px; }")
                                 .arg(c.surface.name(), c.border.name(), c.textPrimary.name()));
+    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
+                                         "solid rgba(248,113,113,0.4); border-radius: 16px; padding: 6px 12px; "
+                                         "font-size: 14px; font-weight: 600; }"));
     m_demo->setStyleSheet(QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
                                          "solid rgba(248,113,113,0.4); border-radius: 18px; padding: 8px 18px; "
                                          "font-size: 15px; font-weight: 600; }"));
@@ -376,6 +396,20 @@ void MemoriesScreen::refreshChrome()
         tagBarPills(m_container.read(allTagsProvider).state(), m_container.read(filterTagProvider).state());
     m_tagBar->setPills(pills);
     m_tagBar->setVisible(!pills.isEmpty());
+
+    // Sync button.
+    const bool syncing = m_container.read(syncStateProvider).state() == SyncState::syncing;
+    m_sync->setVisible(m_container.read(isSignedInProvider).state());
+    m_sync->setEnabled(!syncing);
+    if (syncing) {
+        QPixmap blank(16, 16); // keeps the text in place under the spinner
+        blank.fill(Qt::transparent);
+        m_sync->setIcon(QIcon(blank));
+        m_syncSpinner->move(13, std::max(0, (m_sync->height() - 14) / 2));
+    } else {
+        m_sync->setIcon(AppIcons::icon(QStringLiteral("sync"), QColor::fromRgba(kAccent), 16));
+    }
+    m_syncSpinner->setVisible(syncing);
 
     // Demo button.
     if (ctl.generatingDemo()) {
@@ -515,6 +549,11 @@ void MemoriesScreen::pushPage(QWidget *page)
         return;
     }
     nav->push(page);
+}
+
+QCoro::Task<std::optional<QStringList>> MemoriesScreen::pickSyncLanguages(QList<MeetingNote> notes)
+{
+    return SyncLanguagePickerSheet::show(this, m_container, std::move(notes));
 }
 
 void MemoriesScreen::openNote(const QString &id)

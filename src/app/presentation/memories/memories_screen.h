@@ -15,6 +15,7 @@ class QToolButton;
 namespace norvel {
 
 class BottomSheet;
+class BusySpinner;
 class MemoriesController;
 class NoteListView;
 class ProviderContainer;
@@ -33,6 +34,7 @@ public:
     QLineEdit *searchField() const { return m_search; }
     QToolButton *starButton() const { return m_star; }
     QToolButton *trashButton() const { return m_trash; }
+    QPushButton *syncButton() const { return m_sync; }
     QLabel *countLabel() const { return m_count; }
     QWidget *selectionBar() const { return m_selectionBar; }
     QLabel *selectedLabel() const { return m_selected; }
@@ -49,6 +51,7 @@ public:
     QCoro::Task<std::optional<bool>> confirmRemoveTag(QString tag, int count) override;
     void closeTagSheet() override;
     void showSnack(const QString &text, Snack kind) override;
+    QCoro::Task<std::optional<QStringList>> pickSyncLanguages(QList<MeetingNote> notes) override;
     void openNote(const QString &id) override;
     void openTrash() override;
 
@@ -76,6 +79,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_trash = nullptr;
+    QPushButton *m_sync = nullptr;
+    BusySpinner *m_syncSpinner = nullptr;
     QWidget *m_selectionBar = nullptr;
     QLabel *m_selected = nullptr;
     QPushButton *m_selectAll = nullptr;

@@ -67,7 +67,7 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     m_tabs->addWidget(m_capture);
     m_memories = new MemoriesScreen(container, m_tabs);
     m_tabs->addWidget(m_memories);
-    m_tabs->addWidget(new AccountScreen(m_tabs));
+    m_tabs->addWidget(new AccountScreen(container, m_tabs));
     layout->addWidget(m_tabs, 1);
 
     m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, base);

@@ -1,0 +1,176 @@
+#include "presentation/account/account_controller.h"
+
+#include "config/auth_providers.h"
+#include "config/gemini_api_key_notifier.h"
+#include "config/local_data_reset_targets.h"
+#include "config/sync_outcome_text.h"
+#include "config/sync_providers.h"
+#include "core/l10n/app_tr.h"
+#include "core/utils/log.h"
+#include "core/utils/unawaited.h"
+#include "services/local_data_reset_service.h"
+#include "services/sync_payload_estimator.h"
+
+namespace norvel {
+
+namespace {
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// The authorization service's unspecified failure (code 1000) on Apple's side.
+bool isAppleUnavailable(const QString &error)
+{
+    return (error.contains(QStringLiteral("AuthorizationError")) && error.contains(QStringLiteral("1000")))
+           || error.contains(QStringLiteral("error 1000"));
+}
+} // namespace
+
+AccountController::AccountController(ProviderContainer &container, AccountUi &ui, QObject *parent)
+    : QObject(parent), m_container(container), m_ui(ui)
+{}
+
+QCoro::Task<void> AccountController::signIn()
+{
+    QPointer<AccountController> self(this);
+    const std::optional<AccountUi::SignInWay> way = co_await m_ui.chooseSignInWay();
+    if (!self || !way)
+        co_return;
+    co_await signIn(*way);
+}
+
+QCoro::Task<void> AccountController::signIn(AccountUi::SignInWay way)
+{
+    QPointer<AccountController> self(this);
+    AuthService &auth = m_container.read(authServiceProvider);
+    try {
+        std::optional<UserCredential> credential;
+        if (way == AccountUi::SignInWay::email) {
+            const std::optional<AccountUi::EmailForm> form = co_await m_ui.askEmailForm();
+            if (!self || !form)
+                co_return;
+            if (form->signUp)
+                credential = co_await auth.signUpWithEmail(form->email, form->password);
+            else
+                credential = co_await auth.signInWithEmail(form->email, form->password);
+        } else if (way == AccountUi::SignInWay::google) {
+            credential = co_await auth.signInWithGoogle();
+        } else {
+            credential = co_await auth.signInWithApple();
+        }
+        if (!self || !credential)
+            co_return;
+        co_await afterSignIn(credential->user.uid);
+    } catch (const std::exception &e) {
+        const QString error = errorText(e);
+        if (way == AccountUi::SignInWay::apple)
+            logLine(QStringLiteral("[Auth] Apple Sign-In error: ") + error);
+        if (!self)
+            co_return;
+        if (way == AccountUi::SignInWay::apple && isAppleUnavailable(error))
+            m_ui.showSnack(AppTr::t(QStringLiteral("appleSignInUnavailable")));
+        else
+            m_ui.showSnack(AppTr::t(QStringLiteral("signInFailed")) + QStringLiteral(": ") + error);
+    }
+}
+
+QCoro::Task<void> AccountController::afterSignIn(QString uid)
+{
+    QPointer<AccountController> self(this);
+    m_ui.showSnack(AppTr::t(QStringLiteral("signedIn")));
+    // The key source, the sync switch and the first sync belong to this account: only once the
+    // guard has wiped what another account left behind.
+    const bool ready = co_await m_container.read(crossAccountWipeGuardProvider).waitSettledFor(uid);
+    if (!self || !ready)
+        co_return;
+    co_await m_container.read(geminiApiKeyProvider).loadKey();
+    if (!self)
+        co_return;
+    co_await m_container.read(cloudSyncEnabledProvider).set();
+    if (!self)
+        co_return;
+    unawaited(performSync());
+}
+
+int AccountController::notesAtRisk() const
+{
+    const NoteListState &list = m_container.read(meetingNotesProvider).state();
+    if (list.isLoading() || list.hasError())
+        return 0;
+    const std::optional<DateTime> last = m_container.read(lastSyncProvider).state();
+    int count = 0;
+    for (const MeetingNote &n : list.value()) {
+        if (n.deletedAt())
+            continue;
+        const std::optional<DateTime> &changed = n.updatedDate() ? n.updatedDate() : n.createdDate();
+        const bool uploaded = !n.localOnly() && !SyncPayloadEstimator::isEmptyNote(n) && last && changed
+                              && changed->toEpochUs() <= last->toEpochUs();
+        count += uploaded ? 0 : 1;
+    }
+    return count;
+}
+
+QCoro::Task<void> AccountController::confirmSignOut()
+{
+    if (m_signingOut)
+        co_return;
+    QPointer<AccountController> self(this);
+    const bool confirmed = co_await m_ui.confirmSignOut(notesAtRisk());
+    if (!self || !confirmed)
+        co_return;
+    co_await signOut();
+}
+
+QCoro::Task<void> AccountController::signOut()
+{
+    if (m_signingOut)
+        co_return;
+    QPointer<AccountController> self(this);
+    m_signingOut = true;
+    Q_EMIT signingOutChanged();
+    SyncCoordinator &coordinator = m_container.read(syncCoordinatorProvider);
+    // A sync still running would write the account's notes back after the wipe: it ends first, and
+    // none starts until the account is gone.
+    co_await coordinator.beginSignOut();
+    co_await LocalDataResetService::instance().wipeFromWidgetRef(localDataResetTargets(m_container));
+    try {
+        co_await m_container.read(authServiceProvider).signOut();
+        if (self)
+            m_ui.showSnack(AppTr::t(QStringLiteral("signedOut")));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Account] Sign-out error: ") + errorText(e));
+        if (self)
+            m_ui.showSnack(AppTr::t(QStringLiteral("signOutFailed")) + QStringLiteral(": ") + errorText(e));
+    }
+    coordinator.endSignOut();
+    if (!self)
+        co_return;
+    m_signingOut = false;
+    Q_EMIT signingOutChanged();
+}
+
+QCoro::Task<void> AccountController::performSync()
+{
+    QPointer<AccountController> self(this);
+    SyncCoordinator::Request request; // the notes' own fields only
+    request.retryDelaysMs = manualSyncRetryDelaysMs;
+    const SyncCoordinator::Outcome outcome = co_await m_container.read(syncCoordinatorProvider).sync(request);
+    if (self)
+        m_ui.showSnack(SyncOutcomeText::snack(outcome));
+}
+
+QCoro::Task<void> AccountController::toggleCloudSync()
+{
+    QPointer<AccountController> self(this);
+    CloudSyncEnabledNotifier &enabled = m_container.read(cloudSyncEnabledProvider);
+    co_await enabled.toggle();
+    if (!self)
+        co_return;
+    const bool on = enabled.state();
+    m_ui.showSnack(AppTr::t(on ? QStringLiteral("cloudSyncEnabled") : QStringLiteral("cloudSyncDisabled")));
+    if (on && m_container.read(isSignedInProvider).state())
+        unawaited(performSync());
+}
+
+} // namespace norvel

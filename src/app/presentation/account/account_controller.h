@@ -1,0 +1,51 @@
+#pragma once
+
+#include "presentation/account/account_ui.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+namespace norvel {
+
+class ProviderContainer;
+
+// The More tab's account flows without widgets: sign-in and what follows it, sign-out with the local
+// wipe, the manual sync with its retries, and the cloud-sync switch.
+class AccountController : public QObject
+{
+    Q_OBJECT
+public:
+    // Waits before the second, third and fourth attempt of the manual sync.
+    static inline const QList<int> manualSyncRetryDelaysMs{1000, 2000, 4000};
+
+    AccountController(ProviderContainer &container, AccountUi &ui, QObject *parent = nullptr);
+
+    // The sign-in sheet and the way chosen there.
+    QCoro::Task<void> signIn();
+    QCoro::Task<void> signIn(AccountUi::SignInWay way);
+    // Count, confirm, wipe, sign out.
+    QCoro::Task<void> confirmSignOut();
+    QCoro::Task<void> signOut();
+    // Every live note not yet in the cloud: changed since the last successful sync, never uploaded
+    // (no sync yet, device-only, nothing to upload); 0 while the list loads.
+    int notesAtRisk() const;
+
+    // The notes' own fields up, the cloud's notes down, tried up to four times; never fails.
+    QCoro::Task<void> performSync();
+    QCoro::Task<void> toggleCloudSync();
+
+    bool signingOut() const { return m_signingOut; }
+
+Q_SIGNALS:
+    void signingOutChanged();
+
+private:
+    QCoro::Task<void> afterSignIn(QString uid);
+
+    ProviderContainer &m_container;
+    AccountUi &m_ui;
+    bool m_signingOut = false;
+};
+
+} // namespace norvel

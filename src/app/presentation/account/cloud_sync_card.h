@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+#include "services/sync_state.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace norvel {
+
+class BusySpinner;
+
+// The state of cloud sync on the More tab and its "Sync Now" button.
+class CloudSyncCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CloudSyncCard(QWidget *parent = nullptr);
+
+    // overCap: the storage meter says the upload is over the cloud cap; the button then takes no taps.
+    void setState(SyncState state, std::optional<DateTime> lastSync, bool enabled, bool overCap);
+    // "Just now", "5m ago", "23h ago", "1d ago", or "Never synced".
+    static QString lastSyncLabel(const std::optional<DateTime> &lastSync, const DateTime &now);
+
+    QPushButton *syncButton() const { return m_button; }
+    QLabel *statusLabel() const { return m_status; }
+
+Q_SIGNALS:
+    void syncRequested();
+    void toggleRequested();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+
+private:
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_status;
+    QLabel *m_mark;
+    QPushButton *m_button;
+    BusySpinner *m_spinner;
+    bool m_enabled = false;
+};
+
+} // namespace norvel

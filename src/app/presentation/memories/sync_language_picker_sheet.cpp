@@ -1,0 +1,177 @@
+#include "presentation/memories/sync_language_picker_sheet.h"
+
+#include "config/sync_languages_notifier.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/formatters.h"
+#include "core/utils/unawaited.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/flow_layout.h"
+#include "presentation/shared/sheet_parts.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+constexpr QRgb kRed = 0xFFEF4444;
+constexpr QRgb kAmber = 0xFFFBBF24;
+const QString kSource = QStringLiteral("__source__");
+} // namespace
+
+SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, QList<MeetingNote> notes, QWidget *parent)
+    : QWidget(parent), m_container(container),
+      m_selection(std::move(notes), container.read(syncLanguagesProvider).state())
+{
+    setObjectName(QStringLiteral("SyncLanguagePickerSheet"));
+    const EchoColors &c = colors();
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 12, 20, 20);
+    v->setSpacing(12);
+    SheetParts::addDragHandle(v, this, c.border);
+    v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("syncLanguagesTitle")), this, 1.2));
+    auto *hint = SheetParts::plainLabel(AppTr::t(QStringLiteral("syncLanguagesHint")), this);
+    SheetParts::setTextColor(hint, c.textSecondary);
+    v->addWidget(hint);
+
+    m_chipBox = new QWidget(this);
+    new FlowLayout(m_chipBox, 8, 8);
+    v->addWidget(m_chipBox);
+
+    auto *sizeRow = new QHBoxLayout;
+    sizeRow->setSpacing(6);
+    m_sizeIcon = new QLabel(this);
+    m_size = SheetParts::plainLabel(QString(), this);
+    m_size->setObjectName(QStringLiteral("syncSize"));
+    sizeRow->addWidget(m_sizeIcon, 0, Qt::AlignTop);
+    sizeRow->addWidget(m_size, 1);
+    v->addLayout(sizeRow);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(AppTr::t(QStringLiteral("cancel")), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setFlat(true);
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; font-size: 15px; }")
+                                .arg(c.textSecondary.name()));
+    m_sync = new QPushButton(AppTr::t(QStringLiteral("sync")), this);
+    m_sync->setObjectName(QStringLiteral("sync"));
+    m_sync->setCursor(Qt::PointingHandCursor);
+    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: #F87171; color: white; border: none; border-radius: 10px; "
+                                         "padding: 8px 18px; font-size: 15px; font-weight: 600; } "
+                                         "QPushButton:disabled { background: rgba(248,113,113,0.35); }"));
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_sync);
+    v->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
+            sheet->close();
+    });
+    connect(m_sync, &QPushButton::clicked, this, [this] { unawaited(confirm()); });
+    rebuild();
+}
+
+QPushButton *SyncLanguagePickerSheet::chip(const QString &code) const
+{
+    for (QPushButton *b : m_chips) {
+        if (b->property("langCode").toString() == code)
+            return b;
+    }
+    return nullptr;
+}
+
+void SyncLanguagePickerSheet::rebuild()
+{
+    const EchoColors &c = colors();
+    qDeleteAll(m_chips);
+    m_chips.clear();
+    for (const SyncLanguageSelection::Choice &choice : m_selection.choices()) {
+        const bool selected = m_selection.isSelected(choice.code);
+        QString text = choice.code == kSource ? AppTr::t(QStringLiteral("original")) : choice.code.toUpper();
+        if (selected && choice.code != kSource)
+            text += QStringLiteral("  \u2715");
+        auto *b = new QPushButton(text, m_chipBox);
+        b->setProperty("langCode", choice.code);
+        b->setProperty("selected", selected);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, "
+                                      "stop:1 #9333EA); color: white; border: none; border-radius: 16px; padding: 6px 14px; "
+                                      "font-size: 14px; font-weight: 600; }")
+                     : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; "
+                                      "padding: 6px 14px; font-size: 14px; }")
+                           .arg(c.surface.name(), c.textSecondary.name(), c.border.name()));
+        const QString code = choice.code;
+        connect(b, &QPushButton::clicked, this, [this, code] {
+            m_selection.tap(code);
+            // Rebuilt later: the chip being clicked must outlive its own signal.
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
+        m_chipBox->layout()->addWidget(b);
+        b->show();
+        m_chips << b;
+    }
+
+    const qint64 bytes = m_selection.estimateBytes();
+    const QString size = formatFileSize(bytes);
+    QFont f = m_size->font();
+    QString icon;
+    QColor color;
+    switch (SyncLanguageSelection::levelFor(bytes)) {
+    case SyncLanguageSelection::SizeLevel::over:
+        icon = QStringLiteral("error");
+        color = QColor::fromRgba(kRed);
+        m_size->setText(AppTr::t(QStringLiteral("syncSizeOverCap")) + QStringLiteral(" \u2014 ") + size + QStringLiteral(" / 20 MB"));
+        f.setWeight(QFont::DemiBold);
+        break;
+    case SyncLanguageSelection::SizeLevel::near:
+        icon = QStringLiteral("warning");
+        color = QColor::fromRgba(kAmber);
+        m_size->setText(AppTr::t(QStringLiteral("syncSizeNearCap")) + QStringLiteral(" \u2014 ") + size + QStringLiteral(" / 20 MB"));
+        f.setWeight(QFont::DemiBold);
+        break;
+    case SyncLanguageSelection::SizeLevel::normal:
+        icon = QStringLiteral("upload");
+        color = c.textTertiary;
+        m_size->setText(AppTr::t(QStringLiteral("syncEstimatedSize")) + QStringLiteral(": ") + size);
+        f.setWeight(QFont::Normal);
+        break;
+    }
+    m_size->setFont(f);
+    SheetParts::setTextColor(m_size, color);
+    m_sizeIcon->setPixmap(AppIcons::pixmap(icon, color, 18, devicePixelRatioF()));
+    m_sync->setEnabled(m_selection.canSync());
+}
+
+QCoro::Task<void> SyncLanguagePickerSheet::confirm()
+{
+    if (m_confirming || !m_selection.canSync())
+        co_return;
+    m_confirming = true;
+    QPointer<SyncLanguagePickerSheet> self(this);
+    const QStringList chosen = m_selection.selected();
+    co_await m_container.read(syncLanguagesProvider).set(chosen);
+    if (!self)
+        co_return;
+    if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
+        sheet->close(chosen);
+}
+
+QCoro::Task<std::optional<QStringList>> SyncLanguagePickerSheet::show(QWidget *context, ProviderContainer &container,
+                                                                      QList<MeetingNote> notes)
+{
+    BottomSheetOptions options;
+    options.scrollControlled = true;
+    const QVariant result = co_await BottomSheet::show(context, new SyncLanguagePickerSheet(container, std::move(notes)), options);
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toStringList();
+}
+
+} // namespace norvel

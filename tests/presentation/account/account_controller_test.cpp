@@ -1,0 +1,326 @@
+#include "presentation/account/account_controller.h"
+
+#include "config/auth_providers.h"
+#include "config/gemini_api_key_notifier.h"
+#include "config/sync_languages_notifier.h"
+#include "config/sync_providers.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "services/app_version_service.h"
+
+#include "cloud_account_fixture.h"
+#include "coro_test.h"
+#include "log_capture.h"
+#include "memory_secure_store.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+// Answers the account screen's sheet and dialogs as scripted; records snacks in a shared event list.
+struct FakeUi : AccountUi
+{
+    QStringList *events = nullptr;
+    std::optional<SignInWay> way;
+    std::optional<EmailForm> form;
+    bool confirm = true;
+    QList<int> atRiskAsked;
+    QStringList snacks;
+
+    QCoro::Task<std::optional<SignInWay>> chooseSignInWay() override { co_return way; }
+    QCoro::Task<std::optional<EmailForm>> askEmailForm() override { co_return form; }
+    QCoro::Task<bool> confirmSignOut(int notesAtRisk) override
+    {
+        atRiskAsked << notesAtRisk;
+        co_return confirm;
+    }
+    void showSnack(const QString &text) override
+    {
+        snacks << text;
+        if (events)
+            *events << QStringLiteral("snack:") + text;
+    }
+};
+
+// Signs out with the auth service's error.
+class FailingSignOut : public AuthService
+{
+public:
+    QCoro::Task<void> signOut() override
+    {
+        throw std::runtime_error("[auth/network-request-failed] offline");
+        co_return;
+    }
+};
+
+const QString kNotes = QStringLiteral("GET /projects/norvelo-app/databases/(default)/documents/users/uidA/notes");
+
+} // namespace
+
+class AccountControllerTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_home;
+    int m_run = 0;
+    std::unique_ptr<MemorySecureStoreGuard> m_prefs;
+    std::unique_ptr<CloudAccountFixture> m_account;
+    std::unique_ptr<ProviderContainer> m_c;
+    std::unique_ptr<FakeUi> m_ui;
+    std::unique_ptr<AccountController> m_ctl;
+    QList<int> m_sleeps;
+
+    MeetingNotesNotifier &notes() { return m_c->read(meetingNotesProvider); }
+    MeetingNoteRepository &repo() { return m_c->read(meetingNoteRepositoryProvider); }
+    void signIn()
+    {
+        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
+    }
+    void makeController()
+    {
+        m_ctl = std::make_unique<AccountController>(*m_c, *m_ui);
+        // The waits between attempts are recorded, not slept.
+        m_c->read(syncCoordinatorProvider).setSleep([this](int ms) -> QCoro::Task<void> {
+            m_sleeps << ms;
+            co_return;
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qputenv("NORVEL_HOME_OVERRIDE", (m_home.path() + "/" + QString::number(++m_run)).toUtf8());
+        m_prefs = std::make_unique<MemorySecureStoreGuard>();
+        m_account = std::make_unique<CloudAccountFixture>();
+        m_account->identity.addAccount("a@example.test", "secret-A1", "uidA");
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
+        });
+        m_c = std::make_unique<ProviderContainer>();
+        m_c->read(crossAccountWipeGuardProvider);
+        runTask(notes().ready());
+        m_ui = std::make_unique<FakeUi>();
+        m_sleeps.clear();
+    }
+    void cleanup()
+    {
+        QTest::qWait(300); // the version stamp runs on unawaited
+        m_ctl.reset();
+        m_c.reset();
+        m_ui.reset();
+        m_account.reset();
+        m_prefs.reset();
+        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
+    }
+
+    // Sign-in from the More tab: the snack, then (once the guard has settled) the key source, sync on and
+    // one manual sync, in that order.
+    void signInFromTheMoreTab()
+    {
+        QStringList events;
+        m_ui->events = &events;
+        m_ui->form = AccountUi::EmailForm{"a@example.test", "secret-A1", false};
+        makeController();
+        CrossAccountWipeGuard &guard = m_c->read(crossAccountWipeGuardProvider);
+        connect(&guard, &CrossAccountWipeGuard::settled, this, [&] {
+            if (guard.settledUid())
+                events << QStringLiteral("settled");
+        });
+        GeminiApiKeyNotifier &key = m_c->read(geminiApiKeyProvider);
+        QTRY_VERIFY(key.isResolved());
+        key.setState(std::nullopt); // so resolving again shows as a change
+        connect(&key, &NotifierBase::changed, this, [&] { events << QStringLiteral("key"); });
+        connect(&m_c->read(cloudSyncEnabledProvider), &NotifierBase::changed, this, [&] { events << QStringLiteral("syncOn"); });
+        connect(&m_c->read(syncStateProvider), &NotifierBase::changed, this, [&] {
+            events << QStringLiteral("state:%1").arg(int(m_c->read(syncStateProvider).state()));
+        });
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
+
+        runTask(m_ctl->signIn(AccountUi::SignInWay::email));
+        QTRY_VERIFY(m_c->read(syncStateProvider).state() == SyncState::success);
+        QTRY_VERIFY(events.last().startsWith(QStringLiteral("snack:Sync complete")));
+        const QStringList expected{QStringLiteral("snack:Signed in successfully"),
+                                   QStringLiteral("settled"),
+                                   QStringLiteral("key"),
+                                   QStringLiteral("syncOn"),
+                                   QStringLiteral("state:%1").arg(int(SyncState::syncing)),
+                                   QStringLiteral("state:%1").arg(int(SyncState::success)),
+                                   QStringLiteral("snack:Sync complete (1 \u2191 1 \u2193)")};
+        QStringList seen = events;
+        seen.removeAll(QStringLiteral("settled")); // a sign-in settles once; place it by index
+        QCOMPARE(events.count(QStringLiteral("settled")), 1);
+        QVERIFY(events.indexOf(QStringLiteral("settled")) < events.indexOf(QStringLiteral("key")));
+        QStringList want = expected;
+        want.removeAll(QStringLiteral("settled"));
+        QCOMPARE(seen, want);
+        QVERIFY(m_c->read(cloudSyncEnabledProvider).state());
+        QCOMPARE(noteWrites(m_account->cloud), 1);
+    }
+
+    void emailSignInFailureIsShown()
+    {
+        m_ui->form = AccountUi::EmailForm{"a@example.test", "Hunter2-guess", false};
+        makeController();
+        runTask(m_ctl->signIn(AccountUi::SignInWay::email));
+        QCOMPARE(m_ui->snacks.size(), 1);
+        QVERIFY(m_ui->snacks[0].startsWith(QStringLiteral("Sign in failed: ")));
+        QVERIFY2(!m_ui->snacks[0].contains(QStringLiteral("Hunter2-guess")), qPrintable(m_ui->snacks[0]));
+        QVERIFY(!m_c->read(isSignedInProvider).state());
+    }
+
+    // Wipe first, then the auth sign-out, then "Signed out".
+    void signOutWipesThenSignsOut()
+    {
+        signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("mine")})));
+        makeController();
+        QList<int> notesWhenSignedOut;
+        connect(&m_c->read(authStateProvider), &NotifierBase::changed, this, [&] {
+            if (!m_c->read(authStateProvider).state())
+                notesWhenSignedOut << repo().listAll().size();
+        });
+        runTask(m_ctl->confirmSignOut());
+        QCOMPARE(m_ui->atRiskAsked, QList<int>{1});
+        QCOMPARE(notesWhenSignedOut, QList<int>{0});
+        QCOMPARE(m_ui->snacks, QStringList{"Signed out"});
+        QVERIFY(!m_c->read(isSignedInProvider).state());
+    }
+
+    void signOutFailureKeepsTheWipe()
+    {
+        signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("mine")})));
+        m_c->overrideWith(authServiceProvider, [](ProviderContainer &) { return std::make_shared<FailingSignOut>(); });
+        makeController();
+        LogCapture log;
+        runTask(m_ctl->signOut());
+        QCOMPARE(m_ui->snacks, QStringList{"Sign out failed: [auth/network-request-failed] offline"});
+        QVERIFY(log.contains(QStringLiteral("[Account] Sign-out error: [auth/network-request-failed] offline")));
+        QCOMPARE(repo().listAll().size(), 0);
+        QVERIFY(m_c->read(isSignedInProvider).state());
+        QVERIFY(!m_ctl->signingOut());
+    }
+
+    // A sync running at sign-out must not write the account's notes back after the wipe.
+    void signOutDuringASyncLeavesNothingBehind()
+    {
+        signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("mine")})));
+        m_account->cloud.putPlain("users/uidA/notes/cloud1", {{"transcript", "from the cloud"}});
+        m_account->cloud.addFault({.match = QStringLiteral("commit"), .delayMs = 400});
+        makeController();
+        SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
+        std::optional<bool> synced;
+        auto running = [](AccountController *ctl, std::optional<bool> *done) -> QCoro::Task<void> {
+            co_await ctl->performSync();
+            *done = true;
+        }(m_ctl.get(), &synced);
+        QTRY_VERIFY(coordinator.isRunning());
+        runTask(m_ctl->signOut());
+        QTRY_VERIFY(synced.has_value());
+        QTest::qWait(100);
+        QCOMPARE(repo().listAll().size(), 0);
+        QVERIFY(!repo().getById(QStringLiteral("cloud1")));
+        QVERIFY(!m_c->read(isSignedInProvider).state());
+        // Nothing starts while signed out either.
+        const auto after = runTask(coordinator.sync());
+        QVERIFY(!after.ok);
+        QCOMPARE(repo().listAll().size(), 0);
+    }
+
+    void notesAtRiskCountsOnlyUnsynced()
+    {
+        signIn();
+        makeController();
+        const MeetingNote a = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("a")})));
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("b")})));
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("device"), .localOnly = true})));
+        QCOMPARE(m_ctl->notesAtRisk(), 3); // never synced
+
+        runTask(m_c->read(lastSyncProvider).update(DateTime::nowUtc().addUs(1000)));
+        QCOMPARE(m_ctl->notesAtRisk(), 1); // only the device-only note
+
+        QTest::qWait(5);
+        runTask(notes().toggleStar(*a.id())); // changed after the last sync
+        QCOMPARE(m_ctl->notesAtRisk(), 2);
+        runTask(notes().deleteNote(*a.id(), false));
+        QCOMPARE(m_ctl->notesAtRisk(), 1);
+    }
+
+    // The fetch fails three times: waits of 1, 2 and 4 s, then success; the upload carries the notes'
+    // own fields only.
+    void manualSyncRetries()
+    {
+        signIn();
+        const MeetingNote n({.transcript = QStringLiteral("hello"),
+                             .variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("fr"), NoteVariant{.transcript = QStringLiteral("bonjour")}}}});
+        const MeetingNote stored = *runTask(notes().createNote(n));
+        runTask(m_c->read(syncLanguagesProvider).set({QStringLiteral("__source__"), QStringLiteral("fr")}));
+        m_account->cloud.addFault({.match = kNotes, .times = 3, .status = 503});
+        makeController();
+        LogCapture log;
+        runTask(m_ctl->performSync());
+        QCOMPARE(m_sleeps, (QList<int>{1000, 2000, 4000}));
+        for (const auto &[attempt, secs] : QList<QPair<int, int>>{{1, 1}, {2, 2}, {3, 4}})
+            QVERIFY2(log.contains(QStringLiteral("[Sync] Attempt %1 failed, retrying in %2s: ").arg(attempt).arg(secs)),
+                     qPrintable(log.lines().join('\n')));
+        QVERIFY(log.contains(QStringLiteral("[Sync] Local notes to sync: 1 (attempt 4)")));
+        QCOMPARE(m_ui->snacks.last(), QStringLiteral("Sync complete (1 \u2191 1 \u2193)"));
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        const QVariantMap doc = m_account->cloud.plain("users/uidA/notes/" + *stored.id());
+        QVERIFY(doc.value("variants_by_lang").toMap().isEmpty());
+    }
+
+    void fourFailuresEndInError()
+    {
+        signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
+        const DateTime before = DateTime::nowUtc().addUs(-3600LL * 1000000);
+        runTask(m_c->read(lastSyncProvider).update(before));
+        m_account->cloud.addFault({.match = kNotes, .times = 4, .status = 503});
+        makeController();
+        runTask(m_ctl->performSync());
+        QCOMPARE(m_sleeps.size(), 3);
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::error);
+        QVERIFY(m_ui->snacks.last().startsWith(QStringLiteral("Sync failed: ")));
+        QCOMPARE(m_c->read(lastSyncProvider).state(), std::optional<DateTime>(before));
+    }
+
+    // A retry starts only while the same user is still signed in.
+    void retryStopsAfterASignOut()
+    {
+        signIn();
+        m_account->cloud.addFault({.match = kNotes, .times = -1, .status = 503});
+        makeController();
+        m_c->read(syncCoordinatorProvider).setSleep([](int) -> QCoro::Task<void> {
+            CloudAuth::instance().signOut();
+            co_return;
+        });
+        runTask(m_ctl->performSync());
+        int fetches = 0;
+        for (const auto &call : m_account->cloud.calls)
+            fetches += call.kind == QStringLiteral("list") || call.kind == QStringLiteral("fault") ? 1 : 0;
+        QVERIFY2(fetches == 1, qPrintable(m_account->cloud.kinds().join(',')));
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::error);
+    }
+
+    void toggleCloudSync()
+    {
+        signIn();
+        makeController();
+        QTRY_VERIFY(m_c->read(cloudSyncEnabledProvider).isLoaded());
+        runTask(m_ctl->toggleCloudSync());
+        QCOMPARE(m_ui->snacks.first(), QStringLiteral("Cloud sync enabled"));
+        QTRY_COMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        m_ui->snacks.clear();
+        runTask(m_ctl->toggleCloudSync());
+        QCOMPARE(m_ui->snacks, QStringList{"Cloud sync disabled"});
+    }
+};
+
+QTEST_MAIN(AccountControllerTest)
+#include "account_controller_test.moc"

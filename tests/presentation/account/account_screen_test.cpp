@@ -1,0 +1,188 @@
+#include "presentation/account/account_screen.h"
+
+#include "config/auth_providers.h"
+#include "config/monthly_usage_notifier.h"
+#include "core/l10n/app_tr.h"
+#include "presentation/account/account_tab.h"
+#include "presentation/account/cloud_storage_meter.h"
+#include "presentation/account/cloud_sync_card.h"
+#include "presentation/account/email_sign_in_dialog.h"
+#include "presentation/account/usage_card.h"
+
+#include "cloud_account_fixture.h"
+#include "coro_test.h"
+#include "library_fixture.h"
+#include "memory_secure_store.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+class AccountScreenTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void countFormat_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("999") << qint64(999) << "999";
+        QTest::newRow("1000") << qint64(1000) << "1.0K";
+        QTest::newRow("1,450 rounds half up") << qint64(1450) << "1.5K";
+        QTest::newRow("1,550") << qint64(1550) << "1.6K";
+        QTest::newRow("999,999") << qint64(999999) << "1000.0K";
+        QTest::newRow("1,000,000") << qint64(1000000) << "1.0M";
+        QTest::newRow("2,560,000") << qint64(2560000) << "2.6M";
+    }
+    void countFormat()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, text);
+        QCOMPARE(UsageCard::formatCount(n), text);
+    }
+
+    void ownKeyGroupOnlyWithACount()
+    {
+        UsageCard card;
+        MonthlyUsage u = MonthlyUsage::fresh(QStringLiteral("2026-03"));
+        u.ourGeminiSummaryCount = 4;
+        card.setUsage(u);
+        QVERIFY(!card.ownKeyGroupShown());
+        u.userGeminiOutputTokens = 1;
+        card.setUsage(u);
+        QVERIFY(card.ownKeyGroupShown());
+    }
+
+    void meterLevels_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("empty") << qint64(0) << int(SyncLanguageSelection::SizeLevel::normal) << "0 B / 20 MB";
+        QTest::newRow("16,777,215") << qint64(16777215) << int(SyncLanguageSelection::SizeLevel::normal) << "16.0 MB / 20 MB";
+        QTest::newRow("16,777,216") << qint64(16777216) << int(SyncLanguageSelection::SizeLevel::near) << "16.0 MB / 20 MB";
+        QTest::newRow("20,971,519") << qint64(20971519) << int(SyncLanguageSelection::SizeLevel::near) << "20.0 MB / 20 MB";
+        QTest::newRow("20,971,520") << qint64(20971520) << int(SyncLanguageSelection::SizeLevel::over) << "20.0 MB / 20 MB";
+    }
+    void meterLevels()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(int, level);
+        QFETCH(QString, size);
+        CloudStorageMeter meter;
+        meter.setBytes(bytes);
+        QCOMPARE(int(meter.level()), level);
+        QCOMPARE(meter.sizeLabel()->text(), size);
+        const QString hint = level == int(SyncLanguageSelection::SizeLevel::over)   ? AppTr::t("cloudStorageOverCap")
+                             : level == int(SyncLanguageSelection::SizeLevel::near) ? AppTr::t("cloudStorageNearCap")
+                                                                                    : AppTr::t("cloudStorageHint");
+        QCOMPARE(meter.hintLabel()->text(), hint);
+
+        // Over the cap the card's button takes no taps.
+        CloudSyncCard card;
+        card.setState(SyncState::idle, std::nullopt, true, meter.level() == SyncLanguageSelection::SizeLevel::over);
+        QCOMPARE(card.syncButton()->isEnabled(), level != int(SyncLanguageSelection::SizeLevel::over));
+    }
+
+    void syncingCardTakesNoTaps()
+    {
+        CloudSyncCard card;
+        card.setState(SyncState::syncing, std::nullopt, true, false);
+        QVERIFY(!card.syncButton()->isEnabled());
+        QCOMPARE(card.syncButton()->text(), QStringLiteral("Syncing..."));
+        card.setState(SyncState::error, std::nullopt, false, false);
+        QVERIFY(card.syncButton()->isEnabled());
+        QCOMPARE(card.statusLabel()->text(), AppTr::t("disabledTapToEnable"));
+    }
+
+    void lastSyncLabel_data()
+    {
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("in the future") << qint64(-30) << "Just now";
+        QTest::newRow("59 s") << qint64(59) << "Just now";
+        QTest::newRow("5 min") << qint64(5 * 60) << "5m ago";
+        QTest::newRow("59 min 59 s") << qint64(59 * 60 + 59) << "59m ago";
+        QTest::newRow("60 min") << qint64(3600) << "1h ago";
+        QTest::newRow("23 h 59 min") << qint64(23 * 3600 + 59 * 60) << "23h ago";
+        QTest::newRow("24 h") << qint64(24 * 3600) << "1d ago";
+        QTest::newRow("1 d 23 h") << qint64(47 * 3600) << "1d ago";
+    }
+    void lastSyncLabel()
+    {
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, label);
+        const DateTime now = DateTime::nowUtc();
+        QCOMPARE(CloudSyncCard::lastSyncLabel(now.addUs(-secondsAgo * 1000000), now), label);
+        QCOMPARE(CloudSyncCard::lastSyncLabel(std::nullopt, now), QStringLiteral("Never synced"));
+    }
+
+    // Blank after trimming: the dialog stays open; flipping to sign-up keeps what was typed.
+    void emailDialogForm()
+    {
+        QWidget parent;
+        parent.resize(390, 700);
+        parent.show();
+        std::optional<std::optional<AccountUi::EmailForm>> answer;
+        auto asking = storeWhenDone(EmailSignInDialog::ask(&parent), &answer);
+        EmailSignInDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = parent.findChild<EmailSignInDialog *>()));
+        QCOMPARE(dialog->passwordField()->echoMode(), QLineEdit::Password);
+        dialog->emailField()->setText(QStringLiteral("  a@example.test  "));
+        dialog->passwordField()->setText(QStringLiteral("   "));
+        dialog->confirmButton()->click();
+        QTest::qWait(50);
+        QVERIFY(!answer.has_value());
+        QVERIFY(dialog->isVisible());
+        dialog->switchLink()->click();
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Create Account"));
+        QCOMPARE(dialog->emailField()->text(), QStringLiteral("  a@example.test  "));
+        dialog->passwordField()->setText(QStringLiteral(" pw-1 "));
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(answer->has_value());
+        QCOMPARE((*answer)->email, QStringLiteral("a@example.test"));
+        QCOMPARE((*answer)->password, QStringLiteral("pw-1"));
+        QVERIFY((*answer)->signUp);
+    }
+
+    // The screen: the empty library's meter, the card only while signed in, the segment kept.
+    void screenFollowsTheAccount()
+    {
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
+        account.identity.addAccount("a@example.test", "secret-A1", "uidA");
+        LibraryFixture lib;
+        AccountScreen screen(*lib.container);
+        screen.resize(390, 800);
+        screen.show();
+        QCOMPARE(screen.selectedTab(), 0);
+        QVERIFY(screen.accountTab()->signInButton()->isVisibleTo(&screen));
+        QCOMPARE(screen.accountTab()->nameLabel()->text(), QStringLiteral("Guest User"));
+        QVERIFY(!screen.accountTab()->signOutButton()->isVisibleTo(&screen));
+
+        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        QTRY_VERIFY(screen.accountTab()->signOutButton()->isVisibleTo(&screen));
+        const QString name = lib.container->read(userDisplayNameProvider).state();
+        QCOMPARE(screen.accountTab()->nameLabel()->text(), name.isEmpty() ? QStringLiteral("User") : name);
+        QCOMPARE(screen.accountTab()->emailLabel()->text(), QStringLiteral("a@example.test"));
+
+        screen.tabButton(1)->click();
+        QCOMPARE(screen.selectedTab(), 1);
+        QVERIFY(screen.syncCard()->isVisibleTo(&screen));
+        QCOMPARE(screen.storageMeter()->sizeLabel()->text(), QStringLiteral("0 B / 20 MB"));
+        screen.hide();
+        screen.show();
+        QCOMPARE(screen.selectedTab(), 1);
+        CloudAuth::instance().signOut();
+        QTRY_VERIFY(!screen.syncCard()->isVisibleTo(&screen));
+    }
+};
+
+QTEST_MAIN(AccountScreenTest)
+#include "account_screen_test.moc"
