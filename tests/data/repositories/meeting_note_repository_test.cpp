@@ -322,6 +322,40 @@ private Q_SLOTS:
         QCOMPARE(ids(repo.listDeleted()), QStringList());
     }
 
+    void liveListFollowsEveryChange()
+    {
+        // The live list is kept between changes; each kind of change must leave it as a fresh sort would.
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        repo.upsert(MeetingNote({.id = "b", .transcript = "t", .createdDate = DateTime::local(2020, 1, 1)}));
+        repo.upsert(MeetingNote({.id = "a", .transcript = "t", .createdDate = DateTime::local(2021, 1, 1)}));
+        repo.upsert(MeetingNote({.id = "c", .transcript = "t", .createdDate = DateTime::local(2019, 1, 1)}));
+        QCOMPARE(ids(repo.listAll()), (QStringList{"a", "b", "c"}));
+        const QList<MeetingNote> before = repo.listAll();
+
+        repo.update("b", {.title = QStringLiteral("new title")});
+        QCOMPARE(ids(repo.listAll()), (QStringList{"a", "b", "c"}));
+        QCOMPARE(repo.listAll()[1].title(), std::optional<QString>("new title"));
+        QCOMPARE(before[1].title(), std::optional<QString>()); // a list handed out earlier is not changed
+
+        repo.upsert(MeetingNote({.id = "c", .transcript = "t", .createdDate = DateTime::local(2022, 1, 1)}));
+        QCOMPARE(ids(repo.listAll()), (QStringList{"c", "a", "b"}));
+        QVERIFY(repo.remove("a"));
+        QCOMPARE(ids(repo.listAll()), (QStringList{"c", "b"}));
+        repo.update("a", {.title = QStringLiteral("in the trash")});
+        QCOMPARE(ids(repo.listAll()), (QStringList{"c", "b"}));
+        QVERIFY(repo.restore("a"));
+        QCOMPARE(ids(repo.listAll()), (QStringList{"c", "a", "b"}));
+        QCOMPARE(repo.listAll()[1].title(), std::optional<QString>("in the trash"));
+        QVERIFY(repo.permanentDelete("c"));
+        const MeetingNote created = repo.create(MeetingNote({.transcript = "fresh"}));
+        QCOMPARE(ids(repo.listAll()), (QStringList{*created.id(), "a", "b"}));
+        repo.emptyTrash();
+        QCOMPARE(ids(repo.listAll()), (QStringList{*created.id(), "a", "b"}));
+        runTask(repo.wipeAll());
+        QCOMPARE(ids(repo.listAll()), QStringList());
+    }
+
     void burstOfChangesIsOneWrite()
     {
         MeetingNoteRepository repo(folder());

@@ -97,6 +97,17 @@ private Q_SLOTS:
         QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("needles")), 0);
         QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("rds fil")), 2);
         QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("ne")), 1);
+
+        // An ASCII transcript is searched in place, its case folded as it is read.
+        const MeetingNote ascii({.transcript = QString("Filler Words ").repeated(500) + "BudGet END", .title = "x"});
+        const MeetingNote shortAscii({.transcript = "Zoom call", .title = "x"});
+        const QList<std::pair<QString, int>> cases{{"budget", 1}, {"end", 1}, {"ends", 0}, {"rdsf", 0}, {"dsfi", 0},
+                                                   {"größe", 0}, {"filler words budget", 3}, {"GET", 1}};
+        for (const auto &[query, expected] : cases)
+            QCOMPARE(noteSearch::score(ascii, noteSearch::searchWords(query)), expected);
+        QCOMPARE(noteSearch::score(shortAscii, noteSearch::searchWords("ZOOM")), 1);
+        QCOMPARE(noteSearch::score(shortAscii, noteSearch::searchWords("call")), 1);
+        QCOMPARE(noteSearch::score(shortAscii, noteSearch::searchWords("zoomcall")), 0);
     }
 
     void tagsByCount()

@@ -1,5 +1,7 @@
 #include "core/utils/json_value.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -237,14 +239,31 @@ private:
             ++m_p;
             return s;
         }
-        QString out = QString::fromUtf8(run, m_p - run);
+        // Escapes: find the closing quote first so the text is allocated once, at its final size or
+        // just above, rather than grown (a grown long text keeps up to twice the memory it needs).
+        const char *close = m_p;
+        while (close < m_end && *close != '"') {
+            if (*close == '\\')
+                close += 2;
+            else if (static_cast<unsigned char>(*close) < 0x20)
+                ++close; // reported below, in order
+            close = endOfPlainRun(std::min(close, m_end), m_end);
+        }
+        QString out;
+        out.reserve(close - run); // UTF-16 never needs more units than UTF-8 has bytes
+        out.append(QString::fromUtf8(run, m_p - run));
+        const auto done = [&out] {
+            if (out.capacity() - out.size() > out.size() / 8 + 64)
+                out.squeeze(); // mostly non-ASCII text: UTF-8 took more bytes than UTF-16 takes units
+            return std::move(out);
+        };
         while (true) {
             if (m_p >= m_end)
                 fail("unterminated string");
             const unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
                 ++m_p;
-                return out;
+                return done();
             }
             if (c < 0x20)
                 fail("control character in string");

@@ -5,9 +5,25 @@
 
 #include <QHashFunctions>
 
+#include <cstring>
+
 namespace norvel {
 
 namespace {
+
+bool isAscii(const QString &text)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        any |= u[i];
+    return any < 0x80;
+}
+
+uchar asciiLower(char16_t c)
+{
+    return uchar(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
 
 template<class T>
 void apply(T &field, const std::optional<T> &change)
@@ -280,6 +296,37 @@ MeetingNote MeetingNote::copyWith(const Changes &c) const
     return MeetingNote(std::move(f));
 }
 
+bool MeetingNote::transcriptContains(const QByteArray &word) const
+{
+    const SearchText &s = searchText();
+    if (!s.transcriptMayContain(word))
+        return false;
+    if (!s.transcriptIsAscii)
+        return ::memmem(s.transcript.constData(), size_t(s.transcript.size()), word.constData(), size_t(word.size())) != nullptr;
+    // The lower-cased ASCII text holds only ASCII, so a word with any other byte cannot be in it.
+    const qsizetype m = word.size();
+    if (m == 0)
+        return true;
+    for (const char c : word)
+        if (uchar(c) >= 0x80)
+            return false;
+    const char16_t *u = reinterpret_cast<const char16_t *>(d->f.transcript.utf16());
+    const auto *w = reinterpret_cast<const uchar *>(word.constData());
+    const char16_t first = w[0];
+    const char16_t firstUpper = (first >= 'a' && first <= 'z') ? char16_t(first - 32) : first;
+    const qsizetype last = d->f.transcript.size() - m;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (u[i] != first && u[i] != firstUpper)
+            continue;
+        qsizetype k = 1;
+        while (k < m && asciiLower(u[i + k]) == w[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
 QByteArray MeetingNote::searchForm(const QString &text)
 {
     // Most text is ASCII: lower it byte by byte; anything else takes Qt's full mapping.
@@ -304,13 +351,23 @@ const MeetingNote::SearchText &MeetingNote::searchText() const
         s.title = f.title ? searchForm(*f.title) : QByteArray();
         s.summary = f.summary ? searchForm(*f.summary) : QByteArray();
         s.category = searchForm(f.category);
-        s.transcript = searchForm(f.transcript);
-        if (s.transcript.size() >= 4096) {
+        s.transcriptIsAscii = isAscii(f.transcript);
+        if (!s.transcriptIsAscii)
+            s.transcript = searchForm(f.transcript);
+        if (f.transcript.size() >= 4096) {
             s.transcriptTrigrams.assign(size_t(1) << (SearchText::kTrigramBits - 6), 0);
-            const auto *b = reinterpret_cast<const uchar *>(s.transcript.constData());
-            for (qsizetype i = 0; i + 2 < s.transcript.size(); ++i) {
-                const quint32 slot = SearchText::trigramSlot(b[i], b[i + 1], b[i + 2]);
+            const auto mark = [&s](uchar a, uchar b, uchar c) {
+                const quint32 slot = SearchText::trigramSlot(a, b, c);
                 s.transcriptTrigrams[slot >> 6] |= quint64(1) << (slot & 63);
+            };
+            if (s.transcriptIsAscii) {
+                const char16_t *u = reinterpret_cast<const char16_t *>(f.transcript.utf16());
+                for (qsizetype i = 0; i + 2 < f.transcript.size(); ++i)
+                    mark(asciiLower(u[i]), asciiLower(u[i + 1]), asciiLower(u[i + 2]));
+            } else {
+                const auto *b = reinterpret_cast<const uchar *>(s.transcript.constData());
+                for (qsizetype i = 0; i + 2 < s.transcript.size(); ++i)
+                    mark(b[i], b[i + 1], b[i + 2]);
             }
         }
         for (const QString &t : f.tags)

@@ -103,13 +103,15 @@ public:
     };
 
     // Lower-cased searchable text as UTF-8, made once per note value (search runs on every keystroke,
-    // and a byte search is both quicker and half the memory of UTF-16 for most transcripts).
+    // and a byte search is quicker than a Unicode one). An ASCII transcript, the usual case, gets no
+    // lower-cased copy: search folds the note's own text as it reads it, so the text is held once.
     struct SearchText
     {
         QByteArray title = {};
         QByteArray summary = {};
         QByteArray category = {};
-        QByteArray transcript = {};
+        QByteArray transcript = {}; // empty when transcriptIsAscii
+        bool transcriptIsAscii = false;
         QByteArrayList tags = {};
         QByteArrayList participants = {};
         QByteArrayList points = {};
@@ -138,6 +140,8 @@ public:
     };
     // The lower-case form search compares (language-independent Unicode mapping), in UTF-8.
     static QByteArray searchForm(const QString &text);
+    // Whether the transcript's search form holds this word (a search form itself).
+    bool transcriptContains(const QByteArray &word) const;
 
     MeetingNote();
     MeetingNote(Fields fields); // NOLINT: implicit so MeetingNote({.transcript = ...}) reads naturally

@@ -1,6 +1,7 @@
 #include "data/repositories/meeting_note_repository.h"
 
 #include "core/utils/log.h"
+#include "core/utils/thread_priority.h"
 #include "data/models/note_json.h"
 #include "data/repositories/note_search.h"
 
@@ -49,6 +50,13 @@ QList<MeetingNote> sortedNewestFirst(const QList<MeetingNote> &all, Pick pick, K
     return out;
 }
 
+QList<MeetingNote> liveNewestFirst(const QList<MeetingNote> &all)
+{
+    return sortedNewestFirst(
+        all, [](const MeetingNote &n) { return !n.deletedAt(); },
+        [](const MeetingNote &n) { return n.createdDate() ? *n.createdDate() : year2000(); });
+}
+
 } // namespace
 
 MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
@@ -57,8 +65,8 @@ MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
     // One thread: the first load and the writes never overlap.
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
-    // Encoding and writing a large library must not take processor time from the interface.
-    m_worker.setThreadPriority(QThread::LowPriority);
+    // Encoding and writing a large library must not take processor time from the interface: the
+    // tasks lower their thread's priority themselves.
     connect(&m_writeWatcher, &QFutureWatcher<QString>::finished, this,
             [this] { onWriteFinished(m_writeWatcher.result()); });
 }
@@ -95,7 +103,20 @@ void MeetingNoteRepository::startLoad()
 {
     m_loadState = LoadState::Loading;
     const NoteFileStore s = store();
-    m_loadFuture = QtConcurrent::run(&m_worker, [s] { return LoadOutcome{s.load()}; });
+    m_loadFuture = QtConcurrent::run(&m_worker, [s] {
+        threadPriority::makeBackground();
+        LoadOutcome outcome{s.load(), {}, {}};
+        if (outcome.notes) {
+            // What the interface thread would otherwise do first with a large library, done here.
+            outcome.live = liveNewestFirst(*outcome.notes);
+            for (const MeetingNote &n : std::as_const(*outcome.notes))
+                if (n.processing() && n.id())
+                    outcome.processing.append(n);
+            // The search text is made on the worker threads now rather than on the first keystroke.
+            noteSearch::prepareSearchText(*outcome.notes);
+        }
+        return outcome;
+    });
 }
 
 void MeetingNoteRepository::applyLoad()
@@ -107,12 +128,8 @@ void MeetingNoteRepository::applyLoad()
     m_loadFuture = {};
     if (outcome.notes) {
         m_notes = *outcome.notes;
-        for (const MeetingNote &n : std::as_const(m_notes))
-            if (n.processing() && n.id())
-                m_loadedProcessing.append(n);
-        // The library's lower-cased search text is made on the worker threads now rather than on the
-        // first keystroke.
-        noteSearch::prepareSearchText(m_notes);
+        m_loadedProcessing = outcome.processing;
+        m_live = outcome.live;
     }
 }
 
@@ -151,9 +168,29 @@ qsizetype MeetingNoteRepository::indexOf(const QString &id) const
 QList<MeetingNote> MeetingNoteRepository::listAll()
 {
     ensureLoaded();
-    return sortedNewestFirst(
-        m_notes, [](const MeetingNote &n) { return !n.deletedAt(); },
-        [](const MeetingNote &n) { return n.createdDate() ? *n.createdDate() : year2000(); });
+    if (!m_live)
+        m_live = liveNewestFirst(m_notes);
+    return *m_live;
+}
+
+void MeetingNoteRepository::replaceAt(qsizetype i, const MeetingNote &next)
+{
+    const MeetingNote previous = std::exchange(m_notes[i], next);
+    if (!m_live)
+        return;
+    // The live list's order depends only on the stored order, the trash state and the created dates:
+    // when neither changes, the new value takes the old one's place there too, without a new sort.
+    if (previous.deletedAt() || next.deletedAt() || previous.createdDate() != next.createdDate()) {
+        m_live.reset();
+        return;
+    }
+    for (qsizetype k = 0; k < m_live->size(); ++k) {
+        if (m_live->at(k).isSameValue(previous)) {
+            (*m_live)[k] = next;
+            return;
+        }
+    }
+    m_live.reset();
 }
 
 QList<MeetingNote> MeetingNoteRepository::listDeleted()
@@ -186,6 +223,7 @@ MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
         .updatedDate = std::optional<DateTime>(now),
     });
     m_notes.prepend(stored);
+    m_live.reset();
     scheduleSave();
     return stored;
 }
@@ -206,7 +244,7 @@ std::optional<MeetingNote> MeetingNoteRepository::update(const QString &id, Meet
     c.deletedAt.reset();
     c.updatedDate = std::optional<DateTime>(DateTime::nowLocal());
     const MeetingNote next = m_notes[i].copyWith(c);
-    m_notes[i] = next;
+    replaceAt(i, next);
     scheduleSave();
     return next;
 }
@@ -217,10 +255,12 @@ void MeetingNoteRepository::upsert(const MeetingNote &note)
     if (!note.id())
         return;
     const qsizetype i = indexOf(*note.id());
-    if (i >= 0)
-        m_notes[i] = note;
-    else
+    if (i >= 0) {
+        replaceAt(i, note);
+    } else {
         m_notes.prepend(note);
+        m_live.reset();
+    }
     scheduleSave();
 }
 
@@ -230,7 +270,7 @@ bool MeetingNoteRepository::remove(const QString &id)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return false;
-    m_notes[i] = m_notes[i].copyWith({.deletedAt = std::optional<DateTime>(DateTime::nowLocal())});
+    replaceAt(i, m_notes[i].copyWith({.deletedAt = std::optional<DateTime>(DateTime::nowLocal())}));
     scheduleSave();
     return true;
 }
@@ -241,7 +281,7 @@ bool MeetingNoteRepository::restore(const QString &id)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return false;
-    m_notes[i] = m_notes[i].copyWith({.deletedAt = none<DateTime>});
+    replaceAt(i, m_notes[i].copyWith({.deletedAt = none<DateTime>}));
     scheduleSave();
     return true;
 }
@@ -253,6 +293,7 @@ bool MeetingNoteRepository::permanentDelete(const QString &id)
     if (i < 0)
         return false;
     m_notes.removeAt(i);
+    m_live.reset();
     scheduleSave();
     return true;
 }
@@ -261,7 +302,7 @@ void MeetingNoteRepository::emptyTrash()
 {
     ensureLoaded();
     m_notes.removeIf([](const MeetingNote &n) { return n.deletedAt().has_value(); });
-    scheduleSave();
+    scheduleSave(); // only trashed notes went: the live list stays as it is
 }
 
 QCoro::Task<void> MeetingNoteRepository::wipeAll()
@@ -277,6 +318,7 @@ QCoro::Task<void> MeetingNoteRepository::wipeAll()
             co_return;
     }
     m_notes.clear();
+    m_live.reset();
     m_dirty = false; // links already waiting write nothing
     m_holdWrites = false;
     try {
@@ -340,7 +382,7 @@ void MeetingNoteRepository::removeTrashedValues(const QList<MeetingNote> &values
                 return true;
         return false;
     });
-    scheduleSave();
+    scheduleSave(); // only trashed notes went: the live list stays as it is
 }
 
 void MeetingNoteRepository::scheduleSave()
@@ -372,6 +414,7 @@ void MeetingNoteRepository::runLinks()
         const QList<MeetingNote> snapshot = m_notes;
         const NoteFileStore s = store();
         m_writeWatcher.setFuture(QtConcurrent::run(&m_worker, [s, snapshot]() -> QString {
+            threadPriority::makeBackground();
             try {
                 s.write(snapshot);
                 return {};

@@ -70,12 +70,16 @@ private:
     struct LoadOutcome
     {
         std::optional<QList<MeetingNote>> notes;
+        QList<MeetingNote> live;       // listAll of these notes
+        QList<MeetingNote> processing; // those marked processing, with an id
     };
 
     void ensureLoaded();
     void startLoad();
     void applyLoad();
     qsizetype indexOf(const QString &id) const;
+    // Puts a new value in place of m_notes[i], keeping the cached live list current.
+    void replaceAt(qsizetype i, const MeetingNote &next);
     void scheduleSave();
     [[nodiscard]] QCoro::Task<void> waitForLinks(quint64 target);
     void releaseWaiters(bool all);
@@ -84,6 +88,9 @@ private:
     NoteFileStore &store();
 
     QList<MeetingNote> m_notes;
+    // listAll's result, kept until a change moves a note in or out of it or changes its order: a
+    // change to one note then costs a pointer scan instead of a sort of the library.
+    std::optional<QList<MeetingNote>> m_live;
     std::optional<NoteFileStore> m_store;
     QString m_folder;
 

@@ -1,5 +1,7 @@
 #include "data/repositories/note_search.h"
 
+#include "core/utils/thread_priority.h"
+
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -80,7 +82,7 @@ int score(const MeetingNote &note, const QByteArrayList &words)
             total += 4;
         if (anyContains(t.participants, w))
             total += 3;
-        if (t.transcriptMayContain(w) && contains(t.transcript, w))
+        if (note.transcriptContains(w))
             total += 1;
     }
     return total;
@@ -99,6 +101,7 @@ void prepareSearchText(const QList<MeetingNote> &notes)
     const qsizetype tasks = std::min<qsizetype>(notes.size(), pool->maxThreadCount() * 4);
     for (qsizetype t = 0; t < tasks; ++t) {
         pool->start([notes, t, tasks] {
+            threadPriority::makeBackground();
             for (qsizetype i = t; i < notes.size(); i += tasks)
                 notes[i].searchText();
         });
