@@ -5,7 +5,10 @@
 #include "services/local_data_reset_service.h"
 #include "services/re_analyze_job.h"
 #include "services/recording_job.h"
+#include "fake_notification_server.h"
 #include "fake_widget_store.h"
+#include "services/notification_service.h"
+
 
 #include "config/note_providers.h"
 
@@ -49,6 +52,56 @@ private Q_SLOTS:
         QCOMPARE(data.weeklyActivity, QString("1,1,1,0,0,0,0"));
     }
 
+    // The total is summed, then rounded to whole seconds, then cut into hours and whole minutes.
+    void widgetDurations_data()
+    {
+        QTest::addColumn<QList<double>>("durations"); // newest first
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("latest");
+        QTest::newRow("just under an hour") << QList<double>{3599.6} << "1h 0m" << "60m 0s";
+        QTest::newRow("under a minute") << QList<double>{59} << "0m" << "59s";
+        QTest::newRow("rounded down") << QList<double>{3599.4} << "59m" << "59m 59s";
+        QTest::newRow("summed before rounding") << QList<double>{1799.8, 1799.8} << "1h 0m" << "30m 0s";
+        QTest::newRow("hours and minutes") << QList<double>{187, 7313} << "2h 5m" << "3m 7s";
+    }
+    void widgetDurations()
+    {
+        QFETCH(QList<double>, durations);
+        QFETCH(QString, total);
+        QFETCH(QString, latest);
+        QList<MeetingNote> notes;
+        for (double d : durations)
+            notes << MeetingNote({.transcript = "x", .durationSeconds = d});
+        const auto data = processingWidgetData(notes, DateTime::local(2026, 3, 12));
+        QCOMPARE(data.totalDuration, total);
+        QCOMPARE(data.lastNoteDuration, latest);
+    }
+
+    // The week runs from Monday 00:00 local, exclusive, to now; Sunday is the last slot.
+    void weeklyActivityBounds_data()
+    {
+        QTest::addColumn<DateTime>("now");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("on the Monday") << DateTime::local(2026, 3, 9, 10, 0) << "1,0,0,0,0,0,0";
+        QTest::newRow("on the Sunday") << DateTime::local(2026, 3, 15, 20, 0) << "1,0,0,0,0,0,1";
+    }
+    void weeklyActivityBounds()
+    {
+        QFETCH(DateTime, now);
+        QFETCH(QString, counts);
+        const QList<MeetingNote> notes{
+            MeetingNote({.transcript = "sun", .createdDate = DateTime::local(2026, 3, 15, 10, 0)}),
+            MeetingNote({.transcript = "second after", .createdDate = DateTime::local(2026, 3, 9, 0, 0, 1)}),
+            MeetingNote({.transcript = "midnight", .createdDate = DateTime::local(2026, 3, 9)}),
+            MeetingNote({.transcript = "sunday before", .createdDate = DateTime::local(2026, 3, 8, 23, 59, 59)}),
+        };
+        QList<MeetingNote> existing;
+        for (const MeetingNote &n : notes)
+            if (!(now < *n.createdDate()))
+                existing << n;
+        QCOMPARE(processingWidgetData(existing, now).weeklyActivity, counts);
+    }
+
     void widgetDataWithoutNotes()
     {
         const auto data = processingWidgetData({}, DateTime::local(2026, 3, 12));
@@ -75,6 +128,38 @@ private Q_SLOTS:
         QCOMPARE(h.note(id)->title(), QString("Weekly sync"));
         QVERIFY(!h.note(id)->processing());
         QVERIFY(!h.note(id)->processingStage());
+    }
+
+    // One completion notification at a time, for the latest note; moving a note to the trash withdraws it.
+    void finishedRecordingIsAnnouncedAndTrashWithdrawsIt()
+    {
+        test::FakeNotificationServer server;
+        QVERIFY(server.start());
+        test::ProcessingHarness h;
+        NotificationService::Options o;
+        o.schedulePath = h.home() + "/reminders.json";
+        o.busConnection = server.clientConnection();
+        NotificationService service(o);
+        h.container.overrideWith(notificationServiceProvider, [&service](ProviderContainer &) {
+            return std::shared_ptr<NotificationService>(&service, [](NotificationService *) {});
+        });
+
+        const QString first = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
+        h.runner().enqueue(RecordingJob(first, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
+        QTRY_COMPARE(server.notified.size(), 1);
+        QCOMPARE(server.notified[0].replacesId, 0u);
+        QCOMPARE(server.notified[0].summary, QStringLiteral("Processing Complete"));
+        QCOMPARE(server.notified[0].body, QStringLiteral("Your recording \"Weekly sync\" is ready to view."));
+
+        const QString second = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 30}));
+        h.runner().enqueue(RecordingJob(second, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hi", 30));
+        QTRY_COMPARE(server.notified.size(), 2);
+        QCOMPARE(server.notified[1].replacesId, server.notified[0].id);
+
+        // Whichever note it was about.
+        test::runTask(h.container.read(meetingNotesProvider).deleteNote(first, false));
+        QCOMPARE(server.closed, QList<uint>{server.notified[0].id});
+        QCOMPARE(server.notified.size(), 2);
     }
 
     // The local data wipe stops every job: nothing of the old notes is written afterwards.

@@ -1,6 +1,7 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/note_providers.h"
+#include "config/reminder_providers.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
@@ -118,6 +119,40 @@ private Q_SLOTS:
         QTRY_COMPARE(key.state(), std::optional<QString>(GeminiApiKeyNotifier::proxy));
         QCOMPARE(consent.state(), std::nullopt);
         UsageService::instance().resetForTesting();
+    }
+
+    // The old account's reminders stop with its switches: nothing keeps firing while they read off.
+    void wipeCancelsBothReminders()
+    {
+        MemorySecureStoreGuard store;
+        NotificationService::Options o;
+        o.schedulePath = m_home.filePath(QStringLiteral("reminders.json"));
+        NotificationService service(o);
+        ProviderContainer c;
+        c.overrideWith(notificationServiceProvider, [&service](ProviderContainer &) {
+            return std::shared_ptr<NotificationService>(&service, [](NotificationService *) {});
+        });
+        RecordingReminderNotifier &daily = c.read(recordingReminderEnabledProvider);
+        SyncReminderNotifier &weekly = c.read(syncReminderEnabledProvider);
+        QTRY_VERIFY(daily.isLoaded() && weekly.isLoaded());
+        runTask(daily.toggle());
+        runTask(weekly.toggle());
+        QVERIFY(service.reminders().contains(NotificationService::dailyReminderId));
+        QVERIFY(service.reminders().contains(NotificationService::weeklySyncReminderId));
+
+        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
+        QVERIFY(!service.reminders().contains(NotificationService::dailyReminderId));
+        QVERIFY(!service.reminders().contains(NotificationService::weeklySyncReminderId));
+        // A later run finds nothing to re-arm either.
+        NotificationService nextRun(o);
+        runTask(nextRun.initialize());
+        QVERIFY(!nextRun.reminders().contains(NotificationService::dailyReminderId));
+        QVERIFY(!nextRun.reminders().contains(NotificationService::weeklySyncReminderId));
+        QVERIFY(store.store->entries.isEmpty());
+        RecordingReminderNotifier &dailyAfter = c.read(recordingReminderEnabledProvider);
+        QTRY_VERIFY(dailyAfter.isLoaded());
+        QVERIFY(!dailyAfter.state());
+        QVERIFY(!c.read(syncReminderEnabledProvider).state());
     }
 
     void wipeWithoutAnyFileStillRunsEveryStep()

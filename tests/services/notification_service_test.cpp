@@ -30,16 +30,11 @@ class NotificationServiceTest : public QObject
         o.schedulePath = m_dir.filePath(QStringLiteral("reminders.json"));
         o.nowMs = [this] { return m_now; };
         o.maxWaitMs = 5;
+        o.busConnection = m_server->clientConnection();
         return std::make_unique<NotificationService>(o);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no D-Bus session (run through scripts/test-env.sh)");
-    }
-
     void init()
     {
         m_now = kStart;
@@ -52,9 +47,10 @@ private Q_SLOTS:
 
     void initializeLogsOnce()
     {
+        auto n = makeService();
         LogCapture log;
-        runTask(NotificationService::instance().initialize());
-        runTask(NotificationService::instance().initialize());
+        runTask(n->initialize());
+        runTask(n->initialize());
         QCOMPARE(log.lines(), QStringList{"[Notifications] Initialized"});
     }
 
@@ -78,6 +74,20 @@ private Q_SLOTS:
         // Nothing left to close.
         runTask(n->cancelProcessingComplete());
         QCOMPARE(m_server->closed.size(), 1);
+    }
+
+    // Two completions in quick succession still give one notification: the second waits for the
+    // server's id of the first.
+    void backToBackShowsReplace()
+    {
+        auto n = makeService();
+        auto a = n->showProcessingComplete(QStringLiteral("A"));
+        auto b = n->showProcessingComplete(QStringLiteral("B"));
+        runTask(std::move(a));
+        runTask(std::move(b));
+        QCOMPARE(m_server->notified.size(), 2);
+        QCOMPARE(m_server->notified[1].replacesId, m_server->notified[0].id);
+        QCOMPARE(m_server->notified[1].body, QStringLiteral("Your recording \"B\" is ready to view."));
     }
 
     // A title is text: escaped only for a server that reads the body as markup.

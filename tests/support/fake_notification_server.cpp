@@ -11,15 +11,31 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 FakeNotificationServer::FakeNotificationServer()
 {
-    static int connections = 0;
-    m_bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                          QStringLiteral("fake-notifications-%1").arg(++connections));
+    static int servers = 0;
+    const int n = ++servers;
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QString address;
+    if (m_daemon.waitForStarted(5000)) {
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
+        }
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    const QString serverName = QStringLiteral("fake-notifications-%1").arg(n);
+    m_clientName = QStringLiteral("fake-notifications-client-%1").arg(n);
+    m_bus = QDBusConnection::connectToBus(address, serverName);
+    QDBusConnection::connectToBus(address, m_clientName);
 }
 
 FakeNotificationServer::~FakeNotificationServer()
 {
     stop();
+    QDBusConnection::disconnectFromBus(m_clientName);
     QDBusConnection::disconnectFromBus(m_bus.name());
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(3000))
+        m_daemon.kill();
+    m_daemon.waitForFinished(1000);
 }
 
 bool FakeNotificationServer::start()

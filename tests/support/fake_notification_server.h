@@ -4,12 +4,14 @@
 #include <QDBusContext>
 #include <QList>
 #include <QObject>
+#include <QProcess>
 #include <QStringList>
 
 namespace norvel::test {
 
-// A desktop notification server on a bus connection of its own, answering like a real one and
-// recording every call.
+// A desktop notification server on a private session bus of its own (a dbus-daemon started for it, so
+// tests running side by side do not share the server's name), answering like a real one and recording
+// every call. The service under test connects through clientConnection().
 class FakeNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -26,10 +28,12 @@ public:
     FakeNotificationServer();
     ~FakeNotificationServer() override;
 
-    // Takes the well-known name on the session bus (false without one).
+    // Takes the well-known name on the private bus (false without one).
     bool start();
     void stop();
     QDBusConnection &bus() { return m_bus; }
+    // The name of a connection to the same bus for the service under test.
+    QString clientConnection() const { return m_clientName; }
     // Sends a signal as the server (ActionInvoked, NotificationClosed).
     bool emitSignal(const QString &name, const QVariantList &args);
 
@@ -46,7 +50,9 @@ public Q_SLOTS:
     QStringList GetCapabilities();
 
 private:
+    QProcess m_daemon;
     QDBusConnection m_bus{QString()};
+    QString m_clientName;
     bool m_registered = false;
 };
 

@@ -6,6 +6,9 @@
 #include "config/monthly_usage_notifier.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
+#include "config/reminder_providers.h"
+
+#include <exception>
 
 namespace norvel {
 
@@ -26,10 +29,25 @@ LocalDataResetService::Targets localDataResetTargets(ProviderContainer &containe
         if (c->exists(cloudAiConsentProvider))
             co_await c->read(cloudAiConsentProvider).reset();
     };
+    t.cancelReminders = [c]() -> QCoro::Task<void> {
+        // Scheduled in an earlier run too, so asked of the service whether or not a switch was built.
+        NotificationService &service = c->read(notificationServiceProvider);
+        std::exception_ptr failure;
+        try {
+            co_await service.cancelDailyReminder();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await service.cancelWeeklySyncReminder();
+        if (failure)
+            std::rethrow_exception(failure);
+    };
     t.rebuildLists = [c] {
         c->invalidate(meetingNotesProvider);
         c->invalidate(monthlyUsageProvider);
         c->invalidate(adminNoticeDismissedIdsProvider);
+        c->invalidate(recordingReminderEnabledProvider);
+        c->invalidate(syncReminderEnabledProvider);
     };
     return t;
 }

@@ -67,7 +67,7 @@ void onRecordingComplete(ProviderContainer &container, const QString &noteId)
     try {
         const auto note = repo.getById(noteId);
         const QString title = note && note->title() && !note->title()->isEmpty() ? *note->title() : QStringLiteral("Recording");
-        unawaited(NotificationService::instance().showProcessingComplete(title));
+        unawaited(container.read(notificationServiceProvider).showProcessingComplete(title));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[BackgroundProcessing] Completion notification failed: ") + QString::fromUtf8(e.what()));
     }

@@ -86,6 +86,13 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
     }
 
     try {
+        if (t.cancelReminders)
+            co_await t.cancelReminders();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] reminder cancel failed: ") + errorText(e));
+    }
+
+    try {
         if (t.rebuildLists)
             t.rebuildLists();
     } catch (const std::exception &e) {

@@ -22,6 +22,8 @@ public:
         std::function<MeetingNoteRepository &()> notes;
         std::function<QCoro::Task<void>()> resetAiKey;
         std::function<QCoro::Task<void>()> resetConsent;
+        // Withdraws the reminders the old account switched on: their switches read off after the wipe.
+        std::function<QCoro::Task<void>()> cancelReminders;
         // Rebuilds the note list and the usage counters from the emptied stores.
         std::function<void()> rebuildLists;
     };

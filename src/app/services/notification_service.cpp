@@ -6,6 +6,7 @@
 #include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroDBusPendingReply>
+#include <QCoro/QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -26,9 +27,8 @@ std::runtime_error dbusError(const QDBusError &e)
     return std::runtime_error((e.name() + QStringLiteral(": ") + e.message()).toStdString());
 }
 
-QDBusConnection connectedBus()
+QDBusConnection connected(QDBusConnection bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         throw std::runtime_error("no D-Bus session bus: " + bus.lastError().message().toStdString());
     return bus;
@@ -66,13 +66,18 @@ NotificationService::NotificationService(Options options, QObject *parent)
     connect(&m_reminders, &ReminderScheduler::fired, this, [this](int id) { unawaited(showReminder(id)); });
 }
 
+QDBusConnection NotificationService::bus() const
+{
+    return m_options.busConnection.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_options.busConnection);
+}
+
 QCoro::Task<void> NotificationService::initialize()
 {
     if (m_initialized)
         co_return;
     // Our own scheduler stands in for the one the desktop lacks: re-arm what was switched on before.
     m_reminders.load();
-    QDBusConnection bus = connectedBus();
+    QDBusConnection bus = connected(this->bus());
     // The tap handler: the server reports clicks on our notifications through ActionInvoked.
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(onActionInvoked(uint, QString)));
@@ -83,7 +88,7 @@ QCoro::Task<void> NotificationService::initialize()
 
 QCoro::Task<bool> NotificationService::requestPermission()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = this->bus();
     if (!bus.isConnected() || !bus.interface())
         co_return false;
     // The desktop asks nobody for permission: a running notification server is the answer.
@@ -100,16 +105,55 @@ QCoro::Task<bool> NotificationService::requestPermission()
 
 QCoro::Task<bool> NotificationService::bodyMarkup()
 {
-    QDBusConnection bus = connectedBus();
+    QDBusConnection bus = connected(this->bus());
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     QDBusPendingReply<QStringList> reply = co_await QDBusPendingReply<QStringList>(bus.asyncCall(msg));
     // A server that cannot say is taken at its plain-text word; Notify reports a real failure.
     co_return !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
 }
 
+QCoro::Task<void> NotificationService::waitForTurn()
+{
+    while (m_serverCallRunning)
+        co_await qCoro(this, &NotificationService::serverCallDone);
+    m_serverCallRunning = true;
+}
+
+void NotificationService::endTurn()
+{
+    m_serverCallRunning = false;
+    Q_EMIT serverCallDone();
+}
+
 QCoro::Task<void> NotificationService::show(int id, QString title, QString body)
 {
-    QDBusConnection bus = connectedBus();
+    co_await waitForTurn();
+    try {
+        auto showing = showNow(id, std::move(title), std::move(body));
+        co_await std::move(showing);
+    } catch (...) {
+        endTurn();
+        throw;
+    }
+    endTurn();
+}
+
+QCoro::Task<void> NotificationService::cancel(int id)
+{
+    co_await waitForTurn();
+    try {
+        auto closing = cancelNow(id);
+        co_await std::move(closing);
+    } catch (...) {
+        endTurn();
+        throw;
+    }
+    endTurn();
+}
+
+QCoro::Task<void> NotificationService::showNow(int id, QString title, QString body)
+{
+    QDBusConnection bus = connected(this->bus());
     // A server with body markup would read a note title's "<" and "&" as tags.
     auto markupQuery = bodyMarkup();
     if (co_await std::move(markupQuery))
@@ -124,13 +168,13 @@ QCoro::Task<void> NotificationService::show(int id, QString title, QString body)
     m_serverIds.insert(id, reply.value());
 }
 
-QCoro::Task<void> NotificationService::cancel(int id)
+QCoro::Task<void> NotificationService::cancelNow(int id)
 {
     const auto it = m_serverIds.constFind(id);
     if (it == m_serverIds.constEnd())
         co_return;
     const uint serverId = it.value();
-    QDBusConnection bus = connectedBus();
+    QDBusConnection bus = connected(this->bus());
     QDBusMessage msg =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     msg << serverId;

@@ -4,6 +4,7 @@
 #include "services/reminder_scheduler.h"
 
 #include <QCoro/QCoroTask>
+#include <QDBusConnection>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@ public:
         QString schedulePath;             // empty: reminders.json in the data folder
         std::function<qint64()> nowMs;    // empty: the program's clock
         int maxWaitMs = 60 * 1000;        // longest sleep before the reminders look at the clock again
+        QString busConnection;            // empty: the session bus; else a connection made by that name
     };
 
     static NotificationService &instance();
@@ -55,20 +57,30 @@ public:
 Q_SIGNALS:
     // The user clicked one of our notifications (its local id).
     void tapped(int id);
+    // A call to the notification server ended; the next one waiting may go.
+    void serverCallDone();
 
 private Q_SLOTS:
     void onActionInvoked(uint serverId, const QString &actionKey);
     void onClosed(uint serverId, uint reason);
 
 private:
+    // One at a time: a second show must see the server id the first one got, or it stacks a second
+    // notification instead of replacing the first.
     [[nodiscard]] QCoro::Task<void> show(int id, QString title, QString body);
     [[nodiscard]] QCoro::Task<void> cancel(int id);
+    [[nodiscard]] QCoro::Task<void> showNow(int id, QString title, QString body);
+    [[nodiscard]] QCoro::Task<void> cancelNow(int id);
+    [[nodiscard]] QCoro::Task<void> waitForTurn();
+    void endTurn();
+    QDBusConnection bus() const;
     [[nodiscard]] QCoro::Task<bool> bodyMarkup();
     [[nodiscard]] QCoro::Task<void> scheduleReminder(int id, qint64 intervalMs);
     [[nodiscard]] QCoro::Task<void> cancelReminder(int id);
     [[nodiscard]] QCoro::Task<void> showReminder(int id);
 
     bool m_initialized = false;
+    bool m_serverCallRunning = false;
     QHash<int, uint> m_serverIds; // our id -> the server's id
     Options m_options;
     ReminderScheduler m_reminders;
