@@ -2,9 +2,7 @@
 // the note read from them. What the value codec decodes encodes to a fixed point (decoding the encoded
 // form and encoding again gives the same text); a note it accepts is written so that it reads again
 // equal, and the document's own times read back as written.
-#include "core/utils/json_value.h"
 #include "data/models/meeting_note.h"
-#include "data/models/note_json.h"
 #include "fuzz_support.h"
 #include "services/document_value_codec.h"
 #include "services/firestore_sync_service.h"
@@ -51,17 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const std::exception &) {
         return 0; // dropped, as the fetch drops it
     }
-    const QByteArray written = note.toJson();
-    MeetingNote again;
-    try {
-        again = MeetingNote::fromJson(JsonValue::parse(written));
-    } catch (const std::exception &e) {
-        fuzz::fault(e.what(), written);
-    }
-    if (again != note)
-        fuzz::fault("the note read back differs from the one written", written + "\n" + note.toString().toUtf8()
-                                                                              + "\n" + again.toString().toUtf8());
-    if (again.toJson() != written)
-        fuzz::fault("the note is written differently the second time", written + "\n" + again.toJson());
+    fuzz::checkNoteRoundTrip(note);
     return 0;
 }

@@ -1,23 +1,15 @@
 #include "config/ai_providers.h"
-#include "config/auth_providers.h"
 #include "core/utils/app_paths.h"
-#include "core/utils/deployment.h"
 #include "core/utils/platform_channels.h"
-#include "core/utils/preference_keys.h"
-#include "core/utils/secure_storage.h"
 #include "services/ai_service.h"
-#include "services/app_version_service.h"
 #include "services/audio_convert_channel.h"
-#include "services/cloud_auth.h"
 #include "services/m4a_encoder.h"
 #include "services/media_codecs.h"
 #include "services/recording_job.h"
-#include "services/usage_service.h"
 
 #include "audio_fixtures.h"
+#include "cloud_ai_harness.h"
 #include "coro_test.h"
-#include "fake_cloud.h"
-#include "fake_http_server.h"
 #include "file_mode.h"
 #include "log_capture.h"
 #include "processing_harness.h"
@@ -29,8 +21,6 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <limits>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -67,33 +57,14 @@ class RecordingJobLongTest : public QObject
 
     QTemporaryDir m_sources;
     QString m_long; // 40 minutes of AAC at the recorder's byte rate
-    std::unique_ptr<FakeHttpServer> m_server;
-    std::unique_ptr<FakeCloud> m_cloud;
     std::unique_ptr<ProcessingHarness> h;
+    std::unique_ptr<CloudAiHarness> m_ai;
     QList<HttpRequest> m_requests;
 
     void setUpCloud()
     {
-        h->container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
-            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), []() -> QCoro::Task<void> { co_return; });
-        });
-        runTask(secureStorage().remove(PrefKeys::monthlyUsage));
-        UsageService::instance().resetForTesting();
-        m_cloud = std::make_unique<FakeCloud>();
-        qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
-        m_server = std::make_unique<FakeHttpServer>();
-        qputenv("NORVEL_GEMINI_BASE_URL", m_server->baseUrl().toUtf8());
-        qputenv("NORVEL_FUNCTIONS_BASE_URL", (m_server->baseUrl() + "/fn").toUtf8());
-        Deployment::reload();
-        AppVersionService::instance().setPackageInfoReaderForTesting(
-            [] { return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")}; });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"),
-                                         QString(), std::numeric_limits<qint64>::max());
-        auto &ai = h->container.read(aiServiceProvider);
-        ai.hasConsent = true;
-        ai.isSignedIn = true;
-        ai.useProxy = true;
-        m_server->route("POST", kProxyPath, [this](const HttpRequest &req) {
+        m_ai = std::make_unique<CloudAiHarness>(*h);
+        m_ai->server->route("POST", kProxyPath, [this](const HttpRequest &req) {
             m_requests << req;
             const QJsonObject data = req.json()["data"].toObject();
             if (data["action"].toString() == "processAudio")
@@ -138,16 +109,7 @@ private slots:
     {
         PlatformChannels::instance().unregisterHandler(QString::fromLatin1(channels::audioConvert));
         h.reset();
-        m_server.reset();
-        CloudAuth::instance().signOut();
-        m_cloud.reset();
-        qunsetenv("NORVEL_FIRESTORE_BASE_URL");
-        qunsetenv("NORVEL_GEMINI_BASE_URL");
-        qunsetenv("NORVEL_FUNCTIONS_BASE_URL");
-        runTask(secureStorage().remove(PrefKeys::monthlyUsage));
-        UsageService::instance().resetForTesting();
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
-        Deployment::reload();
+        m_ai.reset();
     }
 
     // In cloud mode a 40-minute recording goes in eight 5-minute chunks, each request well under the

@@ -1,6 +1,7 @@
 #include "ffmpeg_m4a_cutter.h"
 
 #include "ffmpeg_audio_decoder.h"
+#include "ffmpeg_failure.h"
 #include "ffmpeg_m4a_encoder.h"
 
 #include <QFile>
@@ -27,14 +28,7 @@ constexpr int kReencodeBitRate = 96000;
 
 [[noreturn]] void fail(const std::string &what, int rc = 0)
 {
-    std::string msg = what;
-    if (rc < 0) {
-        char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(rc, buf, sizeof buf);
-        msg += ": ";
-        msg += buf;
-    }
-    throw std::runtime_error(msg);
+    throwFfmpegFailure(what, rc);
 }
 
 // Decodes the input and encodes its 16 kHz samples first..last-1 into a new M4A at `out`; the decoding

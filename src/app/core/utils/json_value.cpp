@@ -233,11 +233,11 @@ private:
         const char *run = m_p;
         m_p = endOfPlainRun(m_p, m_end);
         if (m_p < m_end && *m_p == '"') {
-            QString s = QString::fromUtf8(run, m_p - run);
+            QString s = textOf(run, m_p - run);
             ++m_p;
             return s;
         }
-        QString out = QString::fromUtf8(run, m_p - run);
+        QString out = textOf(run, m_p - run);
         while (true) {
             if (m_p >= m_end)
                 fail("unterminated string");
@@ -269,8 +269,23 @@ private:
             }
             const char *start = m_p;
             m_p = endOfPlainRun(m_p, m_end);
-            out.append(QString::fromUtf8(start, m_p - start));
+            out.append(textOf(start, m_p - start));
         }
+    }
+
+    // QString::fromUtf8 drops a byte order mark at the start of what it is given; inside a string it is text.
+    static QString textOf(const char *p, qsizetype n)
+    {
+        QString out;
+        while (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+            out.append(QChar(0xFEFF));
+            p += 3;
+            n -= 3;
+        }
+        if (out.isEmpty())
+            return QString::fromUtf8(p, n);
+        out.append(QString::fromUtf8(p, n));
+        return out;
     }
 
     JsonValue array(int depth)
