@@ -1,5 +1,9 @@
 #include "fuzz_support.h"
 
+#include "core/utils/json_value.h"
+#include "data/models/meeting_note.h"
+#include "data/models/note_json.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,6 +65,24 @@ void fault(const char *what, QByteArrayView detail)
         std::fprintf(stderr, "%.*s\n", int(std::min<qsizetype>(detail.size(), 4000)), detail.data());
     std::fflush(stderr);
     std::abort();
+}
+
+void checkNoteRoundTrip(const MeetingNote &note)
+{
+    const QByteArray written = note.toJson();
+    MeetingNote again;
+    try {
+        again = MeetingNote::fromJson(JsonValue::parse(written));
+    } catch (const std::exception &e) {
+        fault(e.what(), written);
+    }
+    if (again != note)
+        fault("the note read back differs from the one written",
+              written + "\n" + note.toString().toUtf8() + "\n" + again.toString().toUtf8());
+    if (qHash(again) != qHash(note))
+        fault("equal notes hash differently", written);
+    if (again.toJson() != written)
+        fault("the note is written differently the second time", written + "\n" + again.toJson());
 }
 
 } // namespace norvel::fuzz

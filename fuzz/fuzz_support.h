@@ -4,6 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace norvel {
+class MeetingNote;
+}
+
 // Shared set-up of the fuzz targets.
 namespace norvel::fuzz {
 
@@ -16,5 +20,8 @@ QString scratchDir();
 QString writeFile(const QString &name, QByteArrayView bytes);
 // A broken invariant: prints what and the detail, then aborts, so libFuzzer keeps the input.
 [[noreturn]] void fault(const char *what, QByteArrayView detail = {});
+// A note that was read is written so that it reads again equal (same hash too), and is written again
+// byte for byte the same; a fault otherwise.
+void checkNoteRoundTrip(const MeetingNote &note);
 
 } // namespace norvel::fuzz

@@ -30,20 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const NoteFormatError &) {
         return 0;
     }
-    const QByteArray written = note.toJson();
-    MeetingNote again;
-    try {
-        again = MeetingNote::fromJson(JsonValue::parse(written));
-    } catch (const std::exception &e) {
-        fuzz::fault(e.what(), written);
-    }
-    if (again != note)
-        fuzz::fault("the note read back differs from the one written", written + "\n" + note.toString().toUtf8()
-                                                                              + "\n" + again.toString().toUtf8());
-    if (qHash(again) != qHash(note))
-        fuzz::fault("equal notes hash differently", written);
-    if (again.toJson() != written)
-        fuzz::fault("the note is written differently the second time", written + "\n" + again.toJson());
+    fuzz::checkNoteRoundTrip(note);
     // The diagnostic text and the search form run over every field too.
     (void)note.toString();
     (void)note.searchText();

@@ -1,4 +1,5 @@
 #include "core/utils/platform_channels.h"
+#include "services/audio_convert_channel.h"
 #include "norvel_entry.h"
 #include "startup_probe.h"
 
@@ -21,8 +22,9 @@ int main(int argc, char **argv)
 
     QMainWindow window;
     window.resize(1100, 780);
-    // The native side of audio conversion, interruptions and the local model does not exist on this host:
-    // nothing is registered for those channels, and callers fall back.
+    // Audio conversion is done here with the media module. Interruptions and the local model have no native
+    // side on this host: nothing is registered for those channels, and callers fall back.
+    norvel::AudioConvertChannel::registerOn(norvel::PlatformChannels::instance());
     norvel::runApp(&window, norvel::PlatformChannels::instance(), options);
     window.show();
     return app.exec();

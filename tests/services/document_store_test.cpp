@@ -84,6 +84,31 @@ private slots:
         QVERIFY(!DocTimestamp::parse(QStringLiteral("2026-02-30T00:00:00Z")));
     }
 
+    // Texts that would read as an instant outside the service's years 0001-9999, or with an offset no zone
+    // has, are no time: read, they would be written back as another text.
+    void timestampsOutsideTheRangeAreNone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("canonical"); // empty: no time
+        QTest::newRow("leap second into year 10000") << "9999-12-31T23:59:60Z" << "";
+        QTest::newRow("offset into year 10000") << "9999-12-31T23:30:00-01:00" << "";
+        QTest::newRow("offset before year 1") << "0001-01-01T00:30:00+01:00" << "";
+        QTest::newRow("offset of 99 hours") << "2025-03-09T00:00:00+99:00" << "";
+        QTest::newRow("offset minutes past 59") << "2025-03-09T00:00:00+01:60" << "";
+        QTest::newRow("last second") << "9999-12-31T23:59:59.999999999Z" << "9999-12-31T23:59:59.999999999Z";
+        QTest::newRow("first second") << "0001-01-01T01:00:00+01:00" << "0001-01-01T00:00:00Z";
+        QTest::newRow("leap second inside the range") << "2016-12-31T23:59:60Z" << "2017-01-01T00:00:00Z";
+    }
+    void timestampsOutsideTheRangeAreNone()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, canonical);
+        const std::optional<DocTimestamp> t = DocTimestamp::parse(text);
+        QCOMPARE(t ? t->toString() : QString(), canonical);
+        if (t)
+            QCOMPARE(DocTimestamp::parse(t->toString()), t);
+    }
+
     // Every kind of value goes through the wire format and the fake and comes back as it was written.
     void typedValuesRoundTrip()
     {

@@ -1,3 +1,4 @@
+#include "data/repositories/note_file_store.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
 #include "services/firestore_sync_service.h"
@@ -7,6 +8,8 @@
 #include "fake_cloud.h"
 #include "log_capture.h"
 
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 
@@ -191,6 +194,43 @@ private slots:
         QVERIFY(!n.aiTier());
         QVERIFY(log.contains(QStringLiteral("[Sync] DROPPED note broken due to parse error: ")));
         QVERIFY(log.contains(QStringLiteral("[Sync] Parsed 1 notes from Firestore (1 DROPPED)")));
+    }
+
+    // A cloud copy may carry any double, and other writers may send an integer as a JSON number. A
+    // duration that is no finite number reads as none, and the note file saved after the fetch loads
+    // again with every note unchanged.
+    void outOfRangeDurationReadsAsNone_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::newRow("Infinity") << QByteArray(R"({"doubleValue":"Infinity"})");
+        QTest::newRow("-Infinity") << QByteArray(R"({"doubleValue":"-Infinity"})");
+        QTest::newRow("NaN") << QByteArray(R"({"doubleValue":"NaN"})");
+        QTest::newRow("integer number 1e19") << QByteArray(R"({"integerValue":1e19})");
+        QTest::newRow("integer text beyond 64 bits") << QByteArray(R"({"integerValue":"99999999999999999999"})");
+    }
+    void outOfRangeDurationReadsAsNone()
+    {
+        QFETCH(QByteArray, typed);
+        m_cloud->putPlain(notePath(QStringLiteral("x")), {{"transcript", "cloud text"}, {"duration_seconds", 1.0}});
+        m_cloud->documents[notePath(QStringLiteral("x"))].fields.insert(QStringLiteral("duration_seconds"),
+                                                                         QJsonDocument::fromJson(typed).object());
+        m_cloud->putPlain(notePath(QStringLiteral("y")), {{"transcript", "other"}, {"duration_seconds", 600.5}});
+        FirestoreSyncService sync = makeService();
+        const QList<MeetingNote> notes = runTask(sync.fetchNotes());
+        QCOMPARE(notes.size(), 2);
+        const MeetingNote &x = notes[0].id() == QStringLiteral("x") ? notes[0] : notes[1];
+        const MeetingNote &y = notes[0].id() == QStringLiteral("x") ? notes[1] : notes[0];
+        QCOMPARE(x.transcript(), QStringLiteral("cloud text"));
+        QVERIFY(!x.durationSeconds());
+        QCOMPARE(y.durationSeconds(), std::optional<double>(600.5));
+
+        QTemporaryDir dir;
+        const NoteFileStore file(dir.path());
+        file.ensureFolder();
+        file.write(notes);
+        const std::optional<QList<MeetingNote>> loaded = file.load();
+        QVERIFY(loaded);
+        QCOMPARE(*loaded, notes);
     }
 
     void merge_data()

@@ -6,9 +6,8 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "cloud_ai_harness.h"
 #include "coro_test.h"
-#include "fake_cloud.h"
-#include "fake_http_server.h"
 #include "processing_harness.h"
 #include "services/app_version_service.h"
 #include "services/audio_service.h"
@@ -76,9 +75,8 @@ class RecordingJobMicTest : public QObject
     Q_OBJECT
 
     QString m_speech;
-    std::unique_ptr<FakeHttpServer> m_server;
-    std::unique_ptr<FakeCloud> m_cloud;
     std::unique_ptr<ProcessingHarness> h;
+    std::unique_ptr<CloudAiHarness> m_ai;
     QList<QJsonObject> m_requests;
     bool m_aiDown = false;
 
@@ -102,7 +100,7 @@ class RecordingJobMicTest : public QObject
     }
 
     // The usage record of this month in the cloud, once the counts have been written there.
-    QVariantMap cloudUsage() { return m_cloud->plain("users/uid-1/usage/" + MonthlyUsage::currentMonthKey()); }
+    QVariantMap cloudUsage() { return m_ai->cloud->plain("users/uid-1/usage/" + MonthlyUsage::currentMonthKey()); }
 
     void runJob(const QString &id, const QString &audio, TranscriptionMode mode, int seconds)
     {
@@ -133,30 +131,10 @@ private Q_SLOTS:
             options.threads = 2;
             return std::make_shared<WhisperService>(options);
         });
-        // Usage counts go to the real keychain and a local stand-in of the document store; no account
-        // switch wipe in between.
-        h->container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
-            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), []() -> QCoro::Task<void> { co_return; });
-        });
-        runTask(secureStorage().remove(PrefKeys::monthlyUsage));
-        UsageService::instance().resetForTesting();
-        m_cloud = std::make_unique<FakeCloud>();
-        qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
-        m_server = std::make_unique<FakeHttpServer>();
-        qputenv("NORVEL_GEMINI_BASE_URL", m_server->baseUrl().toUtf8());
-        qputenv("NORVEL_FUNCTIONS_BASE_URL", (m_server->baseUrl() + "/fn").toUtf8());
-        Deployment::reload();
-        AppVersionService::instance().setPackageInfoReaderForTesting(
-            [] { return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")}; });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"), QString(),
-                                         std::numeric_limits<qint64>::max());
-        auto &ai = h->container.read(aiServiceProvider);
-        ai.hasConsent = true;
-        ai.isSignedIn = true;
-        ai.useProxy = true;
+        m_ai = std::make_unique<CloudAiHarness>(*h);
         m_requests.clear();
         m_aiDown = false;
-        m_server->route("POST", kProxyPath, [this](const HttpRequest &req) {
+        m_ai->server->route("POST", kProxyPath, [this](const HttpRequest &req) {
             const QJsonObject data = req.json()["data"].toObject();
             m_requests << data;
             if (m_aiDown)
@@ -170,16 +148,7 @@ private Q_SLOTS:
     void cleanup()
     {
         h.reset();
-        m_server.reset();
-        CloudAuth::instance().signOut();
-        m_cloud.reset();
-        qunsetenv("NORVEL_FIRESTORE_BASE_URL");
-        runTask(secureStorage().remove(PrefKeys::monthlyUsage));
-        UsageService::instance().resetForTesting();
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
-        qunsetenv("NORVEL_GEMINI_BASE_URL");
-        qunsetenv("NORVEL_FUNCTIONS_BASE_URL");
-        Deployment::reload();
+        m_ai.reset();
     }
 
     void whisperRecordingBecomesANote_data()

@@ -1,6 +1,7 @@
 #include "core/utils/clock.h"
 #include "coro_test.h"
 #include "export_fixtures.h"
+#include "file_mode.h"
 #include "recording_clipboard.h"
 #include "recording_share_sink.h"
 #include "recording_url_launcher.h"
@@ -85,6 +86,23 @@ private slots:
         // Exports live in a folder only this user can enter.
         QCOMPARE(QFileInfo(exportDir()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
                  QFile::Permissions());
+    }
+
+    // What is exported is readable by this user only, whatever the umask, also over an older copy.
+    void exportedFilesAreOwnerOnly()
+    {
+        ScopedUmask typical(022);
+        QDir().mkpath(exportDir());
+        const QString txt = exportDir() + QStringLiteral("/q3_budget_review_plan.txt");
+        QFile old(txt + QStringLiteral(".tmp")); // a twin left by a crash, readable by all
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(QFile::setPermissions(old.fileName(), QFile::Permissions(0x6644)));
+        runTask(m_service->shareAsTextFile(budgetNote()));
+        runTask(m_service->shareDocx(budgetNote()));
+        QCOMPARE(fileMode(txt), 0600);
+        QCOMPARE(m_sink.shares.size(), 2);
+        QCOMPARE(fileMode(m_sink.shares[1].paths.value(0)), 0600);
     }
 
     void fileNames_data()

@@ -130,6 +130,30 @@ private Q_SLOTS:
         QCOMPARE(segs[0].endSec, 60.0);
     }
 
+    // At a rate whose 30 ms is no whole number of samples, speech up to the end still ends at the
+    // duration and every segment lies inside the audio (144 Hz came from fuzzing).
+    void segmentsStayInsideTheAudio_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("144 Hz") << 144;
+        QTest::newRow("11025 Hz") << 11025;
+        QTest::newRow("16000 Hz") << 16000;
+    }
+    void segmentsStayInsideTheAudio()
+    {
+        QFETCH(int, rate);
+        const QByteArray pcm = AudioFixtures::tone(6.6, rate, 0) + AudioFixtures::tone(0.3, rate, 0.5, rate / 8.0);
+        const double duration = double(pcm.size() / 2) / rate;
+        const auto segs = VadService::detectSpeechSegments(1, pcm, rate, duration);
+        QVERIFY(!segs.isEmpty());
+        double last = 0;
+        for (const SpeechSegment &s : segs) {
+            QVERIFY2(s.startSec >= last && s.endSec >= s.startSec && s.endSec <= duration, qPrintable(s.toString()));
+            last = s.endSec;
+        }
+        QCOMPARE(segs.last().endSec, duration);
+    }
+
     // The eight-step root stops above the true root for quiet frames, so the threshold sits at an RMS of
     // about 0.0074.
     void quietFramesCountByTheEightStepRoot()

@@ -48,6 +48,9 @@ public:
     QVariant value;
     std::exception_ptr error;
     bool done = false;
+    bool late = false;
+    // A file the call writes: removed when the call ends after its caller gave up on it.
+    QString output;
 
     static QCoro::Task<void> run(std::shared_ptr<ChannelCall> call, QString channel, QString method, QVariant args)
     {
@@ -57,6 +60,8 @@ public:
             call->error = std::current_exception();
         }
         call->done = true;
+        if (call->late && !call->output.isEmpty())
+            QFile::remove(call->output);
         Q_EMIT call->finished(true);
     }
 
@@ -65,16 +70,20 @@ Q_SIGNALS:
 };
 
 namespace {
-[[nodiscard]] QCoro::Task<QVariant> invokeWithin(QString channel, QString method, QVariant args, std::chrono::milliseconds limit)
+[[nodiscard]] QCoro::Task<QVariant> invokeWithin(QString channel, QString method, QVariant args,
+                                              std::chrono::milliseconds limit, QString output)
 {
     auto call = std::make_shared<ChannelCall>();
+    call->output = output;
     ChannelCall::run(call, channel, method, args);
     if (!call->done) {
         const auto finished = co_await qCoro(call.get(), &ChannelCall::finished, limit);
-        if (!finished)
+        if (!finished) {
+            call->late = true;
             throw error(QString("TimeoutException: %1 on %2 did not answer within %3 s")
                             .arg(method, channel)
                             .arg(limit.count() / 1000));
+        }
     }
     if (call->error)
         std::rethrow_exception(call->error);
@@ -330,7 +339,7 @@ QCoro::Task<QString> AudioService::convertWavToM4a(QString wavPath, bool keepWav
         args.insert(QString("outputPath"), m4aPath);
         const QString channel = QString::fromLatin1(channels::audioConvert);
         const QString method = QString("convertWavToM4a");
-        const QVariant answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(90));
+        const QVariant answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(90), m4aPath);
         if (answer.typeId() == QMetaType::Bool && answer.toBool() && QFileInfo::exists(m4aPath)) {
             const qint64 wavBytes = QFileInfo(wavPath).size();
             const qint64 m4aBytes = QFileInfo(m4aPath).size();
@@ -371,7 +380,7 @@ QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioCh
             args.insert(QString("endSec"), ranges[i].endSec);
             const QString channel = QString::fromLatin1(channels::audioConvert);
             const QString method = QString("segmentM4a");
-            answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(60));
+            answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(60), out);
         } catch (...) {
             // The caller never learns the names of chunks made so far; they go with the error.
             removeAll(made);

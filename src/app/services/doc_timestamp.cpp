@@ -38,9 +38,18 @@ std::optional<DocTimestamp> DocTimestamp::parse(const QString &text)
         return std::nullopt;
     qint64 seconds = (date.toJulianDay() - kUnixEpochJulianDay) * 86400 + h * 3600 + min * 60 + sec;
     if (!m.captured(9).isEmpty()) {
-        const qint64 offset = m.captured(10).toInt() * 3600 + m.captured(11).toInt() * 60;
+        const int offsetHours = m.captured(10).toInt(), offsetMinutes = m.captured(11).toInt();
+        if (offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        const qint64 offset = offsetHours * 3600 + offsetMinutes * 60;
         seconds += m.captured(9) == QLatin1String("+") ? -offset : offset;
     }
+    // The service's range, which is also what toString can write: a leap second or an offset that carries
+    // the instant past it would come back as another text.
+    static const qint64 first = (QDate(1, 1, 1).toJulianDay() - kUnixEpochJulianDay) * 86400;
+    static const qint64 last = (QDate(9999, 12, 31).toJulianDay() - kUnixEpochJulianDay) * 86400 + 86399;
+    if (seconds < first || seconds > last)
+        return std::nullopt;
     int nanos = 0;
     if (!m.captured(7).isEmpty())
         nanos = m.captured(7).leftJustified(9, QLatin1Char('0')).toInt();

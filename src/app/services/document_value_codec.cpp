@@ -98,8 +98,18 @@ QJsonObject DocumentValueCodec::encode(const QVariant &value)
 QVariant DocumentValueCodec::decode(const QJsonObject &typed)
 {
     if (typed.contains(QLatin1String("integerValue"))) {
+        // The service sends the text form; a number comes from other writers. A value that is no 64-bit
+        // integer reads as null rather than as some other number.
         const QJsonValue v = typed.value(QLatin1String("integerValue"));
-        return v.isString() ? QVariant(v.toString().toLongLong()) : QVariant(static_cast<qint64>(v.toDouble()));
+        if (v.isString()) {
+            bool ok = false;
+            const qint64 n = v.toString().toLongLong(&ok);
+            return ok ? QVariant(n) : QVariant::fromValue(nullptr);
+        }
+        const double d = v.toDouble();
+        if (!(d >= -0x1p63 && d < 0x1p63)) // checked before the conversion, which is undefined outside
+            return QVariant::fromValue(nullptr);
+        return QVariant(static_cast<qint64>(d));
     }
     if (typed.contains(QLatin1String("doubleValue")))
         return decodeDouble(typed.value(QLatin1String("doubleValue")));

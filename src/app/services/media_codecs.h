@@ -48,13 +48,20 @@ public:
     virtual std::unique_ptr<PcmConverterBackend> createPcmConverter() = 0;
     // Decodes any audio file into 16 kHz mono 16-bit samples; the reason on failure, empty on success.
     virtual QString decodeToPcm16kMono(const QString &inputPath, const PcmSink &sink) = 0;
+    // Writes the audio of any file FFmpeg reads as AAC-LC (16 kHz mono) in a new M4A at `outputPath`,
+    // created 0600 and never over an existing file; the reason on failure, empty on success.
+    virtual QString encodeToM4a(const QString &inputPath, const QString &outputPath, int bitRate) = 0;
+    // Writes startSec..endSec of `inputPath` to a new M4A at `outputPath` (0600, never over an existing
+    // file). AAC is copied packet by packet and the new file's edit list trims it to the exact times; other
+    // codecs are re-encoded. The reason on failure (also for a range holding no audio), empty on success.
+    virtual QString cutToM4a(const QString &inputPath, const QString &outputPath, double startSec, double endSec) = 0;
 
     // The module's codecs, loaded on the first call; nullptr with the reason in `error` when the module
     // cannot be loaded.
     static MediaCodecs *get(QString *error = nullptr);
 
     // Raised when the module and the program were built from different versions of this interface.
-    static constexpr int interfaceVersion = 2;
+    static constexpr int interfaceVersion = 3;
     static constexpr auto moduleName = "norvel_media";
     static constexpr auto entryName = "norvel_media_codecs";
 };

@@ -115,7 +115,9 @@ QList<SpeechSegment> VadService::detectSpeechSegments(int channels, const QByteA
     const qint64 frames = frameBytes > 0 ? pcm.size() / frameBytes : 0;
     if (frames == 0)
         return {SpeechSegment{0, durationSeconds}};
-    const double frameSec = frameMs / 1000.0;
+    // A frame's true length: at rates not divisible into whole 30 ms frames the nominal length would put
+    // the last segments past the end of the audio.
+    const double frameSec = double(samplesPerFrame) / sampleRate;
 
     QList<SpeechSegment> raw;
     qint64 open = -1;
@@ -139,7 +141,7 @@ QList<SpeechSegment> VadService::detectSpeechSegments(int channels, const QByteA
         }
     }
     if (open >= 0)
-        raw.append(SpeechSegment{open * frameSec, durationSeconds});
+        raw.append(SpeechSegment{std::min(open * frameSec, durationSeconds), durationSeconds});
 
     QList<SpeechSegment> merged;
     for (const auto &s : raw) {

@@ -1,4 +1,5 @@
 #include "ffmpeg_audio_decoder.h"
+#include "ffmpeg_failure.h"
 
 #include <QByteArray>
 
@@ -20,16 +21,9 @@ namespace {
 
 constexpr int kRate = 16000;
 
-[[noreturn]] void fail(const char *what, int rc = 0)
+[[noreturn]] void fail(const std::string &what, int rc = 0)
 {
-    std::string msg = what;
-    if (rc < 0) {
-        char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(rc, buf, sizeof buf);
-        msg += ": ";
-        msg += buf;
-    }
-    throw std::runtime_error(msg);
+    throwFfmpegFailure(what, rc);
 }
 
 struct Decoder

@@ -88,9 +88,11 @@ void FfmpegM4aEncoder::open(const QString &path, int sampleRate, int channels, i
 
         check(avio_open(&m_fmt->pb, file.constData(), AVIO_FLAG_WRITE), "Cannot open the output file");
         AVDictionary *opts = nullptr;
-        // Fragments of about one second, each with its own moof, behind an empty moov.
-        av_dict_set(&opts, "movflags", "+empty_moov+default_base_moof+frag_keyframe", 0);
-        av_dict_set(&opts, "frag_duration", "1000000", 0);
+        if (m_fragmented) {
+            // Fragments of about one second, each with its own moof, behind an empty moov.
+            av_dict_set(&opts, "movflags", "+empty_moov+default_base_moof+frag_keyframe", 0);
+            av_dict_set(&opts, "frag_duration", "1000000", 0);
+        }
         const int rc = avformat_write_header(m_fmt, &opts);
         av_dict_free(&opts);
         check(rc, "Cannot write the M4A header");

@@ -21,6 +21,9 @@ public:
     FfmpegM4aEncoder(const FfmpegM4aEncoder &) = delete;
     FfmpegM4aEncoder &operator=(const FfmpegM4aEncoder &) = delete;
 
+    // A plain MP4 (one index written at the end, with the edit list that hides the encoder's priming)
+    // instead of fragments; for files written whole, not for a recording that may be cut off.
+    void setFragmented(bool fragmented) { m_fragmented = fragmented; }
     void open(const QString &path, int sampleRate, int channels, int bitRate) override;
     bool isOpen() const override { return m_fmt != nullptr; }
     void write(const qint16 *samples, int frames) override;
@@ -42,6 +45,7 @@ private:
     long long m_nextPts = 0;
     int m_channels = 1;
     bool m_headerWritten = false;
+    bool m_fragmented = true;
 };
 
 } // namespace norvel

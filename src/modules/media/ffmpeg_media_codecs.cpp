@@ -1,6 +1,7 @@
 #include "ffmpeg_media_codecs.h"
 
 #include "ffmpeg_audio_decoder.h"
+#include "ffmpeg_m4a_cutter.h"
 #include "ffmpeg_m4a_encoder.h"
 #include "ffmpeg_pcm_converter.h"
 
@@ -19,6 +20,16 @@ std::unique_ptr<PcmConverterBackend> FfmpegMediaCodecs::createPcmConverter()
 QString FfmpegMediaCodecs::decodeToPcm16kMono(const QString &inputPath, const PcmSink &sink)
 {
     return norvel::decodeToPcm16kMono(inputPath, sink);
+}
+
+QString FfmpegMediaCodecs::encodeToM4a(const QString &inputPath, const QString &outputPath, int bitRate)
+{
+    return FfmpegM4aCutter::encode(inputPath, outputPath, bitRate);
+}
+
+QString FfmpegMediaCodecs::cutToM4a(const QString &inputPath, const QString &outputPath, double startSec, double endSec)
+{
+    return FfmpegM4aCutter::cut(inputPath, outputPath, startSec, endSec);
 }
 
 } // namespace norvel

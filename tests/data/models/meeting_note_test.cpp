@@ -151,6 +151,10 @@ private Q_SLOTS:
             << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":-1e300}") << QByteArray("\"generated_detail_level\":-1000000000,");
         QTest::newRow("offset carries the date past year 9999")
             << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"9999-12-31T23:00-01\"}") << QByteArray();
+        QTest::newRow("byte order mark starting a text")
+            << QByteArray("{\"transcript\":\"\\ufeffx\"}") << QByteArray("\"transcript\":\"\xEF\xBB\xBFx\",");
+        QTest::newRow("byte order mark behind an escape")
+            << QByteArray("{\"transcript\":\"\\u0000\xEF\xBB\xBF\"}") << QByteArray("\"transcript\":\"\\u0000\xEF\xBB\xBF\",");
         QTest::newRow("offset keeps the date inside year 9999")
             << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"9999-12-31T23:00+01\"}")
             << QByteArray("\"recorded_at\":\"9999-12-31T22:00:00.000Z\",");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -29,9 +30,14 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
     const QString twin = path + QStringLiteral(".tmp");
     const QByteArray twinName = QFile::encodeName(twin);
     // O_NOFOLLOW: a link planted at the twin's name is refused, not written through.
-    const int fd = ::open(twinName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        throw sysError(QStringLiteral("cannot write"), path);
+    // Owner only: what we write is the user's own (a twin left by a crash keeps its mode, hence fchmod).
+    const int fd = ::open(twinName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        const auto error = sysError(QStringLiteral("cannot write"), path);
+        if (fd >= 0)
+            ::close(fd);
+        throw error;
+    }
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {

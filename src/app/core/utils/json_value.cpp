@@ -235,7 +235,7 @@ private:
         const char *run = m_p;
         m_p = endOfPlainRun(m_p, m_end);
         if (m_p < m_end && *m_p == '"') {
-            QString s = QString::fromUtf8(run, m_p - run);
+            QString s = textOf(run, m_p - run);
             ++m_p;
             return s;
         }
@@ -251,7 +251,7 @@ private:
         }
         QString out;
         out.reserve(close - run); // UTF-16 never needs more units than UTF-8 has bytes
-        out.append(QString::fromUtf8(run, m_p - run));
+        out.append(textOf(run, m_p - run));
         const auto done = [&out] {
             if (out.capacity() - out.size() > out.size() / 8 + 64)
                 out.squeeze(); // mostly non-ASCII text: UTF-8 took more bytes than UTF-16 takes units
@@ -288,8 +288,23 @@ private:
             }
             const char *start = m_p;
             m_p = endOfPlainRun(m_p, m_end);
-            out.append(QString::fromUtf8(start, m_p - start));
+            out.append(textOf(start, m_p - start));
         }
+    }
+
+    // QString::fromUtf8 drops a byte order mark at the start of what it is given; inside a string it is text.
+    static QString textOf(const char *p, qsizetype n)
+    {
+        QString out;
+        while (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+            out.append(QChar(0xFEFF));
+            p += 3;
+            n -= 3;
+        }
+        if (out.isEmpty())
+            return QString::fromUtf8(p, n);
+        out.append(QString::fromUtf8(p, n));
+        return out;
     }
 
     JsonValue array(int depth)

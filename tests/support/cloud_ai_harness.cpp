@@ -1,0 +1,55 @@
+#include "cloud_ai_harness.h"
+
+#include "config/ai_providers.h"
+#include "config/auth_providers.h"
+#include "core/utils/deployment.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
+#include "coro_test.h"
+#include "processing_harness.h"
+#include "services/app_version_service.h"
+#include "services/cloud_auth.h"
+#include "services/usage_service.h"
+
+#include <limits>
+
+namespace norvel::test {
+
+CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
+{
+    h.container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
+        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), []() -> QCoro::Task<void> { co_return; });
+    });
+    runTask(secureStorage().remove(PrefKeys::monthlyUsage));
+    UsageService::instance().resetForTesting();
+    cloud = std::make_unique<FakeCloud>();
+    qputenv("NORVEL_FIRESTORE_BASE_URL", cloud->baseUrl().toUtf8());
+    server = std::make_unique<FakeHttpServer>();
+    qputenv("NORVEL_GEMINI_BASE_URL", server->baseUrl().toUtf8());
+    qputenv("NORVEL_FUNCTIONS_BASE_URL", (server->baseUrl() + QStringLiteral("/fn")).toUtf8());
+    Deployment::reload();
+    AppVersionService::instance().setPackageInfoReaderForTesting(
+        [] { return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")}; });
+    CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"),
+                                     QString(), std::numeric_limits<qint64>::max());
+    auto &ai = h.container.read(aiServiceProvider);
+    ai.hasConsent = true;
+    ai.isSignedIn = true;
+    ai.useProxy = true;
+}
+
+CloudAiHarness::~CloudAiHarness()
+{
+    server.reset();
+    CloudAuth::instance().signOut();
+    cloud.reset();
+    qunsetenv("NORVEL_FIRESTORE_BASE_URL");
+    runTask(secureStorage().remove(PrefKeys::monthlyUsage));
+    UsageService::instance().resetForTesting();
+    AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
+    qunsetenv("NORVEL_GEMINI_BASE_URL");
+    qunsetenv("NORVEL_FUNCTIONS_BASE_URL");
+    Deployment::reload();
+}
+
+} // namespace norvel::test
