@@ -213,6 +213,21 @@ private Q_SLOTS:
         QCOMPARE(m_ui->guides, 2);
     }
 
+    void reminderRowsSwitchAndFollow()
+    {
+        start();
+        QCOMPARE(m_ctl->recordingReminderValue(), QStringLiteral("Off"));
+        QCOMPARE(m_ctl->syncReminderValue(), QStringLiteral("Off"));
+        runTask(m_ctl->tapRecordingReminder());
+        QTRY_COMPARE(m_ctl->recordingReminderValue(), QStringLiteral("On"));
+        QTRY_COMPARE(m_store->store->entries.value(PrefKeys::recordingReminderEnabled), QStringLiteral("true"));
+        runTask(m_ctl->tapRecordingReminder());
+        QTRY_COMPARE(m_ctl->recordingReminderValue(), QStringLiteral("Off"));
+        m_ctl->tapSyncReminder();
+        QTRY_COMPARE(m_ctl->syncReminderValue(), QStringLiteral("On"));
+        QTRY_COMPARE(m_store->store->entries.value(PrefKeys::syncReminderEnabled), QStringLiteral("true"));
+    }
+
     void outsideLinksGoThroughTheLauncher()
     {
         qputenv("NORVEL_SUPPORT_EMAIL", "help@example.org");

@@ -48,20 +48,9 @@ QWidget *guideStep(int number, const QString &title, const QString &description,
     auto *iconLabel = new QLabel(step);
     iconLabel->setPixmap(AppIcons::pixmap(icon, c.textPrimary, 16, step->devicePixelRatioF()));
     head->addWidget(iconLabel);
-    auto *titleLabel = SheetParts::plainLabel(title, step);
-    QFont tf = titleLabel->font();
-    tf.setPixelSize(17);
-    tf.setWeight(QFont::DemiBold);
-    titleLabel->setFont(tf);
-    SheetParts::setTextColor(titleLabel, c.textPrimary);
-    head->addWidget(titleLabel, 1);
+    head->addWidget(SheetParts::styledLabel(title, step, 17, QFont::DemiBold, c.textPrimary), 1);
     text->addLayout(head);
-    auto *desc = SheetParts::plainLabel(description, step);
-    QFont df = desc->font();
-    df.setPixelSize(15);
-    desc->setFont(df);
-    SheetParts::setTextColor(desc, c.textSecondary);
-    text->addWidget(desc);
+    text->addWidget(SheetParts::styledLabel(description, step, 15, QFont::Normal, c.textSecondary));
     row->addLayout(text, 1);
     return step;
 }

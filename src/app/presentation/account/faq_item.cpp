@@ -33,12 +33,7 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
     auto *icon = new QLabel(header);
     icon->setPixmap(AppIcons::pixmap(iconName, iconColor, 16, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto *q = SheetParts::plainLabel(question, header);
-    QFont qf = q->font();
-    qf.setPixelSize(17);
-    qf.setWeight(QFont::Medium);
-    q->setFont(qf);
-    SheetParts::setTextColor(q, c.textPrimary);
+    auto *q = SheetParts::styledLabel(question, header, 17, QFont::Medium, c.textPrimary);
     q->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(q, 1);
     m_chevron = new QLabel(header);
@@ -49,12 +44,8 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
     m_header = header;
     col->addWidget(header);
 
-    m_answer = SheetParts::plainLabel(answer, this);
+    m_answer = SheetParts::styledLabel(answer, this, 15, QFont::Normal, c.textSecondary);
     m_answer->setObjectName(QStringLiteral("faqAnswer"));
-    QFont af = m_answer->font();
-    af.setPixelSize(15);
-    m_answer->setFont(af);
-    SheetParts::setTextColor(m_answer, c.textSecondary);
     m_answer->setContentsMargins(26, 0, 0, 10);
     m_answer->hide();
     col->addWidget(m_answer);

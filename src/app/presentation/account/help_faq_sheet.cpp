@@ -73,13 +73,7 @@ QWidget *sectionHeader(const QString &title, const QString &icon, const QColor &
     box->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint.name(QColor::HexArgb)));
     box->setPixmap(AppIcons::pixmap(icon, color, 16, w->devicePixelRatioF()));
     row->addWidget(box);
-    auto *label = SheetParts::plainLabel(title, w);
-    QFont f = label->font();
-    f.setPixelSize(17);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    SheetParts::setTextColor(label, colors().textPrimary);
-    row->addWidget(label, 1);
+    row->addWidget(SheetParts::styledLabel(title, w, 17, QFont::DemiBold, colors().textPrimary), 1);
     return w;
 }
 
@@ -100,13 +94,8 @@ HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
     auto *help = new QLabel(this);
     help->setPixmap(AppIcons::pixmap(QStringLiteral("help"), accentLight, 22, devicePixelRatioF()));
     head->addWidget(help);
-    auto *title = SheetParts::plainLabel(AppTr::t(QStringLiteral("helpFaqTitle")), this);
+    auto *title = SheetParts::styledLabel(AppTr::t(QStringLiteral("helpFaqTitle")), this, 20, QFont::DemiBold, c.textPrimary);
     title->setObjectName(QStringLiteral("title"));
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    SheetParts::setTextColor(title, c.textPrimary);
     head->addWidget(title, 1);
     outer->addLayout(head);
 

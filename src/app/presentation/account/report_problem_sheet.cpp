@@ -25,13 +25,8 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     col->setContentsMargins(20, 10, 20, 20);
     col->setSpacing(12);
     SheetParts::addDragHandle(col, this, c.textMuted, 40);
-    auto *title = SheetParts::plainLabel(AppTr::t(QStringLiteral("reportProblem")), this);
+    auto *title = SheetParts::styledLabel(AppTr::t(QStringLiteral("reportProblem")), this, 20, QFont::DemiBold, c.textPrimary);
     title->setObjectName(QStringLiteral("title"));
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    SheetParts::setTextColor(title, c.textPrimary);
     col->addWidget(title);
     auto *hint = SheetParts::plainLabel(AppTr::t(QStringLiteral("reportProblemHint")), this);
     SheetParts::setTextColor(hint, c.textSecondary);

@@ -7,6 +7,7 @@
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_llm_backend_notifier.h"
 #include "config/problem_report_service_provider.h"
+#include "config/reminder_providers.h"
 #include "config/share_providers.h"
 #include "config/summary_language_notifier.h"
 #include "config/sync_providers.h"
@@ -33,7 +34,8 @@ SettingsController::SettingsController(ProviderContainer &container, SettingsUi 
         &container.read(summaryLanguageProvider), &container.read(themeModeProvider),
         &container.read(cloudAiConsentProvider),  &container.read(geminiApiKeyProvider),
         &container.read(localLLMBackendProvider), &container.read(cloudSyncEnabledProvider),
-        &container.read(isSignedInProvider),
+        &container.read(isSignedInProvider),      &container.read(recordingReminderEnabledProvider),
+        &container.read(syncReminderEnabledProvider),
     };
     for (NotifierBase *n : watched)
         connect(n, &NotifierBase::changed, this, &SettingsController::changed);
@@ -109,6 +111,30 @@ QString SettingsController::backendValue() const
 QString SettingsController::cloudSyncValue() const
 {
     return AppTr::t(m_container.read(cloudSyncEnabledProvider).state() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+QString SettingsController::recordingReminderValue() const
+{
+    return AppTr::t(m_container.read(recordingReminderEnabledProvider).state() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+QString SettingsController::syncReminderValue() const
+{
+    return AppTr::t(m_container.read(syncReminderEnabledProvider).state() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+QCoro::Task<void> SettingsController::tapRecordingReminder()
+{
+    QPointer<SettingsController> self(this);
+    auto asking = m_container.read(notificationServiceProvider).requestPermission();
+    co_await std::move(asking);
+    if (self)
+        unawaited(m_container.read(recordingReminderEnabledProvider).toggle());
+}
+
+void SettingsController::tapSyncReminder()
+{
+    unawaited(m_container.read(syncReminderEnabledProvider).toggle());
 }
 
 QCoro::Task<void> SettingsController::tapConsent()

@@ -33,9 +33,14 @@ public:
     QString apiKeyValue() const;
     QString backendValue() const;
     QString cloudSyncValue() const;
+    QString recordingReminderValue() const;
+    QString syncReminderValue() const;
 
     [[nodiscard]] QCoro::Task<void> tapConsent();
     [[nodiscard]] QCoro::Task<void> replayTutorial();
+    // Asks for notification permission on every tap (its answer changes nothing), then switches.
+    [[nodiscard]] QCoro::Task<void> tapRecordingReminder();
+    void tapSyncReminder();
     [[nodiscard]] QCoro::Task<void> openApiKeyDialog();
     [[nodiscard]] QCoro::Task<void> openApiKeyGuide();
     [[nodiscard]] QCoro::Task<void> openHelpFaq();

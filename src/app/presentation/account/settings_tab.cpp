@@ -99,6 +99,10 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
                if (m_openNotifications)
                    m_openNotifications();
            });
+    addRow(col, QStringLiteral("recordingReminderRow"), QStringLiteral("bell"), QStringLiteral("recordingReminder"),
+           [ctl] { unawaited(ctl->tapRecordingReminder()); });
+    addRow(col, QStringLiteral("syncReminderRow"), QStringLiteral("refresh"), QStringLiteral("syncReminder"),
+           [ctl] { ctl->tapSyncReminder(); });
     addRow(col, QStringLiteral("replayTutorialRow"), QStringLiteral("school"), QStringLiteral("replayTutorial"),
            [ctl] { unawaited(ctl->replayTutorial()); });
     col->addSpacing(20);
@@ -196,6 +200,8 @@ void SettingsTab::refresh()
     row(QStringLiteral("backendRow"))->setValue(c.backendValue());
     row(QStringLiteral("modelsRow"))->setValue(AppTr::t(QStringLiteral("manage")));
     row(QStringLiteral("cloudSyncRow"))->setValue(c.cloudSyncValue());
+    row(QStringLiteral("recordingReminderRow"))->setValue(c.recordingReminderValue());
+    row(QStringLiteral("syncReminderRow"))->setValue(c.syncReminderValue());
 }
 
 bool SettingsTab::isShown() const
