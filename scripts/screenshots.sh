@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Draws the Record tab idle, recording and paused, and the Notes tab (library, selection, tag sheet,
-# trash, empty) and the settings tab (tab, AI key dialog, FAQ), in the light and the dark theme, under Xvfb into docs/screenshots/record_<state>_<theme>.png
-# notes_<state>_<theme>.png and settings_<state>_<theme>.png. Usage: scripts/screenshots.sh [width height]
+# trash, empty), the admin notice banner, the notifications screen and the settings tab (tab, AI key
+# dialog, FAQ), in the light and the dark theme, under Xvfb into docs/screenshots/record_<state>_<theme>.png,
+# notes_<state>_<theme>.png, notice_banner_<severity>_<theme>.png, notifications_<theme>.png and
+# settings_<state>_<theme>.png. Usage: scripts/screenshots.sh [width height]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-cmake --build "${BUILD_DIR:-build}" --target record_tab_screenshots notes_tab_screenshots settings_screenshots
+cmake --build "${BUILD_DIR:-build}" --target record_tab_screenshots notes_tab_screenshots notice_screenshots settings_screenshots
 BUILD_DIR="${BUILD_DIR:-build}"
 OUT="docs/screenshots"
 mkdir -p "$OUT"
@@ -18,5 +20,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
   "$BUILD_DIR/tools/screenshots/notes_tab_screenshots" "$OUT" "${1:-430}" "${2:-932}"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
+  "$BUILD_DIR/tools/screenshots/notice_screenshots" "$OUT" "${1:-430}" "${2:-932}"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
   "$BUILD_DIR/tools/screenshots/settings_screenshots" "$OUT" "${1:-430}" "${2:-932}"
-ls -1 "$OUT"/record_*.png "$OUT"/notes_*.png "$OUT"/settings_*.png
+ls -1 "$OUT"/record_*.png "$OUT"/notes_*.png "$OUT"/notice_banner_*.png "$OUT"/notifications_*.png "$OUT"/settings_*.png

@@ -100,10 +100,8 @@ MeetingNote translatedNote()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotOptions shots = shotOptions(argc, argv);
+    const QString &out = shots.out;
     QTemporaryDir home;
     useSandboxHome(home.path());
     AppPaths::ensurePrivateDir(AppPaths::documentsDir());
@@ -125,7 +123,7 @@ int main(int argc, char **argv)
             window->setPalette(ThemeController::instance().current().palette());
             auto *screen = new NoteDetailScreen(container, id);
             window->setCentralWidget(screen);
-            window->resize(width, height);
+            window->resize(shots.width, shots.height);
             window->show();
             return std::pair{window, screen};
         };

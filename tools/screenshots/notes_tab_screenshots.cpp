@@ -73,10 +73,8 @@ QList<MeetingNote> sampleNotes()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotOptions shots = shotOptions(argc, argv);
+    const QString &out = shots.out;
 
     for (const bool dark : {false, true}) {
         for (const bool empty : {false, true}) {
@@ -89,17 +87,12 @@ int main(int argc, char **argv)
                     seed.upsert(*it);
             } // written when it goes
             test::MemorySecureStoreGuard store;
-            store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-            store.store->entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+            settlePreferences(store.store->entries);
             ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
 
             ProviderContainer container;
             QMainWindow window;
-            window.setPalette(ThemeController::instance().current().palette());
-            auto *shell = new HomeShell(container);
-            window.setCentralWidget(shell);
-            window.resize(width, height);
-            window.show();
+            HomeShell *shell = showHomeShell(window, container, shots);
             shell->switchToNotes();
             QTest::qWait(300);
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");

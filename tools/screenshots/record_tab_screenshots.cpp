@@ -32,29 +32,22 @@ void shoot(QWidget *window, const QString &file)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotOptions shots = shotOptions(argc, argv);
+    const QString &out = shots.out;
     QTemporaryDir home;
     useSandboxHome(home.path());
 
     for (const bool dark : {false, true}) {
         test::MemorySecureStoreGuard store;
         // No tour over the pictures, and a settled mode.
-        store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        store.store->entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+        settlePreferences(store.store->entries);
         ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
 
         ProviderContainer container;
         ScriptedRecorder *recorder = useScriptedRecorder(container);
 
         QMainWindow window;
-        window.setPalette(ThemeController::instance().current().palette());
-        auto *shell = new HomeShell(container);
-        window.setCentralWidget(shell);
-        window.resize(width, height);
-        window.show();
+        HomeShell *shell = showHomeShell(window, container, shots);
         QTest::qWait(300);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         shoot(&window, out + QStringLiteral("/record_idle_%1.png").arg(theme));

@@ -1,11 +1,17 @@
 #pragma once
 
-#include "core/utils/deployment.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/deployment.h"
+#include "core/utils/preference_keys.h"
+#include "presentation/shared/home_shell.h"
 #include "services/whisper_service.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMap>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -20,6 +26,8 @@ inline void useSandboxHome(const QString &root)
     qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
     // Online without asking the network, so no offline strip shows.
     qputenv("NORVEL_CONNECTIVITY_HOST", "localhost");
+    // No notices from the real cloud: their poll meets a closed local port (or a fake cloud set up later).
+    qputenv("NORVEL_FIRESTORE_BASE_URL", "http://127.0.0.1:9/v1");
     Deployment::reload();
     AppPaths::ensurePrivateDir(AppPaths::libraryDir());
     QFile model(WhisperService::modelFilePath());
@@ -32,6 +40,40 @@ inline void shootWindow(QWidget *window, const QString &file, int settleMs)
     QTest::qWait(settleMs);
     window->grab().save(file);
     qInfo().noquote() << "wrote" << file;
+}
+
+// A picture program's arguments: <output folder> [width height]; the folder is made.
+struct ShotOptions
+{
+    QString out;
+    int width;
+    int height;
+};
+inline ShotOptions shotOptions(int argc, char **argv)
+{
+    ShotOptions o{argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots"),
+                  argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430,
+                  argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932};
+    QDir().mkpath(o.out);
+    return o;
+}
+
+// No tour over the pictures, and the cloud-AI nudge put away (the entries of an in-memory store).
+inline void settlePreferences(QMap<QString, QString> &entries)
+{
+    entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+    entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+}
+
+// The home shell as the window's content, in the current theme and the pictures' size, shown.
+inline HomeShell *showHomeShell(QMainWindow &window, ProviderContainer &container, const ShotOptions &o)
+{
+    window.setPalette(ThemeController::instance().current().palette());
+    auto *shell = new HomeShell(container);
+    window.setCentralWidget(shell);
+    window.resize(o.width, o.height);
+    window.show();
+    return shell;
 }
 
 } // namespace norvel

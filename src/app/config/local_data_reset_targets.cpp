@@ -1,5 +1,6 @@
 #include "config/local_data_reset_targets.h"
 
+#include "config/admin_notice_providers.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/monthly_usage_notifier.h"
@@ -28,7 +29,7 @@ LocalDataResetService::Targets localDataResetTargets(ProviderContainer &containe
     t.rebuildLists = [c] {
         c->invalidate(meetingNotesProvider);
         c->invalidate(monthlyUsageProvider);
-        // adminNoticeDismissedIdsProvider is invalidated here too once it exists.
+        c->invalidate(adminNoticeDismissedIdsProvider);
     };
     return t;
 }

@@ -1,8 +1,10 @@
 #include "presentation/capture/notifications_shortcut_slide.h"
 
+#include "config/admin_notice_providers.h"
 #include "core/l10n/app_tr.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/notifications_screen.h"
 
 #include <QPainter>
 
@@ -18,12 +20,16 @@ NotificationsShortcutSlide::NotificationsShortcutSlide(ProviderContainer &contai
     : CarouselCard(container, isDark, parent)
 {
     setObjectName(QStringLiteral("NotificationsShortcutSlide"));
+    connect(&container.read(adminNoticeHistoryProvider), &NotifierBase::changed, this, qOverload<>(&QWidget::update));
 }
 
 std::optional<QString> NotificationsShortcutSlide::latestTitle() const
 {
-    // No admin notices reach this build yet: the list is empty.
-    return std::nullopt;
+    // While loading or failed there is none.
+    const QList<AdminNotice> *notices = m_container.read(adminNoticeHistoryProvider).state().valueOrNull();
+    if (!notices || notices->isEmpty())
+        return std::nullopt;
+    return notices->first().title;
 }
 
 QString NotificationsShortcutSlide::bodyText() const
@@ -38,7 +44,7 @@ QString NotificationsShortcutSlide::linkText() const
 
 void NotificationsShortcutSlide::activate()
 {
-    // The notice history screen comes with the notices; until then there is nothing to open.
+    NotificationsScreen::push(this, m_container);
 }
 
 CarouselCard::Look NotificationsShortcutSlide::look() const

@@ -3,6 +3,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/resume_once.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +24,7 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions o
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     m_content->setParent(this);
+    m_extent = m_options.initialExtent;
     window->installEventFilter(this);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     relayout();
@@ -72,6 +75,12 @@ void BottomSheet::relayout()
     if (!parentWidget())
         return;
     setGeometry(parentWidget()->rect());
+    if (m_options.initialExtent > 0) {
+        const int h = int(std::round(height() * m_extent));
+        m_content->setGeometry(0, height() - h + m_dragOffset, width(), h);
+        update();
+        return;
+    }
     const int maxH = m_options.scrollControlled ? height() : height() * 9 / 16;
     int h = m_content->sizeHint().height();
     if (m_content->hasHeightForWidth())
@@ -127,11 +136,22 @@ void BottomSheet::mousePressEvent(QMouseEvent *e)
         return;
     }
     m_dragStartY = pos.y();
+    m_dragStartExtent = m_extent;
 }
 
 void BottomSheet::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_dragStartY < 0 || !m_options.dismissible)
+    if (m_dragStartY < 0)
+        return;
+    if (m_options.initialExtent > 0 && height() > 0) {
+        // Up and down between the extents; below the smallest one the sheet follows the pointer down.
+        const double wanted = m_dragStartExtent - (e->position().y() - m_dragStartY) / height();
+        m_extent = std::clamp(wanted, m_options.minExtent, m_options.maxExtent);
+        m_dragOffset = m_options.dismissible ? std::max(0, int((m_options.minExtent - wanted) * height())) : 0;
+        relayout();
+        return;
+    }
+    if (!m_options.dismissible)
         return;
     m_dragOffset = std::max(0, int(e->position().y()) - m_dragStartY);
     relayout();

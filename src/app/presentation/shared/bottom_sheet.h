@@ -16,6 +16,11 @@ struct BottomSheetOptions
     // Paints the panel (surface colour, curved top). Off when the content draws its own frame.
     bool paintPanel = true;
     bool showDragHandle = false;
+    // A draggable sheet: opens at initialExtent of the window height and is dragged between minExtent
+    // and maxExtent; dragged well below minExtent it closes (when dismissible). 0: sized by its content.
+    double initialExtent = 0;
+    double minExtent = 0;
+    double maxExtent = 1;
 };
 
 // A modal sheet over the window: a dimmed scrim and a panel that rises from the bottom edge.
@@ -34,6 +39,8 @@ public:
     QWidget *content() const { return m_content; }
     QRect panelGeometry() const;
     bool isClosing() const { return m_closing; }
+    // The share of the window height a draggable sheet takes now.
+    double extent() const { return m_extent; }
 
 public Q_SLOTS:
     void close(const QVariant &result = {});
@@ -59,6 +66,8 @@ private:
     bool m_closing = false;
     int m_dragStartY = -1;
     int m_dragOffset = 0;
+    double m_extent = 0;
+    double m_dragStartExtent = 0;
 };
 
 } // namespace norvel

@@ -18,6 +18,7 @@
 #include "core/utils/unawaited.h"
 #include "presentation/account/account_screen.h"
 #include "presentation/capture/capture_screen.h"
+#include "presentation/shared/admin_notice_banner.h"
 #include "presentation/memories/memories_screen.h"
 #include "presentation/shared/bottom_nav.h"
 #include "presentation/shared/offline_strip.h"
@@ -49,7 +50,9 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // No admin notice banner yet: with no notices it takes no room.
+    // Takes no room without notices.
+    m_banner = new AdminNoticeBanner(container, base);
+    layout->addWidget(m_banner);
     m_offline = new OfflineStrip(base);
     m_offline->hide();
     layout->addWidget(m_offline);

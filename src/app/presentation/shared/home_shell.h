@@ -8,6 +8,7 @@ class QStackedWidget;
 
 namespace norvel {
 
+class AdminNoticeBanner;
 class BottomNav;
 class CaptureScreen;
 class MemoriesScreen;
@@ -44,6 +45,7 @@ public:
     PageNavigator *navigator() const { return m_navigator; }
     QWidget *tab(int index) const;
     OfflineStrip *offlineStrip() const { return m_offline; }
+    AdminNoticeBanner *noticeBanner() const { return m_banner; }
     bool forceUpdateShowing() const { return m_forceUpdateShowing; }
     QWidget *forceUpdateDialog() const { return m_forceUpdateDialog; }
 
@@ -69,6 +71,7 @@ private:
     bool m_forceUpdateShowing = false;
     QPointer<QWidget> m_forceUpdateDialog;
     PageNavigator *m_navigator;
+    AdminNoticeBanner *m_banner;
     OfflineStrip *m_offline;
     QStackedWidget *m_tabs;
     CaptureScreen *m_capture;

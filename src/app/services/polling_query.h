@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/utils/async_value.h"
+#include "core/utils/log.h"
+#include "core/utils/notifier.h"
+#include "core/utils/unawaited.h"
+
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <exception>
+#include <functional>
+
+namespace norvel {
+
+// A live query over a store whose wire format has no listener: it asks on a timer and whenever the
+// program becomes the active application, and publishes only when the answer differs from the last
+// one (T needs ==). Loading until the first answer; a failed fetch publishes its error text. Polls
+// never overlap: one asked for while another runs follows it. `loaded` is emitted after every poll.
+//
+//   PollingQuery<QList<Item>> items([svc] { return svc->fetchItems(); }, QStringLiteral("[Items] "));
+//   connect(&items, &NotifierBase::changed, ...);   // items.state() is an AsyncValue
+//
+// The fetch must not be a capturing coroutine lambda (its captures would die with a rebuilt function
+// object); let it call a coroutine that takes what it needs as parameters.
+template<class T>
+class PollingQuery : public Notifier<AsyncValue<T>>
+{
+public:
+    static constexpr int defaultIntervalMs = 60000;
+    using Fetch = std::function<QCoro::Task<T>()>;
+
+    PollingQuery(Fetch fetch, QString logTag, int intervalMs = defaultIntervalMs)
+        : m_fetch(std::move(fetch)), m_logTag(std::move(logTag))
+    {
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { refresh(); });
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+                if (s == Qt::ApplicationActive)
+                    refresh();
+            });
+        }
+        m_timer.start();
+        refresh();
+    }
+
+    // Polls now (or right after the poll under way).
+    void refresh()
+    {
+        if (m_running) {
+            m_again = true;
+            return;
+        }
+        m_running = true;
+        unawaited(run(QPointer<NotifierBase>(this), this, m_fetch));
+    }
+
+    int pollCount() const { return m_polls; }
+    QTimer &timer() { return m_timer; }
+
+private:
+    [[nodiscard]] static QCoro::Task<void> run(QPointer<NotifierBase> alive, PollingQuery *self, Fetch fetch)
+    {
+        bool again = true;
+        while (again) {
+            AsyncValue<T> next;
+            try {
+                auto task = fetch();
+                T value = co_await std::move(task);
+                next = AsyncValue<T>::data(std::move(value));
+            } catch (const std::exception &e) {
+                next = AsyncValue<T>::error(QString::fromUtf8(e.what()));
+            } catch (...) {
+                next = AsyncValue<T>::error(QStringLiteral("unknown error"));
+            }
+            if (!alive)
+                co_return;
+            if (next.hasError() && next != self->state())
+                logLine(self->m_logTag + QStringLiteral("query failed: ") + next.errorText());
+            ++self->m_polls;
+            self->setState(std::move(next)); // publishes only a change
+            Q_EMIT self->loaded();
+            if (!alive)
+                co_return;
+            again = self->m_again;
+            self->m_again = false;
+        }
+        self->m_running = false;
+    }
+
+    Fetch m_fetch;
+    QString m_logTag;
+    QTimer m_timer;
+    bool m_running = false;
+    bool m_again = false;
+    int m_polls = 0;
+};
+
+} // namespace norvel
