@@ -47,6 +47,8 @@ Deployment build()
     d.termsUrl = env("NORVEL_TERMS_URL", QStringLiteral("https://norvelo.app/terms"));
     d.accountDeletionUrl = env("NORVEL_ACCOUNT_DELETION_URL", QStringLiteral("https://norvelo.app/delete-account"));
     d.supportEmail = env("NORVEL_SUPPORT_EMAIL", QStringLiteral("support@norvelo.app"));
+    d.aiKeySiteUrl = env("NORVEL_AI_KEY_SITE_URL", QStringLiteral("https://aistudio.google.com/apikey"));
+    d.aiKeyPrefix = env("NORVEL_AI_KEY_PREFIX", QStringLiteral("AIza"));
     return d;
 }
 

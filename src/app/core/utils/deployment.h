@@ -41,6 +41,8 @@ struct Deployment
     QString termsUrl;          // NORVEL_TERMS_URL
     QString accountDeletionUrl; // NORVEL_ACCOUNT_DELETION_URL
     QString supportEmail;      // NORVEL_SUPPORT_EMAIL
+    QString aiKeySiteUrl;      // NORVEL_AI_KEY_SITE_URL     (where a user gets an own AI key)
+    QString aiKeyPrefix;       // NORVEL_AI_KEY_PREFIX       (how the provider's keys begin; the key field's hint)
 
     static const Deployment &get();
     // Re-reads the environment (tests change it between cases).

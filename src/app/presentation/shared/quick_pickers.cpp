@@ -3,6 +3,7 @@
 #include "presentation/shared/auto_stop_picker_sheet.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/language_picker_sheet.h"
+#include "presentation/shared/summary_language_picker_sheet.h"
 #include "presentation/shared/theme_picker_sheet.h"
 
 namespace norvel {
@@ -33,6 +34,11 @@ BottomSheetOptions pickerOptions(bool scrollControlled)
 [[nodiscard]] QCoro::Task<void> showAutoStopPicker(QWidget *context, ProviderContainer &container)
 {
     co_await BottomSheet::show(context, new AutoStopPickerSheet(container), pickerOptions(false));
+}
+
+[[nodiscard]] QCoro::Task<void> showSummaryLanguagePicker(QWidget *context, ProviderContainer &container)
+{
+    co_await BottomSheet::show(context, new SummaryLanguagePickerSheet(container), pickerOptions(true));
 }
 
 } // namespace norvel

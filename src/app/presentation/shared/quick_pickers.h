@@ -12,5 +12,6 @@ class ProviderContainer;
 [[nodiscard]] QCoro::Task<void> showThemePicker(QWidget *context, ProviderContainer &container);
 [[nodiscard]] QCoro::Task<void> showLanguagePicker(QWidget *context, ProviderContainer &container);
 [[nodiscard]] QCoro::Task<void> showAutoStopPicker(QWidget *context, ProviderContainer &container);
+[[nodiscard]] QCoro::Task<void> showSummaryLanguagePicker(QWidget *context, ProviderContainer &container);
 
 } // namespace norvel

@@ -30,6 +30,18 @@ inline void setTextColor(QLabel *label, const QColor &color)
     label->setPalette(pal);
 }
 
+// A plain label in the given pixel size, weight and colour.
+inline QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color)
+{
+    auto *l = plainLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    l->setFont(f);
+    setTextColor(l, color);
+    return l;
+}
+
 // The rounded bar at the top of a sheet that shows it can be dragged away.
 inline void addDragHandle(QVBoxLayout *layout, QWidget *parent, const QColor &color, int width = 32)
 {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+
+namespace norvel {
+
+// One question of the FAQ: a tap on its header shows or hides the answer, on its own.
+class FaqItem : public QWidget
+{
+    Q_OBJECT
+public:
+    FaqItem(const QString &question, const QString &answer, const QString &iconName, const QColor &iconColor,
+            QWidget *parent = nullptr);
+
+    bool isExpanded() const { return m_expanded; }
+    void toggle();
+    QAbstractButton *header() const { return m_header; }
+    QLabel *answerLabel() const { return m_answer; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_expanded = false;
+    QAbstractButton *m_header;
+    QLabel *m_chevron;
+    QLabel *m_answer;
+};
+
+} // namespace norvel

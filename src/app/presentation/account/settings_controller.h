@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+namespace norvel {
+
+class ProviderContainer;
+class SettingsUi;
+
+// The settings tab without widgets: the value text of each row, read from the providers, and what a tap
+// on a row does (consent, the AI key dialog and guide, help, problem reports, tutorial, outside links).
+class SettingsController : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Link { contactSupport, privacyPolicy, termsOfService, accountDeletion };
+
+    SettingsController(ProviderContainer &container, SettingsUi &ui, QObject *parent = nullptr);
+
+    bool signedIn() const;
+    // The native name of the UI language; "English" for a code outside the table.
+    QString languageValue() const;
+    // The auto-stop limit's label; "2 hours" for a value that is none of the offered ones.
+    QString autoStopValue() const;
+    // The stored English language name as it stands, or "Same as recording".
+    QString summaryLanguageValue() const;
+    QString themeValue() const;
+    // "On", "Off" or "Ask" (fixed English).
+    QString consentValue() const;
+    // "Set" only for an own key; "Not set" for the cloud function and while unresolved.
+    QString apiKeyValue() const;
+    QString backendValue() const;
+    QString cloudSyncValue() const;
+    QString recordingReminderValue() const;
+    QString syncReminderValue() const;
+
+    [[nodiscard]] QCoro::Task<void> tapConsent();
+    [[nodiscard]] QCoro::Task<void> replayTutorial();
+    // Asks for notification permission on every tap (its answer changes nothing), then switches.
+    [[nodiscard]] QCoro::Task<void> tapRecordingReminder();
+    void tapSyncReminder();
+    [[nodiscard]] QCoro::Task<void> openApiKeyDialog();
+    [[nodiscard]] QCoro::Task<void> openApiKeyGuide();
+    [[nodiscard]] QCoro::Task<void> openHelpFaq();
+    [[nodiscard]] QCoro::Task<void> openReportProblem();
+    // Opens the address in the browser or mail program; the outcome is ignored.
+    void openLink(Link link);
+    static QUrl linkUrl(Link link);
+
+Q_SIGNALS:
+    // A value shown on a row, or the sign-in state, changed.
+    void changed();
+
+private:
+    ProviderContainer &m_container;
+    SettingsUi &m_ui;
+};
+
+} // namespace norvel
