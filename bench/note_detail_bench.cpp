@@ -1,12 +1,13 @@
 // Note detail screen on a long note: a three-hour transcript (about 150,000 characters, one word occurring
 // 1,000 times) and 200 key points. Prints the time to the first frame, the time per search keystroke,
 // and the longest frame while stepping through the matches. Goal: first frame under 100 ms, no frame
-// over 16 ms.
+// over 16 ms. Beside them: the idle loop's longest stall and the load average.
 //
 //   QT_QPA_PLATFORM=offscreen note_detail_bench [runs]      (default 5)
 
 #include "config/note_providers.h"
 #include "coro_test.h"
+#include "machine_load.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "processing_harness.h"
@@ -125,5 +126,7 @@ int main(int argc, char **argv)
                 *std::max_element(keystrokes.begin(), keystrokes.end()));
     std::printf("stepping through matches: median frame %.1f ms, longest %.1f ms\n", median(steps),
                 *std::max_element(steps.begin(), steps.end()));
+    std::printf("machine: idle loop's longest stall %.1f ms, load %s\n", bench::longestStallMs(2000),
+                bench::loadAverage().constData());
     return 0;
 }

@@ -15,7 +15,6 @@
 #include "sandbox_home.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -26,13 +25,6 @@
 using namespace norvel;
 
 namespace {
-
-void shoot(QWidget *window, const QString &file)
-{
-    QTest::qWait(600);
-    window->grab().save(file);
-    qInfo().noquote() << "wrote" << file;
-}
 
 QString addNote(ProviderContainer &c, MeetingNote note)
 {
@@ -100,10 +92,9 @@ MeetingNote translatedNote()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotArgs args = shotArgs(argc, argv);
+    const QString out = args.out;
+    const int width = args.width, height = args.height;
     QTemporaryDir home;
     useSandboxHome(home.path());
     AppPaths::ensurePrivateDir(AppPaths::documentsDir());
@@ -132,25 +123,25 @@ int main(int argc, char **argv)
 
         {
             auto [window, screen] = show(processed);
-            shoot(window, out + QStringLiteral("/note_detail_%1.png").arg(theme));
+            shootWindow(window, out + QStringLiteral("/note_detail_%1.png").arg(theme), 600);
             screen->scrollArea()->verticalScrollBar()->setValue(screen->audioBlock()->y() - 20);
-            shoot(window, out + QStringLiteral("/note_detail_audio_%1.png").arg(theme));
+            shootWindow(window, out + QStringLiteral("/note_detail_audio_%1.png").arg(theme), 600);
             screen->startEdit();
             screen->editor()->moveCursor(QTextCursor::End);
             screen->editor()->insertPlainText(QStringLiteral(" Corrected by hand."));
             QTest::qWait(100);
             screen->scrollArea()->verticalScrollBar()->setValue(screen->editor()->mapTo(screen->scrollArea()->widget(), QPoint()).y() - 120);
-            shoot(window, out + QStringLiteral("/note_detail_editor_%1.png").arg(theme));
+            shootWindow(window, out + QStringLiteral("/note_detail_editor_%1.png").arg(theme), 600);
             window->close();
         }
         {
             auto [window, screen] = show(translated);
             screen->controller()->selectLang(QStringLiteral("ja"));
-            shoot(window, out + QStringLiteral("/note_detail_translated_%1.png").arg(theme));
+            shootWindow(window, out + QStringLiteral("/note_detail_translated_%1.png").arg(theme), 600);
             screen->scrollArea()->verticalScrollBar()->setValue(screen->languageTabs()->y() - 40);
             screen->toggleSearch();
             screen->setSearchQuery(QStringLiteral("12.5%"));
-            shoot(window, out + QStringLiteral("/note_detail_tabs_search_%1.png").arg(theme));
+            shootWindow(window, out + QStringLiteral("/note_detail_tabs_search_%1.png").arg(theme), 600);
             window->close();
         }
         QTest::qWait(200);

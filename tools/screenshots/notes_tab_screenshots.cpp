@@ -13,7 +13,6 @@
 #include "sandbox_home.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,11 +20,6 @@
 using namespace norvel;
 
 namespace {
-
-void shoot(QWidget *window, const QString &file)
-{
-    shootWindow(window, file, 900); // let the animations settle
-}
 
 DateTime daysAgo(int days, int hours = 0)
 {
@@ -73,10 +67,9 @@ QList<MeetingNote> sampleNotes()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotArgs args = shotArgs(argc, argv);
+    const QString out = args.out;
+    const int width = args.width, height = args.height;
 
     for (const bool dark : {false, true}) {
         for (const bool empty : {false, true}) {
@@ -104,7 +97,7 @@ int main(int argc, char **argv)
             QTest::qWait(300);
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
             if (empty) {
-                shoot(&window, out + QStringLiteral("/notes_empty_%1.png").arg(theme));
+                shootWindow(&window, out + QStringLiteral("/notes_empty_%1.png").arg(theme), 900);
                 continue;
             }
             MemoriesScreen *screen = shell->memoriesScreen();
@@ -114,20 +107,20 @@ int main(int argc, char **argv)
                     ctl.toggleMonth(item.monthKey); // open the newest older month
                     break;
                 }
-            shoot(&window, out + QStringLiteral("/notes_library_%1.png").arg(theme));
+            shootWindow(&window, out + QStringLiteral("/notes_library_%1.png").arg(theme), 900);
 
             ctl.enterSelection(QStringLiteral("n2"));
             ctl.toggleSelected(QStringLiteral("n4"));
-            shoot(&window, out + QStringLiteral("/notes_selection_%1.png").arg(theme));
+            shootWindow(&window, out + QStringLiteral("/notes_selection_%1.png").arg(theme), 900);
             ctl.exitSelection();
 
             screen->showAllTagsSheet();
-            shoot(&window, out + QStringLiteral("/notes_tag_sheet_%1.png").arg(theme));
+            shootWindow(&window, out + QStringLiteral("/notes_tag_sheet_%1.png").arg(theme), 900);
             screen->closeTagSheet();
             QTest::qWait(400);
 
             screen->openTrash();
-            shoot(&window, out + QStringLiteral("/notes_trash_%1.png").arg(theme));
+            shootWindow(&window, out + QStringLiteral("/notes_trash_%1.png").arg(theme), 900);
         }
     }
     return 0;

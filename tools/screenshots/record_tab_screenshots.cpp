@@ -13,29 +13,18 @@
 #include "services/audio_service.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvel;
 
-namespace {
-
-void shoot(QWidget *window, const QString &file)
-{
-    shootWindow(window, file, 700); // let the animations settle
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotArgs args = shotArgs(argc, argv);
+    const QString out = args.out;
+    const int width = args.width, height = args.height;
     QTemporaryDir home;
     useSandboxHome(home.path());
 
@@ -57,7 +46,7 @@ int main(int argc, char **argv)
         window.show();
         QTest::qWait(300);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        shoot(&window, out + QStringLiteral("/record_idle_%1.png").arg(theme));
+        shootWindow(&window, out + QStringLiteral("/record_idle_%1.png").arg(theme), 700);
 
         // Start, then move the clock on so the session has run for a while.
         CaptureScreen *capture = shell->captureScreen();
@@ -68,11 +57,11 @@ int main(int argc, char **argv)
         Clock::setOverride([start] { return start + 83'400'000LL; });
         rec.tick();
         recorder->speak(120);
-        shoot(&window, out + QStringLiteral("/record_recording_%1.png").arg(theme));
+        shootWindow(&window, out + QStringLiteral("/record_recording_%1.png").arg(theme), 700);
 
         capture->toggleRecording();
         (void)QTest::qWaitFor([&] { return rec.state().paused; }, 5000);
-        shoot(&window, out + QStringLiteral("/record_paused_%1.png").arg(theme));
+        shootWindow(&window, out + QStringLiteral("/record_paused_%1.png").arg(theme), 700);
 
         capture->cancelRecording();
         (void)QTest::qWaitFor([&] { return !rec.state().recording; }, 5000);

@@ -5,6 +5,7 @@
 #include "services/whisper_service.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTest>
@@ -32,6 +33,27 @@ inline void shootWindow(QWidget *window, const QString &file, int settleMs)
     QTest::qWait(settleMs);
     window->grab().save(file);
     qInfo().noquote() << "wrote" << file;
+}
+
+// The arguments every picture tool takes: <output folder> [width height], the folder made.
+struct ShotArgs
+{
+    QString out = QStringLiteral("docs/screenshots");
+    int width = 430;
+    int height = 932;
+};
+
+inline ShotArgs shotArgs(int argc, char **argv)
+{
+    ShotArgs a;
+    if (argc > 1)
+        a.out = QString::fromLocal8Bit(argv[1]);
+    if (argc > 3) {
+        a.width = QString::fromLocal8Bit(argv[2]).toInt();
+        a.height = QString::fromLocal8Bit(argv[3]).toInt();
+    }
+    QDir().mkpath(a.out);
+    return a;
 }
 
 } // namespace norvel

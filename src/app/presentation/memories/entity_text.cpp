@@ -10,7 +10,7 @@
 namespace norvel {
 
 EntityText::EntityText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-    : QWidget(parent), m_text(text)
+    : HeightForWidthWidget(parent), m_text(text)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_doc.setDocumentMargin(0);
@@ -32,22 +32,9 @@ int EntityText::heightForWidth(int width) const
     return int(std::ceil(m_doc.size().height()));
 }
 
-QSize EntityText::sizeHint() const
-{
-    const int w = width() > 1 ? width() : 300;
-    return {w, heightForWidth(w)};
-}
-
 QSize EntityText::minimumSizeHint() const
 {
     return {40, heightForWidth(std::max(40, width()))};
-}
-
-void EntityText::resizeEvent(QResizeEvent *)
-{
-    m_doc.setTextWidth(width());
-    if (heightForWidth(width()) != height())
-        updateGeometry();
 }
 
 void EntityText::paintEvent(QPaintEvent *)

@@ -24,6 +24,7 @@ class MeetingNote;
 class NoteDetailController;
 class NoteDetailPrompts;
 class ProviderContainer;
+class TierChip;
 
 // One note in full: title, meta data, summary, key points, tags, language versions, transcript with
 // search and editing, its recording, and the actions on it. Every refresh reads the note afresh from
@@ -164,7 +165,7 @@ private:
     QLabel *m_analysisTitle = nullptr;
     QLabel *m_analysisBody = nullptr;
     QPushButton *m_analysisButton = nullptr;
-    QLabel *m_tier = nullptr;
+    TierChip *m_tier = nullptr;
     QWidget *m_summaryCard = nullptr;
     QLabel *m_summaryLabel = nullptr;
     QLabel *m_summaryText = nullptr;
