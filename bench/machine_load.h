@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 
 namespace norvel::bench {
 
@@ -42,6 +43,15 @@ inline double longestStallMs(int ms)
     while (span.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return longestUs / 1000.0;
+}
+
+// CPU time this thread has used, in milliseconds: beside a wall-clock figure it shows how much of a
+// frame was our work and how much was waiting for a core.
+inline double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 } // namespace norvel::bench

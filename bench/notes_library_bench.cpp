@@ -68,6 +68,7 @@ void run(int count)
     LibraryFixture lib(makeNotes(count));
     std::fprintf(stderr, "notes=%d seeded in %lld ms\n", count, static_cast<long long>(clock.elapsed()));
     clock.restart();
+    const double cpuAtStart = bench::threadCpuMs();
     auto *screen = new MemoriesScreen(*lib.container);
     PageNavigator nav(screen);
     nav.resize(430, 932);
@@ -75,6 +76,7 @@ void run(int count)
     nav.repaint();
     QCoreApplication::processEvents();
     const qint64 firstFrameMs = clock.elapsed();
+    const double firstFrameCpuMs = bench::threadCpuMs() - cpuAtStart;
 
     // Open every month group, then scroll top to bottom a screen-third at a time.
     MemoriesController &ctl = screen->controller();
@@ -87,13 +89,16 @@ void run(int count)
     qint64 longestFrameUs = 0;
     int frames = 0;
     QList<qint64> frameUs;
+    double longestFrameCpuMs = 0;
     QElapsedTimer frame;
     while (bar->value() < bar->maximum()) {
         frame.start();
+        const double cpu = bench::threadCpuMs();
         bar->setValue(bar->value() + 300);
         nav.repaint();
         QCoreApplication::processEvents();
         frameUs << frame.nsecsElapsed() / 1000;
+        longestFrameCpuMs = std::max(longestFrameCpuMs, bench::threadCpuMs() - cpu);
         longestFrameUs = std::max(longestFrameUs, frameUs.last());
         ++frames;
     }
@@ -124,9 +129,9 @@ void run(int count)
     job.stop();
     const double idleStallMs = bench::longestStallMs(3000);
 
-    std::printf("notes=%d first_frame_ms=%lld longest_scroll_frame_ms=%.1f (median %.1f, p99 %.1f, frames=%d, content=%dpx) "
+    std::printf("notes=%d first_frame_ms=%lld (cpu %.1f) longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
                 "longest_stall_ms=%.1f (progress writes=%d) idle_stall_ms=%.1f load=%s\n",
-                count, static_cast<long long>(firstFrameMs), longestFrameUs / 1000.0, percentile(0.5), percentile(0.99), frames, list->contentHeight(),
+                count, static_cast<long long>(firstFrameMs), firstFrameCpuMs, longestFrameUs / 1000.0, longestFrameCpuMs, percentile(0.5), percentile(0.99), frames, list->contentHeight(),
                 longestStallMs, tick, idleStallMs, bench::loadAverage().constData());
     std::fflush(stdout);
 }

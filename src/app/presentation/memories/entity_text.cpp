@@ -26,9 +26,16 @@ EntityText::EntityText(const QString &text, const QFont &font, const QColor &col
     setAccessibleName(text);
 }
 
+void EntityText::fitWidth(int width) const
+{
+    // Setting the width lays the whole document out again, even when the width is the same.
+    if (m_doc.textWidth() != width)
+        m_doc.setTextWidth(width);
+}
+
 int EntityText::heightForWidth(int width) const
 {
-    m_doc.setTextWidth(std::max(1, width));
+    fitWidth(std::max(1, width));
     return int(std::ceil(m_doc.size().height()));
 }
 
@@ -40,7 +47,7 @@ QSize EntityText::minimumSizeHint() const
 void EntityText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    m_doc.setTextWidth(width());
+    fitWidth(std::max(1, width()));
     m_doc.drawContents(&p);
 }
 

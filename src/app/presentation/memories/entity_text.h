@@ -24,6 +24,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void fitWidth(int width) const;
+
     QString m_text;
     mutable QTextDocument m_doc;
 };

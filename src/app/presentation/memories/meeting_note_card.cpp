@@ -37,9 +37,9 @@ constexpr QRgb kBlue = 0xFF60A5FA;
 constexpr QRgb kIndigo = 0xFF6366F1;
 
 // The sizes the card's parts had as widgets, so the painted card keeps their look.
-constexpr int kButton = 26;     // a tool button around a 20 px icon
+constexpr int kButton = 28;      // a tool button around a 20 px icon
 constexpr int kSmallButton = 16; // around a 10 px icon
-constexpr int kSpacing = 8;     // between the card's rows
+constexpr int kSpacing = 8;      // between the card's rows
 
 QColor withAlpha(QColor c, double a)
 {

@@ -985,7 +985,12 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
 
 QList<int> NoteDetailScreen::matches() const
 {
-    return findTranscriptMatches(m_activeTranscript, m_searchQuery);
+    if (m_matchedQuery != m_searchQuery || m_matchedText != m_activeTranscript) {
+        m_matched = findTranscriptMatches(m_activeTranscript, m_searchQuery);
+        m_matchedText = m_activeTranscript;
+        m_matchedQuery = m_searchQuery;
+    }
+    return m_matched;
 }
 
 void NoteDetailScreen::refreshSearch()

@@ -131,6 +131,11 @@ private:
     QString m_searchQuery;
     int m_currentMatch = 0;
     QString m_activeTranscript;
+    // The last search, kept while the text and query stay: a step or a refresh need not scan the
+    // transcript again.
+    mutable QString m_matchedText;
+    mutable QString m_matchedQuery;
+    mutable QList<int> m_matched;
 
     QStackedWidget *m_pages = nullptr;
     QWidget *m_notFound = nullptr;
