@@ -1,12 +1,14 @@
 // Note detail screen on a long note: a three-hour transcript (about 150,000 characters, one word occurring
 // 1,000 times) and 200 key points. Prints the time to the first frame, the time per search keystroke,
 // and the longest frame while stepping through the matches. Goal: first frame under 100 ms, no frame
-// over 16 ms.
+// over 16 ms. Beside each wall-clock figure the CPU time of the interface thread, and at the end the idle
+// loop's longest stall and the load average, since the machine may be shared.
 //
 //   QT_QPA_PLATFORM=offscreen note_detail_bench [runs]      (default 5)
 
 #include "config/note_providers.h"
 #include "coro_test.h"
+#include "machine_load.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "processing_harness.h"
@@ -76,33 +78,39 @@ int main(int argc, char **argv)
     std::printf("transcript %lld chars, %lld key points\n", static_cast<long long>(note.transcript().size()),
                 static_cast<long long>(note.points().size()));
 
-    QList<double> firstFrames, keystrokes, steps;
+    QList<double> firstFrames, keystrokes, steps, firstFramesCpu, keystrokesCpu, stepsCpu;
     int matchCount = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
         t.start();
+        double cpu = bench::threadCpuMs();
         NoteDetailScreen screen(harness.container, id);
         screen.resize(900, 1000);
         screen.show();
         screen.repaint();
         QCoreApplication::processEvents();
         firstFrames << ms(t);
+        firstFramesCpu << bench::threadCpuMs() - cpu;
 
         screen.toggleSearch();
         QCoreApplication::processEvents();
         const QString query = QStringLiteral("budget");
         for (int i = 1; i <= query.size(); ++i) {
             t.restart();
+            cpu = bench::threadCpuMs();
             screen.setSearchQuery(query.left(i));
             screen.repaint();
             keystrokes << ms(t);
+            keystrokesCpu << bench::threadCpuMs() - cpu;
         }
         matchCount = int(screen.matches().size());
         for (int i = 0; i < 60; ++i) {
             t.restart();
+            cpu = bench::threadCpuMs();
             screen.stepMatch(+1);
             screen.repaint();
             steps << ms(t);
+            stepsCpu << bench::threadCpuMs() - cpu;
             // Let the scroll animation run its frames, timing each of them too.
             for (int f = 0; f < 3; ++f) {
                 QElapsedTimer idle;
@@ -110,8 +118,10 @@ int main(int argc, char **argv)
                 while (idle.elapsed() < 16)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
                 t.restart();
+                cpu = bench::threadCpuMs();
                 screen.repaint();
                 steps << ms(t);
+                stepsCpu << bench::threadCpuMs() - cpu;
             }
         }
     }
@@ -119,11 +129,14 @@ int main(int argc, char **argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("first frame: median %.1f ms, max %.1f ms\n", median(firstFrames),
-                *std::max_element(firstFrames.begin(), firstFrames.end()));
-    std::printf("search keystroke (%d matches at the end): median %.1f ms, max %.1f ms\n", matchCount, median(keystrokes),
-                *std::max_element(keystrokes.begin(), keystrokes.end()));
-    std::printf("stepping through matches: median frame %.1f ms, longest %.1f ms\n", median(steps),
-                *std::max_element(steps.begin(), steps.end()));
+    const auto longest = [](const QList<double> &v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("first frame: median %.1f ms, max %.1f ms (cpu: median %.1f ms, max %.1f ms)\n", median(firstFrames),
+                longest(firstFrames), median(firstFramesCpu), longest(firstFramesCpu));
+    std::printf("search keystroke (%d matches at the end): median %.1f ms, max %.1f ms (cpu: median %.1f ms, max %.1f ms)\n",
+                matchCount, median(keystrokes), longest(keystrokes), median(keystrokesCpu), longest(keystrokesCpu));
+    std::printf("stepping through matches: median frame %.1f ms, longest %.1f ms (cpu: median %.1f ms, longest %.1f ms)\n",
+                median(steps), longest(steps), median(stepsCpu), longest(stepsCpu));
+    std::printf("machine: idle loop's longest stall %.1f ms, load %s\n", bench::longestStallMs(2000),
+                bench::loadAverage().constData());
     return 0;
 }

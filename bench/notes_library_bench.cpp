@@ -1,11 +1,13 @@
 // The Notes tab with many notes: time to the first frame of the tab, the longest frame while the
 // list scrolls from top to bottom (every month group open), and the longest event-loop stall while
-// a job writes one note's progress ten times a second.
+// a job writes one note's progress ten times a second. Beside them: the longest stall of the same loop
+// with nothing to do, and the load average, since the machine may be shared.
 //
 //   QT_QPA_PLATFORM=offscreen notes_library_bench [counts...]     (default 1000 10000)
 
 #include "coro_test.h"
 #include "library_fixture.h"
+#include "machine_load.h"
 #include "presentation/memories/memories_controller.h"
 #include "presentation/memories/memories_screen.h"
 #include "presentation/memories/note_list_view.h"
@@ -61,9 +63,12 @@ QList<MeetingNote> makeNotes(int count)
 
 void run(int count)
 {
-    LibraryFixture lib(makeNotes(count));
     QElapsedTimer clock;
     clock.start();
+    LibraryFixture lib(makeNotes(count));
+    std::fprintf(stderr, "notes=%d seeded in %lld ms\n", count, static_cast<long long>(clock.elapsed()));
+    clock.restart();
+    const double cpuAtStart = bench::threadCpuMs();
     auto *screen = new MemoriesScreen(*lib.container);
     PageNavigator nav(screen);
     nav.resize(430, 932);
@@ -71,6 +76,7 @@ void run(int count)
     nav.repaint();
     QCoreApplication::processEvents();
     const qint64 firstFrameMs = clock.elapsed();
+    const double firstFrameCpuMs = bench::threadCpuMs() - cpuAtStart;
 
     // Open every month group, then scroll top to bottom a screen-third at a time.
     MemoriesController &ctl = screen->controller();
@@ -82,15 +88,26 @@ void run(int count)
     QScrollBar *bar = list->verticalScrollBar();
     qint64 longestFrameUs = 0;
     int frames = 0;
+    QList<qint64> frameUs;
+    double longestFrameCpuMs = 0;
     QElapsedTimer frame;
     while (bar->value() < bar->maximum()) {
         frame.start();
+        const double cpu = bench::threadCpuMs();
         bar->setValue(bar->value() + 300);
         nav.repaint();
         QCoreApplication::processEvents();
-        longestFrameUs = std::max(longestFrameUs, frame.nsecsElapsed() / 1000);
+        frameUs << frame.nsecsElapsed() / 1000;
+        longestFrameCpuMs = std::max(longestFrameCpuMs, bench::threadCpuMs() - cpu);
+        longestFrameUs = std::max(longestFrameUs, frameUs.last());
         ++frames;
     }
+
+    std::sort(frameUs.begin(), frameUs.end());
+    const auto percentile = [&frameUs](double p) {
+        return frameUs.isEmpty() ? 0.0 : frameUs[std::min<qsizetype>(frameUs.size() - 1, qsizetype(frameUs.size() * p))] / 1000.0;
+    };
+    std::fprintf(stderr, "notes=%d scrolled in %lld ms\n", count, static_cast<long long>(clock.elapsed()));
 
     // A job writes one note's progress ten times a second for three seconds; a fine timer measures
     // how late the loop gets to it.
@@ -107,30 +124,15 @@ void run(int count)
         auto writing = lib.notes().updateNote(id, change);
         nav.repaint();
     });
-    qint64 longestStallUs = 0;
-    QElapsedTimer probeClock;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 gap = probeClock.nsecsElapsed() / 1000;
-        probeClock.restart();
-        longestStallUs = std::max(longestStallUs, gap - 1000);
-    });
     job.start();
-    probeClock.start();
-    probe.start();
-    QElapsedTimer span;
-    span.start();
-    while (span.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    probe.stop();
+    const double longestStallMs = bench::longestStallMs(3000);
     job.stop();
+    const double idleStallMs = bench::longestStallMs(3000);
 
-    std::printf("notes=%d first_frame_ms=%lld longest_scroll_frame_ms=%.1f (frames=%d, content=%dpx) "
-                "longest_stall_ms=%.1f (progress writes=%d)\n",
-                count, static_cast<long long>(firstFrameMs), longestFrameUs / 1000.0, frames, list->contentHeight(),
-                longestStallUs / 1000.0, tick);
+    std::printf("notes=%d first_frame_ms=%lld (cpu %.1f) longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
+                "longest_stall_ms=%.1f (progress writes=%d) idle_stall_ms=%.1f load=%s\n",
+                count, static_cast<long long>(firstFrameMs), firstFrameCpuMs, longestFrameUs / 1000.0, longestFrameCpuMs, percentile(0.5), percentile(0.99), frames, list->contentHeight(),
+                longestStallMs, tick, idleStallMs, bench::loadAverage().constData());
     std::fflush(stdout);
 }
 

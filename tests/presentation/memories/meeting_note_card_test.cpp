@@ -6,7 +6,6 @@
 #include "presentation/memories/tier_chip.h"
 
 #include <QLabel>
-#include <QToolButton>
 #include <QtTest>
 
 using namespace norvel;
@@ -45,16 +44,14 @@ private Q_SLOTS:
                                   .recordedAt = DateTime::fromEpochUs(now - 3LL * 86400 * 1000000, false)}),
                      false, false);
         QCOMPARE(card.titleText(), QStringLiteral("<b>x</b>"));
-        QCOMPARE(card.titleLabel()->textFormat(), Qt::PlainText); // the literal text, never markup
         QCOMPARE(card.aiChipText(), QStringLiteral("1 decision \u00B7 3 actions"));
         QCOMPARE(card.badgeTexts(), (QStringList{"3 actions", "1 decision"}));
         QCOMPARE(card.participantsText(), QStringLiteral("Ann, Bo +3"));
         QCOMPARE(card.durationText(), QStringLiteral("1m 0s"));
         QCOMPARE(card.timeText(), QStringLiteral("3 days ago"));
         QCOMPARE(card.tagTexts(), QStringList{"design"});
-        QCOMPARE(card.findChild<QLabel *>("category")->text(), QStringLiteral("interview"));
-        for (QLabel *l : card.findChildren<QLabel *>())
-            QVERIFY2(l->textFormat() == Qt::PlainText || l->text().isEmpty(), qPrintable(l->objectName()));
+        QCOMPARE(card.categoryText(), QStringLiteral("interview"));
+        QVERIFY(card.findChildren<QLabel *>().isEmpty()); // painted as text: no label that could read markup
     }
 
     void processingNoteShowsStageAndHidesChipAndTags()
@@ -64,11 +61,12 @@ private Q_SLOTS:
         card.setNote(MeetingNote({.transcript = "t", .points = points(1, 1), .tags = {"a"}, .processing = true,
                                   .processingProgress = 0.4}),
                      false, false);
-        QCOMPARE(card.findChild<QLabel *>("stage")->text(), QStringLiteral("Processing..."));
+        QCOMPARE(card.stageText(), QStringLiteral("Processing..."));
+        QCOMPARE(card.progressValue(), 400);
         QVERIFY(card.aiChipText().isEmpty());
         QVERIFY(card.tagTexts().isEmpty());
         QCOMPARE(card.badgeTexts().size(), 2);
-        QVERIFY(!card.findChild<QToolButton *>("cancelProcessing")); // no id, no cancel
+        QVERIFY(card.controlRect("cancelProcessing").isNull()); // no id, no cancel
         QCOMPARE(card.timeText(), QString()); // no dates
     }
 
@@ -78,10 +76,10 @@ private Q_SLOTS:
         MeetingNoteCard card(*lib.container);
         const MeetingNote n({.id = "n", .transcript = "t", .pinned = true});
         card.setNote(n, false, false);
-        QVERIFY(card.findChild<QToolButton *>("pinToggle") && card.findChild<QLabel *>("pinnedMark"));
+        QVERIFY(!card.controlRect("pinToggle").isNull() && !card.controlRect("pinnedMark").isNull());
         card.setNote(n, true, true);
-        QVERIFY(!card.findChild<QToolButton *>("pinToggle") && !card.findChild<QToolButton *>("starToggle"));
-        QVERIFY(card.findChild<QLabel *>("selectionMark"));
+        QVERIFY(card.controlRect("pinToggle").isNull() && card.controlRect("starToggle").isNull());
+        QVERIFY(!card.controlRect("selectionMark").isNull());
         const int builds = card.buildCount();
         card.setNote(n, true, true); // the same value: nothing rebuilt
         QCOMPARE(card.buildCount(), builds);
@@ -94,7 +92,10 @@ private Q_SLOTS:
         int taps = 0;
         card.onTap = [&] { ++taps; };
         card.setNote(*lib.note("n"), false, false);
-        card.findChildren<QToolButton *>("removeTag").first()->click();
+        card.resize(380, card.heightForWidth(380));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QTest::mouseClick(&card, Qt::LeftButton, {}, card.controlRect("removeTag").center());
         QTRY_COMPARE(lib.note("n")->tags(), QStringList{"b"});
         QCOMPARE(taps, 0);
     }

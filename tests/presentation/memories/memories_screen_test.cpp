@@ -134,7 +134,7 @@ private Q_SLOTS:
                                                                      .processingProgress = 0.5}));
         QCOMPARE(list->cardFor("cur"), cur);
         QCOMPARE(old->buildCount(), oldBuilds);
-        QCOMPARE(cur->findChild<QLabel *>("stage")->text(), QStringLiteral("Transcribing"));
+        QCOMPARE(cur->stageText(), QStringLiteral("Transcribing"));
     }
 
     void emptyStateAndDemoButton()
@@ -218,14 +218,14 @@ private Q_SLOTS:
         NoteListView *list = shell->memoriesScreen()->list();
         QTRY_COMPARE(list->shownCards().size(), 1);
         MeetingNoteCard *card = list->shownCards().first();
-        QTRY_VERIFY(card->findChild<QLabel *>("stage"));
-        QTRY_VERIFY(card->findChild<QWidget *>("progress"));
+        QTRY_VERIFY(!card->stageText().isEmpty());
+        QTRY_VERIFY(card->progressValue() >= 0);
         release = true;
         QTRY_VERIFY_WITH_TIMEOUT(!list->shownCards().first()->note().processing(), 10000);
         card = list->shownCards().first();
         QCOMPARE(card->titleText(), QStringLiteral("Weekly sync"));
-        QVERIFY(card->findChild<QLabel *>("summary"));
-        QVERIFY(!card->findChild<QLabel *>("stage"));
+        QVERIFY(card->hasSummary());
+        QVERIFY(card->stageText().isEmpty());
         QCOMPARE(shell->currentIndex(), 1);
         qunsetenv("NORVEL_WHISPER_MODEL_URL");
     }

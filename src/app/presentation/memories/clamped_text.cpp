@@ -5,7 +5,7 @@
 
 namespace norvel {
 
-ClampedText::ClampedText(QWidget *parent) : QWidget(parent)
+ClampedText::ClampedText(QWidget *parent) : HeightForWidthWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
@@ -97,21 +97,9 @@ int ClampedText::heightForWidth(int width) const
     return std::max(1, int(layoutLines(width).size())) * lineStep();
 }
 
-QSize ClampedText::sizeHint() const
-{
-    const int w = width() > 10 ? width() : 300;
-    return {w, heightForWidth(w)};
-}
-
 QSize ClampedText::minimumSizeHint() const
 {
     return {40, lineStep()};
-}
-
-void ClampedText::resizeEvent(QResizeEvent *)
-{
-    if (heightForWidth(width()) != height())
-        updateGeometry();
 }
 
 void ClampedText::paintEvent(QPaintEvent *)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "presentation/shared/height_for_width_widget.h"
 
 namespace norvel {
 
 // Plain text wrapped to the width and cut after maxLines lines with an ellipsis. Only the lines that
 // show are laid out, so a transcript of hours costs no more than its first lines.
-class ClampedText : public QWidget
+class ClampedText : public HeightForWidthWidget
 {
     Q_OBJECT
 public:
@@ -20,14 +20,11 @@ public:
     // The text as painted, line by line (tests).
     QStringList shownLines() const;
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void resizeEvent(QResizeEvent *) override;
 
 private:
     struct Line

@@ -10,7 +10,7 @@
 namespace norvel {
 
 EntityText::EntityText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-    : QWidget(parent), m_text(text)
+    : HeightForWidthWidget(parent), m_text(text)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_doc.setDocumentMargin(0);
@@ -26,16 +26,17 @@ EntityText::EntityText(const QString &text, const QFont &font, const QColor &col
     setAccessibleName(text);
 }
 
-int EntityText::heightForWidth(int width) const
+void EntityText::fitWidth(int width) const
 {
-    m_doc.setTextWidth(std::max(1, width));
-    return int(std::ceil(m_doc.size().height()));
+    // Setting the width lays the whole document out again, even when the width is the same.
+    if (m_doc.textWidth() != width)
+        m_doc.setTextWidth(width);
 }
 
-QSize EntityText::sizeHint() const
+int EntityText::heightForWidth(int width) const
 {
-    const int w = width() > 1 ? width() : 300;
-    return {w, heightForWidth(w)};
+    fitWidth(std::max(1, width));
+    return int(std::ceil(m_doc.size().height()));
 }
 
 QSize EntityText::minimumSizeHint() const
@@ -43,17 +44,10 @@ QSize EntityText::minimumSizeHint() const
     return {40, heightForWidth(std::max(40, width()))};
 }
 
-void EntityText::resizeEvent(QResizeEvent *)
-{
-    m_doc.setTextWidth(width());
-    if (heightForWidth(width()) != height())
-        updateGeometry();
-}
-
 void EntityText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    m_doc.setTextWidth(width());
+    fitWidth(std::max(1, width()));
     m_doc.drawContents(&p);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "presentation/shared/height_for_width_widget.h"
+
 #include <QTextDocument>
-#include <QWidget>
 
 namespace norvel {
 
 // A wrapped paragraph of outside text whose money, date and metric phrases are coloured. The text is
 // only ever inserted as text, never read as markup.
-class EntityText : public QWidget
+class EntityText : public HeightForWidthWidget
 {
     Q_OBJECT
 public:
@@ -16,16 +17,15 @@ public:
     QString text() const { return m_text; }
     const QTextDocument &document() const { return m_doc; }
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void resizeEvent(QResizeEvent *) override;
 
 private:
+    void fitWidth(int width) const;
+
     QString m_text;
     mutable QTextDocument m_doc;
 };

@@ -117,22 +117,38 @@ void HighlightedTranscript::setContent(const QString &text, const QString &query
 
 void HighlightedTranscript::applyRuns(const QList<Run> &next)
 {
+    // Only the runs that changed are re-formatted: a keystroke on a long transcript touches the old and
+    // new matches, not the whole text, and a step touches two. Both lists are in text order, so one
+    // walk over them finds what left and what came.
+    QList<Run> gone, come;
+    auto a = m_runs.cbegin(), b = next.cbegin();
+    while (a != m_runs.cend() || b != next.cend()) {
+        if (b == next.cend() || (a != m_runs.cend() && a->start < b->start)) {
+            gone << *a++;
+        } else if (a == m_runs.cend() || b->start < a->start) {
+            come << *b++;
+        } else {
+            if (!(*a == *b)) {
+                gone << *a;
+                come << *b;
+            }
+            ++a;
+            ++b;
+        }
+    }
+    m_runs = next;
+    if (gone.isEmpty() && come.isEmpty())
+        return;
     QTextDocument *doc = m_view->document();
     QTextCursor c(doc);
     c.beginEditBlock();
-    // Only the runs that changed are re-formatted: a keystroke on a long transcript touches the old and
-    // new matches, not the whole text.
-    for (const Run &r : m_runs) {
-        if (next.contains(r))
-            continue;
+    for (const Run &r : std::as_const(gone)) {
         c.setPosition(r.start);
         c.setPosition(r.end, QTextCursor::KeepAnchor);
         c.setCharFormat(m_base);
     }
     const QColor red = QColor::fromRgba(AppColors::primary);
-    for (const Run &r : next) {
-        if (m_runs.contains(r))
-            continue;
+    for (const Run &r : std::as_const(come)) {
         QTextCharFormat f = m_base;
         QColor bg = red;
         bg.setAlphaF(r.current ? 0.55f : 0.18f);
@@ -145,7 +161,6 @@ void HighlightedTranscript::applyRuns(const QList<Run> &next)
         c.setCharFormat(f);
     }
     c.endEditBlock();
-    m_runs = next;
 }
 
 void HighlightedTranscript::fitHeight()

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -64,6 +66,64 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
+
+// A group's card: surface, hairline border and the type's colour down the left edge. Painted, since
+// a style sheet on the card would style every point inside it as well, and that is slow for many points.
+class GroupBox : public QWidget
+{
+public:
+    GroupBox(const QColor &stripe, QWidget *parent) : QWidget(parent), m_stripe(stripe) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const EchoColors &c = colors();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.fillPath(shape, c.surface);
+        p.save();
+        p.setClipPath(shape);
+        p.fillRect(QRectF(0, 0, 3, height()), m_stripe);
+        p.restore();
+        p.setPen(QPen(c.border, 1));
+        p.drawPath(shape);
+    }
+
+private:
+    QColor m_stripe;
+};
+
+// The round bullet before a point.
+class Dot : public QWidget
+{
+public:
+    Dot(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor m_color;
+};
+
+void setTextLook(QLabel *label, const QColor &color, QFont::Weight weight)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    QFont f = label->font();
+    f.setWeight(weight);
+    label->setFont(f);
+}
 
 } // namespace
 
@@ -158,6 +218,12 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
 {
     m_level = detailLevel;
     refreshChrome();
+    // Every change of the note refreshes the screen; the points are rebuilt only when what they show changed.
+    const Shown shown{points, detailLevel, generatedLevel, expandedGroups, ThemeController::instance().current().brightness,
+                     AppTr::currentLanguage()};
+    if (m_shown && *m_shown == shown)
+        return;
+    m_shown = shown;
     const EchoColors &c = colors();
     const auto groups = PointGroups::build(points, detailLevel, generatedLevel);
 
@@ -190,13 +256,9 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
         const QRgb color = PointGroups::colorOf(g.type);
         const QColor qc = QColor::fromRgba(color);
         const bool open = expandedGroups.contains(g.type);
-        auto *box = new QWidget(m_groups);
+        auto *box = new GroupBox(qc, m_groups);
         box->setObjectName(QStringLiteral("pointGroup_") + g.type);
         box->setProperty("open", open);
-        box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-left: 3px solid %4; "
-                                          "border-radius: 10px; } #groupHeader, #pointRow { background: transparent; }")
-                               .arg(box->objectName(), c.surface.name(), c.border.name(), qc.name()));
         auto *bv = new QVBoxLayout(box);
         bv->setContentsMargins(12, 10, 12, 10);
         bv->setSpacing(8);
@@ -212,10 +274,10 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
         tile->setPixmap(AppIcons::pixmap(PointGroups::iconOf(g.type), qc, 15));
         tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(rgba(color, 0.15)));
         auto *label = plain(AppTr::t(PointGroups::labelKeyOf(g.type)), header);
-        label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(c.textPrimary.name()));
+        setTextLook(label, c.textPrimary, QFont::DemiBold);
         auto *count = plain(g.countText(), header);
         count->setObjectName(QStringLiteral("groupCount"));
-        count->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(qc.name()));
+        setTextLook(count, qc, QFont::Bold);
         auto *chevron = new QLabel(header);
         chevron->setPixmap(AppIcons::pixmap(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                             c.textTertiary, 18));
@@ -234,9 +296,7 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
                 auto *rh = new QHBoxLayout(row);
                 rh->setContentsMargins(0, 0, 0, 0);
                 rh->setSpacing(8);
-                auto *dot = new QLabel(row);
-                dot->setFixedSize(6, 6);
-                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(qc.name()));
+                auto *dot = new Dot(qc, row);
                 auto *dotBox = new QVBoxLayout;
                 dotBox->setContentsMargins(0, 8, 0, 0);
                 dotBox->addWidget(dot);

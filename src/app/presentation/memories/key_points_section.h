@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/theme/app_theme.h"
 #include "data/models/meeting_point.h"
 
 #include <QSet>
+#include <optional>
 #include <QWidget>
 
 class QLabel;
@@ -36,6 +38,19 @@ Q_SIGNALS:
 
 private:
     void refreshChrome();
+
+    // What the groups were last built from.
+    struct Shown
+    {
+        QList<MeetingPoint> points;
+        int level = 0;
+        int generatedLevel = 0;
+        QSet<QString> expanded;
+        Brightness brightness = Brightness::light;
+        QString language;
+        bool operator==(const Shown &) const = default;
+    };
+    std::optional<Shown> m_shown;
 
     ProviderContainer &m_container;
     QLabel *m_title;

@@ -4,6 +4,7 @@
 #include "config/processing_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/category_colors.h"
+#include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/mini_waveform.h"
@@ -12,18 +13,16 @@
 #include "data/models/note_card_text.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
-#include "presentation/shared/flow_layout.h"
 #include "presentation/shared/transcription_mode_ui.h"
 
-#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -31,10 +30,16 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kAccent = 0xFFF87171;
-constexpr QRgb kSelected = 0xFFDC2626;
+constexpr QRgb kAccent = AppColors::secondary;
+constexpr QRgb kSelected = AppColors::primary;
 constexpr QRgb kAmber = 0xFFFBBF24;
 constexpr QRgb kBlue = 0xFF60A5FA;
+constexpr QRgb kIndigo = 0xFF6366F1;
+
+// The sizes the card's parts had as widgets, so the painted card keeps their look.
+constexpr int kButton = 28;      // a tool button around a 20 px icon
+constexpr int kSmallButton = 16; // around a 10 px icon
+constexpr int kSpacing = 8;      // between the card's rows
 
 QColor withAlpha(QColor c, double a)
 {
@@ -42,119 +47,494 @@ QColor withAlpha(QColor c, double a)
     return c;
 }
 
-QLabel *text(const QString &s, const QColor &color, int px, QWidget *parent, const QString &name = {},
-             bool bold = false)
+} // namespace
+
+struct MeetingNoteCard::Piece
 {
-    auto *l = new QLabel(s, parent);
-    l->setTextFormat(Qt::PlainText); // note text is never markup
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    QFont f = l->font();
+    enum class Kind { text, icon, box, waveform, progress, spinner };
+    Kind kind = Kind::text;
+    QRect rect;
+    QString name; // what tests and tooltips find it by
+    int index = 0;
+    QString text;     // as drawn (maybe elided)
+    QString fullText; // as given
+    QFont font;
+    QColor color;
+    int flags = Qt::AlignLeft | Qt::AlignVCenter;
+    QString icon;
+    int iconSize = 0;
+    QColor fill;
+    QColor border;
+    double borderWidth = 1.0;
+    double radius = 0;
+    bool gradient = false;
+    bool control = false;
+    QString tip;
+    int value = 0; // progress, 0..1000
+};
+
+struct MeetingNoteCard::Layout
+{
+    int width = -1;
+    int height = 0;
+    Brightness brightness = Brightness::light;
+    QList<Piece> pieces;
+};
+
+namespace {
+
+using Piece = MeetingNoteCard::Piece;
+
+QFont fontOf(const QFont &base, int px, bool bold = false, bool italic = false)
+{
+    QFont f = base;
     f.setPixelSize(px);
     if (bold)
         f.setWeight(QFont::DemiBold);
-    l->setFont(f);
-    // A palette, not a style sheet: cards are built while the list scrolls, and style sheets are slow to apply.
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
+    f.setItalic(italic);
+    return f;
 }
 
-QLabel *icon(const QString &name, const QColor &color, int size, QWidget *parent)
+Piece textPiece(const QString &s, const QFont &font, const QColor &color, const QString &name, int maxWidth = 0)
 {
-    auto *l = new QLabel(parent);
-    l->setPixmap(AppIcons::pixmap(name, color, size, parent->devicePixelRatioF()));
-    l->setFixedSize(size, size);
-    return l;
+    Piece p;
+    p.kind = Piece::Kind::text;
+    p.name = name;
+    p.fullText = s;
+    p.font = font;
+    p.color = color;
+    const QFontMetrics fm(font);
+    p.text = maxWidth > 0 ? fm.elidedText(s, Qt::ElideRight, maxWidth) : s;
+    if (p.text != s)
+        p.tip = s;
+    p.rect = QRect(0, 0, fm.horizontalAdvance(p.text), fm.height());
+    return p;
 }
 
-// A one-line text cut with an ellipsis at maxWidth.
-void elide(QLabel *label, int maxWidth)
+Piece iconPiece(const QString &icon, const QColor &color, int size, int box = 0, const QString &name = {})
 {
-    if (maxWidth <= 0)
-        return;
-    const QString full = label->text();
-    label->setToolTip(full);
-    label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, maxWidth));
-    label->setProperty("fullText", full);
+    Piece p;
+    p.kind = Piece::Kind::icon;
+    p.icon = icon;
+    p.color = color;
+    p.iconSize = size;
+    p.name = name;
+    p.rect = QRect(0, 0, std::max(box, size), std::max(box, size));
+    return p;
 }
 
-QString fullText(const QLabel *label)
+Piece buttonPiece(const QString &icon, const QColor &color, int iconSize, int box, const QString &name,
+                  const QString &tip, int index = 0)
 {
-    const QVariant v = label->property("fullText");
-    return v.isValid() ? v.toString() : label->text();
+    Piece p = iconPiece(icon, color, iconSize, box, name);
+    p.control = true;
+    p.tip = tip;
+    p.index = index;
+    return p;
 }
 
-QWidget *row(QWidget *parent, int spacing = 6)
+Piece boxPiece(const QColor &fill, double radius, const QString &name = {})
 {
-    auto *w = new QWidget(parent);
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    return w;
+    Piece p;
+    p.kind = Piece::Kind::box;
+    p.fill = fill;
+    p.radius = radius;
+    p.name = name;
+    return p;
 }
 
-// Icon and one-line text; the badge adds a tinted rounded background.
-QWidget *metaBit(const QString &iconName, const QString &s, const QColor &color, QWidget *parent, const QString &name,
-                 int maxWidth = 0, bool badge = false)
+// A horizontal run of pieces, centred on one line; the stretch piece (if any) takes the room left.
+// Returns the run's height; pieces land in out with positions from (x, y).
+struct Row
 {
-    auto *w = row(parent, 4);
-    if (badge) {
-        w->setObjectName(QStringLiteral("badge"));
-        w->setAttribute(Qt::WA_StyledBackground);
-        w->setStyleSheet(QStringLiteral("#badge { background: %1; border-radius: 6px; }")
-                             .arg(withAlpha(color, 0.1).name(QColor::HexArgb)));
-        w->layout()->setContentsMargins(6, 2, 6, 2);
-    }
-    w->layout()->addWidget(icon(iconName, color, 10, w));
-    QLabel *l = text(s, color, 11, w, name);
-    elide(l, maxWidth);
-    w->layout()->addWidget(l);
-    return w;
-}
+    QList<Piece> items;
+    int spacing = 6;
+    int stretch = -1;
 
-QToolButton *iconButton(const QString &iconName, const QColor &color, const QString &a11y, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(AppIcons::icon(iconName, color, 20));
-    b->setIconSize(QSize(20, 20));
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setAccessibleName(a11y);
-    b->setToolTip(a11y);
-    return b;
-}
-
-// Five decorative bars, stable for a note.
-class WaveformBars : public QWidget
-{
-public:
-    WaveformBars(const QString &seed, const QColor &color, QWidget *parent)
-        : QWidget(parent), m_bytes(MiniWaveform::bytes(seed)), m_color(color)
+    QSize size() const
     {
-        setFixedSize(14, 10);
+        int w = 0, h = 0;
+        for (const Piece &p : items) {
+            w += p.rect.width();
+            h = std::max(h, p.rect.height());
+        }
+        return {w + spacing * std::max(0, int(items.size()) - 1), h};
     }
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    void place(int x, int y, int width, QList<Piece> &out, int height = -1) const
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        const double barW = 1.6;
-        const double step = (width() - barW) / 4.0;
-        for (int i = 0; i < 5; ++i) {
-            const double h = MiniWaveform::heightFactor(m_bytes[i]) * height();
-            p.drawRoundedRect(QRectF(i * step, (height() - h) / 2.0, barW, h), 1, 1);
+        const QSize s = size();
+        const int h = height < 0 ? s.height() : height;
+        int extra = stretch >= 0 ? std::max(0, width - s.width()) : 0;
+        for (int i = 0; i < items.size(); ++i) {
+            Piece p = items[i];
+            int w = p.rect.width();
+            if (i == stretch)
+                w += extra;
+            p.rect = QRect(x, y + (h - p.rect.height()) / 2, w, p.rect.height());
+            out.append(p);
+            x += w + spacing;
         }
     }
-
-private:
-    std::array<quint8, 5> m_bytes;
-    QColor m_color;
 };
+
+// A badge or plain meta bit: icon and one-line text, with a tinted rounded background for badges.
+QList<Piece> metaBit(const QString &icon, const QString &s, const QColor &color, const QFont &base,
+                     const QString &name, int maxWidth, bool badge, QSize *size)
+{
+    Row r;
+    r.spacing = 4;
+    r.items << iconPiece(icon, color, 10) << textPiece(s, fontOf(base, 11), color, name, maxWidth);
+    const QMargins m = badge ? QMargins(6, 2, 6, 2) : QMargins();
+    const QSize inner = r.size();
+    *size = QSize(inner.width() + m.left() + m.right(), inner.height() + m.top() + m.bottom());
+    QList<Piece> out;
+    if (badge) {
+        Piece bg = boxPiece(withAlpha(color, 0.1), 6, QStringLiteral("badgeBox"));
+        bg.rect = QRect(QPoint(0, 0), *size);
+        out << bg;
+    }
+    r.place(m.left(), m.top(), inner.width(), out);
+    return out;
+}
+
+// A group of pieces with its size, placed as one item in a flow or a row.
+struct Group
+{
+    QList<Piece> pieces;
+    QSize size;
+};
+
+void append(QList<Piece> &out, const Group &g, const QPoint &at)
+{
+    for (Piece p : g.pieces) {
+        p.rect.translate(at);
+        out << p;
+    }
+}
+
+// Places groups left to right and wraps; returns the height used.
+int flow(const QList<Group> &groups, int x0, int y0, int width, int hSpacing, int vSpacing, QList<Piece> &out)
+{
+    int x = x0, y = y0, line = 0;
+    for (const Group &g : groups) {
+        if (x > x0 && x + g.size.width() > x0 + width) {
+            x = x0;
+            y += line + vSpacing;
+            line = 0;
+        }
+        append(out, g, QPoint(x, y));
+        x += g.size.width() + hSpacing;
+        line = std::max(line, g.size.height());
+    }
+    return y + line - y0;
+}
+
+Group rowGroup(const Row &r)
+{
+    Group g;
+    g.size = r.size();
+    r.place(0, 0, g.size.width(), g.pieces);
+    return g;
+}
+
+// Lays the card out at a width, as its widgets used to lay themselves out.
+MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bool selected, int width,
+                                    int windowWidth, const QFont &base)
+{
+    MeetingNoteCard::Layout out;
+    out.width = width;
+    out.brightness = ThemeController::instance().current().brightness;
+    QList<Piece> &ps = out.pieces;
+    const EchoColors &c = colors();
+    const QColor accent = QColor::fromRgba(kAccent);
+    const CategoryColor cat = categoryColorFor(n.category());
+    const auto counts = NoteCardText::countPoints(n.points());
+    const QMargins margins(16, 14, 14, 14);
+    const int x0 = margins.left();
+    const int inner = std::max(0, width - margins.left() - margins.right());
+    int y = margins.top();
+    bool first = true;
+    const auto next = [&](int h) {
+        y += h;
+        first = false;
+    };
+    const auto gap = [&] {
+        if (!first)
+            y += kSpacing;
+    };
+
+    // 1. Processing row and progress.
+    if (n.processing()) {
+        Row r;
+        Piece spin;
+        spin.kind = Piece::Kind::spinner;
+        spin.name = QStringLiteral("spinner");
+        spin.color = accent;
+        spin.rect = QRect(0, 0, 14, 14);
+        r.items << spin
+                << textPiece(n.processingStage().value_or(AppTr::t(QStringLiteral("processingNote"))),
+                             fontOf(base, 13), accent, QStringLiteral("stage"));
+        r.items.last().rect.setWidth(0); // takes what is left, cut at the edge
+        r.stretch = 1;
+        if (n.id())
+            r.items << buttonPiece(QStringLiteral("close"), accent, 20, kButton, QStringLiteral("cancelProcessing"),
+                                   AppTr::t(QStringLiteral("cancel")));
+        gap();
+        r.place(x0, y, inner, ps);
+        next(r.size().height());
+        if (n.processingProgress()) {
+            gap();
+            Piece bar;
+            bar.kind = Piece::Kind::progress;
+            bar.name = QStringLiteral("progress");
+            bar.fill = c.border;
+            bar.color = accent;
+            bar.value = int(std::clamp(*n.processingProgress(), 0.0, 1.0) * 1000);
+            bar.rect = QRect(x0, y, inner, 3);
+            ps << bar;
+            next(3);
+        }
+    } else if (n.processingStage() && !n.processingStage()->isEmpty()) {
+        // 2. A finished job's failure, time-out or cancellation.
+        Row r;
+        r.items << iconPiece(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"), c.textTertiary, 14)
+                << textPiece(*n.processingStage(), fontOf(base, 13), c.textTertiary, QStringLiteral("stage"));
+        r.items.last().rect.setWidth(0);
+        r.stretch = 1;
+        gap();
+        r.place(x0, y, inner, ps);
+        next(r.size().height());
+    }
+
+    // 3. AI chip.
+    if (!n.processing() && counts.actions + counts.decisions > 0) {
+        Row r;
+        r.spacing = 4;
+        r.items << iconPiece(QStringLiteral("sparkle"), QColor::fromRgba(kIndigo), 12)
+                << textPiece(NoteCardText::aiChipLabel(counts.decisions, counts.actions), fontOf(base, 12, true),
+                             QColor::fromRgba(0xFF4338CA), QStringLiteral("aiChip"));
+        const QSize s = r.size();
+        Piece bg = boxPiece(QColor(), 10, QStringLiteral("aiChipBox"));
+        bg.gradient = true;
+        bg.border = withAlpha(QColor::fromRgba(kIndigo), 0.18);
+        bg.rect = QRect(x0, 0, 8 + s.width() + 10, 3 + s.height() + 3);
+        gap();
+        bg.rect.moveTop(y);
+        ps << bg;
+        r.place(x0 + 8, y + 3, s.width(), ps);
+        next(bg.rect.height());
+    }
+
+    // 4. Title row.
+    {
+        const QString title = n.title() ? *n.title() : AppTr::t(QStringLiteral("untitledMeeting"));
+        QList<Piece> lead, trail;
+        if (selectionMode) {
+            lead << (selected ? iconPiece(QStringLiteral("check_circle_filled"), QColor::fromRgba(kSelected), 22, 0,
+                                          QStringLiteral("selectionMark"))
+                              : iconPiece(QStringLiteral("radio_unchecked"), c.textMuted, 22, 0,
+                                          QStringLiteral("selectionMark")));
+        } else {
+            if (n.pinned())
+                lead << iconPiece(QStringLiteral("pin"), accent, 14, 0, QStringLiteral("pinnedMark"));
+            trail << buttonPiece(n.pinned() ? QStringLiteral("pin") : QStringLiteral("pin_outline"),
+                                 n.pinned() ? accent : c.textMuted, 20, kButton, QStringLiteral("pinToggle"),
+                                 AppTr::t(n.pinned() ? QStringLiteral("unpinNote") : QStringLiteral("pinNote")));
+            trail << buttonPiece(n.starred() ? QStringLiteral("star") : QStringLiteral("star_outline"),
+                                 n.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20, kButton,
+                                 QStringLiteral("starToggle"),
+                                 AppTr::t(n.starred() ? QStringLiteral("a11yUnstarNote") : QStringLiteral("a11yStarNote")));
+        }
+        int used = 0;
+        for (const Piece &p : lead + trail)
+            used += p.rect.width() + 8;
+        const int titleW = std::max(1, inner - used);
+        Piece t = textPiece(title, fontOf(base, 17, true), n.processing() ? c.textTertiary : c.textPrimary,
+                            QStringLiteral("title"));
+        t.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const QRect bound = QFontMetrics(t.font).boundingRect(QRect(0, 0, titleW, 1 << 20), t.flags, title);
+        int h = bound.height();
+        for (const Piece &p : lead + trail)
+            h = std::max(h, p.rect.height());
+        gap();
+        int x = x0;
+        for (Piece p : lead) {
+            p.rect.moveTo(x, y);
+            x += p.rect.width() + 8;
+            ps << p;
+        }
+        t.rect = QRect(x, y + (h - bound.height()) / 2, titleW, bound.height());
+        ps << t;
+        x += titleW + 8;
+        for (Piece p : trail) {
+            p.rect.moveTo(x, y);
+            x += p.rect.width() + 8;
+            ps << p;
+        }
+        next(h);
+    }
+
+    // 5. Summary, two lines at most.
+    if (n.summary() && !n.summary()->isEmpty()) {
+        Piece s = textPiece(*n.summary(), fontOf(base, 15), c.textSecondary, QStringLiteral("summary"));
+        s.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const QFontMetrics fm(s.font);
+        const int h = std::min(fm.boundingRect(QRect(0, 0, std::max(1, inner), 1 << 20), s.flags, s.fullText).height(),
+                               fm.lineSpacing() * 2);
+        gap();
+        s.rect = QRect(x0, y, inner, h);
+        ps << s;
+        next(h);
+    }
+
+    // 6. Local-only marker.
+    if (n.localOnly()) {
+        Row r;
+        r.spacing = 4;
+        r.items << iconPiece(QStringLiteral("cloud_off"), c.textTertiary, 12)
+                << textPiece(AppTr::t(QStringLiteral("localOnlyNotSynced")), fontOf(base, 12, false, true),
+                             c.textTertiary, QStringLiteral("localOnly"));
+        r.stretch = 1;
+        gap();
+        r.place(x0, y, inner, ps);
+        next(r.size().height());
+    }
+
+    // 7. Tags, each removable at once.
+    if (!n.processing() && !n.tags().isEmpty()) {
+        QList<Group> chips;
+        for (int i = 0; i < n.tags().size(); ++i) {
+            Row r;
+            r.spacing = 2;
+            r.items << textPiece(n.tags()[i], fontOf(base, 12), c.textSecondary, QStringLiteral("tag"),
+                                 int(windowWidth * 0.6))
+                    << buttonPiece(QStringLiteral("close"), c.textMuted, 10, kSmallButton, QStringLiteral("removeTag"),
+                                   AppTr::t(QStringLiteral("remove")), i);
+            r.items.first().index = i;
+            const QSize s = r.size();
+            Group g;
+            g.size = QSize(8 + s.width() + 4, 2 + s.height() + 2);
+            Piece bg = boxPiece(withAlpha(c.border, 0.6), 8, QStringLiteral("tagChip"));
+            bg.rect = QRect(QPoint(0, 0), g.size);
+            g.pieces << bg;
+            r.place(8, 2, s.width(), g.pieces);
+            chips << g;
+        }
+        gap();
+        next(flow(chips, x0, y, inner, 6, 6, ps));
+    }
+
+    // 8. Point badges: actions first.
+    if (!n.points().isEmpty() && counts.actions + counts.decisions > 0) {
+        QList<Group> badges;
+        Group g;
+        if (counts.actions > 0) {
+            g.pieces = metaBit(QStringLiteral("check_circle"), NoteCardText::actionsBadge(counts.actions),
+                               QColor::fromRgba(kAmber), base, QStringLiteral("badge"), 0, true, &g.size);
+            badges << g;
+        }
+        if (counts.decisions > 0) {
+            g.pieces = metaBit(QStringLiteral("gavel"), NoteCardText::decisionsBadge(counts.decisions),
+                               QColor::fromRgba(kBlue), base, QStringLiteral("badge"), 0, true, &g.size);
+            badges << g;
+        }
+        int h = 0;
+        for (const Group &b : badges)
+            h = std::max(h, b.size.height());
+        gap();
+        int x = x0;
+        for (const Group &b : badges) {
+            append(ps, b, QPoint(x, y + (h - b.size.height()) / 2));
+            x += b.size.width() + 6;
+        }
+        next(h);
+    }
+
+    // 9. Where the transcript came from.
+    if (TranscriptionModeUi::hasSourceInfo(!n.points().isEmpty(), n.transcriptionMode())) {
+        QList<Group> bits;
+        Group g;
+        const QString mode = n.transcriptionMode().value_or(QString());
+        if (TranscriptionModeUi::hasSourceInfo(false, n.transcriptionMode())) {
+            const QString iconName = mode == QLatin1String("speechToText") ? QStringLiteral("smartphone")
+                                     : mode == QLatin1String("whisper")    ? QStringLiteral("chip")
+                                                                           : QStringLiteral("cloud");
+            g.pieces = metaBit(iconName, TranscriptionModeUi::labelFor(n.transcriptionMode()), c.textMuted, base,
+                               QStringLiteral("source"), 0, false, &g.size);
+            bits << g;
+        }
+        if (!n.points().isEmpty()) {
+            g.pieces = metaBit(QStringLiteral("sparkle"), AppTr::t(QStringLiteral("aiExtracted")), accent, base,
+                               QStringLiteral("aiExtracted"), 0, false, &g.size);
+            bits << g;
+        }
+        int h = 0;
+        for (const Group &b : bits)
+            h = std::max(h, b.size.height());
+        gap();
+        int x = x0;
+        for (const Group &b : bits) {
+            append(ps, b, QPoint(x, y + (h - b.size.height()) / 2));
+            x += b.size.width() + 10;
+        }
+        next(h);
+    }
+
+    // 10. Footer.
+    {
+        QList<Group> items;
+        {
+            Group g;
+            Piece t = textPiece(categoryLabelFor(n.category()), fontOf(base, 11, true), cat.foreground,
+                                QStringLiteral("category"));
+            g.size = QSize(t.rect.width() + 16, t.rect.height() + 4);
+            Piece bg = boxPiece(cat.background, 10);
+            bg.rect = QRect(QPoint(0, 0), g.size);
+            t.rect.moveTo(8, 2);
+            g.pieces << bg << t;
+            items << g;
+        }
+        Group g;
+        if (!n.participants().isEmpty()) {
+            g.pieces = metaBit(QStringLiteral("people"), NoteCardText::participantsLine(n.participants()), c.textTertiary,
+                               base, QStringLiteral("participants"), int(windowWidth * 0.5), false, &g.size);
+            items << g;
+        }
+        if (const auto duration = NoteCardText::durationLabel(n.durationSeconds())) {
+            Row r;
+            r.spacing = 4;
+            Piece wave;
+            wave.kind = Piece::Kind::waveform;
+            wave.text = n.id() ? *n.id() : n.title().value_or(QString()); // the seed
+            wave.color = withAlpha(cat.foreground, 0.55);
+            wave.rect = QRect(0, 0, 14, 10);
+            r.items << wave << textPiece(*duration, fontOf(base, 11), c.textMuted, QStringLiteral("duration"));
+            items << rowGroup(r);
+        }
+        const std::optional<DateTime> &when = n.recordedAt() ? n.recordedAt() : n.createdDate();
+        g.pieces = metaBit(QStringLiteral("schedule"), when ? relativeTimeSince(*when, Clock::nowUs()) : QString(),
+                           c.textMuted, base, QStringLiteral("time"), 0, false, &g.size);
+        items << g;
+        gap();
+        next(flow(items, x0, y, inner, 10, 6, ps));
+    }
+    out.height = y + margins.bottom();
+    return out;
+}
+
+void paintWaveform(QPainter &p, const QRect &r, const QString &seed, const QColor &color)
+{
+    const auto bytes = MiniWaveform::bytes(seed);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const double barW = 1.6;
+    const double step = (r.width() - barW) / 4.0;
+    for (int i = 0; i < 5; ++i) {
+        const double h = MiniWaveform::heightFactor(bytes[i]) * r.height();
+        p.drawRoundedRect(QRectF(r.x() + i * step, r.y() + (r.height() - h) / 2.0, barW, h), 1, 1);
+    }
+}
 
 } // namespace
 
@@ -163,9 +543,6 @@ MeetingNoteCard::MeetingNoteCard(ProviderContainer &container, QWidget *parent) 
     setObjectName(QStringLiteral("MeetingNoteCard"));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(16, 14, 14, 14);
-    m_layout->setSpacing(0);
     m_longPress.setSingleShot(true);
     m_longPress.setInterval(longPressMs);
     connect(&m_longPress, &QTimer::timeout, this, [this] {
@@ -175,6 +552,8 @@ MeetingNoteCard::MeetingNoteCard(ProviderContainer &container, QWidget *parent) 
     });
 }
 
+MeetingNoteCard::~MeetingNoteCard() = default;
+
 void MeetingNoteCard::setNote(const MeetingNote &note, bool selectionMode, bool isSelected)
 {
     if (m_built && note.isSameValue(m_note) && selectionMode == m_selectionMode && isSelected == m_selected)
@@ -182,296 +561,159 @@ void MeetingNoteCard::setNote(const MeetingNote &note, bool selectionMode, bool 
     m_note = note;
     m_selectionMode = selectionMode;
     m_selected = isSelected;
-    build();
-}
-
-void MeetingNoteCard::build()
-{
     m_built = true;
     ++m_builds;
-    if (m_content) {
-        // Later: one of its buttons may be the one whose click led here.
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    m_layout->addWidget(m_content);
-    auto *v = new QVBoxLayout(m_content);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-
-    const EchoColors &c = colors();
-    const MeetingNote &n = m_note;
-    const QColor accent = QColor::fromRgba(kAccent);
-    const CategoryColor cat = categoryColorFor(n.category());
-    const auto counts = NoteCardText::countPoints(n.points());
-    const int windowWidth = window() ? window()->width() : 400;
-    const QString title = n.title() ? *n.title() : AppTr::t(QStringLiteral("untitledMeeting"));
-    setAccessibleName(title);
-
-    // 1. Processing row and progress.
-    if (n.processing()) {
-        QWidget *r = row(m_content);
-        r->layout()->addWidget(new BusySpinner(r, 14, accent));
-        QLabel *stage = text(n.processingStage().value_or(AppTr::t(QStringLiteral("processingNote"))), accent, 13, r,
-                             QStringLiteral("stage"));
-        stage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        static_cast<QHBoxLayout *>(r->layout())->addWidget(stage, 1);
-        if (n.id()) {
-            QToolButton *cancel = iconButton(QStringLiteral("close"), accent, AppTr::t(QStringLiteral("cancel")), r);
-            cancel->setObjectName(QStringLiteral("cancelProcessing"));
-            const QString id = *n.id();
-            connect(cancel, &QToolButton::clicked, this,
-                    [this, id] { m_container.read(backgroundProcessingProvider).cancel(id); });
-            r->layout()->addWidget(cancel);
-        }
-        v->addWidget(r);
-        if (n.processingProgress()) {
-            auto *bar = new QProgressBar(m_content);
-            bar->setObjectName(QStringLiteral("progress"));
-            bar->setRange(0, 1000);
-            bar->setValue(int(std::clamp(*n.processingProgress(), 0.0, 1.0) * 1000));
-            bar->setTextVisible(false);
-            bar->setFixedHeight(3);
-            bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
-                                              "QProgressBar::chunk { background: %2; }")
-                                   .arg(c.border.name(), accent.name()));
-            v->addWidget(bar);
-        }
-    } else if (n.processingStage() && !n.processingStage()->isEmpty()) {
-        // 2. A finished job's failure, time-out or cancellation.
-        QWidget *r = row(m_content);
-        r->layout()->addWidget(icon(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"),
-                                    c.textTertiary, 14, r));
-        QLabel *stage = text(*n.processingStage(), c.textTertiary, 13, r, QStringLiteral("stage"));
-        stage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        static_cast<QHBoxLayout *>(r->layout())->addWidget(stage, 1);
-        v->addWidget(r);
-    }
-
-    // 3. AI chip.
-    if (!n.processing() && counts.actions + counts.decisions > 0) {
-        QWidget *chip = row(m_content, 4);
-        chip->setObjectName(QStringLiteral("aiChipBox"));
-        chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(QStringLiteral("#aiChipBox { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                           "stop:0 #EEF2FF, stop:1 #F5F3FF); border: 1px solid %1; border-radius: 10px; }")
-                                .arg(withAlpha(QColor::fromRgba(0xFF6366F1), 0.18).name(QColor::HexArgb)));
-        chip->layout()->setContentsMargins(8, 3, 10, 3);
-        chip->layout()->addWidget(icon(QStringLiteral("sparkle"), QColor::fromRgba(0xFF6366F1), 12, chip));
-        chip->layout()->addWidget(text(NoteCardText::aiChipLabel(counts.decisions, counts.actions),
-                                       QColor::fromRgba(0xFF4338CA), 12, chip, QStringLiteral("aiChip"), true));
-        auto *holder = row(m_content);
-        holder->layout()->addWidget(chip);
-        static_cast<QHBoxLayout *>(holder->layout())->addStretch(1);
-        v->addWidget(holder);
-    }
-
-    // 4. Title row.
-    {
-        QWidget *r = row(m_content, 8);
-        auto *h = static_cast<QHBoxLayout *>(r->layout());
-        if (m_selectionMode) {
-            QLabel *mark = m_selected ? icon(QStringLiteral("check_circle_filled"), QColor::fromRgba(kSelected), 22, r)
-                                      : icon(QStringLiteral("radio_unchecked"), c.textMuted, 22, r);
-            mark->setObjectName(QStringLiteral("selectionMark"));
-            h->addWidget(mark, 0, Qt::AlignTop);
-        } else if (n.pinned()) {
-            QLabel *pin = icon(QStringLiteral("pin"), accent, 14, r);
-            pin->setObjectName(QStringLiteral("pinnedMark"));
-            h->addWidget(pin, 0, Qt::AlignTop);
-        }
-        m_title = text(title, n.processing() ? c.textTertiary : c.textPrimary, 17, r, QStringLiteral("title"), true);
-        m_title->setWordWrap(true);
-        h->addWidget(m_title, 1);
-        if (!m_selectionMode) {
-            QToolButton *pin = iconButton(n.pinned() ? QStringLiteral("pin") : QStringLiteral("pin_outline"),
-                                          n.pinned() ? accent : c.textMuted,
-                                          AppTr::t(n.pinned() ? QStringLiteral("unpinNote") : QStringLiteral("pinNote")), r);
-            pin->setObjectName(QStringLiteral("pinToggle"));
-            connect(pin, &QToolButton::clicked, this, [this] {
-                if (onPinToggle)
-                    onPinToggle();
-            });
-            QToolButton *star = iconButton(n.starred() ? QStringLiteral("star") : QStringLiteral("star_outline"),
-                                           n.starred() ? QColor::fromRgba(kAmber) : c.textMuted,
-                                           AppTr::t(n.starred() ? QStringLiteral("a11yUnstarNote")
-                                                                : QStringLiteral("a11yStarNote")),
-                                           r);
-            star->setObjectName(QStringLiteral("starToggle"));
-            connect(star, &QToolButton::clicked, this, [this] {
-                if (onStarToggle)
-                    onStarToggle();
-            });
-            h->addWidget(pin, 0, Qt::AlignTop);
-            h->addWidget(star, 0, Qt::AlignTop);
-        }
-        v->addWidget(r);
-    }
-
-    // 5. Summary, two lines at most.
-    if (n.summary() && !n.summary()->isEmpty()) {
-        QLabel *summary = text(*n.summary(), c.textSecondary, 15, m_content, QStringLiteral("summary"));
-        summary->setWordWrap(true);
-        const int lineH = summary->fontMetrics().lineSpacing();
-        summary->setMaximumHeight(lineH * 2);
-        summary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        v->addWidget(summary);
-    }
-
-    // 6. Local-only marker.
-    if (n.localOnly()) {
-        QWidget *r = row(m_content, 4);
-        r->layout()->addWidget(icon(QStringLiteral("cloud_off"), c.textTertiary, 12, r));
-        QLabel *l = text(AppTr::t(QStringLiteral("localOnlyNotSynced")), c.textTertiary, 12, r, QStringLiteral("localOnly"));
-        QFont f = l->font();
-        f.setItalic(true);
-        l->setFont(f);
-        static_cast<QHBoxLayout *>(r->layout())->addWidget(l, 1);
-        v->addWidget(r);
-    }
-
-    // 7. Tags, each removable at once.
-    if (!n.processing() && !n.tags().isEmpty()) {
-        auto *box = new QWidget(m_content);
-        auto *flow = new FlowLayout(box, 6, 6);
-        flow->setContentsMargins(0, 0, 0, 0);
-        for (const QString &tag : n.tags()) {
-            QWidget *chip = row(box, 2);
-            chip->setObjectName(QStringLiteral("tagChip"));
-            chip->setAttribute(Qt::WA_StyledBackground);
-            chip->setStyleSheet(QStringLiteral("#tagChip { background: %1; border-radius: 8px; }")
-                                    .arg(withAlpha(c.border, 0.6).name(QColor::HexArgb)));
-            chip->layout()->setContentsMargins(8, 2, 4, 2);
-            QLabel *l = text(tag, c.textSecondary, 12, chip, QStringLiteral("tag"));
-            elide(l, int(windowWidth * 0.6));
-            chip->layout()->addWidget(l);
-            QToolButton *x = iconButton(QStringLiteral("close"), c.textMuted, AppTr::t(QStringLiteral("remove")), chip);
-            x->setObjectName(QStringLiteral("removeTag"));
-            x->setIconSize(QSize(10, 10));
-            connect(x, &QToolButton::clicked, this, [this, tag] {
-                if (!m_note.id())
-                    return;
-                QStringList rest = m_note.tags();
-                rest.removeAll(tag);
-                unawaited(m_container.read(meetingNotesProvider).updateNote(*m_note.id(), MeetingNote::Changes{.tags = rest}));
-            });
-            chip->layout()->addWidget(x);
-            flow->addWidget(chip);
-        }
-        v->addWidget(box);
-    }
-
-    // 8. Point badges: actions first.
-    if (!n.points().isEmpty() && counts.actions + counts.decisions > 0) {
-        QWidget *r = row(m_content, 6);
-        if (counts.actions > 0)
-            r->layout()->addWidget(metaBit(QStringLiteral("check_circle"), NoteCardText::actionsBadge(counts.actions),
-                                           QColor::fromRgba(kAmber), r, QStringLiteral("badge"), 0, true));
-        if (counts.decisions > 0)
-            r->layout()->addWidget(metaBit(QStringLiteral("gavel"), NoteCardText::decisionsBadge(counts.decisions),
-                                           QColor::fromRgba(kBlue), r, QStringLiteral("badge"), 0, true));
-        static_cast<QHBoxLayout *>(r->layout())->addStretch(1);
-        v->addWidget(r);
-    }
-
-    // 9. Where the transcript came from.
-    if (TranscriptionModeUi::hasSourceInfo(!n.points().isEmpty(), n.transcriptionMode())) {
-        QWidget *r = row(m_content, 10);
-        const QString mode = n.transcriptionMode().value_or(QString());
-        if (TranscriptionModeUi::hasSourceInfo(false, n.transcriptionMode())) {
-            const QString iconName = mode == QLatin1String("speechToText") ? QStringLiteral("smartphone")
-                                     : mode == QLatin1String("whisper")    ? QStringLiteral("chip")
-                                                                           : QStringLiteral("cloud");
-            r->layout()->addWidget(metaBit(iconName, TranscriptionModeUi::labelFor(n.transcriptionMode()), c.textMuted,
-                                           r, QStringLiteral("source")));
-        }
-        if (!n.points().isEmpty())
-            r->layout()->addWidget(metaBit(QStringLiteral("sparkle"), AppTr::t(QStringLiteral("aiExtracted")), accent, r,
-                                           QStringLiteral("aiExtracted")));
-        static_cast<QHBoxLayout *>(r->layout())->addStretch(1);
-        v->addWidget(r);
-    }
-
-    // 10. Footer.
-    {
-        auto *box = new QWidget(m_content);
-        auto *flow = new FlowLayout(box, 10, 6);
-        flow->setContentsMargins(0, 0, 0, 0);
-        QLabel *catChip = text(categoryLabelFor(n.category()), cat.foreground, 11, box, QStringLiteral("category"), true);
-        catChip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 8px;")
-                                   .arg(cat.foreground.name(QColor::HexArgb), cat.background.name(QColor::HexArgb)));
-        flow->addWidget(catChip);
-        if (!n.participants().isEmpty())
-            flow->addWidget(metaBit(QStringLiteral("people"), NoteCardText::participantsLine(n.participants()),
-                                    c.textTertiary, box, QStringLiteral("participants"), int(windowWidth * 0.5)));
-        if (const auto duration = NoteCardText::durationLabel(n.durationSeconds())) {
-            QWidget *r = row(box, 4);
-            const QString seed = n.id() ? *n.id() : n.title().value_or(QString());
-            r->layout()->addWidget(new WaveformBars(seed, withAlpha(cat.foreground, 0.55), r));
-            r->layout()->addWidget(text(*duration, c.textMuted, 11, r, QStringLiteral("duration")));
-            flow->addWidget(r);
-        }
-        const std::optional<DateTime> &when = n.recordedAt() ? n.recordedAt() : n.createdDate();
-        flow->addWidget(metaBit(QStringLiteral("schedule"), when ? relativeTimeSince(*when, Clock::nowUs()) : QString(),
-                                c.textMuted, box, QStringLiteral("time")));
-        v->addWidget(box);
-    }
+    m_layout.reset();
+    setAccessibleName(note.title() ? *note.title() : AppTr::t(QStringLiteral("untitledMeeting")));
+    if (note.processing() && !m_spinner)
+        m_spinner = new BusySpinner(this, 14, QColor::fromRgba(kAccent));
+    else if (!note.processing() && m_spinner)
+        delete m_spinner;
+    placeSpinner();
     updateGeometry();
     update();
 }
 
-QString MeetingNoteCard::findText(const QString &name) const
+const MeetingNoteCard::Layout &MeetingNoteCard::layoutFor(int width) const
 {
-    const auto *l = findChild<QLabel *>(name);
-    return l ? fullText(l) : QString();
+    const Brightness brightness = ThemeController::instance().current().brightness;
+    if (!m_layout || m_layout->width != width || m_layout->brightness != brightness) {
+        const int windowWidth = window() ? window()->width() : 400;
+        m_layout = std::make_unique<Layout>(buildLayout(m_note, m_selectionMode, m_selected, width, windowWidth, font()));
+    }
+    return *m_layout;
+}
+
+const MeetingNoteCard::Piece *MeetingNoteCard::findPiece(const QString &name, int index) const
+{
+    int seen = 0;
+    for (const Piece &p : layoutFor(width()).pieces)
+        if (p.name == name && seen++ == index)
+            return &p;
+    return nullptr;
+}
+
+const MeetingNoteCard::Piece *MeetingNoteCard::pieceAt(const QPoint &pos) const
+{
+    const Piece *hit = nullptr;
+    for (const Piece &p : layoutFor(width()).pieces)
+        if ((p.control || !p.tip.isEmpty()) && p.rect.contains(pos))
+            hit = &p;
+    return hit;
+}
+
+QString MeetingNoteCard::textOf(const QString &name) const
+{
+    const Piece *p = findPiece(name);
+    return p ? p->fullText : QString();
+}
+
+QStringList MeetingNoteCard::textsOf(const QString &name) const
+{
+    QStringList out;
+    for (const Piece &p : layoutFor(width()).pieces)
+        if (p.name == name)
+            out << p.fullText;
+    return out;
 }
 
 QString MeetingNoteCard::titleText() const
 {
-    return m_title ? m_title->text() : QString();
+    return textOf(QStringLiteral("title"));
+}
+QString MeetingNoteCard::stageText() const
+{
+    return textOf(QStringLiteral("stage"));
 }
 QString MeetingNoteCard::aiChipText() const
 {
-    return findText(QStringLiteral("aiChip"));
+    return textOf(QStringLiteral("aiChip"));
 }
 QStringList MeetingNoteCard::badgeTexts() const
 {
-    QStringList out;
-    for (const QLabel *l : findChildren<QLabel *>(QStringLiteral("badge")))
-        out << l->text();
-    return out;
+    return textsOf(QStringLiteral("badge"));
 }
 QString MeetingNoteCard::participantsText() const
 {
-    return findText(QStringLiteral("participants"));
+    return textOf(QStringLiteral("participants"));
 }
 QString MeetingNoteCard::durationText() const
 {
-    return findText(QStringLiteral("duration"));
+    return textOf(QStringLiteral("duration"));
 }
 QString MeetingNoteCard::timeText() const
 {
-    return findText(QStringLiteral("time"));
+    return textOf(QStringLiteral("time"));
+}
+QString MeetingNoteCard::categoryText() const
+{
+    return textOf(QStringLiteral("category"));
 }
 QStringList MeetingNoteCard::tagTexts() const
 {
-    QStringList out;
-    for (const QLabel *l : findChildren<QLabel *>(QStringLiteral("tag")))
-        out << fullText(l);
-    return out;
+    return textsOf(QStringLiteral("tag"));
+}
+bool MeetingNoteCard::hasSummary() const
+{
+    return findPiece(QStringLiteral("summary"));
+}
+int MeetingNoteCard::progressValue() const
+{
+    const Piece *p = findPiece(QStringLiteral("progress"));
+    return p ? p->value : -1;
+}
+QRect MeetingNoteCard::controlRect(const QString &name, int index) const
+{
+    const Piece *p = findPiece(name, index);
+    return p ? p->rect : QRect();
 }
 
 int MeetingNoteCard::heightForWidth(int w) const
 {
-    return m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(w) : m_layout->totalSizeHint().height();
+    return layoutFor(w).height;
 }
 
 QSize MeetingNoteCard::sizeHint() const
 {
     return QSize(360, heightForWidth(360));
+}
+
+void MeetingNoteCard::placeSpinner()
+{
+    if (!m_spinner)
+        return;
+    if (const Piece *p = findPiece(QStringLiteral("spinner")))
+        m_spinner->move(p->rect.topLeft());
+    m_spinner->show();
+}
+
+void MeetingNoteCard::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    placeSpinner();
+}
+
+void MeetingNoteCard::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+        m_layout.reset();
+        updateGeometry();
+    }
+    QWidget::changeEvent(e);
+}
+
+bool MeetingNoteCard::event(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(e);
+        const Piece *p = pieceAt(help->pos());
+        if (p && !p->tip.isEmpty())
+            QToolTip::showText(help->globalPos(), p->tip, this, p->rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void MeetingNoteCard::paintEvent(QPaintEvent *)
@@ -489,11 +731,83 @@ void MeetingNoteCard::paintEvent(QPaintEvent *)
                                               : withAlpha(categoryColorFor(m_note.category()).foreground, 0.6);
     p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), stripe);
     p.restore();
-    if (m_selected)
-        p.setPen(QPen(QColor::fromRgba(kSelected), 2));
-    else
-        p.setPen(QPen(c.border, 1));
+    p.setPen(m_selected ? QPen(QColor::fromRgba(kSelected), 2) : QPen(c.border, 1));
     p.drawPath(shape);
+
+    const qreal dpr = devicePixelRatioF();
+    for (const Piece &piece : layoutFor(width()).pieces) {
+        switch (piece.kind) {
+        case Piece::Kind::text:
+            p.setFont(piece.font);
+            p.setPen(piece.color);
+            if (piece.flags & Qt::TextWordWrap) {
+                p.save();
+                p.setClipRect(piece.rect); // the summary stops after two lines
+                p.drawText(piece.rect, piece.flags, piece.text);
+                p.restore();
+            } else {
+                p.drawText(piece.rect, piece.flags, piece.text); // clipped at the edge of a narrow row
+            }
+            break;
+        case Piece::Kind::icon: {
+            const QRect box = piece.rect;
+            const QRect at(box.x() + (box.width() - piece.iconSize) / 2, box.y() + (box.height() - piece.iconSize) / 2,
+                           piece.iconSize, piece.iconSize);
+            p.drawPixmap(at, AppIcons::pixmap(piece.icon, piece.color, piece.iconSize, dpr));
+            break;
+        }
+        case Piece::Kind::box: {
+            QPainterPath path;
+            const QRectF b = piece.border.isValid() ? QRectF(piece.rect).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(piece.rect);
+            path.addRoundedRect(b, piece.radius, piece.radius);
+            if (piece.gradient) {
+                QLinearGradient g(b.topLeft(), b.topRight());
+                g.setColorAt(0, QColor::fromRgba(0xFFEEF2FF));
+                g.setColorAt(1, QColor::fromRgba(0xFFF5F3FF));
+                p.fillPath(path, g);
+            } else {
+                p.fillPath(path, piece.fill);
+            }
+            if (piece.border.isValid()) {
+                p.setPen(QPen(piece.border, piece.borderWidth));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(path);
+            }
+            break;
+        }
+        case Piece::Kind::waveform:
+            paintWaveform(p, piece.rect, piece.text, piece.color);
+            break;
+        case Piece::Kind::progress:
+            p.fillRect(piece.rect, piece.fill);
+            p.fillRect(QRect(piece.rect.x(), piece.rect.y(), piece.rect.width() * piece.value / 1000, piece.rect.height()),
+                       piece.color);
+            break;
+        case Piece::Kind::spinner:
+            break; // a child widget turns there
+        }
+    }
+}
+
+void MeetingNoteCard::trigger(const Piece &control)
+{
+    if (control.name == QLatin1String("pinToggle")) {
+        if (onPinToggle)
+            onPinToggle();
+    } else if (control.name == QLatin1String("starToggle")) {
+        if (onStarToggle)
+            onStarToggle();
+    } else if (control.name == QLatin1String("cancelProcessing")) {
+        if (m_note.id())
+            m_container.read(backgroundProcessingProvider).cancel(*m_note.id());
+    } else if (control.name == QLatin1String("removeTag")) {
+        if (!m_note.id() || control.index >= m_note.tags().size())
+            return;
+        const QString tag = m_note.tags().at(control.index);
+        QStringList rest = m_note.tags();
+        rest.removeAll(tag);
+        unawaited(m_container.read(meetingNotesProvider).updateNote(*m_note.id(), MeetingNote::Changes{.tags = rest}));
+    }
 }
 
 void MeetingNoteCard::mousePressEvent(QMouseEvent *e)
@@ -501,6 +815,14 @@ void MeetingNoteCard::mousePressEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(e);
     m_longPressed = false;
+    const Piece *p = pieceAt(e->position().toPoint());
+    if (p && p->control) {
+        // A control takes the click, as a button on the card would.
+        m_pressedControl = p->name;
+        m_pressedIndex = p->index;
+        return;
+    }
+    m_pressedControl.clear();
     m_longPress.start();
 }
 
@@ -508,6 +830,15 @@ void MeetingNoteCard::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(e);
+    if (!m_pressedControl.isEmpty()) {
+        const QString name = std::exchange(m_pressedControl, QString());
+        const Piece *p = pieceAt(e->position().toPoint());
+        if (p && p->control && p->name == name && p->index == m_pressedIndex) {
+            const Piece control = *p; // trigger may lay the card out again
+            trigger(control);
+        }
+        return;
+    }
     const bool wasPending = m_longPress.isActive();
     m_longPress.stop();
     if (wasPending && !m_longPressed && rect().contains(e->position().toPoint()) && onTap)

@@ -2,20 +2,21 @@
 
 #include "data/models/meeting_note.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-
-class QLabel;
-class QVBoxLayout;
+#include <memory>
 
 namespace norvel {
 
+class BusySpinner;
 class ProviderContainer;
 
-// One note in the library list. A pure view of the note: it rebuilds when it is handed a new note
-// value or selection, and cancels processing or removes a tag itself; everything else goes back to
-// the library through the callbacks.
+// One note in the library list. A pure view of the note: it paints every part itself (a list scrolls
+// through thousands of cards, and a card of child widgets costs milliseconds to build), cancels
+// processing or removes a tag itself, and hands everything else back through the callbacks.
 class MeetingNoteCard : public QWidget
 {
     Q_OBJECT
@@ -23,8 +24,9 @@ public:
     static constexpr int longPressMs = 500;
 
     MeetingNoteCard(ProviderContainer &container, QWidget *parent = nullptr);
+    ~MeetingNoteCard() override;
 
-    // Rebuilds only when the note value or the selection differ from what shows.
+    // Lays out again only when the note value or the selection differ from what shows.
     void setNote(const MeetingNote &note, bool selectionMode, bool isSelected);
     const MeetingNote &note() const { return m_note; }
 
@@ -36,29 +38,48 @@ public:
 
     // What shows, for tests and the screen reader.
     QString titleText() const;
+    QString stageText() const;
     QString aiChipText() const;
     QStringList badgeTexts() const;
     QString participantsText() const;
     QString durationText() const;
     QString timeText() const;
+    QString categoryText() const;
     QStringList tagTexts() const;
-    QLabel *titleLabel() const { return m_title; }
-    // How many times the content was built (a republish of an unchanged note builds nothing).
+    bool hasSummary() const;
+    // 0..1000 while a progress bar shows, else -1.
+    int progressValue() const;
+    // Where a control or mark sits ("pinToggle", "starToggle", "cancelProcessing", "removeTag" by tag
+    // index, "selectionMark", "pinnedMark"); an empty rectangle when it is not shown.
+    QRect controlRect(const QString &name, int index = 0) const;
+    // How many times the content was laid out (a republish of an unchanged note lays out nothing).
     int buildCount() const { return m_builds; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
 
+    // The parts of a laid-out card; public so the layout helpers in the source file can build them.
+    struct Piece;
+    struct Layout;
+
 protected:
+    bool event(QEvent *) override;
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
+    void changeEvent(QEvent *) override;
 
 private:
-    void build();
-    QString findText(const QString &name) const;
+    const Layout &layoutFor(int width) const;
+    const Piece *pieceAt(const QPoint &pos) const;
+    const Piece *findPiece(const QString &name, int index = 0) const;
+    QString textOf(const QString &name) const;
+    QStringList textsOf(const QString &name) const;
+    void trigger(const Piece &control);
+    void placeSpinner();
 
     ProviderContainer &m_container;
     MeetingNote m_note;
@@ -66,11 +87,12 @@ private:
     bool m_selected = false;
     bool m_built = false;
     int m_builds = 0;
-    QWidget *m_content = nullptr;
-    QVBoxLayout *m_layout = nullptr;
-    QLabel *m_title = nullptr;
+    mutable std::unique_ptr<Layout> m_layout; // for one width
+    QPointer<BusySpinner> m_spinner;
     QTimer m_longPress;
     bool m_longPressed = false;
+    QString m_pressedControl;
+    int m_pressedIndex = -1;
 };
 
 } // namespace norvel

@@ -2,10 +2,10 @@
 
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/surface_card.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace norvel {
 
@@ -22,6 +22,8 @@ MonthGroupHeader::MonthGroupHeader(QString monthKey, QWidget *parent) : QWidget(
 
 void MonthGroupHeader::set(const QString &label, int count, bool open)
 {
+    if (m_initialised && label == m_label && count == m_count && open == m_open)
+        return; // the list hands every header its state on each scroll step
     m_label = label;
     m_count = count;
     setAccessibleName(label);
@@ -44,12 +46,8 @@ void MonthGroupHeader::paintEvent(QPaintEvent *)
 {
     const EchoColors &c = colors();
     QPainter p(this);
+    SurfaceCard::paint(p, rect(), 12);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(card, c.surface);
-    p.setPen(QPen(c.border, 1));
-    p.drawPath(card);
 
     p.save();
     p.translate(22, height() / 2.0);

@@ -412,36 +412,42 @@ QCoro::Task<bool> NoteDetailController::ensureCloudAiSignedIn()
     co_return guard && outcome == CloudAiSignInOutcome::signedIn;
 }
 
+QCoro::Task<bool> NoteDetailController::aiReady()
+{
+    if (!aiConfigured()) {
+        m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
+        co_return false;
+    }
+    QPointer<NoteDetailController> guard(this);
+    const bool ok = co_await ensureCloudAiSignedIn();
+    co_return guard && ok;
+}
+
+void NoteDetailController::reportQueued(bool queued, const QString &key, const QString &languageName)
+{
+    m_prompts.snack(queued ? AppTr::t(key) + QLatin1Char(' ') + languageName + QStringLiteral("…")
+                           : AppTr::t(QStringLiteral("alreadyInProgress")));
+}
+
 QCoro::Task<void> NoteDetailController::reAnalyze()
 {
     const auto n = note();
     if (!n || !n->id())
         co_return;
-    if (!aiConfigured()) {
-        m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
-        co_return;
-    }
     QPointer<NoteDetailController> guard(this);
-    const bool ok = co_await ensureCloudAiSignedIn();
-    if (!guard || !ok)
+    if (!co_await aiReady() || !guard)
         co_return;
     const QString languageName = m_container.read(recordingLanguageProvider).state().displayName;
     const QStringList vocabulary = m_container.read(recentTagVocabularyProvider).state();
     const bool queued = m_container.read(backgroundProcessingProvider)
                             .enqueue(ReAnalyzeJob(*n->id(), n->transcript(), languageName, m_detailLevel, vocabulary));
-    m_prompts.snack(queued ? AppTr::t(QStringLiteral("reAnalyzingIn")) + QLatin1Char(' ') + languageName + QStringLiteral("…")
-                           : AppTr::t(QStringLiteral("alreadyInProgress")));
+    reportQueued(queued, QStringLiteral("reAnalyzingIn"), languageName);
 }
 
 QCoro::Task<void> NoteDetailController::showTranslateSheet()
 {
-    if (!aiConfigured()) {
-        m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
-        co_return;
-    }
     QPointer<NoteDetailController> guard(this);
-    const bool ok = co_await ensureCloudAiSignedIn();
-    if (!guard || !ok)
+    if (!co_await aiReady() || !guard)
         co_return;
     const std::optional<QString> name = co_await m_prompts.pickTranslateLanguage();
     if (!guard || !name)
@@ -473,8 +479,7 @@ QCoro::Task<void> NoteDetailController::doTranslate(QString languageName)
     }
     const bool queued = m_container.read(backgroundProcessingProvider)
                             .enqueue(TranslateJob(*n->id(), *n, languageName, code, *scope == TranslationScope::fullNote));
-    m_prompts.snack(queued ? AppTr::t(QStringLiteral("translatingTo")) + QLatin1Char(' ') + languageName + QStringLiteral("…")
-                           : AppTr::t(QStringLiteral("alreadyInProgress")));
+    reportQueued(queued, QStringLiteral("translatingTo"), languageName);
 }
 
 QCoro::Task<void> NoteDetailController::syncToCloud()

@@ -123,6 +123,10 @@ private:
     [[nodiscard]] QCoro::Task<void> write(QString id, MeetingNote::Changes changes);
     [[nodiscard]] QCoro::Task<QString> transcribeOnDevice(QString audioPath, QString languageCode);
     bool signedIn() const;
+    // The key is set and, for the account's cloud AI, the user is signed in; says why not otherwise.
+    [[nodiscard]] QCoro::Task<bool> aiReady();
+    // "Translating to French…" for queued work, else that the note already has it running.
+    void reportQueued(bool queued, const QString &key, const QString &languageName);
     void setFlag(bool &flag, bool value);
 
     ProviderContainer &m_container;

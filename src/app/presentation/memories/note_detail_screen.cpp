@@ -6,10 +6,11 @@
 #include "config/note_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/theme/category_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/formatters.h"
-#include "core/utils/recording_language.h"
+#include "core/utils/language_label.h"
 #include "core/utils/relative_time.h"
 #include "core/utils/unawaited.h"
 #include "presentation/memories/audio_player_bar.h"
@@ -18,6 +19,7 @@
 #include "presentation/memories/key_points_section.h"
 #include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_sheets.h"
+#include "presentation/memories/tier_chip.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/local_llm_chip.h"
@@ -100,38 +102,6 @@ void clearLayout(QLayout *layout)
     }
 }
 
-// Colours and labels of the note categories; any other value takes "other"'s colour and shows itself.
-QRgb categoryColor(const QString &category)
-{
-    static const QHash<QString, QRgb> colors{{QStringLiteral("standup"), 0xFF60A5FA},
-                                             {QStringLiteral("client-call"), 0xFFFBBF24},
-                                             {QStringLiteral("brainstorm"), 0xFF34D399},
-                                             {QStringLiteral("lecture"), 0xFFC084FC},
-                                             {QStringLiteral("1on1"), 0xFFF472B6},
-                                             {QStringLiteral("other"), 0xFFA1A1AA}};
-    return colors.value(category, 0xFFA1A1AA);
-}
-
-QString categoryLabel(const QString &category)
-{
-    static const QHash<QString, QString> labels{{QStringLiteral("standup"), QStringLiteral("Standup")},
-                                                {QStringLiteral("client-call"), QStringLiteral("Client Call")},
-                                                {QStringLiteral("brainstorm"), QStringLiteral("Brainstorm")},
-                                                {QStringLiteral("lecture"), QStringLiteral("Lecture")},
-                                                {QStringLiteral("1on1"), QStringLiteral("1:1")},
-                                                {QStringLiteral("other"), QStringLiteral("Other")}};
-    return labels.value(category, category);
-}
-
-// English name of a language version's code, else the code in capitals.
-QString languageLabel(const QString &code)
-{
-    for (const RecordingLanguage &l : recordingLanguages()) {
-        if (!l.code.isEmpty() && l.code == code)
-            return l.displayName;
-    }
-    return code.toUpper();
-}
 
 // A pill with an icon and a label; busy shows "..." in the accent red, dimmed mutes it and takes no taps.
 class ActionButton : public QPushButton
@@ -371,7 +341,7 @@ void NoteDetailScreen::build()
     acv->addWidget(m_analysisButton);
     cv->addWidget(m_analysisCard);
 
-    m_tier = plain(column);
+    m_tier = new TierChip(std::nullopt, column);
     m_tier->setObjectName(QStringLiteral("tierChip"));
     cv->addWidget(m_tier, 0, Qt::AlignLeft);
 
@@ -676,11 +646,8 @@ void NoteDetailScreen::refresh()
     restyle(m_analysisBody, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     m_analysisButton->setText(AppTr::t(QStringLiteral("unlockAiButton")));
 
-    m_tier->setVisible(note.aiTier().has_value() && !note.aiTier()->isEmpty());
-    m_tier->setText(note.aiTier().value_or(QString()));
-    restyle(m_tier, QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
-                                         "padding: 2px 10px; font-weight: 600;")
-                              .arg(css(kAmber), css(kAmber, 0.12), css(kAmber, 0.3)));
+    m_tier->setTier(note.aiTier());
+    m_tier->setVisible(!m_tier->isEmpty());
 
     m_summaryCard->setVisible(!summaryEmpty);
     m_summaryLabel->setText(AppTr::t(QStringLiteral("summary")));
@@ -773,13 +740,14 @@ void NoteDetailScreen::refreshMeta(const MeetingNote &note)
         h->addWidget(l);
         flow->addWidget(w);
     };
-    const QRgb cc = categoryColor(shown.category);
-    auto *category = plain(m_meta, categoryLabel(shown.category));
+    const CategoryColor cc = categoryColorFor(shown.category);
+    auto *category = plain(m_meta, categoryLabelFor(shown.category));
     category->setObjectName(QStringLiteral("categoryChip"));
-    category->setProperty("color", QColor::fromRgba(cc));
+    category->setProperty("color", cc.foreground);
     category->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
                                            "padding: 2px 10px; font-weight: 600;")
-                                .arg(css(cc), css(cc, 0.2), css(cc, 0.3)));
+                                .arg(css(cc.foreground.rgba()), cc.background.name(QColor::HexArgb),
+                                     css(cc.foreground.rgba(), 0.3)));
     flow->addWidget(category);
 
     const auto when = note.recordedAt() ? note.recordedAt() : note.createdDate();
@@ -1017,7 +985,12 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
 
 QList<int> NoteDetailScreen::matches() const
 {
-    return findTranscriptMatches(m_activeTranscript, m_searchQuery);
+    if (m_matchedQuery != m_searchQuery || m_matchedText != m_activeTranscript) {
+        m_matched = findTranscriptMatches(m_activeTranscript, m_searchQuery);
+        m_matchedText = m_activeTranscript;
+        m_matchedQuery = m_searchQuery;
+    }
+    return m_matched;
 }
 
 void NoteDetailScreen::refreshSearch()

@@ -24,6 +24,7 @@ class MeetingNote;
 class NoteDetailController;
 class NoteDetailPrompts;
 class ProviderContainer;
+class TierChip;
 
 // One note in full: title, meta data, summary, key points, tags, language versions, transcript with
 // search and editing, its recording, and the actions on it. Every refresh reads the note afresh from
@@ -130,6 +131,11 @@ private:
     QString m_searchQuery;
     int m_currentMatch = 0;
     QString m_activeTranscript;
+    // The last search, kept while the text and query stay: a step or a refresh need not scan the
+    // transcript again.
+    mutable QString m_matchedText;
+    mutable QString m_matchedQuery;
+    mutable QList<int> m_matched;
 
     QStackedWidget *m_pages = nullptr;
     QWidget *m_notFound = nullptr;
@@ -164,7 +170,7 @@ private:
     QLabel *m_analysisTitle = nullptr;
     QLabel *m_analysisBody = nullptr;
     QPushButton *m_analysisButton = nullptr;
-    QLabel *m_tier = nullptr;
+    TierChip *m_tier = nullptr;
     QWidget *m_summaryCard = nullptr;
     QLabel *m_summaryLabel = nullptr;
     QLabel *m_summaryText = nullptr;

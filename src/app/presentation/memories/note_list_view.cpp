@@ -84,6 +84,7 @@ void NoteListView::setModel(Model model)
         m_cardHeights.clear(); // the selection mark replaces the toggles
     m_model = std::move(model);
     m_heights.assign(m_model.list.items.size(), 0);
+    refreshEstimates();
     relayout();
 }
 
@@ -110,6 +111,19 @@ int NoteListView::estimate(int i) const
 {
     if (m_heights[i] > 0)
         return m_heights[i];
+    return m_estimates[i];
+}
+
+void NoteListView::refreshEstimates()
+{
+    const int count = int(m_model.list.items.size());
+    m_estimates.resize(count);
+    for (int i = 0; i < count; ++i)
+        m_estimates[i] = cachedHeight(i);
+}
+
+int NoteListView::cachedHeight(int i) const
+{
     const auto &item = m_model.list.items[i];
     if (const int fixed = fixedHeight(item.kind))
         return fixed;
@@ -130,7 +144,7 @@ void NoteListView::recomputeTops()
     for (int i = 0; i < count; ++i) {
         y += gapBefore(i);
         m_tops[i] = y;
-        y += estimate(i);
+        y += m_heights[i] > 0 ? m_heights[i] : m_estimates[i];
     }
     m_total = count ? y + kBottom : 0;
 }
@@ -255,6 +269,7 @@ void NoteListView::relayout()
         m_measuredWidth = width;
         m_cardHeights.clear();
         std::fill(m_heights.begin(), m_heights.end(), 0);
+        refreshEstimates();
     }
     recomputeTops();
     QScrollBar *bar = verticalScrollBar();

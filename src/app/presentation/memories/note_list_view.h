@@ -65,6 +65,9 @@ protected:
 private:
     int gapBefore(int index) const;
     int estimate(int index) const;
+    // The height a card had when last measured for the same note value, else a guess.
+    int cachedHeight(int index) const;
+    void refreshEstimates();
     int measure(int index, QWidget *widget, int width);
     void recomputeTops();
     void relayout();
@@ -77,6 +80,7 @@ private:
     int m_margin = sideMarginDefault;
     std::vector<int> m_heights; // measured (>0) or 0 for not yet
     std::vector<int> m_tops;
+    std::vector<int> m_estimates; // what estimate gives before an item is measured
     int m_total = 0;
     int m_measuredWidth = -1;
     QHash<QString, MeetingNoteCard *> m_cards;

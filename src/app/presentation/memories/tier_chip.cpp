@@ -18,12 +18,23 @@ bool darkTheme()
 
 } // namespace
 
-TierChip::TierChip(const std::optional<QString> &tier, QWidget *parent) : QWidget(parent), m_tier(tier)
+TierChip::TierChip(const std::optional<QString> &tier, QWidget *parent) : QWidget(parent)
 {
-    if (const auto palette = tierPalette(tier, false))
-        m_label = AppTr::t(palette->labelKey);
+    setTier(tier);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TierChip::setTier(const std::optional<QString> &tier)
+{
+    m_tier = tier;
+    const auto palette = tierPalette(tier, false);
+    const QString label = palette ? AppTr::t(palette->labelKey) : QString();
+    if (label == m_label)
+        return;
+    m_label = label;
+    updateGeometry();
+    update();
 }
 
 QFont TierChip::labelFont() const

@@ -12,6 +12,7 @@ class TierChip : public QWidget
 public:
     explicit TierChip(const std::optional<QString> &tier, QWidget *parent = nullptr);
 
+    void setTier(const std::optional<QString> &tier);
     bool isEmpty() const { return m_label.isEmpty(); }
     QString label() const { return m_label; }
     QSize sizeHint() const override;

@@ -5,11 +5,11 @@
 #include "core/utils/clock.h"
 #include "core/utils/relative_time.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/surface_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -108,14 +108,8 @@ void TrashNoteCard::setActionsEnabled(bool enabled)
 
 void TrashNoteCard::paintEvent(QPaintEvent *)
 {
-    const EchoColors &c = colors();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(path, c.surface);
-    p.setPen(QPen(c.border, 1));
-    p.drawPath(path);
+    SurfaceCard::paint(p, rect(), 14);
 }
 
 } // namespace norvel

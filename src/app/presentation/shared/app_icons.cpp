@@ -3,12 +3,18 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace norvel {
 
 QPixmap AppIcons::pixmap(const QString &name, const QColor &color, int size, qreal dpr)
 {
+    // Painted cards ask for the same few icons on every frame; rendering the SVG each time costs.
+    const QString key = QStringLiteral("norvel-icon:%1:%2:%3:%4").arg(name).arg(color.rgba()).arg(size).arg(dpr);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     static QHash<QString, QByteArray> sources;
     auto it = sources.find(name);
     if (it == sources.end()) {
@@ -26,6 +32,7 @@ QPixmap AppIcons::pixmap(const QString &name, const QColor &color, int size, qre
         renderer.render(&p);
     }
     pm.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 
