@@ -20,6 +20,8 @@ inline void useSandboxHome(const QString &root)
     qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
     // Online without asking the network, so no offline strip shows.
     qputenv("NORVEL_CONNECTIVITY_HOST", "localhost");
+    // No cloud: the document store is a closed local port, so the pictures show the offline defaults.
+    qputenv("NORVEL_FIRESTORE_BASE_URL", "http://127.0.0.1:9/v1");
     Deployment::reload();
     AppPaths::ensurePrivateDir(AppPaths::libraryDir());
     QFile model(WhisperService::modelFilePath());

@@ -3,6 +3,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/resume_once.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,6 +25,12 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions o
     setFocusPolicy(Qt::StrongFocus);
     m_content->setParent(this);
     window->installEventFilter(this);
+    if (hasExtents()) {
+        if (m_options.minExtent <= 0)
+            m_options.minExtent = m_options.initialExtent;
+        m_options.maxExtent = std::max({m_options.maxExtent, m_options.initialExtent, m_options.minExtent});
+        m_extent = std::clamp(m_options.initialExtent, m_options.minExtent, m_options.maxExtent);
+    }
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     relayout();
 }
@@ -72,6 +80,12 @@ void BottomSheet::relayout()
     if (!parentWidget())
         return;
     setGeometry(parentWidget()->rect());
+    if (hasExtents()) {
+        const int h = int(std::lround(height() * m_extent));
+        m_content->setGeometry(0, height() - h + m_dragOffset, width(), h);
+        update();
+        return;
+    }
     const int maxH = m_options.scrollControlled ? height() : height() * 9 / 16;
     int h = m_content->sizeHint().height();
     if (m_content->hasHeightForWidth())
@@ -127,11 +141,23 @@ void BottomSheet::mousePressEvent(QMouseEvent *e)
         return;
     }
     m_dragStartY = pos.y();
+    m_dragStartExtent = m_extent;
 }
 
 void BottomSheet::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_dragStartY < 0 || !m_options.dismissible)
+    if (m_dragStartY < 0)
+        return;
+    if (hasExtents() && height() > 0) {
+        // Up and down within the extents; below the smallest one the panel slides out as usual.
+        const int dy = int(e->position().y()) - m_dragStartY;
+        const double wanted = m_dragStartExtent - double(dy) / height();
+        m_extent = std::clamp(wanted, m_options.minExtent, m_options.maxExtent);
+        m_dragOffset = m_options.dismissible ? std::max(0, int((m_options.minExtent - wanted) * height())) : 0;
+        relayout();
+        return;
+    }
+    if (!m_options.dismissible)
         return;
     m_dragOffset = std::max(0, int(e->position().y()) - m_dragStartY);
     relayout();

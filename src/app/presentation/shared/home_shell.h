@@ -10,6 +10,7 @@ namespace norvel {
 
 class BottomNav;
 class CaptureScreen;
+class FeedbackBubble;
 class MemoriesScreen;
 class PageNavigator;
 class OfflineStrip;
@@ -44,6 +45,7 @@ public:
     PageNavigator *navigator() const { return m_navigator; }
     QWidget *tab(int index) const;
     OfflineStrip *offlineStrip() const { return m_offline; }
+    FeedbackBubble *feedbackBubble() const { return m_bubble; }
     bool forceUpdateShowing() const { return m_forceUpdateShowing; }
     QWidget *forceUpdateDialog() const { return m_forceUpdateDialog; }
 
@@ -74,6 +76,7 @@ private:
     CaptureScreen *m_capture;
     MemoriesScreen *m_memories;
     BottomNav *m_nav;
+    FeedbackBubble *m_bubble;
 };
 
 } // namespace norvel
