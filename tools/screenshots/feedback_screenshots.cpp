@@ -55,7 +55,8 @@ int main(int argc, char **argv)
         window.resize(width, height);
         window.show();
         FeedbackBubble *bubble = shell->feedbackBubble();
-        QTRY_VERIFY_WITH_TIMEOUT(bubble->mode() == FeedbackBubble::Mode::feedback, 5000);
+        for (int i = 0; i < 50 && bubble->mode() != FeedbackBubble::Mode::feedback; ++i)
+            QTest::qWait(100);
         shootWindow(&window, out + QStringLiteral("/feedback_bubble_%1.png").arg(theme), 900);
 
         auto feedback = FeedbackBubble::openFeedbackSheet(bubble);

@@ -42,12 +42,12 @@ QString chipStyle(bool chosen, double tintAlpha, int radius)
     const EchoColors &c = colors();
     if (!chosen)
         return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: %3px; color: %4;"
-                              " padding: 6px 12px; }")
+                              " padding: 6px 12px; } QLabel { background: transparent; border: none; color: %4; }")
             .arg(c.background.name(), c.border.name(), QString::number(radius), c.textPrimary.name());
     QColor tint = kAccent;
     tint.setAlphaF(tintAlpha);
     return QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: %3px; color: %4;"
-                          " padding: 6px 12px; }")
+                          " padding: 6px 12px; } QLabel { background: transparent; border: none; color: %4; }")
         .arg(tint.name(QColor::HexArgb), kAccent.name(), QString::number(radius), kAccentText.name());
 }
 
@@ -99,10 +99,27 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     auto *ratings = new QHBoxLayout;
     ratings->setSpacing(10);
     for (const RatingSpec &r : kRatings) {
-        auto *b = new QPushButton(QString::fromUtf8(r.emoji) + QLatin1Char('\n') + AppTr::t(QString::fromLatin1(r.key)),
-                                  form);
+        // An emoji over its label; the labels inside let the button's style colour the text.
+        auto *b = new QPushButton(form);
         b->setObjectName(feedbackRatingName(r.rating));
-        b->setMinimumHeight(72);
+        b->setAccessibleName(AppTr::t(QString::fromLatin1(r.key)));
+        b->setMinimumHeight(78);
+        auto *stack = new QVBoxLayout(b);
+        stack->setContentsMargins(4, 8, 4, 8);
+        stack->setSpacing(2);
+        auto *emoji = new QLabel(QString::fromUtf8(r.emoji), b);
+        QFont big = emoji->font();
+        big.setPointSizeF(big.pointSizeF() * 2);
+        emoji->setFont(big);
+        emoji->setAlignment(Qt::AlignCenter);
+        emoji->setAttribute(Qt::WA_TransparentForMouseEvents);
+        emoji->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *label = new QLabel(AppTr::t(QString::fromLatin1(r.key)), b);
+        label->setObjectName(QStringLiteral("ratingLabel"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stack->addWidget(emoji);
+        stack->addWidget(label);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setCursor(Qt::PointingHandCursor);
         const FeedbackRating rating = r.rating;
