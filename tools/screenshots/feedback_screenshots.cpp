@@ -25,10 +25,9 @@ using namespace norvel;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotArgs args = shotArgs(argc, argv);
+    const QString &out = args.out;
+    const int width = args.width, height = args.height;
 
     for (const bool dark : {false, true}) {
         QTemporaryDir home;
@@ -49,11 +48,7 @@ int main(int argc, char **argv)
 
         ProviderContainer container;
         QMainWindow window;
-        window.setPalette(ThemeController::instance().current().palette());
-        auto *shell = new HomeShell(container);
-        window.setCentralWidget(shell);
-        window.resize(width, height);
-        window.show();
+        auto *shell = showHomeShell(window, container, width, height);
         FeedbackBubble *bubble = shell->feedbackBubble();
         for (int i = 0; i < 50 && bubble->mode() != FeedbackBubble::Mode::feedback; ++i)
             QTest::qWait(100);

@@ -100,10 +100,9 @@ MeetingNote translatedNote()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotArgs args = shotArgs(argc, argv);
+    const QString &out = args.out;
+    const int width = args.width, height = args.height;
     QTemporaryDir home;
     useSandboxHome(home.path());
     AppPaths::ensurePrivateDir(AppPaths::documentsDir());

@@ -73,10 +73,9 @@ QList<MeetingNote> sampleNotes()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotArgs args = shotArgs(argc, argv);
+    const QString &out = args.out;
+    const int width = args.width, height = args.height;
 
     for (const bool dark : {false, true}) {
         for (const bool empty : {false, true}) {
@@ -95,11 +94,7 @@ int main(int argc, char **argv)
 
             ProviderContainer container;
             QMainWindow window;
-            window.setPalette(ThemeController::instance().current().palette());
-            auto *shell = new HomeShell(container);
-            window.setCentralWidget(shell);
-            window.resize(width, height);
-            window.show();
+            auto *shell = showHomeShell(window, container, width, height);
             shell->switchToNotes();
             QTest::qWait(300);
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");

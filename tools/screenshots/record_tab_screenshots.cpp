@@ -32,10 +32,9 @@ void shoot(QWidget *window, const QString &file)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
-    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 430;
-    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 932;
-    QDir().mkpath(out);
+    const ShotArgs args = shotArgs(argc, argv);
+    const QString &out = args.out;
+    const int width = args.width, height = args.height;
     QTemporaryDir home;
     useSandboxHome(home.path());
 
@@ -50,11 +49,7 @@ int main(int argc, char **argv)
         ScriptedRecorder *recorder = useScriptedRecorder(container);
 
         QMainWindow window;
-        window.setPalette(ThemeController::instance().current().palette());
-        auto *shell = new HomeShell(container);
-        window.setCentralWidget(shell);
-        window.resize(width, height);
-        window.show();
+        auto *shell = showHomeShell(window, container, width, height);
         QTest::qWait(300);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         shoot(&window, out + QStringLiteral("/record_idle_%1.png").arg(theme));

@@ -2,10 +2,14 @@
 
 #include "core/utils/deployment.h"
 #include "core/utils/app_paths.h"
+#include "core/theme/theme_controller.h"
+#include "presentation/shared/home_shell.h"
 #include "services/whisper_service.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -26,6 +30,34 @@ inline void useSandboxHome(const QString &root)
     AppPaths::ensurePrivateDir(AppPaths::libraryDir());
     QFile model(WhisperService::modelFilePath());
     model.open(QIODevice::WriteOnly);
+}
+
+// What a picture program was given: <output folder> [width height]; the folder is made here.
+struct ShotArgs
+{
+    QString out;
+    int width;
+    int height;
+};
+
+inline ShotArgs shotArgs(int argc, char **argv, int width = 430, int height = 932)
+{
+    ShotArgs a{argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots"),
+               argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : width,
+               argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : height};
+    QDir().mkpath(a.out);
+    return a;
+}
+
+// Shows the home shell in a window of the current theme's colours at the given size.
+inline HomeShell *showHomeShell(QMainWindow &window, ProviderContainer &container, int width, int height)
+{
+    window.setPalette(ThemeController::instance().current().palette());
+    auto *shell = new HomeShell(container);
+    window.setCentralWidget(shell);
+    window.resize(width, height);
+    window.show();
+    return shell;
 }
 
 // Waits for the animations to settle into a frame, then saves the window as a picture.

@@ -77,6 +77,18 @@ class FeedbackBubbleTest : public QObject
 
     QPointF centreOf(FeedbackBubble *b) { return QRectF(b->rect()).center(); }
 
+    // Cadence "test" and eligible two hours ago: the bubble asks; its feedback sheet is opened.
+    FeedbackBubble *askingBubbleWithSheet()
+    {
+        entries().insert(PrefKeys::feedbackFirstEligibleAt, minutesBefore(120));
+        FeedbackBubble *b = openBubble();
+        if (!b || !QTest::qWaitFor([b] { return b->mode() == FeedbackBubble::Mode::feedback; }, 5000))
+            return nullptr;
+        m_sheetTask.emplace(FeedbackBubble::openFeedbackSheet(b));
+        return QTest::qWaitFor([this] { return sheetContent<FeedbackSheet>() != nullptr; }, 5000) ? b : nullptr;
+    }
+    std::optional<QCoro::Task<void>> m_sheetTask;
+
     template<class T>
     T *sheetContent() const
     {
@@ -99,6 +111,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        m_sheetTask.reset();
         m_lib.reset();
         m_account.reset();
         AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
@@ -267,12 +280,8 @@ private slots:
 
     void notNowRemembersTheDismissal()
     {
-        entries().insert(PrefKeys::feedbackFirstEligibleAt, minutesBefore(120));
-        FeedbackBubble *b = openBubble();
+        FeedbackBubble *b = askingBubbleWithSheet();
         QVERIFY(b);
-        QTRY_COMPARE(b->mode(), FeedbackBubble::Mode::feedback);
-        auto task = FeedbackBubble::openFeedbackSheet(b);
-        QTRY_VERIFY(sheetContent<FeedbackSheet>());
         sheetContent<FeedbackSheet>()->notNowButton()->click();
         QTRY_VERIFY(!sheetContent<FeedbackSheet>());
         QCOMPARE(entries().value(PrefKeys::feedbackLastDismissedAt), minutesBefore(0));
@@ -282,12 +291,8 @@ private slots:
 
     void closingTheSheetOtherwiseRecordsNothing()
     {
-        entries().insert(PrefKeys::feedbackFirstEligibleAt, minutesBefore(120));
-        FeedbackBubble *b = openBubble();
+        FeedbackBubble *b = askingBubbleWithSheet();
         QVERIFY(b);
-        QTRY_COMPARE(b->mode(), FeedbackBubble::Mode::feedback);
-        auto task = FeedbackBubble::openFeedbackSheet(b);
-        QTRY_VERIFY(sheetContent<FeedbackSheet>());
         m_window->findChild<BottomSheet *>()->dismiss();
         QTRY_VERIFY(!b->sheetOpen());
         QVERIFY(!entries().contains(PrefKeys::feedbackLastDismissedAt));
