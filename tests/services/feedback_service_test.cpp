@@ -20,13 +20,13 @@ namespace {
 const qint64 kNowUs = DateTime::local(2026, 6, 10, 12, 0).toEpochUs();
 
 // "" absent, "bad" not a date, otherwise that many minutes before now.
-std::optional<QString> storedAgo(const QString &spec)
+std::optional<QString> storedAgo(const QString &minutes)
 {
-    if (spec.isEmpty())
+    if (minutes.isEmpty())
         return std::nullopt;
-    if (spec == QLatin1String("bad"))
+    if (minutes == QLatin1String("bad"))
         return QStringLiteral("not a date");
-    return DateTime::fromEpochUs(kNowUs - spec.toLongLong() * 60 * 1000000, false).toIsoString();
+    return DateTime::fromEpochUs(kNowUs - minutes.toLongLong() * 60 * 1000000, false).toIsoString();
 }
 
 QList<MeetingNote> notes(int n)

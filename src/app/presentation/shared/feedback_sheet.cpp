@@ -23,14 +23,14 @@ namespace {
 const QColor kAccent(0xFFDC2626);
 const QColor kAccentText(0xFFF87171);
 
-struct RatingSpec
+struct RatingChoice
 {
     FeedbackRating rating;
     const char *emoji;
     const char *key;
 };
 
-const RatingSpec kRatings[] = {
+const RatingChoice kRatings[] = {
     {FeedbackRating::lovingIt, "\xF0\x9F\x98\x8D", "feedbackLovingIt"},
     {FeedbackRating::ok, "\xF0\x9F\x99\x82", "feedbackOk"},
     {FeedbackRating::frustrating, "\xF0\x9F\x98\x95", "feedbackFrustrating"},
@@ -98,7 +98,7 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
 
     auto *ratings = new QHBoxLayout;
     ratings->setSpacing(10);
-    for (const RatingSpec &r : kRatings) {
+    for (const RatingChoice &r : kRatings) {
         // An emoji over its label; the labels inside let the button's style colour the text.
         auto *b = new QPushButton(form);
         b->setObjectName(feedbackRatingName(r.rating));

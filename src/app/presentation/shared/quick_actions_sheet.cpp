@@ -14,7 +14,7 @@ namespace norvel {
 
 namespace {
 
-struct ActionSpec
+struct ActionEntry
 {
     const char *icon;
     const char *titleKey;
@@ -23,7 +23,7 @@ struct ActionSpec
     FeedbackBubble::QuickAction action;
 };
 
-const ActionSpec kActions[] = {
+const ActionEntry kActions[] = {
     {"translate", "language", "quickActionLanguageDesc", 0xFF06B6D4, FeedbackBubble::QuickAction::language},
     {"moon", "quickActionTheme", "quickActionThemeDesc", 0xFF6366F1, FeedbackBubble::QuickAction::theme},
     {"timer", "quickActionAutoStop", "quickActionAutoStopDesc", 0xFFF59E0B, FeedbackBubble::QuickAction::autoStop},
@@ -58,7 +58,7 @@ QuickActionsSheet::QuickActionsSheet(QWidget *parent) : QWidget(parent)
     layout->addWidget(subtitle);
     layout->addSpacing(6);
 
-    for (const ActionSpec &a : kActions) {
+    for (const ActionEntry &a : kActions) {
         auto *row = new ExportOptionRow(QString::fromLatin1(a.icon), QColor::fromRgba(a.color),
                                         AppTr::t(QString::fromLatin1(a.titleKey)),
                                         AppTr::t(QString::fromLatin1(a.descriptionKey)), true, this);
