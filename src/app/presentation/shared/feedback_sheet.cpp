@@ -140,7 +140,8 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     auto *flow = new FlowLayout(tagBox, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &id : tagIds()) {
-        auto *b = new QPushButton(AppTr::t(QStringLiteral("feedbackTag_") + id), tagBox);
+        const QString labelKey = QStringLiteral("feedbackTag_") + id;
+        auto *b = new QPushButton(AppTr::t(labelKey), tagBox);
         b->setObjectName(id);
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, id] { toggleTag(id); });
