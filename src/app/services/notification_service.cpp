@@ -1,6 +1,9 @@
 #include "services/notification_service.h"
 
+#include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroDBusPendingReply>
 #include <QDBusConnection>
@@ -16,10 +19,35 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kProductName = QStringLiteral("Norvelo");
 
 std::runtime_error dbusError(const QDBusError &e)
 {
     return std::runtime_error((e.name() + QStringLiteral(": ") + e.message()).toStdString());
+}
+
+QDBusConnection connectedBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        throw std::runtime_error("no D-Bus session bus: " + bus.lastError().message().toStdString());
+    return bus;
+}
+
+QString reminderBody(int id)
+{
+    return id == NotificationService::dailyReminderId
+               ? QStringLiteral("Don't forget to record your meetings today!")
+               : QStringLiteral("Your weekly cloud sync is ready. Open the app to sync your recordings.");
+}
+
+NotificationService::Options withDefaults(NotificationService::Options o)
+{
+    if (o.schedulePath.isEmpty())
+        o.schedulePath = AppPaths::appSupportDir() + QStringLiteral("/norvel_data/reminders.json");
+    if (!o.nowMs)
+        o.nowMs = [] { return Clock::nowMs(); };
+    return o;
 }
 
 } // namespace
@@ -30,13 +58,21 @@ NotificationService &NotificationService::instance()
     return *service;
 }
 
+NotificationService::NotificationService(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(withDefaults(std::move(options)))
+    , m_reminders(m_options.schedulePath, m_options.nowMs, m_options.maxWaitMs)
+{
+    connect(&m_reminders, &ReminderScheduler::fired, this, [this](int id) { unawaited(showReminder(id)); });
+}
+
 QCoro::Task<void> NotificationService::initialize()
 {
     if (m_initialized)
         co_return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        throw std::runtime_error("no D-Bus session bus: " + bus.lastError().message().toStdString());
+    // Our own scheduler stands in for the one the desktop lacks: re-arm what was switched on before.
+    m_reminders.load();
+    QDBusConnection bus = connectedBus();
     // The tap handler: the server reports clicks on our notifications through ActionInvoked.
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(onActionInvoked(uint, QString)));
@@ -45,14 +81,42 @@ QCoro::Task<void> NotificationService::initialize()
     logLine(QStringLiteral("[Notifications] Initialized"));
 }
 
-QCoro::Task<void> NotificationService::show(int id, QString title, QString body)
+QCoro::Task<bool> NotificationService::requestPermission()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        throw std::runtime_error("no D-Bus session bus");
+    if (!bus.isConnected() || !bus.interface())
+        co_return false;
+    // The desktop asks nobody for permission: a running notification server is the answer.
+    QDBusMessage msg = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("NameHasOwner"));
+    msg << kService;
+    QDBusPendingReply<bool> reply = co_await QDBusPendingReply<bool>(bus.asyncCall(msg));
+    if (reply.isError())
+        throw dbusError(reply.error());
+    co_return reply.value();
+}
+
+QCoro::Task<bool> NotificationService::bodyMarkup()
+{
+    QDBusConnection bus = connectedBus();
+    QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    QDBusPendingReply<QStringList> reply = co_await QDBusPendingReply<QStringList>(bus.asyncCall(msg));
+    // A server that cannot say is taken at its plain-text word; Notify reports a real failure.
+    co_return !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+}
+
+QCoro::Task<void> NotificationService::show(int id, QString title, QString body)
+{
+    QDBusConnection bus = connectedBus();
+    // A server with body markup would read a note title's "<" and "&" as tags.
+    auto markupQuery = bodyMarkup();
+    if (co_await std::move(markupQuery))
+        body = body.toHtmlEscaped();
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const uint replaces = m_serverIds.value(id, 0);
-    msg << QStringLiteral("Norvelo") << replaces << QString() << title << body
+    msg << kProductName << replaces << QString() << title << body
         << QStringList{QStringLiteral("default"), QString()} << QVariantMap() << -1;
     QDBusPendingReply<uint> reply = co_await QDBusPendingReply<uint>(bus.asyncCall(msg));
     if (reply.isError())
@@ -66,9 +130,7 @@ QCoro::Task<void> NotificationService::cancel(int id)
     if (it == m_serverIds.constEnd())
         co_return;
     const uint serverId = it.value();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        throw std::runtime_error("no D-Bus session bus");
+    QDBusConnection bus = connectedBus();
     QDBusMessage msg =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     msg << serverId;
@@ -78,16 +140,71 @@ QCoro::Task<void> NotificationService::cancel(int id)
     m_serverIds.remove(id);
 }
 
+QCoro::Task<void> NotificationService::scheduleReminder(int id, qint64 intervalMs)
+{
+    auto closing = cancelReminder(id);
+    co_await std::move(closing);
+    m_reminders.repeat(id, intervalMs);
+}
+
+QCoro::Task<void> NotificationService::cancelReminder(int id)
+{
+    // Off in the schedule first: a server that cannot be reached must not keep the reminder repeating.
+    m_reminders.remove(id);
+    auto closing = cancel(id);
+    co_await std::move(closing);
+}
+
+QCoro::Task<void> NotificationService::showReminder(int id)
+{
+    try {
+        auto showing = show(id, kProductName, reminderBody(id));
+        co_await std::move(showing);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Notifications] Reminder %1 could not be shown: ").arg(id) + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> NotificationService::scheduleDailyReminder()
+{
+    auto scheduling = scheduleReminder(dailyReminderId, dailyIntervalMs);
+    co_await std::move(scheduling);
+    logLine(QStringLiteral("[Notifications] Daily reminder scheduled (every 24 h from now)"));
+}
+
+QCoro::Task<void> NotificationService::cancelDailyReminder()
+{
+    auto cancelling = cancelReminder(dailyReminderId);
+    co_await std::move(cancelling);
+    logLine(QStringLiteral("[Notifications] Daily reminder cancelled"));
+}
+
+QCoro::Task<void> NotificationService::scheduleWeeklySyncReminder()
+{
+    auto scheduling = scheduleReminder(weeklySyncReminderId, weeklyIntervalMs);
+    co_await std::move(scheduling);
+    logLine(QStringLiteral("[Notifications] Weekly sync reminder scheduled"));
+}
+
+QCoro::Task<void> NotificationService::cancelWeeklySyncReminder()
+{
+    auto cancelling = cancelReminder(weeklySyncReminderId);
+    co_await std::move(cancelling);
+    logLine(QStringLiteral("[Notifications] Weekly sync reminder cancelled"));
+}
+
 QCoro::Task<void> NotificationService::showProcessingComplete(QString title)
 {
-    co_await show(processingCompleteId, QStringLiteral("Processing Complete"),
-                  QStringLiteral("Your recording \"") + title + QStringLiteral("\" is ready to view."));
+    auto showing = show(processingCompleteId, QStringLiteral("Processing Complete"),
+                        QStringLiteral("Your recording \"") + title + QStringLiteral("\" is ready to view."));
+    co_await std::move(showing);
 }
 
 QCoro::Task<void> NotificationService::cancelProcessingComplete()
 {
     try {
-        co_await cancel(processingCompleteId);
+        auto closing = cancel(processingCompleteId);
+        co_await std::move(closing);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Notifications] cancelProcessingComplete failed: ") + QString::fromUtf8(e.what()));
     }
@@ -98,6 +215,8 @@ void NotificationService::onActionInvoked(uint serverId, const QString &actionKe
     Q_UNUSED(actionKey);
     for (auto it = m_serverIds.constBegin(); it != m_serverIds.constEnd(); ++it) {
         if (it.value() == serverId) {
+            // Our notifications carry an empty payload; a tap only brings the program forward.
+            logLine(QStringLiteral("[Notifications] Tapped: "));
             Q_EMIT tapped(it.key());
             return;
         }
