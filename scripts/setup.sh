@@ -15,6 +15,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-pulseaudio
   # Fonts for every UI language's script; Qt loads libthai to find line breaks in Thai text.
   xvfb xauth fonts-noto-core fonts-noto-cjk libthai0 poppler-utils
+  # The rating faces of the feedback sheet.
+  fonts-noto-color-emoji
   # Export tests read the DOCX and PDF files back with real tools.
   libreoffice-writer-nogui libxml2-utils unzip
   # scripts/fuzz.sh builds with clang and links its libFuzzer and sanitizer runtimes.

@@ -98,6 +98,49 @@ private Q_SLOTS:
         QVERIFY(!result->isValid());
     }
 
+    // Window 800 x 600: opens at 55 % (330), resizes between 40 % (240) and 85 % (510).
+    void draggableExtentsResizeThePanel()
+    {
+        BottomSheetOptions o;
+        o.initialExtent = 0.55;
+        o.minExtent = 0.40;
+        o.maxExtent = 0.85;
+        std::optional<QVariant> result;
+        auto task = storeWhenDone(BottomSheet::show(m_window.get(), new QWidget, o), &result);
+        auto *sheet = m_window->findChild<BottomSheet *>();
+        QCOMPARE(sheet->panelGeometry().height(), 330);
+        QCOMPARE(sheet->panelGeometry().bottom(), 599);
+
+        const auto drag = [sheet](int fromY, int toY) {
+            QTest::mousePress(sheet, Qt::LeftButton, {}, QPoint(400, fromY));
+            QTest::mouseMove(sheet, QPoint(400, toY));
+            QTest::mouseRelease(sheet, Qt::LeftButton, {}, QPoint(400, toY));
+        };
+        drag(300, 0); // far past the top: held at 85 %
+        QCOMPARE(sheet->panelGeometry().height(), 510);
+        drag(300, 420); // 120 down: 510 -> 390, and it stays there
+        QCOMPARE(sheet->panelGeometry().height(), 390);
+        QCOMPARE(sheet->panelGeometry().bottom(), 599);
+        drag(300, 390); // 90 down from 390 is 300; the floor is 240
+        QCOMPARE(sheet->panelGeometry().height(), 300);
+        drag(400, 500); // only 60 below the smallest extent, then back: still open at 40 %
+        QVERIFY(!result.has_value());
+        QCOMPARE(sheet->panelGeometry().height(), 240);
+        drag(400, 590); // far below it: dismissed
+        QTRY_VERIFY(result.has_value());
+    }
+
+    void sheetWithExtentsFollowsTheWindowHeight()
+    {
+        BottomSheetOptions o;
+        o.initialExtent = 0.5;
+        auto task = BottomSheet::show(m_window.get(), new QWidget, o);
+        auto *sheet = m_window->findChild<BottomSheet *>();
+        m_window->resize(800, 400);
+        QTRY_COMPARE(sheet->panelGeometry().height(), 200);
+        sheet->close();
+    }
+
     void sheetClosedWithItsWindowEndsTheWait()
     {
         std::optional<QVariant> result;

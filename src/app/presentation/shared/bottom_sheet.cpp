@@ -26,6 +26,12 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions o
     m_content->setParent(this);
     m_extent = m_options.initialExtent;
     window->installEventFilter(this);
+    if (hasExtents()) {
+        if (m_options.minExtent <= 0)
+            m_options.minExtent = m_options.initialExtent;
+        m_options.maxExtent = std::max({m_options.maxExtent, m_options.initialExtent, m_options.minExtent});
+        m_extent = std::clamp(m_options.initialExtent, m_options.minExtent, m_options.maxExtent);
+    }
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     relayout();
 }
@@ -75,8 +81,8 @@ void BottomSheet::relayout()
     if (!parentWidget())
         return;
     setGeometry(parentWidget()->rect());
-    if (m_options.initialExtent > 0) {
-        const int h = int(std::round(height() * m_extent));
+    if (hasExtents()) {
+        const int h = int(std::lround(height() * m_extent));
         m_content->setGeometry(0, height() - h + m_dragOffset, width(), h);
         update();
         return;
@@ -143,9 +149,10 @@ void BottomSheet::mouseMoveEvent(QMouseEvent *e)
 {
     if (m_dragStartY < 0)
         return;
-    if (m_options.initialExtent > 0 && height() > 0) {
-        // Up and down between the extents; below the smallest one the sheet follows the pointer down.
-        const double wanted = m_dragStartExtent - (e->position().y() - m_dragStartY) / height();
+    if (hasExtents() && height() > 0) {
+        // Up and down within the extents; below the smallest one the panel slides out as usual.
+        const int dy = int(e->position().y()) - m_dragStartY;
+        const double wanted = m_dragStartExtent - double(dy) / height();
         m_extent = std::clamp(wanted, m_options.minExtent, m_options.maxExtent);
         m_dragOffset = m_options.dismissible ? std::max(0, int((m_options.minExtent - wanted) * height())) : 0;
         relayout();

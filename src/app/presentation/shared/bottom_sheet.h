@@ -16,11 +16,12 @@ struct BottomSheetOptions
     // Paints the panel (surface colour, curved top). Off when the content draws its own frame.
     bool paintPanel = true;
     bool showDragHandle = false;
-    // A draggable sheet: opens at initialExtent of the window height and is dragged between minExtent
-    // and maxExtent; dragged well below minExtent it closes (when dismissible). 0: sized by its content.
+    // Draggable extents, as fractions of the window height: the panel opens at initialExtent and a drag
+    // resizes it between minExtent and maxExtent (dragged further down, a dismissible sheet closes).
+    // 0 keeps the height of the content.
     double initialExtent = 0;
     double minExtent = 0;
-    double maxExtent = 1;
+    double maxExtent = 0;
 };
 
 // A modal sheet over the window: a dimmed scrim and a panel that rises from the bottom edge.
@@ -39,7 +40,7 @@ public:
     QWidget *content() const { return m_content; }
     QRect panelGeometry() const;
     bool isClosing() const { return m_closing; }
-    // The share of the window height a draggable sheet takes now.
+    // The panel's share of the window height while it has draggable extents; 0 otherwise.
     double extent() const { return m_extent; }
 
 public Q_SLOTS:
@@ -64,6 +65,8 @@ private:
     QWidget *m_content;
     BottomSheetOptions m_options;
     bool m_closing = false;
+    bool hasExtents() const { return m_options.initialExtent > 0; }
+
     int m_dragStartY = -1;
     int m_dragOffset = 0;
     double m_extent = 0;

@@ -21,6 +21,7 @@
 #include "presentation/shared/admin_notice_banner.h"
 #include "presentation/memories/memories_screen.h"
 #include "presentation/shared/bottom_nav.h"
+#include "presentation/shared/feedback_bubble.h"
 #include "presentation/shared/offline_strip.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/tour_overlay.h"
@@ -72,6 +73,12 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
 
     m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, base);
     layout->addWidget(m_nav);
+
+    // Floats over the tabs; a page pushed over them covers it.
+    m_bubble = new FeedbackBubble(container, this);
+    const auto showBubble = [this] { m_bubble->setVisible(m_navigator->depth() == 0); };
+    connect(m_navigator, &PageNavigator::pushed, this, showBubble);
+    connect(m_navigator, &PageNavigator::popped, this, showBubble);
 
     auto &requested = container.read(requestedTabProvider);
     connect(&requested, &NotifierBase::changed, this, [this, r = &requested] {

@@ -11,6 +11,7 @@ namespace norvel {
 class AdminNoticeBanner;
 class BottomNav;
 class CaptureScreen;
+class FeedbackBubble;
 class MemoriesScreen;
 class PageNavigator;
 class OfflineStrip;
@@ -46,6 +47,7 @@ public:
     QWidget *tab(int index) const;
     OfflineStrip *offlineStrip() const { return m_offline; }
     AdminNoticeBanner *noticeBanner() const { return m_banner; }
+    FeedbackBubble *feedbackBubble() const { return m_bubble; }
     bool forceUpdateShowing() const { return m_forceUpdateShowing; }
     QWidget *forceUpdateDialog() const { return m_forceUpdateDialog; }
 
@@ -77,6 +79,7 @@ private:
     CaptureScreen *m_capture;
     MemoriesScreen *m_memories;
     BottomNav *m_nav;
+    FeedbackBubble *m_bubble;
 };
 
 } // namespace norvel

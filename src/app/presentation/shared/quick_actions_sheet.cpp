@@ -1,0 +1,82 @@
+#include "presentation/shared/quick_actions_sheet.h"
+
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/export_option_row.h"
+#include "presentation/shared/feedback_bubble.h"
+#include "presentation/shared/sheet_parts.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+namespace {
+
+struct ActionEntry
+{
+    const char *icon;
+    const char *titleKey;
+    const char *descriptionKey;
+    QRgb color;
+    FeedbackBubble::QuickAction action;
+};
+
+const ActionEntry kActions[] = {
+    {"translate", "language", "quickActionLanguageDesc", 0xFF06B6D4, FeedbackBubble::QuickAction::language},
+    {"moon", "quickActionTheme", "quickActionThemeDesc", 0xFF6366F1, FeedbackBubble::QuickAction::theme},
+    {"timer", "quickActionAutoStop", "quickActionAutoStopDesc", 0xFFF59E0B, FeedbackBubble::QuickAction::autoStop},
+    {"megaphone", "notificationsTitle", "quickActionNotificationsDesc", 0xFFEC4899,
+     FeedbackBubble::QuickAction::notifications},
+    {"chat_bubble", "quickActionFeedback", "quickActionFeedbackDesc", 0xFFDC2626, FeedbackBubble::QuickAction::feedback},
+    {"info", "quickActionFaq", "quickActionFaqDesc", 0xFF10B981, FeedbackBubble::QuickAction::faq},
+};
+
+} // namespace
+
+QuickActionsSheet::QuickActionsSheet(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("QuickActionsSheet"));
+    const EchoColors &c = colors();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 20);
+    layout->setSpacing(6);
+    SheetParts::addDragHandle(layout, this, c.border);
+
+    auto *header = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("sparkles"), QColor(0xFFF59E0B), 22, devicePixelRatioF()));
+    header->addWidget(icon);
+    auto *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("quickActionsTitle")), this, 1.25);
+    SheetParts::setTextColor(title, c.textPrimary);
+    header->addWidget(title, 1);
+    layout->addSpacing(6);
+    layout->addLayout(header);
+    auto *subtitle = SheetParts::plainLabel(AppTr::t(QStringLiteral("quickActionsSubtitle")), this);
+    SheetParts::setTextColor(subtitle, c.textSecondary);
+    layout->addWidget(subtitle);
+    layout->addSpacing(6);
+
+    for (const ActionEntry &a : kActions) {
+        auto *row = new ExportOptionRow(QString::fromLatin1(a.icon), QColor::fromRgba(a.color),
+                                        AppTr::t(QString::fromLatin1(a.titleKey)),
+                                        AppTr::t(QString::fromLatin1(a.descriptionKey)), true, this);
+        const int action = int(a.action);
+        connect(row, &QAbstractButton::clicked, this, [this, action] {
+            if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
+                sheet->close(action);
+        });
+        m_rows.append(row);
+        layout->addWidget(row);
+    }
+}
+
+BottomSheetOptions QuickActionsSheet::sheetOptions()
+{
+    BottomSheetOptions o;
+    o.scrollControlled = true; // the height follows the content
+    return o;
+}
+
+} // namespace norvel
