@@ -13,11 +13,11 @@
 #include "presentation/account/cloud_storage_meter.h"
 #include "presentation/account/cloud_sync_card.h"
 #include "presentation/account/email_sign_in_dialog.h"
-#include "presentation/account/help_segment.h"
 #include "presentation/account/provider_watch.h"
-#include "presentation/account/settings_segment.h"
+#include "presentation/account/settings_tab.h"
 #include "presentation/account/sign_in_sheet.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/responsive_body.h"
 #include "presentation/shared/snack_bar.h"
@@ -98,7 +98,11 @@ AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
     syncV->addWidget(m_syncCard);
     syncV->addWidget(m_meter);
     sv->addWidget(m_syncBox);
-    sv->addWidget(SettingsSegment::create(container, settings));
+    auto *settingsTab = new SettingsTab(container, settings);
+    settingsTab->setToggleCloudSync([this] { unawaited(m_controller->toggleCloudSync()); });
+    settingsTab->setOpenNotifications([this] { NotificationsScreen::push(this, m_container); });
+    settingsTab->setShowAccountTab([this] { selectTab(0); });
+    sv->addWidget(settingsTab);
     sv->addStretch(1);
     m_pages->addWidget(scroller(settings, m_pages));
     v->addWidget(m_pages, 1);
@@ -143,12 +147,6 @@ void AccountScreen::selectTab(int index)
         return;
     m_selected = index;
     refreshTabs();
-}
-
-void AccountScreen::openHelp()
-{
-    if (PageNavigator *nav = PageNavigator::of(this))
-        nav->push(HelpSegment::create(m_container));
 }
 
 void AccountScreen::refreshTabs()

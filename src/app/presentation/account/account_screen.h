@@ -27,7 +27,6 @@ public:
     int selectedTab() const { return m_selected; }
     void selectTab(int index);
     // The help page over the shell.
-    void openHelp();
 
     AccountController &controller() const { return *m_controller; }
     AccountTab *accountTab() const { return m_account; }

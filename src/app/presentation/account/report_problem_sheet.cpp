@@ -35,7 +35,8 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (const QString &category : ProblemReportController::categories) {
-        auto *chip = new QPushButton(AppTr::t(QStringLiteral("category_") + category), this);
+        const QString labelKey = QStringLiteral("category_") + category; // category_bug, _feature, _other
+        auto *chip = new QPushButton(AppTr::t(labelKey), this);
         chip->setObjectName(category);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, category] { m_report.setCategory(category); });

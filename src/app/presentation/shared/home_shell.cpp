@@ -23,6 +23,7 @@
 #include "presentation/shared/bottom_nav.h"
 #include "presentation/shared/feedback_bubble.h"
 #include "presentation/shared/offline_strip.h"
+#include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/tour_overlay.h"
 #include "config/sync_manager.h"
@@ -76,6 +77,7 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
 
     // Floats over the tabs; a page pushed over them covers it.
     m_bubble = new FeedbackBubble(container, this);
+    m_bubble->setNotificationsOpener([this, &container] { NotificationsScreen::push(this, container); });
     const auto showBubble = [this] { m_bubble->setVisible(m_navigator->depth() == 0); };
     connect(m_navigator, &PageNavigator::pushed, this, showBubble);
     connect(m_navigator, &PageNavigator::popped, this, showBubble);
