@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -31,9 +32,12 @@ long peakRssMb()
 QString threeHourTranscript()
 {
     const QStringList lines = {
-        QStringLiteral("Speaker 1: Let's go through the quarterly numbers once more and agree on the next steps today."),
-        QStringLiteral("Speaker 2: 来週までに予算案を確認して、関係者全員に共有することにしましょう。よろしくお願いします。"),
-        QStringLiteral("Speaker 3: 다음 회의 전까지 일정과 예산을 다시 검토하고 결과를 팀에 공유하겠습니다. 감사합니다."),
+        QStringLiteral(
+            "Speaker 1: Let's go through the quarterly numbers once more and agree on the next steps today."),
+        QStringLiteral(
+            "Speaker 2: 来週までに予算案を確認して、関係者全員に共有することにしましょう。よろしくお願いします。"),
+        QStringLiteral(
+            "Speaker 3: 다음 회의 전까지 일정과 예산을 다시 검토하고 결과를 팀에 공유하겠습니다. 감사합니다."),
         QStringLiteral("Speaker 4: 我们需要在月底之前完成预算审核，并把最终方案发给所有相关负责人确认。谢谢大家。"),
         QStringLiteral("Speaker 5: سنراجع الميزانية مرة أخرى قبل الاجتماع القادم ونرسل النتائج إلى الفريق بأكمله."),
     };
@@ -99,8 +103,9 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("HOME"), dir.path());
     office.setProcessEnvironment(env);
     t.restart();
-    office.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                             QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), docxPath});
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                  QStringLiteral("--outdir"), dir.path(), docxPath});
     office.waitForFinished(300000);
     std::printf("LibreOffice DOCX -> PDF: %lld ms (exit %d, includes its start-up)\n", t.elapsed(), office.exitCode());
     return 0;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -35,7 +36,10 @@ MeetingNote longNote()
     int n = 0, budget = 0;
     for (int line = 0; t.size() < 150000; ++line) {
         const int secs = line * 10;
-        t += QStringLiteral("[%1:%2:%3] ").arg(secs / 3600, 2, 10, QLatin1Char('0')).arg(secs / 60 % 60, 2, 10, QLatin1Char('0')).arg(secs % 60, 2, 10, QLatin1Char('0'));
+        t += QStringLiteral("[%1:%2:%3] ")
+                 .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+                 .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+                 .arg(secs % 60, 2, 10, QLatin1Char('0'));
         for (int w = 0; w < 18; ++w) {
             // One word in about every 20 is the one searched for, 1,000 in all.
             if (budget < 1000 && (n++ % 20) == 0) {
@@ -50,13 +54,18 @@ MeetingNote longNote()
     QList<MeetingPoint> points;
     static const char *types[] = {"decision", "action", "followup", "discussion", "risk"};
     for (int i = 0; i < 200; ++i)
-        points.append({QString::fromLatin1(types[i % 5]),
-                       QStringLiteral("Item %1: ship version 2.%1.0 by next Friday, $%1.5 million, 12.5% up, %1 active users")
-                           .arg(i)});
-    return MeetingNote({.transcript = t, .title = QStringLiteral("Quarterly planning"),
-                        .summary = QStringLiteral("A long planning meeting."), .points = points,
-                        .tags = {"planning", "budget"}, .category = QStringLiteral("standup"),
-                        .durationSeconds = 10800.0, .generatedDetailLevel = 2});
+        points.append(
+            {QString::fromLatin1(types[i % 5]),
+             QStringLiteral("Item %1: ship version 2.%1.0 by next Friday, $%1.5 million, 12.5% up, %1 active users")
+                 .arg(i)});
+    return MeetingNote({.transcript = t,
+                        .title = QStringLiteral("Quarterly planning"),
+                        .summary = QStringLiteral("A long planning meeting."),
+                        .points = points,
+                        .tags = {"planning", "budget"},
+                        .category = QStringLiteral("standup"),
+                        .durationSeconds = 10800.0,
+                        .generatedDetailLevel = 2});
 }
 
 double ms(const QElapsedTimer &t)
@@ -132,10 +141,12 @@ int main(int argc, char **argv)
     const auto longest = [](const QList<double> &v) { return *std::max_element(v.begin(), v.end()); };
     std::printf("first frame: median %.1f ms, max %.1f ms (cpu: median %.1f ms, max %.1f ms)\n", median(firstFrames),
                 longest(firstFrames), median(firstFramesCpu), longest(firstFramesCpu));
-    std::printf("search keystroke (%d matches at the end): median %.1f ms, max %.1f ms (cpu: median %.1f ms, max %.1f ms)\n",
-                matchCount, median(keystrokes), longest(keystrokes), median(keystrokesCpu), longest(keystrokesCpu));
-    std::printf("stepping through matches: median frame %.1f ms, longest %.1f ms (cpu: median %.1f ms, longest %.1f ms)\n",
-                median(steps), longest(steps), median(stepsCpu), longest(stepsCpu));
+    std::printf(
+        "search keystroke (%d matches at the end): median %.1f ms, max %.1f ms (cpu: median %.1f ms, max %.1f ms)\n",
+        matchCount, median(keystrokes), longest(keystrokes), median(keystrokesCpu), longest(keystrokesCpu));
+    std::printf(
+        "stepping through matches: median frame %.1f ms, longest %.1f ms (cpu: median %.1f ms, longest %.1f ms)\n",
+        median(steps), longest(steps), median(stepsCpu), longest(stepsCpu));
     std::printf("machine: idle loop's longest stall %.1f ms, load %s\n", bench::longestStallMs(2000),
                 bench::loadAverage().constData());
     return 0;

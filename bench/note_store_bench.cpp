@@ -8,6 +8,8 @@
 #include "data/repositories/note_search.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +20,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -29,13 +28,14 @@ using namespace norvel;
 
 namespace {
 
-const char *const kWords[] = {
-    "the", "we", "need", "to", "budget", "review", "next", "quarter", "plan", "team", "customer", "release",
-    "meeting", "agree", "decision", "action", "follow", "up", "design", "schedule", "risk", "hiring", "metrics",
-    "so", "and", "but", "because", "think", "maybe", "yes", "right", "okay", "product", "launch", "feedback",
-    "Monday", "Friday", "Ana", "Bo", "Chen", "deadline", "roadmap", "priority", "sprint", "backlog", "demo",
-    "server", "cost", "sales", "marketing", "support", "ticket", "issue", "fix", "test", "deploy", "week",
-    "month", "report", "numbers", "growth", "contract", "legal", "approve", "draft", "share", "document"};
+const char *const kWords[]
+    = {"the",      "we",       "need",     "to",      "budget",   "review", "next",    "quarter", "plan",   "team",
+       "customer", "release",  "meeting",  "agree",   "decision", "action", "follow",  "up",      "design", "schedule",
+       "risk",     "hiring",   "metrics",  "so",      "and",      "but",    "because", "think",   "maybe",  "yes",
+       "right",    "okay",     "product",  "launch",  "feedback", "Monday", "Friday",  "Ana",     "Bo",     "Chen",
+       "deadline", "roadmap",  "priority", "sprint",  "backlog",  "demo",   "server",  "cost",    "sales",  "marketing",
+       "support",  "ticket",   "issue",    "fix",     "test",     "deploy", "week",    "month",   "report", "numbers",
+       "growth",   "contract", "legal",    "approve", "draft",    "share",  "document"};
 constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
 
 // About one hour of speech (~140 words a minute) with a time marker every 30 seconds.
@@ -45,7 +45,10 @@ QString hourTranscript(QRandomGenerator &rng)
     out.reserve(50000);
     for (int chunk = 0; chunk < 120; ++chunk) {
         const int s = chunk * 30;
-        out += QStringLiteral("[%1:%2:%3]\n").arg(s / 3600, 2, 10, QChar('0')).arg(s / 60 % 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
+        out += QStringLiteral("[%1:%2:%3]\n")
+                   .arg(s / 3600, 2, 10, QChar('0'))
+                   .arg(s / 60 % 60, 2, 10, QChar('0'))
+                   .arg(s % 60, 2, 10, QChar('0'));
         for (int w = 0; w < 70; ++w) {
             out += QLatin1String(kWords[rng.bounded(kWordCount)]);
             out += (w % 12 == 11) ? QStringLiteral(". ") : QStringLiteral(" ");
@@ -63,18 +66,19 @@ QList<MeetingNote> makeLibrary(int count)
     const DateTime base = DateTime::local(2025, 1, 1);
     for (int i = 0; i < count; ++i) {
         const DateTime created = base.addUs(qint64(i) * 3600 * 1000000);
-        notes.prepend(MeetingNote({.id = QStringLiteral("note-%1").arg(i),
-                                   .transcript = hourTranscript(rng),
-                                   .title = QStringLiteral("Meeting %1 about %2").arg(i).arg(kWords[rng.bounded(kWordCount)]),
-                                   .summary = QStringLiteral("A summary of the meeting with decisions and actions."),
-                                   .points = {{"decision", "Ship the release"}, {"action", "Ana drafts the report"}},
-                                   .participants = {"Ana", "Bo"},
-                                   .tags = {QLatin1String(kWords[rng.bounded(kWordCount)]), "work"},
-                                   .category = "standup",
-                                   .durationSeconds = 3600.0,
-                                   .recordedAt = created,
-                                   .createdDate = created,
-                                   .updatedDate = created}));
+        notes.prepend(
+            MeetingNote({.id = QStringLiteral("note-%1").arg(i),
+                         .transcript = hourTranscript(rng),
+                         .title = QStringLiteral("Meeting %1 about %2").arg(i).arg(kWords[rng.bounded(kWordCount)]),
+                         .summary = QStringLiteral("A summary of the meeting with decisions and actions."),
+                         .points = {{"decision", "Ship the release"}, {"action", "Ana drafts the report"}},
+                         .participants = {"Ana", "Bo"},
+                         .tags = {QLatin1String(kWords[rng.bounded(kWordCount)]), "work"},
+                         .category = "standup",
+                         .durationSeconds = 3600.0,
+                         .recordedAt = created,
+                         .createdDate = created,
+                         .updatedDate = created}));
     }
     return notes;
 }
@@ -165,21 +169,30 @@ int loadFigures(int count, const QString &folder, double saveMs)
     double parseMs = 1e18, qjsonMs = 1e18, loadMs = 1e18, decodeMs = 1e18;
     for (int run = 0; run < 3; ++run) {
         t.restart();
-        { const JsonValue parsed = JsonValue::parse(raw); }
+        {
+            const JsonValue parsed = JsonValue::parse(raw);
+        }
         parseMs = std::min(parseMs, ms(t.nsecsElapsed()));
         t.restart();
-        { const QJsonDocument qdoc = QJsonDocument::fromJson(raw); }
+        {
+            const QJsonDocument qdoc = QJsonDocument::fromJson(raw);
+        }
         qjsonMs = std::min(qjsonMs, ms(t.nsecsElapsed()));
         t.restart();
-        { const QList<MeetingNote> decoded = NoteFileStore::decode(raw); }
+        {
+            const QList<MeetingNote> decoded = NoteFileStore::decode(raw);
+        }
         decodeMs = std::min(decodeMs, ms(t.nsecsElapsed()));
         t.restart();
-        { const auto loaded = store.load(); }
+        {
+            const auto loaded = store.load();
+        }
         loadMs = std::min(loadMs, ms(t.nsecsElapsed()));
     }
     std::printf("%6d notes | file %8.1f MB | save %8.1f ms | load %8.1f ms = %6.0f MB/s (parse only %6.0f MB/s, "
                 "parse and decode %6.0f MB/s, QJsonDocument %6.0f MB/s)\n",
-                count, mb, saveMs, loadMs, mb / (loadMs / 1000), mb / (parseMs / 1000), mb / (decodeMs / 1000), mb / (qjsonMs / 1000));
+                count, mb, saveMs, loadMs, mb / (loadMs / 1000), mb / (parseMs / 1000), mb / (decodeMs / 1000),
+                mb / (qjsonMs / 1000));
     std::fflush(stdout);
     return 0;
 }
@@ -198,7 +211,8 @@ void benchOne(int count)
     QTemporaryDir dir;
     const QString folder = dir.path() + "/norvel_data";
     const QByteArray saveMs = runSelf({"--write-fixture", QString::number(count), folder}).trimmed();
-    std::fputs(runSelf({"--load-figures", QString::number(count), folder, QString::fromLatin1(saveMs)}).constData(), stdout);
+    std::fputs(runSelf({"--load-figures", QString::number(count), folder, QString::fromLatin1(saveMs)}).constData(),
+               stdout);
     std::fflush(stdout);
     const double mb = double(QFileInfo(NoteFileStore(folder).filePath()).size()) / 1e6;
 
@@ -215,25 +229,25 @@ void benchOne(int count)
     const qint64 rssLoaded = procKb("VmRSS:");
 
     double worstChange = 0;
-    const Stall burstStall = longestStallDuring([](MeetingNotesNotifier &n, int count, double *worst) -> QCoro::Task<void> {
-        for (int i = 0; i < 50; ++i) {
-            const MeetingNote::Changes change{.title = QStringLiteral("Edited %1").arg(i)};
-            QElapsedTimer one;
-            one.start();
-            co_await n.updateNote(QStringLiteral("note-%1").arg(i % count), change);
-            *worst = std::max(*worst, ms(one.nsecsElapsed()));
-            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
-        }
-        co_await n.ready();
-    }(notes, count, &worstChange));
+    const Stall burstStall
+        = longestStallDuring([](MeetingNotesNotifier &n, int count, double *worst) -> QCoro::Task<void> {
+              for (int i = 0; i < 50; ++i) {
+                  const MeetingNote::Changes change{.title = QStringLiteral("Edited %1").arg(i)};
+                  QElapsedTimer one;
+                  one.start();
+                  co_await n.updateNote(QStringLiteral("note-%1").arg(i % count), change);
+                  *worst = std::max(*worst, ms(one.nsecsElapsed()));
+                  co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+              }
+              co_await n.ready();
+          }(notes, count, &worstChange));
     const Stall drainStall = longestStallDuring(c.read(meetingNoteRepositoryProvider).pendingSave());
     // A save of its own from start to end, with nothing else going on.
     c.read(meetingNoteRepositoryProvider).update(QStringLiteral("note-0"), {.title = QStringLiteral("Saved alone")});
     const Stall saveStall = longestStallDuring(c.read(meetingNoteRepositoryProvider).pendingSave());
     // What the machine alone costs: the same measurement while nothing of ours runs.
-    const Stall idleStall = longestStallDuring([]() -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
-    }());
+    const Stall idleStall = longestStallDuring(
+        []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(1500)); }());
 
     // Typing a query one key at a time.
     const QList<MeetingNote> live = notes.state().value();
@@ -255,14 +269,16 @@ void benchOne(int count)
 
     std::printf("             | stall: start-up %s, burst of 50 changes %s, while saving %s (a save alone %s); "
                 "idle machine %s; one change %5.1f ms at most\n",
-                qPrintable(stallText(startupStall)), qPrintable(stallText(burstStall)), qPrintable(stallText(drainStall)),
-                qPrintable(stallText(saveStall)), qPrintable(stallText(idleStall)), worstChange);
+                qPrintable(stallText(startupStall)), qPrintable(stallText(burstStall)),
+                qPrintable(stallText(drainStall)), qPrintable(stallText(saveStall)), qPrintable(stallText(idleStall)),
+                worstChange);
     std::printf("             | search per keystroke: avg %6.1f ms, worst %6.1f ms (first query %6.1f ms), %d hits\n",
                 totalKey / typed.size(), worstKey, firstSearchMs, found);
     const double programMb = double(rssLoaded - rssBefore) / 1024 * 1.048576;
-    std::printf("             | memory: %lld MB resident before the load (no fixture), %lld MB once loaded with search text "
-                "= %.0f MB for the notes, %.2f times the file; %lld MB after the search (peak %lld MB)\n",
-                rssBefore / 1024, rssLoaded / 1024, programMb, programMb / mb, rssAfter / 1024, procKb("VmHWM:") / 1024);
+    std::printf(
+        "             | memory: %lld MB resident before the load (no fixture), %lld MB once loaded with search text "
+        "= %.0f MB for the notes, %.2f times the file; %lld MB after the search (peak %lld MB)\n",
+        rssBefore / 1024, rssLoaded / 1024, programMb, programMb / mb, rssAfter / 1024, procKb("VmHWM:") / 1024);
     std::fflush(stdout);
 }
 

@@ -28,9 +28,10 @@ namespace {
 
 QList<MeetingNote> makeNotes(int count)
 {
-    static const QStringList tags{"design", "sales", "hiring", "roadmap", "standup", "customer", "budget",
-                                  "retro", "ops", "research", "legal", "mobile"};
-    static const QStringList categories{"standup", "client-call", "brainstorm", "lecture", "1on1", "interview", "other"};
+    static const QStringList tags{"design", "sales", "hiring", "roadmap",  "standup", "customer",
+                                  "budget", "retro", "ops",    "research", "legal",   "mobile"};
+    static const QStringList categories{"standup", "client-call", "brainstorm", "lecture",
+                                        "1on1",    "interview",   "other"};
     QList<MeetingNote> notes;
     notes.reserve(count);
     const DateTime now = DateTime::nowLocal();
@@ -40,7 +41,8 @@ QList<MeetingNote> makeNotes(int count)
         const DateTime created = DateTime::fromEpochUs(now.toEpochUs() - ageUs, false);
         QList<MeetingPoint> points;
         for (int p = 0; p < i % 5; ++p)
-            points.append({p % 2 ? QStringLiteral("action") : QStringLiteral("decision"), QStringLiteral("Point %1").arg(p)});
+            points.append(
+                {p % 2 ? QStringLiteral("action") : QStringLiteral("decision"), QStringLiteral("Point %1").arg(p)});
         notes.append(MeetingNote({.id = QStringLiteral("note-%1").arg(i),
                                   .transcript = QStringLiteral("Speaker 1: we talked about item %1 at length.").arg(i),
                                   .title = QStringLiteral("Meeting number %1 about the quarterly plan").arg(i),
@@ -105,7 +107,9 @@ void run(int count)
 
     std::sort(frameUs.begin(), frameUs.end());
     const auto percentile = [&frameUs](double p) {
-        return frameUs.isEmpty() ? 0.0 : frameUs[std::min<qsizetype>(frameUs.size() - 1, qsizetype(frameUs.size() * p))] / 1000.0;
+        return frameUs.isEmpty()
+            ? 0.0
+            : frameUs[std::min<qsizetype>(frameUs.size() - 1, qsizetype(frameUs.size() * p))] / 1000.0;
     };
     std::fprintf(stderr, "notes=%d scrolled in %lld ms\n", count, static_cast<long long>(clock.elapsed()));
 
@@ -129,10 +133,12 @@ void run(int count)
     job.stop();
     const double idleStallMs = bench::longestStallMs(3000);
 
-    std::printf("notes=%d first_frame_ms=%lld (cpu %.1f) longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
-                "longest_stall_ms=%.1f (progress writes=%d) idle_stall_ms=%.1f load=%s\n",
-                count, static_cast<long long>(firstFrameMs), firstFrameCpuMs, longestFrameUs / 1000.0, longestFrameCpuMs, percentile(0.5), percentile(0.99), frames, list->contentHeight(),
-                longestStallMs, tick, idleStallMs, bench::loadAverage().constData());
+    std::printf(
+        "notes=%d first_frame_ms=%lld (cpu %.1f) longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
+        "longest_stall_ms=%.1f (progress writes=%d) idle_stall_ms=%.1f load=%s\n",
+        count, static_cast<long long>(firstFrameMs), firstFrameCpuMs, longestFrameUs / 1000.0, longestFrameCpuMs,
+        percentile(0.5), percentile(0.99), frames, list->contentHeight(), longestStallMs, tick, idleStallMs,
+        bench::loadAverage().constData());
     std::fflush(stdout);
 }
 

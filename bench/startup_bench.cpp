@@ -77,7 +77,8 @@ int main(int argc, char **argv)
         QProcessEnvironment ourEnv = env;
         ourEnv.insert(QStringLiteral("NORVEL_HOME_OVERRIDE"), homeDir.path());
         ourEnv.insert(QStringLiteral("NORVEL_STARTUP_PROBE"), QStringLiteral("1"));
-        if (!runOnce(QStringLiteral(NORVEL_PROGRAM), ourEnv, ours) || !ours.contains("root") || !ours.contains("home")) {
+        if (!runOnce(QStringLiteral(NORVEL_PROGRAM), ourEnv, ours) || !ours.contains("root")
+            || !ours.contains("home")) {
             std::fprintf(stderr, "run %d: the program did not report both views\n", i);
             return 1;
         }
@@ -94,7 +95,8 @@ int main(int argc, char **argv)
                 runs);
     std::printf("  bare Qt Widgets window:         %7.1f ms   peak %5.1f MiB   %3.0f libraries\n", mb,
                 median(barePeak) / 1024, median(bareLibs));
-    std::printf("  our root view:                  %7.1f ms   (%.2fx the bare window; goal 3x)\n", mr, mb > 0 ? mr / mb : 0);
+    std::printf("  our root view:                  %7.1f ms   (%.2fx the bare window; goal 3x)\n", mr,
+                mb > 0 ? mr / mb : 0);
     std::printf("  our home view:                  %7.1f ms   (goal 250 ms)\n", mh);
     std::printf("  our peak memory (VmHWM):        %7.1f MiB  (max %.1f; goal 60 MiB)\n", median(peak) / 1024,
                 *std::max_element(peak.begin(), peak.end()) / 1024);

@@ -81,10 +81,11 @@ int main(int argc, char **argv)
         QProcess p;
         QElapsedTimer t;
         t.start();
-        p.start(cli, {QStringLiteral("-m"), model, QStringLiteral("-f"), wav, QStringLiteral("-t"), QString::number(threads),
-                      QStringLiteral("-p"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("en"),
-                      QStringLiteral("-bs"), QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("5"),
-                      QStringLiteral("-nt"), QStringLiteral("-sow"), QStringLiteral("-np")});
+        p.start(cli,
+                {QStringLiteral("-m"), model, QStringLiteral("-f"), wav, QStringLiteral("-t"), QString::number(threads),
+                 QStringLiteral("-p"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("en"),
+                 QStringLiteral("-bs"), QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("5"),
+                 QStringLiteral("-nt"), QStringLiteral("-sow"), QStringLiteral("-np")});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) {
             std::printf("whisper-cli failed: %s\n", p.readAllStandardError().constData());
             return 1;

@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &t : r.tags)
             if (t.isEmpty())
                 fuzz::fault("an empty tag");
-    } catch (const AiError &) {
-    }
+    } catch (const AiError &) { }
     return 0;
 }

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QJsonDocument doc
+        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!doc.isObject())
         return 0;
     const QJsonObject document = doc.object();
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QByteArray encoded = QJsonDocument(DocumentValueCodec::encodeFields(fields)).toJson(QJsonDocument::Compact);
     const QVariantMap decodedAgain = DocumentValueCodec::decodeFields(QJsonDocument::fromJson(encoded).object());
-    const QByteArray encodedAgain =
-        QJsonDocument(DocumentValueCodec::encodeFields(decodedAgain)).toJson(QJsonDocument::Compact);
+    const QByteArray encodedAgain
+        = QJsonDocument(DocumentValueCodec::encodeFields(decodedAgain)).toJson(QJsonDocument::Compact);
     if (encodedAgain != encoded)
         fuzz::fault("the decoded values encode differently the second time", encoded + "\n" + encodedAgain);
 

@@ -30,8 +30,9 @@ void checkCutFile(const QString &path, const WavLayout &source, bool exact, cons
     if (!ok || !w.isRiffWave || w.dataStart <= 0)
         fuzz::fault(what, "not a WAV");
     if (exact ? w.dataStart + w.dataSize != w.fileSize : w.dataStart + w.dataSize < w.fileSize)
-        fuzz::fault(what, QByteArray("declares ") + QByteArray::number(w.dataSize) + " bytes of "
-                              + QByteArray::number(w.fileSize - w.dataStart));
+        fuzz::fault(what,
+                    QByteArray("declares ") + QByteArray::number(w.dataSize) + " bytes of "
+                        + QByteArray::number(w.fileSize - w.dataStart));
     if (w.channels != source.channels || w.sampleRate != source.sampleRate || w.bitsPerSample != source.bitsPerSample)
         fuzz::fault(what, "another format than its source");
     QFile::remove(path);
@@ -53,8 +54,7 @@ std::optional<T> settle(QCoro::Task<T> task)
     QCoro::waitFor([&]() -> QCoro::Task<> {
         try {
             out = co_await std::move(task);
-        } catch (const std::runtime_error &) {
-        }
+        } catch (const std::runtime_error &) { }
     }());
     return out;
 }

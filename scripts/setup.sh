@@ -21,6 +21,8 @@ PACKAGES=(
   libreoffice-writer-nogui libxml2-utils unzip
   # scripts/fuzz.sh builds with clang and links its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
+  # The format_check test.
+  clang-format
 )
 
 missing=()

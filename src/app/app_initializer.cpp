@@ -1,5 +1,6 @@
 #include "app_initializer.h"
 
+#include "config/sync_manager.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/with_timeout.h"
@@ -7,7 +8,6 @@
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/notification_service.h"
-#include "config/sync_manager.h"
 #include "services/telemetry_service.h"
 #include "services/tutorial_service.h"
 #include "services/usage_service.h"
@@ -15,8 +15,8 @@
 #include <QCoro/QCoroFuture>
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
-#include <stdexcept>
 
+#include <stdexcept>
 #include <unicode/uclean.h>
 #include <unicode/utypes.h>
 
@@ -90,7 +90,8 @@ AppInitSteps AppInitSteps::defaults()
         CloudBackend::instance().setDocumentStoreSettings({/*persistenceEnabled*/ true, /*unlimitedCache*/ true});
         co_return;
     };
-    s.activateAppAttestation = []() -> QCoro::Task<void> { co_await CloudBackend::instance().activateAppAttestation(); };
+    s.activateAppAttestation
+        = []() -> QCoro::Task<void> { co_await CloudBackend::instance().activateAppAttestation(); };
     s.telemetryInit = []() -> QCoro::Task<void> { co_await TelemetryService::instance().init(); };
     s.notifications = []() -> QCoro::Task<void> { co_await NotificationService::instance().initialize(); };
     s.syncManager = []() -> QCoro::Task<void> { co_await SyncManager::initialize(); };
@@ -105,7 +106,8 @@ AppInitSteps AppInitSteps::defaults()
 
 QCoro::Task<void> AppInitializer::safeInit(QString name, Step step, int limitMs)
 {
-    co_await guarded(name, std::move(step), limitMs, QStringLiteral("[Init] ") + name + QStringLiteral(" failed, continuing: "));
+    co_await guarded(name, std::move(step), limitMs,
+                     QStringLiteral("[Init] ") + name + QStringLiteral(" failed, continuing: "));
 }
 
 QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)

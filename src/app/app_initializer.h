@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
 #include <functional>
 
 namespace norvel {
@@ -41,7 +42,8 @@ public:
     using Limits = AppInitLimits;
 
     // Completes normally in every case.
-    [[nodiscard]] static QCoro::Task<void> initializeApp(AppInitSteps steps = AppInitSteps::defaults(), AppInitLimits limits = AppInitLimits());
+    [[nodiscard]] static QCoro::Task<void> initializeApp(AppInitSteps steps = AppInitSteps::defaults(),
+                                                         AppInitLimits limits = AppInitLimits());
 
     // Waits for the step at most limitMs; a time-out or failure is logged and start-up goes on.
     [[nodiscard]] static QCoro::Task<void> safeInit(QString name, Step step, int limitMs = 5000);

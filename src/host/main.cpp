@@ -1,6 +1,6 @@
 #include "core/utils/platform_channels.h"
-#include "services/audio_convert_channel.h"
 #include "norvel_entry.h"
+#include "services/audio_convert_channel.h"
 #include "startup_probe.h"
 
 #include <QApplication>

@@ -22,22 +22,31 @@ AppInitSteps noopSteps()
 {
     auto ok = []() -> QCoro::Task<void> { co_return; };
     AppInitSteps s;
-    s.loadLocaleData = s.initializeBackend = s.documentStoreSettings = s.activateAppAttestation = s.telemetryInit =
-        s.notifications = s.syncManager = s.usage = s.tutorial = ok;
+    s.loadLocaleData = s.initializeBackend = s.documentStoreSettings = s.activateAppAttestation = s.telemetryInit
+        = s.notifications = s.syncManager = s.usage = s.tutorial = ok;
     return s;
 }
 
 AppInitStep *stepNamed(AppInitSteps &s, const QString &name)
 {
-    if (name == "locale") return &s.loadLocaleData;
-    if (name == "backend") return &s.initializeBackend;
-    if (name == "store") return &s.documentStoreSettings;
-    if (name == "appcheck") return &s.activateAppAttestation;
-    if (name == "telemetry") return &s.telemetryInit;
-    if (name == "notifications") return &s.notifications;
-    if (name == "sync") return &s.syncManager;
-    if (name == "usage") return &s.usage;
-    if (name == "tutorial") return &s.tutorial;
+    if (name == "locale")
+        return &s.loadLocaleData;
+    if (name == "backend")
+        return &s.initializeBackend;
+    if (name == "store")
+        return &s.documentStoreSettings;
+    if (name == "appcheck")
+        return &s.activateAppAttestation;
+    if (name == "telemetry")
+        return &s.telemetryInit;
+    if (name == "notifications")
+        return &s.notifications;
+    if (name == "sync")
+        return &s.syncManager;
+    if (name == "usage")
+        return &s.usage;
+    if (name == "tutorial")
+        return &s.tutorial;
     return nullptr;
 }
 
@@ -62,55 +71,66 @@ private Q_SLOTS:
         const QStringList blockOk = {"[Init] Firebase...", "[Init] Firebase initializeApp returned",
                                      "[Init] Telemetry...", "[Init] Telemetry done"};
 
-        QTest::newRow("all succeed") << "" << "" << blockOk + services;
-        QTest::newRow("backend hangs")
-            << "backend" << "hang"
-            << QStringList{"[Init] Firebase...", "[Init] Firebase.initializeApp TIMED OUT after 8s",
-                           "[Init] Firebase.initializeApp failed: Firebase init timeout"}
-                   + services;
-        QTest::newRow("backend fails")
-            << "backend" << "fail"
-            << QStringList{"[Init] Firebase...", "[Init] Firebase.initializeApp failed: boom"} + services;
+        QTest::newRow("all succeed") << ""
+                                     << "" << blockOk + services;
+        QTest::newRow("backend hangs") << "backend"
+                                       << "hang"
+                                       << QStringList{"[Init] Firebase...",
+                                                      "[Init] Firebase.initializeApp TIMED OUT after 8s",
+                                                      "[Init] Firebase.initializeApp failed: Firebase init timeout"}
+                + services;
+        QTest::newRow("backend fails") << "backend"
+                                       << "fail"
+                                       << QStringList{"[Init] Firebase...",
+                                                      "[Init] Firebase.initializeApp failed: boom"}
+                + services;
         QTest::newRow("backend throws at once")
-            << "backend" << "throw"
-            << QStringList{"[Init] Firebase...", "[Init] Firebase.initializeApp failed: boom"} + services;
+            << "backend"
+            << "throw" << QStringList{"[Init] Firebase...", "[Init] Firebase.initializeApp failed: boom"} + services;
         QTest::newRow("store settings fail")
-            << "store" << "fail"
+            << "store"
+            << "fail"
             << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
                            "[Init] Firestore settings failed (already initialized?): boom", "[Init] Telemetry...",
                            "[Init] Telemetry done"}
-                   + services;
+                + services;
         QTest::newRow("store settings hang")
-            << "store" << "hang"
+            << "store"
+            << "hang"
             << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
                            "[Init] Firestore settings timed out, continuing...", "[Init] Telemetry...",
                            "[Init] Telemetry done"}
-                   + services;
-        QTest::newRow("app check fails")
-            << "appcheck" << "fail"
-            << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
-                           "[Init] App Check activation failed, continuing: boom", "[Init] Telemetry...",
-                           "[Init] Telemetry done"}
-                   + services;
-        QTest::newRow("app check hangs")
-            << "appcheck" << "hang"
-            << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
-                           "[Init] App Check timed out, continuing...", "[Init] Telemetry...", "[Init] Telemetry done"}
-                   + services;
-        QTest::newRow("telemetry fails")
-            << "telemetry" << "fail"
-            << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned", "[Init] Telemetry...",
-                           "[Init] Telemetry init failed (continuing): boom"}
-                   + services;
-        QTest::newRow("telemetry hangs")
-            << "telemetry" << "hang"
-            << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned", "[Init] Telemetry...",
-                           "[Init] Telemetry timed out, continuing..."}
-                   + services;
+                + services;
+        QTest::newRow("app check fails") << "appcheck"
+                                         << "fail"
+                                         << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
+                                                        "[Init] App Check activation failed, continuing: boom",
+                                                        "[Init] Telemetry...", "[Init] Telemetry done"}
+                + services;
+        QTest::newRow("app check hangs") << "appcheck"
+                                         << "hang"
+                                         << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
+                                                        "[Init] App Check timed out, continuing...",
+                                                        "[Init] Telemetry...", "[Init] Telemetry done"}
+                + services;
+        QTest::newRow("telemetry fails") << "telemetry"
+                                         << "fail"
+                                         << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
+                                                        "[Init] Telemetry...",
+                                                        "[Init] Telemetry init failed (continuing): boom"}
+                + services;
+        QTest::newRow("telemetry hangs") << "telemetry"
+                                         << "hang"
+                                         << QStringList{"[Init] Firebase...", "[Init] Firebase initializeApp returned",
+                                                        "[Init] Telemetry...",
+                                                        "[Init] Telemetry timed out, continuing..."}
+                + services;
         QTest::newRow("locale data fails")
-            << "locale" << "throw" << QStringList{"[Init] DateFormatting failed, continuing: boom"} + blockOk + services;
+            << "locale"
+            << "throw" << QStringList{"[Init] DateFormatting failed, continuing: boom"} + blockOk + services;
         QTest::newRow("locale data hangs")
-            << "locale" << "hang" << QStringList{"[Init] DateFormatting timed out, continuing..."} + blockOk + services;
+            << "locale"
+            << "hang" << QStringList{"[Init] DateFormatting timed out, continuing..."} + blockOk + services;
 
         const QList<QPair<QString, QString>> serviceSteps = {{"notifications", "NotificationService"},
                                                              {"sync", "SyncManager"},
@@ -120,8 +140,9 @@ private Q_SLOTS:
             for (const QString mode : {"hang", "fail", "throw"}) {
                 QStringList expected = blockOk + services;
                 const int at = expected.indexOf("[Init] " + name + "...") + 1;
-                expected.insert(at, mode == "hang" ? "[Init] " + name + " timed out, continuing..."
-                                                   : "[Init] " + name + " failed, continuing: boom");
+                expected.insert(at,
+                                mode == "hang" ? "[Init] " + name + " timed out, continuing..."
+                                               : "[Init] " + name + " failed, continuing: boom");
                 QTest::newRow(qPrintable(name + " " + mode)) << key << mode << expected;
             }
         }

@@ -1,13 +1,12 @@
+#include "cloud_account_fixture.h"
 #include "config/admin_notice_providers.h"
 #include "config/local_data_reset_targets.h"
 #include "core/utils/preference_keys.h"
-#include "services/local_data_reset_service.h"
-
-#include "cloud_account_fixture.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "notice_fixtures.h"
+#include "services/local_data_reset_service.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

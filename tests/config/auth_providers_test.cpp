@@ -38,11 +38,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("signInUid"); // "<none>": stays signed out
         QTest::addColumn<bool>("wipes");
         QTest::addColumn<QString>("uidAfter");
-        QTest::newRow("first sign-in") << "<none>" << "u1" << false << "u1";
-        QTest::newRow("same account again") << "u1" << "u1" << false << "u1";
-        QTest::newRow("empty stored uid") << "" << "u2" << false << "u2";
-        QTest::newRow("another account") << "u1" << "u2" << true << "u2";
-        QTest::newRow("signed out") << "u1" << "<none>" << false << "u1";
+        QTest::newRow("first sign-in") << "<none>"
+                                       << "u1" << false << "u1";
+        QTest::newRow("same account again") << "u1"
+                                            << "u1" << false << "u1";
+        QTest::newRow("empty stored uid") << ""
+                                          << "u2" << false << "u2";
+        QTest::newRow("another account") << "u1"
+                                         << "u2" << true << "u2";
+        QTest::newRow("signed out") << "u1"
+                                    << "<none>" << false << "u1";
     }
     void wipeGuard()
     {

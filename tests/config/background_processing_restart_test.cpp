@@ -35,7 +35,8 @@ int runChild()
     };
     QDir().mkpath(AppPaths::documentsDir());
     const QString wav = ProcessingHarness::writeWav(AppPaths::documentsDir() + "/recording_1.wav", 2.0);
-    const QString id = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 2.0, .localAudioPath = wav}));
+    const QString id
+        = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 2.0, .localAudioPath = wav}));
     h.runner().setTimeScaleForTesting(1000.0);
     h.runner().enqueue(RecordingJob(id, wav, TranscriptionMode::whisper, "English", "en", "", 2));
     return QCoreApplication::exec();

@@ -30,10 +30,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("action");
         QTest::addColumn<Decision>("expected");
-        QTest::newRow("declined, then accepted") << "false" << "accept" << Decision(true);
-        QTest::newRow("accepted, then declined") << "true" << "decline" << Decision(false);
-        QTest::newRow("accepted, then reset") << "true" << "reset" << Decision();
-        QTest::newRow("nothing stored, then accepted") << "" << "accept" << Decision(true);
+        QTest::newRow("declined, then accepted") << "false"
+                                                 << "accept" << Decision(true);
+        QTest::newRow("accepted, then declined") << "true"
+                                                 << "decline" << Decision(false);
+        QTest::newRow("accepted, then reset") << "true"
+                                              << "reset" << Decision();
+        QTest::newRow("nothing stored, then accepted") << ""
+                                                       << "accept" << Decision(true);
     }
     void decisionMadeDuringTheLoadWins()
     {

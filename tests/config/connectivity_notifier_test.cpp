@@ -65,14 +65,20 @@ private slots:
         // Counted from the end of the previous probe (80 + 150), not its start (150); coarse timers may
         // fire a few percent early.
         for (int i = 1; i < starts.size(); ++i)
-            QVERIFY2(starts[i] - starts[i - 1] >= 80 + 150 - 25, qPrintable(QString::number(starts[i] - starts[i - 1])));
+            QVERIFY2(starts[i] - starts[i - 1] >= 80 + 150 - 25,
+                     qPrintable(QString::number(starts[i] - starts[i - 1])));
     }
 
     void noProbeAfterDisposal()
     {
         int calls = 0;
         {
-            ConnectivityNotifier n([&](QObject *, std::function<void(bool)> done) { ++calls; done(true); }, 3000, 50);
+            ConnectivityNotifier n(
+                [&](QObject *, std::function<void(bool)> done) {
+                    ++calls;
+                    done(true);
+                },
+                3000, 50);
         }
         QTest::qWait(150);
         QCOMPARE(calls, 1);

@@ -1,13 +1,12 @@
+#include "cloud_account_fixture.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "services/document_store.h"
-
 #include "coro_test.h"
-#include "cloud_account_fixture.h"
 #include "memory_secure_store.h"
+#include "services/document_store.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,7 +26,8 @@ QCoro::Task<int> uploadLocalNotes(ProviderContainer &c, QString uid)
         co_return -1;
     int sent = 0;
     for (const MeetingNote &note : c.read(meetingNoteRepositoryProvider).listAll()) {
-        const QString path = DocumentStore::documentPath({QStringLiteral("users"), uid, QStringLiteral("notes"), *note.id()});
+        const QString path
+            = DocumentStore::documentPath({QStringLiteral("users"), uid, QStringLiteral("notes"), *note.id()});
         const QVariantMap fields{{QStringLiteral("title"), note.title().value_or(QString())}};
         co_await DocumentStore::instance().merge(path, fields);
         ++sent;
@@ -85,8 +85,7 @@ private Q_SLOTS:
         m_identity->revokeSessions("uidA");
         try {
             runTask(CloudAuth::instance().idToken(true));
-        } catch (const AuthError &) {
-        }
+        } catch (const AuthError &) { }
         QVERIFY(!CloudAuth::instance().currentUser());
         QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidA"));
 
@@ -140,11 +139,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("display name") << "ann@example.test" << "Ann" << "Ann";
-        QTest::newRow("empty display name stays empty") << "ann@example.test" << "" << "";
-        QTest::newRow("e-mail before @") << "ann@example.test" << "<none>" << "ann";
-        QTest::newRow("e-mail without @") << "ann" << "<none>" << "ann";
-        QTest::newRow("neither") << "<none>" << "<none>" << "User";
+        QTest::newRow("display name") << "ann@example.test"
+                                      << "Ann"
+                                      << "Ann";
+        QTest::newRow("empty display name stays empty") << "ann@example.test"
+                                                        << ""
+                                                        << "";
+        QTest::newRow("e-mail before @") << "ann@example.test"
+                                         << "<none>"
+                                         << "ann";
+        QTest::newRow("e-mail without @") << "ann"
+                                          << "<none>"
+                                          << "ann";
+        QTest::newRow("neither") << "<none>"
+                                 << "<none>"
+                                 << "User";
     }
     void accountProvidersFollowTheUser()
     {

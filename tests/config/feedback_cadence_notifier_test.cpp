@@ -1,12 +1,12 @@
 #include "config/feedback_cadence_notifier.h"
+#include "coro_test.h"
+#include "log_capture.h"
 #include "services/document_store.h"
 #include "services/feedback_service.h"
 
-#include "coro_test.h"
-#include "log_capture.h"
-
 #include <QSignalSpy>
 #include <QTest>
+
 #include <deque>
 #include <variant>
 

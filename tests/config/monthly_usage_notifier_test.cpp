@@ -1,13 +1,12 @@
-#include "core/utils/deployment.h"
 #include "config/monthly_usage_notifier.h"
 #include "core/utils/clock.h"
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "services/cloud_auth.h"
-
 #include "coro_test.h"
 #include "fake_cloud.h"
 #include "memory_secure_store.h"
+#include "services/cloud_auth.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -59,12 +58,13 @@ private slots:
         m_c = std::make_unique<ProviderContainer>();
         // The local data wipe as the account guard runs it: preferences, the usage record, the usage notifier.
         m_c->overrideWith(crossAccountWipeGuardProvider, [this](ProviderContainer &c) {
-            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), [this, &c]() -> QCoro::Task<void> {
-                ++m_wipes;
-                co_await secureStorage().wipeOnSignOut();
-                co_await UsageService::instance().reset();
-                c.invalidate(monthlyUsageProvider);
-            });
+            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider),
+                                                           [this, &c]() -> QCoro::Task<void> {
+                                                               ++m_wipes;
+                                                               co_await secureStorage().wipeOnSignOut();
+                                                               co_await UsageService::instance().reset();
+                                                               c.invalidate(monthlyUsageProvider);
+                                                           });
         });
     }
 
@@ -125,7 +125,8 @@ private slots:
         QTRY_COMPARE(m_wipes, 1);
         QTRY_COMPARE(m_c->read(monthlyUsageProvider).state().recordingCount, 2);
         runTask(m_c->read(monthlyUsageProvider).incrementRecording(UsageSource::ourGemini));
-        QCOMPARE(m_cloud->plain(QStringLiteral("users/uid-new/usage/2026-03")).value("recording_count").toLongLong(), 3);
+        QCOMPARE(m_cloud->plain(QStringLiteral("users/uid-new/usage/2026-03")).value("recording_count").toLongLong(),
+                 3);
         QCOMPARE(MonthlyUsage::fromJsonText(m_store->store->entries.value(PrefKeys::monthlyUsage))->recordingCount, 3);
     }
 
@@ -142,10 +143,12 @@ private slots:
         m_store->store->delayMs = 30; // the wipe takes a few keychain round trips
         signIn(QStringLiteral("uid-new"));
         bool counted = false;
-        auto counting = flagWhenDone(m_c->read(monthlyUsageProvider).incrementRecording(UsageSource::ourGemini), &counted);
+        auto counting
+            = flagWhenDone(m_c->read(monthlyUsageProvider).incrementRecording(UsageSource::ourGemini), &counted);
         QTRY_VERIFY_WITH_TIMEOUT(counted, 10000);
         QCOMPARE(m_wipes, 1);
-        QCOMPARE(m_cloud->plain(QStringLiteral("users/uid-new/usage/2026-03")).value("recording_count").toLongLong(), 3);
+        QCOMPARE(m_cloud->plain(QStringLiteral("users/uid-new/usage/2026-03")).value("recording_count").toLongLong(),
+                 3);
         QCOMPARE(MonthlyUsage::fromJsonText(m_store->store->entries.value(PrefKeys::monthlyUsage))->recordingCount, 3);
     }
 };

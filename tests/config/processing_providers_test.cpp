@@ -1,16 +1,14 @@
+#include "config/local_data_reset_targets.h"
+#include "config/note_providers.h"
 #include "config/processing_providers.h"
 #include "coro_test.h"
-#include "processing_harness.h"
-#include "config/local_data_reset_targets.h"
-#include "services/local_data_reset_service.h"
-#include "services/re_analyze_job.h"
-#include "services/recording_job.h"
 #include "fake_notification_server.h"
 #include "fake_widget_store.h"
+#include "processing_harness.h"
+#include "services/local_data_reset_service.h"
 #include "services/notification_service.h"
-
-
-#include "config/note_providers.h"
+#include "services/re_analyze_job.h"
+#include "services/recording_job.h"
 
 #include <QtTest>
 
@@ -33,7 +31,8 @@ private Q_SLOTS:
                          .category = "standup",
                          .durationSeconds = 65.4,
                          .createdDate = DateTime::local(2026, 3, 11, 10, 0)}),
-            MeetingNote({.transcript = "b", .durationSeconds = 3600, .createdDate = DateTime::local(2026, 3, 9, 0, 0, 0, 1)}),
+            MeetingNote(
+                {.transcript = "b", .durationSeconds = 3600, .createdDate = DateTime::local(2026, 3, 9, 0, 0, 0, 1)}),
             // Exactly at the start of the week: not counted.
             MeetingNote({.transcript = "c", .durationSeconds = 10, .createdDate = DateTime::local(2026, 3, 9)}),
             MeetingNote({.transcript = "d", .recordedAt = DateTime::local(2026, 3, 10, 8, 0)}),
@@ -58,11 +57,16 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("durations"); // newest first
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("latest");
-        QTest::newRow("just under an hour") << QList<double>{3599.6} << "1h 0m" << "60m 0s";
-        QTest::newRow("under a minute") << QList<double>{59} << "0m" << "59s";
-        QTest::newRow("rounded down") << QList<double>{3599.4} << "59m" << "59m 59s";
-        QTest::newRow("summed before rounding") << QList<double>{1799.8, 1799.8} << "1h 0m" << "30m 0s";
-        QTest::newRow("hours and minutes") << QList<double>{187, 7313} << "2h 5m" << "3m 7s";
+        QTest::newRow("just under an hour") << QList<double>{3599.6} << "1h 0m"
+                                            << "60m 0s";
+        QTest::newRow("under a minute") << QList<double>{59} << "0m"
+                                        << "59s";
+        QTest::newRow("rounded down") << QList<double>{3599.4} << "59m"
+                                      << "59m 59s";
+        QTest::newRow("summed before rounding") << QList<double>{1799.8, 1799.8} << "1h 0m"
+                                                << "30m 0s";
+        QTest::newRow("hours and minutes") << QList<double>{187, 7313} << "2h 5m"
+                                           << "3m 7s";
     }
     void widgetDurations()
     {
@@ -119,7 +123,8 @@ private Q_SLOTS:
         test::ProcessingHarness h;
         test::FakeWidgetStore widget;
         const QString id = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
-        h.runner().enqueue(RecordingJob(id, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
+        h.runner().enqueue(
+            RecordingJob(id, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
         QTRY_VERIFY(h.idle());
         QTRY_VERIFY(widget.calls.contains("updateWidget"));
         QVERIFY2(widget.calls.contains("lastRecordingTitle=Weekly sync"), qPrintable(widget.calls.join('|')));
@@ -145,14 +150,16 @@ private Q_SLOTS:
         });
 
         const QString first = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
-        h.runner().enqueue(RecordingJob(first, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
+        h.runner().enqueue(
+            RecordingJob(first, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
         QTRY_COMPARE(server.notified.size(), 1);
         QCOMPARE(server.notified[0].replacesId, 0u);
         QCOMPARE(server.notified[0].summary, QStringLiteral("Processing Complete"));
         QCOMPARE(server.notified[0].body, QStringLiteral("Your recording \"Weekly sync\" is ready to view."));
 
         const QString second = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 30}));
-        h.runner().enqueue(RecordingJob(second, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hi", 30));
+        h.runner().enqueue(
+            RecordingJob(second, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hi", 30));
         QTRY_COMPARE(server.notified.size(), 2);
         QCOMPARE(server.notified[1].replacesId, server.notified[0].id);
 
@@ -167,7 +174,8 @@ private Q_SLOTS:
     {
         test::ProcessingHarness h;
         bool aborted = false;
-        h.services->onReAnalyze = [&aborted](QString, int, QStringList, QString, CancelToken cancel) -> QCoro::Task<AiResult> {
+        h.services->onReAnalyze
+            = [&aborted](QString, int, QStringList, QString, CancelToken cancel) -> QCoro::Task<AiResult> {
             auto wait = test::hangUntilCancelled(cancel);
             try {
                 co_await std::move(wait);

@@ -58,8 +58,8 @@ private Q_SLOTS:
     void killedWhisperRecordingIsRecovered()
     {
         const QString tone = m_home.filePath("tone.wav");
-        QCOMPARE(QProcess::execute("sox", {"-n", "-r", "16000", "-c", "1", tone, "synth", "14", "sine", "440",
-                                           "vol", "0.5"}),
+        QCOMPARE(QProcess::execute("sox",
+                                   {"-n", "-r", "16000", "-c", "1", tone, "synth", "14", "sine", "440", "vol", "0.5"}),
                  0);
         QProcess rec;
         rec.setProcessEnvironment(env());
@@ -103,9 +103,10 @@ private Q_SLOTS:
         QTest::qWait(7000);
         rec.kill();
         QVERIFY(rec.waitForFinished(5000));
-        const QString packets = AudioFixtures::run("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "a:0",
-                                                               "-show_entries", "stream=codec_name,sample_rate,nb_read_packets",
-                                                               "-of", "csv=p=0", path});
+        const QString packets
+            = AudioFixtures::run("ffprobe",
+                                 {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                                  "stream=codec_name,sample_rate,nb_read_packets", "-of", "csv=p=0", path});
         const QStringList f = packets.split(',');
         QCOMPARE(f.value(0), QString("aac"));
         QCOMPARE(f.value(1), QString("44100"));

@@ -67,7 +67,10 @@ struct Session
         startUs = nowUs;
         runTask(notifier().startRecording());
     }
-    std::optional<QString> stored(const QString &key) { return keychain.store->entries.contains(key) ? std::optional(keychain.store->entries[key]) : std::nullopt; }
+    std::optional<QString> stored(const QString &key)
+    {
+        return keychain.store->entries.contains(key) ? std::optional(keychain.store->entries[key]) : std::nullopt;
+    }
     qint64 startUs = 0;
 };
 } // namespace
@@ -83,7 +86,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("startError");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("failure");
-        QTest::newRow("no permission") << false << "" << "Microphone permission denied"
+        QTest::newRow("no permission") << false << ""
+                                       << "Microphone permission denied"
                                        << int(RecordingStartFailure::micPermissionDenied);
         QTest::newRow("recorder throws") << true << "No audio input device available"
                                          << "Failed to start recording: No audio input device available"
@@ -234,21 +238,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("duration");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("seconds");
-        QTest::newRow("wav") << "docs/recording_1700000000000.wav" << "file" << "40" << true << 40;
-        QTest::newRow("m4a") << "docs/recording_1700000000000.m4a" << "file" << "40" << true << 40;
-        QTest::newRow("no duration") << "docs/recording_1.wav" << "file" << "" << true << 0;
-        QTest::newRow("duration not a number") << "docs/recording_1.wav" << "file" << "abc" << true << 0;
-        QTest::newRow("file gone") << "docs/recording_1.wav" << "none" << "40" << false << 0;
-        QTest::newRow("outside the folder") << "recording_1.wav" << "file" << "40" << false << 0;
-        QTest::newRow("climbs out with ..") << "docs/../recording_1.wav" << "file" << "40" << false << 0;
-        QTest::newRow("in a subfolder") << "docs/sub/recording_1.wav" << "file" << "40" << false << 0;
-        QTest::newRow("through a linked folder") << "docs/elsewhere/recording_1.wav" << "file" << "40" << false << 0;
-        QTest::newRow("other name") << "docs/notes.wav" << "file" << "40" << false << 0;
-        QTest::newRow("no digits") << "docs/recording_.wav" << "file" << "40" << false << 0;
-        QTest::newRow("other extension") << "docs/recording_1.mp3" << "file" << "40" << false << 0;
-        QTest::newRow("extension added") << "docs/recording_1.wav.txt" << "file" << "40" << false << 0;
-        QTest::newRow("symbolic link") << "docs/recording_1.wav" << "link" << "40" << false << 0;
-        QTest::newRow("folder") << "docs/recording_1.wav" << "dir" << "40" << false << 0;
+        QTest::newRow("wav") << "docs/recording_1700000000000.wav"
+                             << "file"
+                             << "40" << true << 40;
+        QTest::newRow("m4a") << "docs/recording_1700000000000.m4a"
+                             << "file"
+                             << "40" << true << 40;
+        QTest::newRow("no duration") << "docs/recording_1.wav"
+                                     << "file"
+                                     << "" << true << 0;
+        QTest::newRow("duration not a number") << "docs/recording_1.wav"
+                                               << "file"
+                                               << "abc" << true << 0;
+        QTest::newRow("file gone") << "docs/recording_1.wav"
+                                   << "none"
+                                   << "40" << false << 0;
+        QTest::newRow("outside the folder") << "recording_1.wav"
+                                            << "file"
+                                            << "40" << false << 0;
+        QTest::newRow("climbs out with ..") << "docs/../recording_1.wav"
+                                            << "file"
+                                            << "40" << false << 0;
+        QTest::newRow("in a subfolder") << "docs/sub/recording_1.wav"
+                                        << "file"
+                                        << "40" << false << 0;
+        QTest::newRow("through a linked folder") << "docs/elsewhere/recording_1.wav"
+                                                 << "file"
+                                                 << "40" << false << 0;
+        QTest::newRow("other name") << "docs/notes.wav"
+                                    << "file"
+                                    << "40" << false << 0;
+        QTest::newRow("no digits") << "docs/recording_.wav"
+                                   << "file"
+                                   << "40" << false << 0;
+        QTest::newRow("other extension") << "docs/recording_1.mp3"
+                                         << "file"
+                                         << "40" << false << 0;
+        QTest::newRow("extension added") << "docs/recording_1.wav.txt"
+                                         << "file"
+                                         << "40" << false << 0;
+        QTest::newRow("symbolic link") << "docs/recording_1.wav"
+                                       << "link"
+                                       << "40" << false << 0;
+        QTest::newRow("folder") << "docs/recording_1.wav"
+                                << "dir"
+                                << "40" << false << 0;
     }
     void crashRecoveryChecksTheStoredPath()
     {
@@ -339,7 +373,8 @@ private Q_SLOTS:
             "[RecordingNotifier] Audio interruption ended (shouldResume=true) — leaving paused for user"));
         QVERIFY(s.state().paused);
         // Unknown events and methods are ignored.
-        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, "other", QVariantMap{{"event", "began"}}));
+        runTask(
+            PlatformChannels::instance().invoke(channels::audioInterrupt, "other", QVariantMap{{"event", "began"}}));
         runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, AudioService::interruptionMethod,
                                                     QVariantMap{{"event", "bogus"}}));
         QVERIFY(s.state().paused);

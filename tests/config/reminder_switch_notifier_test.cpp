@@ -89,8 +89,9 @@ private Q_SLOTS:
         MemorySecureStoreGuard guard;
         ProviderContainer c;
         useTestService(c);
-        ReminderSwitchNotifier &n = daily ? static_cast<ReminderSwitchNotifier &>(loaded(c, recordingReminderEnabledProvider))
-                                          : loaded(c, syncReminderEnabledProvider);
+        ReminderSwitchNotifier &n = daily
+            ? static_cast<ReminderSwitchNotifier &>(loaded(c, recordingReminderEnabledProvider))
+            : loaded(c, syncReminderEnabledProvider);
         const QString key = daily ? PrefKeys::recordingReminderEnabled : PrefKeys::syncReminderEnabled;
         const int id = daily ? NotificationService::dailyReminderId : NotificationService::weeklySyncReminderId;
         const qint64 interval = daily ? NotificationService::dailyIntervalMs : NotificationService::weeklyIntervalMs;

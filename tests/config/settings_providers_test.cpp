@@ -7,6 +7,7 @@
 
 #include <QUuid>
 #include <QtTest>
+
 #include <functional>
 
 using namespace norvel;
@@ -44,7 +45,9 @@ const QMap<QString, Setting> &settings()
         {"theme",
          {[](ProviderContainer &c) { return themeModeName(c.read(themeModeProvider).state()); },
           [](ProviderContainer &c) { return isLoaded(c, themeModeProvider); },
-          [](ProviderContainer &c, const QString &a) { runTask(c.read(themeModeProvider).set(*themeModeFromName(a))); }}},
+          [](ProviderContainer &c, const QString &a) {
+              runTask(c.read(themeModeProvider).set(*themeModeFromName(a)));
+          }}},
         {"autoStop",
          {[](ProviderContainer &c) { return QString::number(c.read(autoStopProvider).state()); },
           [](ProviderContainer &c) { return isLoaded(c, autoStopProvider); },
@@ -61,8 +64,7 @@ const QMap<QString, Setting> &settings()
          {[](ProviderContainer &c) { return opt(c.read(summaryLanguageProvider).state()); },
           [](ProviderContainer &c) { return isLoaded(c, summaryLanguageProvider); },
           [](ProviderContainer &c, const QString &a) {
-              runTask(c.read(summaryLanguageProvider)
-                          .set(a == "<none>" ? std::nullopt : std::optional<QString>(a)));
+              runTask(c.read(summaryLanguageProvider).set(a == "<none>" ? std::nullopt : std::optional<QString>(a)));
           }}},
         {"recordingLanguage",
          {[](ProviderContainer &c) { return c.read(recordingLanguageProvider).state().id; },
@@ -96,7 +98,8 @@ const QMap<QString, Setting> &settings()
         {"geminiKey",
          {[](ProviderContainer &c) {
               const auto &ai = c.read(aiServiceProvider);
-              return opt(c.read(geminiApiKeyProvider).state()) + (ai.useProxy ? " via proxy" : " direct " + ai.apiKey());
+              return opt(c.read(geminiApiKeyProvider).state())
+                  + (ai.useProxy ? " via proxy" : " direct " + ai.apiKey());
           },
           [](ProviderContainer &c) { return c.read(geminiApiKeyProvider).isResolved(); },
           [](ProviderContainer &c, const QString &a) {
@@ -138,7 +141,8 @@ class SettingsProvidersTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("NORVEL_KEYCHAIN_SERVICE", ("norvel-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
+        qputenv("NORVEL_KEYCHAIN_SERVICE",
+                ("norvel-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
         SafeSecureStorage::setBackendForTesting(nullptr);
     }
 
@@ -148,58 +152,75 @@ private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<Entries>("stored");   // written before the notifier is first read
-        QTest::addColumn<QString>("action");   // empty: only load
+        QTest::addColumn<Entries>("stored"); // written before the notifier is first read
+        QTest::addColumn<QString>("action"); // empty: only load
         QTest::addColumn<QString>("expected"); // state after load and action
-        QTest::addColumn<Entries>("after");    // the whole store afterwards
+        QTest::addColumn<Entries>("after"); // the whole store afterwards
 
         const QString tm = PrefKeys::transcriptionMode, consent = PrefKeys::cloudAiConsent;
         auto row = [](const char *name, const QString &setting, Entries stored, const QString &action,
-                      const QString &expected, Entries after) {
-            QTest::newRow(name) << setting << stored << action << expected << after;
-        };
+                      const QString &expected,
+                      Entries after) { QTest::newRow(name) << setting << stored << action << expected << after; };
 
         row("theme default", "theme", {}, "", "system", {});
         row("theme stored", "theme", {{PrefKeys::themeMode, "dark"}}, "", "dark", {{PrefKeys::themeMode, "dark"}});
-        row("theme capitals ignored", "theme", {{PrefKeys::themeMode, "Dark"}}, "", "system", {{PrefKeys::themeMode, "Dark"}});
+        row("theme capitals ignored", "theme", {{PrefKeys::themeMode, "Dark"}}, "", "system",
+            {{PrefKeys::themeMode, "Dark"}});
         row("theme set", "theme", {}, "light", "light", {{PrefKeys::themeMode, "light"}});
 
         row("auto-stop default", "autoStop", {}, "", "900", {});
-        row("auto-stop stored", "autoStop", {{PrefKeys::autoStopSeconds, "60"}}, "", "60", {{PrefKeys::autoStopSeconds, "60"}});
-        row("auto-stop letters", "autoStop", {{PrefKeys::autoStopSeconds, "abc"}}, "", "900", {{PrefKeys::autoStopSeconds, "abc"}});
-        row("auto-stop zero stored", "autoStop", {{PrefKeys::autoStopSeconds, "0"}}, "", "900", {{PrefKeys::autoStopSeconds, "0"}});
-        row("auto-stop negative stored", "autoStop", {{PrefKeys::autoStopSeconds, "-5"}}, "", "900", {{PrefKeys::autoStopSeconds, "-5"}});
+        row("auto-stop stored", "autoStop", {{PrefKeys::autoStopSeconds, "60"}}, "", "60",
+            {{PrefKeys::autoStopSeconds, "60"}});
+        row("auto-stop letters", "autoStop", {{PrefKeys::autoStopSeconds, "abc"}}, "", "900",
+            {{PrefKeys::autoStopSeconds, "abc"}});
+        row("auto-stop zero stored", "autoStop", {{PrefKeys::autoStopSeconds, "0"}}, "", "900",
+            {{PrefKeys::autoStopSeconds, "0"}});
+        row("auto-stop negative stored", "autoStop", {{PrefKeys::autoStopSeconds, "-5"}}, "", "900",
+            {{PrefKeys::autoStopSeconds, "-5"}});
         row("auto-stop set", "autoStop", {}, "1800", "1800", {{PrefKeys::autoStopSeconds, "1800"}});
         row("auto-stop set zero ignored", "autoStop", {}, "0", "900", {});
 
         row("detail default", "detailLevel", {}, "", "1", {});
-        row("detail stored 0", "detailLevel", {{PrefKeys::defaultDetailLevel, "0"}}, "", "0", {{PrefKeys::defaultDetailLevel, "0"}});
-        row("detail stored 3", "detailLevel", {{PrefKeys::defaultDetailLevel, "3"}}, "", "1", {{PrefKeys::defaultDetailLevel, "3"}});
-        row("detail stored -1", "detailLevel", {{PrefKeys::defaultDetailLevel, "-1"}}, "", "1", {{PrefKeys::defaultDetailLevel, "-1"}});
+        row("detail stored 0", "detailLevel", {{PrefKeys::defaultDetailLevel, "0"}}, "", "0",
+            {{PrefKeys::defaultDetailLevel, "0"}});
+        row("detail stored 3", "detailLevel", {{PrefKeys::defaultDetailLevel, "3"}}, "", "1",
+            {{PrefKeys::defaultDetailLevel, "3"}});
+        row("detail stored -1", "detailLevel", {{PrefKeys::defaultDetailLevel, "-1"}}, "", "1",
+            {{PrefKeys::defaultDetailLevel, "-1"}});
         row("detail set 2", "detailLevel", {}, "2", "2", {{PrefKeys::defaultDetailLevel, "2"}});
         row("detail set 5 ignored", "detailLevel", {}, "5", "1", {});
 
         row("locked default", "locked", {}, "", "true", {});
-        row("locked capitals", "locked", {{PrefKeys::detailLevelLocked, "TRUE"}}, "", "true", {{PrefKeys::detailLevelLocked, "TRUE"}});
-        row("locked false", "locked", {{PrefKeys::detailLevelLocked, "false"}}, "", "false", {{PrefKeys::detailLevelLocked, "false"}});
+        row("locked capitals", "locked", {{PrefKeys::detailLevelLocked, "TRUE"}}, "", "true",
+            {{PrefKeys::detailLevelLocked, "TRUE"}});
+        row("locked false", "locked", {{PrefKeys::detailLevelLocked, "false"}}, "", "false",
+            {{PrefKeys::detailLevelLocked, "false"}});
         row("locked set", "locked", {}, "false", "false", {{PrefKeys::detailLevelLocked, "false"}});
 
         row("summary default", "summaryLanguage", {}, "", "<none>", {});
-        row("summary stored", "summaryLanguage", {{PrefKeys::summaryLanguage, "Japanese"}}, "", "Japanese", {{PrefKeys::summaryLanguage, "Japanese"}});
-        row("summary stored empty", "summaryLanguage", {{PrefKeys::summaryLanguage, ""}}, "", "<none>", {{PrefKeys::summaryLanguage, ""}});
+        row("summary stored", "summaryLanguage", {{PrefKeys::summaryLanguage, "Japanese"}}, "", "Japanese",
+            {{PrefKeys::summaryLanguage, "Japanese"}});
+        row("summary stored empty", "summaryLanguage", {{PrefKeys::summaryLanguage, ""}}, "", "<none>",
+            {{PrefKeys::summaryLanguage, ""}});
         row("summary set", "summaryLanguage", {}, "French", "French", {{PrefKeys::summaryLanguage, "French"}});
-        row("summary set none removes", "summaryLanguage", {{PrefKeys::summaryLanguage, "Japanese"}}, "<none>", "<none>", {});
+        row("summary set none removes", "summaryLanguage", {{PrefKeys::summaryLanguage, "Japanese"}}, "<none>",
+            "<none>", {});
 
         row("recording default", "recordingLanguage", {}, "", "auto", {});
-        row("recording stored", "recordingLanguage", {{PrefKeys::recordingLanguage, "ja_JP"}}, "", "ja_JP", {{PrefKeys::recordingLanguage, "ja_JP"}});
-        row("recording unknown id", "recordingLanguage", {{PrefKeys::recordingLanguage, "cs_CZ"}}, "", "auto", {{PrefKeys::recordingLanguage, "cs_CZ"}});
+        row("recording stored", "recordingLanguage", {{PrefKeys::recordingLanguage, "ja_JP"}}, "", "ja_JP",
+            {{PrefKeys::recordingLanguage, "ja_JP"}});
+        row("recording unknown id", "recordingLanguage", {{PrefKeys::recordingLanguage, "cs_CZ"}}, "", "auto",
+            {{PrefKeys::recordingLanguage, "cs_CZ"}});
         row("recording set", "recordingLanguage", {}, "de_DE", "de_DE", {{PrefKeys::recordingLanguage, "de_DE"}});
 
         row("speed default", "playbackSpeed", {}, "", "1.0", {});
-        row("speed 1.50", "playbackSpeed", {{PrefKeys::playbackSpeed, "1.50"}}, "", "1.5", {{PrefKeys::playbackSpeed, "1.50"}});
-        row("speed 1.75", "playbackSpeed", {{PrefKeys::playbackSpeed, "1.75"}}, "", "1.0", {{PrefKeys::playbackSpeed, "1.75"}});
+        row("speed 1.50", "playbackSpeed", {{PrefKeys::playbackSpeed, "1.50"}}, "", "1.5",
+            {{PrefKeys::playbackSpeed, "1.50"}});
+        row("speed 1.75", "playbackSpeed", {{PrefKeys::playbackSpeed, "1.75"}}, "", "1.0",
+            {{PrefKeys::playbackSpeed, "1.75"}});
         row("speed cycle from 1.0", "playbackSpeed", {}, "cycle", "1.25", {{PrefKeys::playbackSpeed, "1.25"}});
-        row("speed cycle wraps", "playbackSpeed", {{PrefKeys::playbackSpeed, "2.0"}}, "cycle", "1.0", {{PrefKeys::playbackSpeed, "1.0"}});
+        row("speed cycle wraps", "playbackSpeed", {{PrefKeys::playbackSpeed, "2.0"}}, "cycle", "1.0",
+            {{PrefKeys::playbackSpeed, "1.0"}});
 
         row("mode absent, no consent", "transcriptionMode", {}, "", "whisper", {});
         row("mode absent, declined", "transcriptionMode", {{consent, "false"}}, "", "whisper", {{consent, "false"}});
@@ -207,24 +228,33 @@ private Q_SLOTS:
         row("mode migrated", "transcriptionMode", {{tm, "speechToText"}}, "", "whisper", {{tm, "whisper"}});
         row("mode stored gemini", "transcriptionMode", {{tm, "gemini"}}, "", "gemini", {{tm, "gemini"}});
         row("mode stored junk", "transcriptionMode", {{tm, "cloud"}}, "", "gemini", {{tm, "cloud"}});
-        row("mode set", "transcriptionMode", {{consent, "true"}}, "whisper", "whisper", {{tm, "whisper"}, {consent, "true"}});
+        row("mode set", "transcriptionMode", {{consent, "true"}}, "whisper", "whisper",
+            {{tm, "whisper"}, {consent, "true"}});
 
         row("sync default", "syncLanguages", {}, "", "__source__", {});
-        row("sync empty parts and repeat", "syncLanguages", {{PrefKeys::syncLanguages, ",ja,,ja,"}}, "", "ja", {{PrefKeys::syncLanguages, ",ja,,ja,"}});
-        row("sync empty text", "syncLanguages", {{PrefKeys::syncLanguages, ""}}, "", "__source__", {{PrefKeys::syncLanguages, ""}});
-        row("sync blank kept", "syncLanguages", {{PrefKeys::syncLanguages, "__source__, fr"}}, "", "__source__| fr", {{PrefKeys::syncLanguages, "__source__, fr"}});
-        row("sync set", "syncLanguages", {}, "ja|__source__|ja", "ja|__source__", {{PrefKeys::syncLanguages, "ja,__source__"}});
+        row("sync empty parts and repeat", "syncLanguages", {{PrefKeys::syncLanguages, ",ja,,ja,"}}, "", "ja",
+            {{PrefKeys::syncLanguages, ",ja,,ja,"}});
+        row("sync empty text", "syncLanguages", {{PrefKeys::syncLanguages, ""}}, "", "__source__",
+            {{PrefKeys::syncLanguages, ""}});
+        row("sync blank kept", "syncLanguages", {{PrefKeys::syncLanguages, "__source__, fr"}}, "", "__source__| fr",
+            {{PrefKeys::syncLanguages, "__source__, fr"}});
+        row("sync set", "syncLanguages", {}, "ja|__source__|ja", "ja|__source__",
+            {{PrefKeys::syncLanguages, "ja,__source__"}});
 
         row("nudge default", "nudge", {}, "", "false", {});
-        row("nudge stored", "nudge", {{PrefKeys::cloudAiNudgeDismissed, "true"}}, "", "true", {{PrefKeys::cloudAiNudgeDismissed, "true"}});
+        row("nudge stored", "nudge", {{PrefKeys::cloudAiNudgeDismissed, "true"}}, "", "true",
+            {{PrefKeys::cloudAiNudgeDismissed, "true"}});
         row("nudge dismiss", "nudge", {}, "dismiss", "true", {{PrefKeys::cloudAiNudgeDismissed, "true"}});
 
-        row("ui language stored", "appLocale", {{PrefKeys::appUiLanguage, "fr"}}, "", "fr", {{PrefKeys::appUiLanguage, "fr"}});
+        row("ui language stored", "appLocale", {{PrefKeys::appUiLanguage, "fr"}}, "", "fr",
+            {{PrefKeys::appUiLanguage, "fr"}});
         row("ui language set", "appLocale", {}, "ja", "ja", {{PrefKeys::appUiLanguage, "ja"}});
 
         row("key absent is proxy", "geminiKey", {}, "", "proxy via proxy", {});
-        row("key empty is proxy", "geminiKey", {{PrefKeys::geminiApiKey, ""}}, "", "proxy via proxy", {{PrefKeys::geminiApiKey, ""}});
-        row("key stored", "geminiKey", {{PrefKeys::geminiApiKey, "k1"}}, "", "k1 direct k1", {{PrefKeys::geminiApiKey, "k1"}});
+        row("key empty is proxy", "geminiKey", {{PrefKeys::geminiApiKey, ""}}, "", "proxy via proxy",
+            {{PrefKeys::geminiApiKey, ""}});
+        row("key stored", "geminiKey", {{PrefKeys::geminiApiKey, "k1"}}, "", "k1 direct k1",
+            {{PrefKeys::geminiApiKey, "k1"}});
         row("key set switches to direct", "geminiKey", {}, "k2", "k2 direct k2", {{PrefKeys::geminiApiKey, "k2"}});
         row("key cleared after set", "geminiKey", {}, "k2;clear", "proxy via proxy", {});
     }

@@ -1,13 +1,12 @@
+#include "cloud_account_fixture.h"
 #include "config/sync_manager.h"
 #include "config/sync_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "services/app_version_service.h"
-
-#include "cloud_account_fixture.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "services/app_version_service.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,7 +76,8 @@ private Q_SLOTS:
         QFETCH(bool, syncs);
         const DateTime last = DateTime::nowUtc().addUs(-qint64(minutesAgo) * 60 * 1000000);
         // Stored before the providers exist: the rule must wait for these, not decide on defaults.
-        runTask(secureStorage().write(PrefKeys::cloudSyncEnabled, enabled ? QStringLiteral("true") : QStringLiteral("false")));
+        runTask(secureStorage().write(PrefKeys::cloudSyncEnabled,
+                                      enabled ? QStringLiteral("true") : QStringLiteral("false")));
         if (minutesAgo >= 0)
             runTask(secureStorage().write(PrefKeys::lastSyncTimestamp, last.toIsoString()));
         if (signedIn)
@@ -100,7 +100,8 @@ private Q_SLOTS:
     void changesDuringTheSyncSurvive()
     {
         signIn();
-        MeetingNote job = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("rec"), .processing = true})));
+        MeetingNote job
+            = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("rec"), .processing = true})));
         MeetingNote starred = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("star me")})));
         MeetingNote trashed = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("trash")})));
         runTask(notes().deleteNote(*trashed.id(), false));
@@ -115,10 +116,11 @@ private Q_SLOTS:
         std::optional<SyncCoordinator::Outcome> outcome;
         auto running = storeWhenDone(coordinator.sync(), &outcome);
         QTRY_VERIFY(m_account->cloud.calls.size() > 0 && coordinator.isRunning());
-        runTask(notes().updateNote(*job.id(), MeetingNote::Changes{.transcript = QStringLiteral("final transcript"),
-                                                                   .summary = std::optional<QString>(QStringLiteral("AI summary"))}
-                                                  .merged(MeetingNote::Changes::processingEnded())
-                                                  .merged({.processing = false})));
+        runTask(notes().updateNote(*job.id(),
+                                   MeetingNote::Changes{.transcript = QStringLiteral("final transcript"),
+                                                        .summary = std::optional<QString>(QStringLiteral("AI summary"))}
+                                       .merged(MeetingNote::Changes::processingEnded())
+                                       .merged({.processing = false})));
         runTask(notes().toggleStar(*starred.id()));
         // A second request joins the running one.
         std::optional<SyncCoordinator::Outcome> joined;
@@ -212,11 +214,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("1.2 = 1.2.0") << "1.2" << "1.2.0" << 0;
-        QTest::newRow("1.10.0 > 1.9.9") << "1.10.0" << "1.9.9" << 1;
-        QTest::newRow("2.0.0 > 1.99.99") << "2.0.0" << "1.99.99" << 1;
-        QTest::newRow("fourth piece ignored") << "1.2.3.9" << "1.2.3.1" << 0;
-        QTest::newRow("3-beta counts 0") << "1.2.3-beta" << "1.2.0" << 0;
+        QTest::newRow("1.2 = 1.2.0") << "1.2"
+                                     << "1.2.0" << 0;
+        QTest::newRow("1.10.0 > 1.9.9") << "1.10.0"
+                                        << "1.9.9" << 1;
+        QTest::newRow("2.0.0 > 1.99.99") << "2.0.0"
+                                         << "1.99.99" << 1;
+        QTest::newRow("fourth piece ignored") << "1.2.3.9"
+                                              << "1.2.3.1" << 0;
+        QTest::newRow("3-beta counts 0") << "1.2.3-beta"
+                                         << "1.2.0" << 0;
     }
     void compareSemver()
     {

@@ -1,5 +1,5 @@
-#include "core/utils/deployment.h"
 #include "config/whisper_providers.h"
+#include "core/utils/deployment.h"
 #include "coro_test.h"
 #include "model_server_fixture.h"
 
@@ -27,10 +27,7 @@ class WhisperDownloadNotifierTest : public QObject
 private Q_SLOTS:
     void init() { m_env = std::make_unique<ModelServerFixture>(); }
 
-    void cleanup()
-    {
-        m_env.reset();
-    }
+    void cleanup() { m_env.reset(); }
 
     void startsFromTheFileOnDisk()
     {

@@ -73,24 +73,59 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("allowed");
 
-        QTest::newRow("services→config") << "services/x.cpp" << "#include \"config/note_providers.h\"\n" << false;
-        QTest::newRow("services→data") << "services/x.cpp" << "#include \"data/models/meeting_note.h\"\n" << true;
-        QTest::newRow("data→services") << "data/repositories/x.cpp" << "#include \"services/ai_service.h\"\n" << false;
-        QTest::newRow("data→config") << "data/x.h" << "  #  include \"config/job_run.h\"\n" << false;
-        QTest::newRow("core→data") << "core/utils/x.h" << "#include \"data/models/meeting_note.h\"\n" << false;
-        QTest::newRow("core→presentation") << "core/x.h" << "#include \"presentation/shared/x.h\"\n" << false;
-        QTest::newRow("config→presentation") << "config/x.cpp" << "#include \"presentation/shared/x.h\"\n" << false;
-        QTest::newRow("config→services") << "config/x.cpp" << "#include \"services/ai_service.h\"\n" << true;
-        QTest::newRow("core QtWidgets/") << "core/x.h" << "#include <QtWidgets/QWidget>\n" << false;
-        QTest::newRow("core QtWidgets") << "core/x.h" << "#include <QtWidgets>\n" << false;
-        QTest::newRow("services QLabel") << "services/x.cpp" << "#include <QLabel>\n" << false;
-        QTest::newRow("config QApplication") << "config/x.cpp" << "#include <QApplication>\n" << false;
-        QTest::newRow("core QObject") << "core/x.h" << "#include <QObject>\n" << true;
-        QTest::newRow("core QGuiApplication") << "core/x.h" << "#include <QGuiApplication>\n" << true;
-        QTest::newRow("presentation QWidget") << "presentation/x.h" << "#include <QWidget>\n" << true;
-        QTest::newRow("entry QtWidgets") << "norvel_entry.cpp" << "#include <QtWidgets/QWidget>\n" << true;
-        QTest::newRow("entry→presentation") << "norvel_entry.cpp" << "#include \"presentation/shared/x.h\"\n" << true;
-        QTest::newRow("unknown folder") << "misc/x.h" << "" << false;
+        QTest::newRow("services→config") << "services/x.cpp"
+                                         << "#include \"config/note_providers.h\"\n"
+                                         << false;
+        QTest::newRow("services→data") << "services/x.cpp"
+                                       << "#include \"data/models/meeting_note.h\"\n"
+                                       << true;
+        QTest::newRow("data→services") << "data/repositories/x.cpp"
+                                       << "#include \"services/ai_service.h\"\n"
+                                       << false;
+        QTest::newRow("data→config") << "data/x.h"
+                                     << "  #  include \"config/job_run.h\"\n"
+                                     << false;
+        QTest::newRow("core→data") << "core/utils/x.h"
+                                   << "#include \"data/models/meeting_note.h\"\n"
+                                   << false;
+        QTest::newRow("core→presentation") << "core/x.h"
+                                           << "#include \"presentation/shared/x.h\"\n"
+                                           << false;
+        QTest::newRow("config→presentation") << "config/x.cpp"
+                                             << "#include \"presentation/shared/x.h\"\n"
+                                             << false;
+        QTest::newRow("config→services") << "config/x.cpp"
+                                         << "#include \"services/ai_service.h\"\n"
+                                         << true;
+        QTest::newRow("core QtWidgets/") << "core/x.h"
+                                         << "#include <QtWidgets/QWidget>\n"
+                                         << false;
+        QTest::newRow("core QtWidgets") << "core/x.h"
+                                        << "#include <QtWidgets>\n"
+                                        << false;
+        QTest::newRow("services QLabel") << "services/x.cpp"
+                                         << "#include <QLabel>\n"
+                                         << false;
+        QTest::newRow("config QApplication") << "config/x.cpp"
+                                             << "#include <QApplication>\n"
+                                             << false;
+        QTest::newRow("core QObject") << "core/x.h"
+                                      << "#include <QObject>\n"
+                                      << true;
+        QTest::newRow("core QGuiApplication") << "core/x.h"
+                                              << "#include <QGuiApplication>\n"
+                                              << true;
+        QTest::newRow("presentation QWidget") << "presentation/x.h"
+                                              << "#include <QWidget>\n"
+                                              << true;
+        QTest::newRow("entry QtWidgets") << "norvel_entry.cpp"
+                                         << "#include <QtWidgets/QWidget>\n"
+                                         << true;
+        QTest::newRow("entry→presentation") << "norvel_entry.cpp"
+                                            << "#include \"presentation/shared/x.h\"\n"
+                                            << true;
+        QTest::newRow("unknown folder") << "misc/x.h"
+                                        << "" << false;
     }
 
     void checkerCatchesCrossings()

@@ -1,12 +1,10 @@
-#include "services/admin_notice_service.h"
-
-#include "services/document_store.h"
-
 #include "cloud_account_fixture.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "notice_fixtures.h"
 #include "recording_url_launcher.h"
+#include "services/admin_notice_service.h"
+#include "services/document_store.h"
 
 #include <QtTest>
 

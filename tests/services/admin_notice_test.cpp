@@ -1,6 +1,5 @@
-#include "services/admin_notice.h"
-
 #include "core/utils/clock.h"
+#include "services/admin_notice.h"
 #include "services/doc_timestamp.h"
 
 #include <QtTest>
@@ -32,7 +31,10 @@ class AdminNoticeTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { Clock::setOverride([] { return now; }); }
+    void init()
+    {
+        Clock::setOverride([] { return now; });
+    }
     void cleanup() { Clock::reset(); }
 
     void readsTheRecord()
@@ -41,8 +43,8 @@ private Q_SLOTS:
         m.insert(QStringLiteral("expires_at"), QStringLiteral("2030-01-01T00:00:00Z"));
         m.insert(QStringLiteral("published_at"), QVariant::fromValue(DocTimestamp{1700000000, 0}));
         m.insert(QStringLiteral("action_url"), QStringLiteral("https://example.org/x"));
-        m.insert(QStringLiteral("titleByLang"), QVariantMap{{QStringLiteral("ja"), QStringLiteral("題")},
-                                                            {QStringLiteral("fr"), 7}});
+        m.insert(QStringLiteral("titleByLang"),
+                 QVariantMap{{QStringLiteral("ja"), QStringLiteral("題")}, {QStringLiteral("fr"), 7}});
         m.insert(QStringLiteral("bodyByLang"), QStringLiteral("not a map"));
         m.insert(QStringLiteral("target_version"), QStringLiteral("2.0.0"));
         const auto n = AdminNotice::fromFirestore(m);
@@ -55,7 +57,8 @@ private Q_SLOTS:
         QCOMPARE(n->actionUrl, std::optional<QString>(QStringLiteral("https://example.org/x")));
         QCOMPARE(n->titleByLang.size(), 1); // the number is dropped
         QVERIFY(n->bodyByLang.isEmpty());
-        QCOMPARE(AdminNotice::fromFirestore(with(base(), QStringLiteral("published_at"), QStringLiteral("2025-03-09T14:05:00Z")))
+        QCOMPARE(AdminNotice::fromFirestore(
+                     with(base(), QStringLiteral("published_at"), QStringLiteral("2025-03-09T14:05:00Z")))
                      ->publishedAt->toEpochUs(),
                  DateTime::utc(2025, 3, 9, 14, 5).toEpochUs());
         QVERIFY(!AdminNotice::fromFirestore(with(base(), QStringLiteral("published_at"), 12))->publishedAt);
@@ -97,7 +100,8 @@ private Q_SLOTS:
         for (const auto &[key, value] : wrong)
             QVERIFY_THROWS_EXCEPTION(AdminNoticeFormatError, AdminNotice::fromFirestore(with(base(), key, value)));
         // An unparsable expiry is no expiry.
-        QVERIFY(!AdminNotice::fromFirestore(with(base(), QStringLiteral("expires_at"), QStringLiteral("soon")))->expiresAt);
+        QVERIFY(
+            !AdminNotice::fromFirestore(with(base(), QStringLiteral("expires_at"), QStringLiteral("soon")))->expiresAt);
     }
 
     void expiryAndStaleness()

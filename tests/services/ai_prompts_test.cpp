@@ -44,16 +44,16 @@ private slots:
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("goldenName");
 
-        QTest::newRow("audio auto standard") << AiPrompts::audioAnalysis(QStringLiteral("Auto-detect"), 1)
-                                             << "audio_auto_standard";
+        QTest::newRow("audio auto standard")
+            << AiPrompts::audioAnalysis(QStringLiteral("Auto-detect"), 1) << "audio_auto_standard";
         QTest::newRow("audio level 7 reads as standard")
             << AiPrompts::audioAnalysis(QStringLiteral("Auto-detect"), 7) << "audio_auto_standard";
         QTest::newRow("audio negative level reads as standard")
             << AiPrompts::audioAnalysis(QStringLiteral("Auto-detect"), -1) << "audio_auto_standard";
-        QTest::newRow("audio japanese essential") << AiPrompts::audioAnalysis(QStringLiteral("Japanese"), 0)
-                                                  << "audio_japanese_essential";
-        QTest::newRow("audio english full") << AiPrompts::audioAnalysis(QStringLiteral("English"), 2)
-                                            << "audio_english_full";
+        QTest::newRow("audio japanese essential")
+            << AiPrompts::audioAnalysis(QStringLiteral("Japanese"), 0) << "audio_japanese_essential";
+        QTest::newRow("audio english full")
+            << AiPrompts::audioAnalysis(QStringLiteral("English"), 2) << "audio_english_full";
 
         QTest::newRow("transcript auto, no tags")
             << AiPrompts::transcriptAnalysis(QStringLiteral("Auto-detect"), 1, {}, kTranscript)
@@ -61,28 +61,24 @@ private slots:
         QTest::newRow("transcript level 5 reads as standard")
             << AiPrompts::transcriptAnalysis(QStringLiteral("Auto-detect"), 5, {}, kTranscript)
             << "transcript_auto_standard_no_tags";
-        QTest::newRow("transcript german essential with tags")
-            << AiPrompts::transcriptAnalysis(QStringLiteral("German"), 0,
-                                             {QStringLiteral("q3-budget"), QStringLiteral("hiring")}, kTranscript)
-            << "transcript_german_essential_tags";
-        QTest::newRow("transcript french full, one tag")
-            << AiPrompts::transcriptAnalysis(QStringLiteral("French"), 2, {QStringLiteral("roadmap")},
-                                             QStringLiteral("Bonjour."))
-            << "transcript_french_full_one_tag";
+        QTest::newRow("transcript german essential with tags") << AiPrompts::transcriptAnalysis(
+            QStringLiteral("German"), 0, {QStringLiteral("q3-budget"), QStringLiteral("hiring")}, kTranscript)
+                                                               << "transcript_german_essential_tags";
+        QTest::newRow("transcript french full, one tag") << AiPrompts::transcriptAnalysis(
+            QStringLiteral("French"), 2, {QStringLiteral("roadmap")}, QStringLiteral("Bonjour."))
+                                                         << "transcript_french_full_one_tag";
 
-        QTest::newRow("analysis translation")
-            << AiPrompts::analysisTranslation(
-                   QStringLiteral("Spanish"),
-                   analysis(QStringLiteral("Weekly sync"), QStringLiteral("We agreed on {{language}}."),
-                            {QStringLiteral("sprint"), QStringLiteral("planning")}, QStringLiteral("standup"),
-                            {{QStringLiteral("decision"), QStringLiteral("Ship Friday")},
-                             {QStringLiteral("action"), QStringLiteral("Ana writes notes")}}))
-            << "analysis_translation_full";
-        QTest::newRow("analysis translation without tags and points")
-            << AiPrompts::analysisTranslation(
-                   QStringLiteral("Korean"),
-                   analysis(QStringLiteral("T"), QStringLiteral("S"), {}, QStringLiteral("other"), {}))
-            << "analysis_translation_empty";
+        QTest::newRow("analysis translation") << AiPrompts::analysisTranslation(
+            QStringLiteral("Spanish"),
+            analysis(QStringLiteral("Weekly sync"), QStringLiteral("We agreed on {{language}}."),
+                     {QStringLiteral("sprint"), QStringLiteral("planning")}, QStringLiteral("standup"),
+                     {{QStringLiteral("decision"), QStringLiteral("Ship Friday")},
+                      {QStringLiteral("action"), QStringLiteral("Ana writes notes")}}))
+                                              << "analysis_translation_full";
+        QTest::newRow("analysis translation without tags and points") << AiPrompts::analysisTranslation(
+            QStringLiteral("Korean"),
+            analysis(QStringLiteral("T"), QStringLiteral("S"), {}, QStringLiteral("other"), {}))
+                                                                      << "analysis_translation_empty";
 
         QTest::newRow("transcript translation keeps Auto-detect as a name")
             << AiPrompts::transcriptTranslation(QStringLiteral("Auto-detect"), kTranscript)
@@ -105,8 +101,9 @@ private slots:
 
     void fillIsOnePass()
     {
-        QCOMPARE(AiPrompts::fill(QStringLiteral("a {{x}} b {{y}} {{z}}"),
-                                 {{QStringLiteral("x"), QStringLiteral("{{y}}")}, {QStringLiteral("y"), QStringLiteral("Y")}}),
+        QCOMPARE(AiPrompts::fill(
+                     QStringLiteral("a {{x}} b {{y}} {{z}}"),
+                     {{QStringLiteral("x"), QStringLiteral("{{y}}")}, {QStringLiteral("y"), QStringLiteral("Y")}}),
                  QStringLiteral("a {{y}} b Y {{z}}"));
     }
 };

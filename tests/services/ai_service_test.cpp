@@ -1,4 +1,7 @@
 #include "core/utils/deployment.h"
+#include "coro_test.h"
+#include "fake_http_server.h"
+#include "log_capture.h"
 #include "services/ai_exceptions.h"
 #include "services/ai_prompts.h"
 #include "services/ai_service.h"
@@ -6,10 +9,6 @@
 #include "services/cloud_auth.h"
 #include "services/cloud_functions_client.h"
 #include "services/telemetry_service.h"
-
-#include "coro_test.h"
-#include "fake_http_server.h"
-#include "log_capture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,11 +35,12 @@ const QByteArray kAudio = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByte
 
 HttpResponse geminiAnswer(const QString &text, const QString &finishReason = QStringLiteral("STOP"))
 {
-    const QJsonObject candidate{
-        {"content", QJsonObject{{"role", "model"},
-                                {"parts", QJsonArray{QJsonObject{{"text", "thinking..."}, {"thought", true}},
-                                                     QJsonObject{{"text", text}}}}}},
-        {"finishReason", finishReason}};
+    const QJsonObject candidate{{"content",
+                                 QJsonObject{{"role", "model"},
+                                             {"parts",
+                                              QJsonArray{QJsonObject{{"text", "thinking..."}, {"thought", true}},
+                                                         QJsonObject{{"text", text}}}}}},
+                                {"finishReason", finishReason}};
     return HttpResponse::json(QJsonObject{{"candidates", QJsonArray{candidate}}});
 }
 
@@ -49,8 +49,8 @@ HttpResponse proxyAnswer(const QJsonValue &result)
     return HttpResponse::json(QJsonObject{{"result", result}});
 }
 
-const QString kAnalysis = (
-    j("{'transcript':'Speaker 1: hi','title':'Sync','summary':'Short.','tags':['a','b'],'category':'standup','points':[{'type':'action','text':'Do'}],'participants':['Speaker 1']}"));
+const QString kAnalysis = (j(
+    "{'transcript':'Speaker 1: hi','title':'Sync','summary':'Short.','tags':['a','b'],'category':'standup','points':[{'type':'action','text':'Do'}],'participants':['Speaker 1']}"));
 
 AiResult sourceAnalysis()
 {
@@ -136,8 +136,9 @@ private slots:
         Deployment::reload();
         TelemetryService::instance().resetForTesting();
         runTask(TelemetryService::instance().init());
-        AppVersionService::instance().setPackageInfoReaderForTesting(
-            [] { return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")}; });
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
+        });
         CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"),
                                          QString(), std::numeric_limits<qint64>::max());
         m_ai = std::make_unique<AiService>();
@@ -234,9 +235,12 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("processAudio") << "processAudio"
                                       << "AI service not configured. Please set your AI API key in Settings.";
-        QTest::newRow("reAnalyze") << "reAnalyze" << "AI service not configured. Please set your AI API key in Settings.";
-        QTest::newRow("translate") << "translate" << "AI service not configured.";
-        QTest::newRow("translateTranscript") << "translateTranscript" << "AI service not configured.";
+        QTest::newRow("reAnalyze") << "reAnalyze"
+                                   << "AI service not configured. Please set your AI API key in Settings.";
+        QTest::newRow("translate") << "translate"
+                                   << "AI service not configured.";
+        QTest::newRow("translateTranscript") << "translateTranscript"
+                                             << "AI service not configured.";
     }
 
     void directNotConfigured()
@@ -251,8 +255,9 @@ private slots:
     {
         useDirect();
         const QString path = m_home->filePath(QStringLiteral("gone.wav"));
-        QCOMPARE(failureOf([](QCoro::Task<AiResult> t) -> QCoro::Task<void> { co_await std::move(t); }(
-                     m_ai->processAudio(path, QStringLiteral("English")))),
+        QCOMPARE(failureOf([](QCoro::Task<AiResult> t) -> QCoro::Task<void> {
+                     co_await std::move(t);
+                 }(m_ai->processAudio(path, QStringLiteral("English")))),
                  QStringLiteral("Audio file not found: ") + path);
         QCOMPARE(m_server->requestCount(), 0);
     }
@@ -286,8 +291,9 @@ private slots:
         f.close();
         QVERIFY(AiService::requestBytesFor(bytes) <= AiService::maxRequestBytes || refused);
         m_server->setFallback([](const HttpRequest &) { return HttpResponse::json(QJsonObject{}, 500); });
-        const QString error = failureOf([](QCoro::Task<AiResult> t) -> QCoro::Task<void> { co_await std::move(t); }(
-            m_ai->processAudio(path, QStringLiteral("English"))));
+        const QString error = failureOf([](QCoro::Task<AiResult> t) -> QCoro::Task<void> {
+            co_await std::move(t);
+        }(m_ai->processAudio(path, QStringLiteral("English"))));
         if (refused) {
             QVERIFY2(error.startsWith(QStringLiteral("Audio too large for one AI request: ")), qPrintable(error));
             QVERIFY(error.endsWith(QStringLiteral("the service accepts at most 20 MB")));
@@ -342,8 +348,9 @@ private slots:
         QCOMPARE(r.title, QStringLiteral("Sync"));
         QCOMPARE(r.participants, QStringList{"Speaker 1"});
         QCOMPARE(r.tier, std::optional<QString>(QStringLiteral("byo")));
-        QCOMPARE(cap.lines().value(0), QStringLiteral("[AiService] Processing audio: ") + path + " ("
-                                           + QString::number(kAudio.size()) + " bytes), lang=Japanese");
+        QCOMPARE(cap.lines().value(0),
+                 QStringLiteral("[AiService] Processing audio: ") + path + " (" + QString::number(kAudio.size())
+                     + " bytes), lang=Japanese");
         QCOMPARE(cap.lines().value(1), QStringLiteral("[AiService] Response received: ") + kAnalysis.left(200) + "...");
     }
 
@@ -369,7 +376,8 @@ private slots:
         const AiResult tr = runTask(m_ai->translate(sourceAnalysis(), QStringLiteral("German")));
         QCOMPARE(bodies.last()["contents"][0]["parts"][0]["text"].toString(),
                  AiPrompts::analysisTranslation(QStringLiteral("German"), sourceAnalysis()));
-        QCOMPARE(bodies.last()["generationConfig"].toObject()["responseMimeType"].toString(), QStringLiteral("application/json"));
+        QCOMPARE(bodies.last()["generationConfig"].toObject()["responseMimeType"].toString(),
+                 QStringLiteral("application/json"));
         QCOMPARE(tr.transcript, QStringLiteral("Original transcript"));
         QCOMPARE(tr.title, QStringLiteral("Sync"));
         QCOMPARE(tr.tier, std::optional<QString>(QStringLiteral("byo")));
@@ -380,13 +388,17 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "  Hallo zusammen.\n[00:30] Weiter.  " << "Hallo zusammen.\n[00:30] Weiter.";
-        QTest::newRow("json lines") << j("[{'speaker':'Speaker 1','text':'Hallo'},{'text':'Nur Text'},{'speaker':'S'},'Zeile',5]")
+        QTest::newRow("plain") << "  Hallo zusammen.\n[00:30] Weiter.  "
+                               << "Hallo zusammen.\n[00:30] Weiter.";
+        QTest::newRow("json lines") << j(
+            "[{'speaker':'Speaker 1','text':'Hallo'},{'text':'Nur Text'},{'speaker':'S'},'Zeile',5]")
                                     << "Speaker 1: Hallo\nNur Text\nZeile";
         QTest::newRow("json string") << j("'Hallo \\\"Welt\\\"\\nZweite'") << "Hallo \"Welt\"\nZweite";
         QTest::newRow("json object stays") << j("{'text':'x'}") << j("{'text':'x'}");
-        QTest::newRow("fenced") << "```text\nHallo\nWelt\n```" << "Hallo\nWelt";
-        QTest::newRow("broken json stays") << "[not json" << "[not json";
+        QTest::newRow("fenced") << "```text\nHallo\nWelt\n```"
+                                << "Hallo\nWelt";
+        QTest::newRow("broken json stays") << "[not json"
+                                           << "[not json";
     }
 
     void directTranscriptTranslation()
@@ -404,17 +416,22 @@ private slots:
         QVERIFY(!body["generationConfig"].toObject().contains("responseMimeType"));
         QVERIFY(cap.contains(QStringLiteral("[AiService] Translating transcript (10 chars) → German")));
         if (QTest::currentDataTag() == QByteArray("json lines"))
-            QVERIFY(cap.contains(QStringLiteral("[AiService] translateTranscript: recovered 3 lines from JSON-leak response")));
+            QVERIFY(cap.contains(
+                QStringLiteral("[AiService] translateTranscript: recovered 3 lines from JSON-leak response")));
     }
 
     void directEmptyAnswers_data()
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("error");
-        QTest::newRow("processAudio") << "processAudio" << "Empty response from AI";
-        QTest::newRow("reAnalyze") << "reAnalyze" << "Empty response from AI";
-        QTest::newRow("translate") << "translate" << "Empty response";
-        QTest::newRow("translateTranscript") << "translateTranscript" << "Empty translation response";
+        QTest::newRow("processAudio") << "processAudio"
+                                      << "Empty response from AI";
+        QTest::newRow("reAnalyze") << "reAnalyze"
+                                   << "Empty response from AI";
+        QTest::newRow("translate") << "translate"
+                                   << "Empty response";
+        QTest::newRow("translateTranscript") << "translateTranscript"
+                                             << "Empty translation response";
     }
 
     void directEmptyAnswers()
@@ -442,15 +459,17 @@ private slots:
         useDirect();
         m_server->route("POST", kGeminiPath, [](const HttpRequest &) {
             return HttpResponse::json(
-                QJsonObject{{"error", QJsonObject{{"code", 400},
-                                                  {"message", "API key not valid: TESTKEY123. Please pass a valid API key."},
-                                                  {"status", "INVALID_ARGUMENT"}}}},
+                QJsonObject{{"error",
+                             QJsonObject{{"code", 400},
+                                         {"message", "API key not valid: TESTKEY123. Please pass a valid API key."},
+                                         {"status", "INVALID_ARGUMENT"}}}},
                 400);
         });
         LogCapture cap;
         const QString err = failureOf(runOp(QStringLiteral("processAudio")));
-        QCOMPARE(err, QStringLiteral("Gemini API error 400 (INVALID_ARGUMENT): API key not valid: ***. Please pass a "
-                                     "valid API key."));
+        QCOMPARE(err,
+                 QStringLiteral("Gemini API error 400 (INVALID_ARGUMENT): API key not valid: ***. Please pass a "
+                                "valid API key."));
         QVERIFY(cap.contains(QStringLiteral("[AiService] Error: ") + err));
         QVERIFY(!cap.lines().join('\n').contains(kKey));
         const QString daily = everythingLogged();
@@ -485,19 +504,25 @@ private slots:
         QCOMPARE(seen[0].header("authorization"), QByteArray("Bearer IDTOKEN"));
         QVERIFY(seen[0].header("content-type").startsWith("application/json"));
         QJsonObject data = seen[0].json()["data"].toObject();
-        QCOMPARE(data, (QJsonObject{{"action", "processAudio"},
-                                    {"audioBase64", QString::fromLatin1(kAudio.toBase64())},
-                                    {"audioMimeType", "audio/wav"},
-                                    {"language", "Auto-detect"},
-                                    {"appVersion", "1.2.3+45"}}));
+        QCOMPARE(data,
+                 (QJsonObject{{"action", "processAudio"},
+                              {"audioBase64", QString::fromLatin1(kAudio.toBase64())},
+                              {"audioMimeType", "audio/wav"},
+                              {"language", "Auto-detect"},
+                              {"appVersion", "1.2.3+45"}}));
         QCOMPARE(audio.transcript, QStringLiteral("Speaker 1: hi"));
         QCOMPARE(audio.participants, QStringList{"Speaker 1"});
         QCOMPARE(audio.tier, std::optional<QString>(QStringLiteral("pro")));
 
-        const AiResult re = runTask(m_ai->reAnalyze(QStringLiteral("mine"), 0, {QStringLiteral("t1")}, QStringLiteral("English")));
+        const AiResult re
+            = runTask(m_ai->reAnalyze(QStringLiteral("mine"), 0, {QStringLiteral("t1")}, QStringLiteral("English")));
         QCOMPARE(seen[1].json()["data"].toObject(),
-                 (QJsonObject{{"action", "reAnalyze"}, {"transcript", "mine"}, {"language", "English"},
-                              {"detailLevel", 0}, {"knownTags", QJsonArray{"t1"}}, {"appVersion", "1.2.3+45"}}));
+                 (QJsonObject{{"action", "reAnalyze"},
+                              {"transcript", "mine"},
+                              {"language", "English"},
+                              {"detailLevel", 0},
+                              {"knownTags", QJsonArray{"t1"}},
+                              {"appVersion", "1.2.3+45"}}));
         QCOMPARE(re.transcript, QStringLiteral("mine"));
         QCOMPARE(re.participants, QStringList());
         QCOMPARE(re.title, QStringLiteral("Sync"));
@@ -510,8 +535,11 @@ private slots:
         QCOMPARE(seen[3].json()["data"].toObject(),
                  (QJsonObject{{"action", "translate"},
                               {"sourceAnalysis",
-                               QJsonObject{{"transcript", "Original transcript"}, {"title", "Title"}, {"summary", "Summary"},
-                                           {"tags", QJsonArray{"x", "y"}}, {"category", "lecture"},
+                               QJsonObject{{"transcript", "Original transcript"},
+                                           {"title", "Title"},
+                                           {"summary", "Summary"},
+                                           {"tags", QJsonArray{"x", "y"}},
+                                           {"category", "lecture"},
                                            {"points", QJsonArray{QJsonObject{{"type", "decision"}, {"text", "Yes"}}}}}},
                               {"language", "German"},
                               {"appVersion", "1.2.3+45"}}));
@@ -521,7 +549,9 @@ private slots:
         QCOMPARE(runTask(m_ai->translateTranscript(QStringLiteral("Hi"), QStringLiteral("German"))),
                  QStringLiteral("Übersetzt"));
         QCOMPARE(seen[4].json()["data"].toObject(),
-                 (QJsonObject{{"action", "translateTranscript"}, {"transcript", "Hi"}, {"language", "German"},
+                 (QJsonObject{{"action", "translateTranscript"},
+                              {"transcript", "Hi"},
+                              {"language", "German"},
                               {"appVersion", "1.2.3+45"}}));
     }
 
@@ -530,10 +560,12 @@ private slots:
         m_ai->useProxy = true;
         AppVersionService::instance().setPackageInfoReaderForTesting(
             []() -> AppVersionService::PackageInfo { throw std::runtime_error("no package info"); });
-        m_server->route("POST", kProxyPath,
-                        [](const HttpRequest &) { return proxyAnswer(QJsonObject{{"text", "Hallo"}}); });
+        m_server->route("POST", kProxyPath, [](const HttpRequest &) {
+            return proxyAnswer(QJsonObject{{"text", "Hallo"}});
+        });
         LogCapture cap;
-        QCOMPARE(runTask(m_ai->translateTranscript(QStringLiteral("Hi"), QStringLiteral("German"))), QStringLiteral("Hallo"));
+        QCOMPARE(runTask(m_ai->translateTranscript(QStringLiteral("Hi"), QStringLiteral("German"))),
+                 QStringLiteral("Hallo"));
         QVERIFY(!m_server->lastRequest().json()["data"].toObject().contains("appVersion"));
         QVERIFY(cap.contains(QStringLiteral("[AiService] could not read app version: no package info")));
     }
@@ -546,7 +578,8 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString signIn = CloudAiSignInRequiredException().message();
         QTest::newRow("unauthenticated") << "reAnalyze" << 401
-                                         << j("{'error':{'status':'UNAUTHENTICATED','message':'no'}}").toUtf8() << signIn;
+                                         << j("{'error':{'status':'UNAUTHENTICATED','message':'no'}}").toUtf8()
+                                         << signIn;
         QTest::newRow("bare 401") << "processAudio" << 401 << QByteArray("Unauthorized") << signIn;
         QTest::newRow("transcript unauthenticated") << "translateTranscript" << 401 << QByteArray() << signIn;
         QTest::newRow("internal") << "translate" << 500
@@ -560,8 +593,8 @@ private slots:
                                               << "AI service returned an unexpected shape: String";
         QTest::newRow("empty text") << "reAnalyze" << 200 << j("{'result':{'tier':'pro'}}").toUtf8()
                                     << "Empty response from the AI service";
-        QTest::newRow("empty transcript text") << "translateTranscript" << 200
-                                               << j("{'result':{'text':''}}").toUtf8() << "Empty translation from proxy";
+        QTest::newRow("empty transcript text")
+            << "translateTranscript" << 200 << j("{'result':{'text':''}}").toUtf8() << "Empty translation from proxy";
         QTest::newRow("text not json") << "translate" << 200 << j("{'result':{'text':'[1]'}}").toUtf8()
                                        << "AI response is not a JSON object but List";
     }

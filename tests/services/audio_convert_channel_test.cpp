@@ -1,13 +1,12 @@
+#include "audio_fixtures.h"
 #include "core/utils/platform_channels.h"
+#include "coro_test.h"
+#include "file_mode.h"
+#include "log_capture.h"
 #include "services/audio_convert_channel.h"
 #include "services/m4a_encoder.h"
 #include "services/media_codecs.h"
 #include "services/wav_writer.h"
-
-#include "audio_fixtures.h"
-#include "coro_test.h"
-#include "file_mode.h"
-#include "log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,12 +116,14 @@ private slots:
         const QString out = path(QString("m4a_chunk_1_%1.m4a").arg(QTest::currentDataTag()).replace(' ', '_'));
         {
             ScopedUmask typical(022);
-            const QVariant answer = runTask(AudioConvertChannel::handle("segmentM4a", cutArgs(fromWav ? m_wav : m_m4a, out, start, end)));
+            const QVariant answer
+                = runTask(AudioConvertChannel::handle("segmentM4a", cutArgs(fromWav ? m_wav : m_m4a, out, start, end)));
             QCOMPARE(answer, QVariant(true));
         }
         QCOMPARE(fileMode(out), 0600);
-        QCOMPARE(AudioFixtures::run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                                "stream=codec_name", "-of", "csv=p=0", out}),
+        QCOMPARE(AudioFixtures::run("ffprobe",
+                                    {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
+                                     "-of", "csv=p=0", out}),
                  QString("aac"));
         // The start is exact for every reader. The end is exact in the file's edit list; a reader that
         // ignores the list's end (FFmpeg's, for one) plays at most the rest of the last AAC frame.
@@ -154,12 +155,14 @@ private slots:
         stale.close();
         {
             ScopedUmask typical(022);
-            const QVariant answer = runTask(AudioConvertChannel::handle("convertWavToM4a", QVariantMap{{"inputPath", m_wav}, {"outputPath", out}}));
+            const QVariant answer = runTask(
+                AudioConvertChannel::handle("convertWavToM4a", QVariantMap{{"inputPath", m_wav}, {"outputPath", out}}));
             QCOMPARE(answer, QVariant(true));
         }
         QCOMPARE(fileMode(out), 0600);
-        QCOMPARE(AudioFixtures::run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                                "stream=codec_name", "-of", "csv=p=0", out}),
+        QCOMPARE(AudioFixtures::run("ffprobe",
+                                    {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
+                                     "-of", "csv=p=0", out}),
                  QString("aac"));
         QVERIFY(QFileInfo(out).size() < QFileInfo(m_wav).size() / 2);
         const QByteArray pcm = decode(out);
@@ -178,13 +181,17 @@ private slots:
         QTest::addColumn<QString>("logged");
         const QString out = "m4a_chunk_9_0.m4a";
         QTest::newRow("missing input") << "segmentM4a" << cutArgs("missing.m4a", out, 0.0, 1.0) << "Input not found";
-        QTest::newRow("not audio") << "segmentM4a" << cutArgs("notes.txt", out, 0.0, 1.0) << "Cannot open the audio file";
-        QTest::newRow("range past the end") << "segmentM4a" << cutArgs("src", out, 25.0, 30.0) << "No audio in this range";
+        QTest::newRow("not audio") << "segmentM4a" << cutArgs("notes.txt", out, 0.0, 1.0)
+                                   << "Cannot open the audio file";
+        QTest::newRow("range past the end")
+            << "segmentM4a" << cutArgs("src", out, 25.0, 30.0) << "No audio in this range";
         QTest::newRow("empty range") << "segmentM4a" << cutArgs("src", out, 3.0, 3.0) << "Invalid range";
         QTest::newRow("seconds as text") << "segmentM4a" << cutArgs("src", out, "0", 1.0) << "malformed arguments";
-        QTest::newRow("no output path") << "convertWavToM4a" << QVariantMap{{"inputPath", "wav"}} << "malformed arguments";
-        QTest::newRow("convert not audio") << "convertWavToM4a" << QVariantMap{{"inputPath", "notes.txt"}, {"outputPath", out}}
-                                           << "Cannot open the audio file";
+        QTest::newRow("no output path") << "convertWavToM4a" << QVariantMap{{"inputPath", "wav"}}
+                                        << "malformed arguments";
+        QTest::newRow("convert not audio")
+            << "convertWavToM4a" << QVariantMap{{"inputPath", "notes.txt"}, {"outputPath", out}}
+            << "Cannot open the audio file";
     }
     void failuresAnswerFalse()
     {
@@ -202,7 +209,8 @@ private slots:
         }
         LogCapture log;
         QCOMPARE(runTask(AudioConvertChannel::handle(method, args)), QVariant(false));
-        QVERIFY2(log.contains("[AudioConvert] " + method + " failed: " + logged) || log.contains("[AudioConvert] " + method + ": " + logged),
+        QVERIFY2(log.contains("[AudioConvert] " + method + " failed: " + logged)
+                     || log.contains("[AudioConvert] " + method + ": " + logged),
                  qPrintable(log.lines().join('\n')));
         QVERIFY(!QFile::exists(path("m4a_chunk_9_0.m4a")));
         QVERIFY(leftovers().isEmpty());

@@ -1,12 +1,12 @@
-#include "services/audio_decoder.h"
-
 #include "coro_test.h"
+#include "services/audio_decoder.h"
 #include "services/m4a_encoder.h"
 #include "services/wav_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <cmath>
 
 using namespace norvel;

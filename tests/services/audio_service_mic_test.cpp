@@ -94,8 +94,8 @@ private Q_SLOTS:
         QVERIFY(path);
         QVERIFY(path->endsWith(".m4a"));
         QCOMPARE(fileMode(*path), 0600);
-        const QString probe = AudioFixtures::run(
-            "ffprobe", {"-v", "error", "-show_streams", "-show_format", "-of", "json", *path});
+        const QString probe
+            = AudioFixtures::run("ffprobe", {"-v", "error", "-show_streams", "-show_format", "-of", "json", *path});
         const QJsonObject json = QJsonDocument::fromJson(probe.toUtf8()).object();
         const QJsonArray streams = json["streams"].toArray();
         QCOMPARE(streams.size(), 1);
@@ -106,9 +106,10 @@ private Q_SLOTS:
         QCOMPARE(s["channels"].toInt(), 1);
         QVERIFY(json["format"].toObject()["format_name"].toString().contains("mp4"));
         // The whole recording decodes (fragments included).
-        const QString decoded = AudioFixtures::run("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "a:0",
-                                                               "-show_entries", "stream=nb_read_packets", "-of",
-                                                               "csv=p=0", *path});
+        const QString decoded
+            = AudioFixtures::run("ffprobe",
+                                 {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                                  "stream=nb_read_packets", "-of", "csv=p=0", *path});
         QVERIFY2(decoded.toInt() > 5.0 * 44100 / 1024, qPrintable(decoded));
     }
 

@@ -108,8 +108,9 @@ private Q_SLOTS:
     {
         const QByteArray list = "INFOdata_misc";
         const QByteArray data = pattern(32000);
-        const QString src = file("list.wav", WavFixture::riff(WavFixture::fmt(1, 16000, 16) + WavFixture::chunk("LIST", list)
-                                                               + WavFixture::chunk("data", data)));
+        const QString src = file("list.wav",
+                                 WavFixture::riff(WavFixture::fmt(1, 16000, 16) + WavFixture::chunk("LIST", list)
+                                                  + WavFixture::chunk("data", data)));
         const auto files = runTask(m_audio->segmentWav(src, {{0, 0.5}}));
         QCOMPARE(files.size(), 1);
         const QByteArray out = WavFixture::readAll(files[0]);
@@ -222,9 +223,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("wav");
         QTest::addColumn<QString>("m4a");
-        QTest::newRow("plain") << "/d/recording_1.wav" << "/d/recording_1.m4a";
-        QTest::newRow("folder named .wav") << "/d/x.wav/recording_1.wav" << "/d/x.wav/recording_1.m4a";
-        QTest::newRow("name with .wav inside") << "/d/a.wav.b.wav" << "/d/a.wav.b.m4a";
+        QTest::newRow("plain") << "/d/recording_1.wav"
+                               << "/d/recording_1.m4a";
+        QTest::newRow("folder named .wav") << "/d/x.wav/recording_1.wav"
+                                           << "/d/x.wav/recording_1.m4a";
+        QTest::newRow("name with .wav inside") << "/d/a.wav.b.wav"
+                                               << "/d/a.wav.b.m4a";
     }
     void m4aPathReplacesOnlyTheExtension()
     {
@@ -297,7 +301,9 @@ private Q_SLOTS:
         cleanup();
         calls = 0;
         throwOnThird = true;
-        QCOMPARE(errorOf([&] { runTask(m_audio->segmentM4a(m4a, {{0, 300}, {300, 600}, {600, 700}})); }),
+        QCOMPARE(errorOf([&] {
+                     runTask(m_audio->segmentM4a(m4a, {{0, 300}, {300, 600}, {600, 700}}));
+                 }),
                  QString("PlatformException(segment failed)"));
         PlatformChannels::instance().unregisterHandler(channels::audioConvert);
         QCOMPARE(QDir(tmp()).entryList(QDir::Files), QStringList{});

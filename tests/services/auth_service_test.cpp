@@ -1,18 +1,18 @@
-#include "services/auth_service.h"
-#include "services/cloud_auth.h"
-#include "services/unavailable_apple_sign_in.h"
-
-#include "coro_test.h"
 #include "cloud_account_fixture.h"
+#include "coro_test.h"
 #include "fake_google_oauth.h"
 #include "log_capture.h"
 #include "recording_url_launcher.h"
+#include "services/auth_service.h"
+#include "services/cloud_auth.h"
+#include "services/unavailable_apple_sign_in.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QtTest>
+
 #include <thread>
 
 using namespace norvel;
@@ -179,7 +179,8 @@ private Q_SLOTS:
     void googleWithoutIdTokenFails()
     {
         m_google->sendIdToken = false;
-        m_browser->onOpen = [this](const QUrl &consent) { followLater({m_google->authorize(consent, "g@example.test")}); };
+        m_browser->onOpen
+            = [this](const QUrl &consent) { followLater({m_google->authorize(consent, "g@example.test")}); };
         AuthService service(googleClient());
         LogCapture log;
         try {
@@ -210,12 +211,18 @@ private Q_SLOTS:
 
     void appleBehindItsInterface_data()
     {
-        QTest::addColumn<QString>("given");  // "<none>": no name
+        QTest::addColumn<QString>("given"); // "<none>": no name
         QTest::addColumn<QString>("family"); // "<none>": no family name
-        QTest::addColumn<QString>("name");   // the display name afterwards ("<none>": unchanged)
-        QTest::newRow("full name") << "Ann" << "Lee" << "Ann Lee";
-        QTest::newRow("given name only") << "Ann" << "<none>" << "Ann";
-        QTest::newRow("no name") << "<none>" << "<none>" << "<none>";
+        QTest::addColumn<QString>("name"); // the display name afterwards ("<none>": unchanged)
+        QTest::newRow("full name") << "Ann"
+                                   << "Lee"
+                                   << "Ann Lee";
+        QTest::newRow("given name only") << "Ann"
+                                         << "<none>"
+                                         << "Ann";
+        QTest::newRow("no name") << "<none>"
+                                 << "<none>"
+                                 << "<none>";
     }
     void appleBehindItsInterface()
     {
@@ -239,12 +246,13 @@ private Q_SLOTS:
         const QUrlQuery post(m_identity->idpRequests.last().value("postBody").toString());
         const QString raw = post.queryItemValue("nonce", QUrl::FullyDecoded);
         QVERIFY(!raw.isEmpty());
-        QCOMPARE(apple->seenNonceHash, QString::fromLatin1(QCryptographicHash::hash(raw.toUtf8(), QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(apple->seenNonceHash,
+                 QString::fromLatin1(QCryptographicHash::hash(raw.toUtf8(), QCryptographicHash::Sha256).toHex()));
         QCOMPARE(post.queryItemValue("access_token"), QStringLiteral("apple-code"));
         const auto displayName = CloudAuth::instance().currentUser()->displayName;
         QCOMPARE(displayName.value_or("<none>"), name);
 
-        apple->answer = [] () -> AppleIdCredential {
+        apple->answer = []() -> AppleIdCredential {
             throw AppleAuthorizationError("AuthorizationErrorCode.canceled", "The user canceled.");
         };
         LogCapture log;

@@ -1,6 +1,5 @@
-#include "services/avatar_loader.h"
-
 #include "coro_test.h"
+#include "services/avatar_loader.h"
 
 #include <QBuffer>
 #include <QtTest>

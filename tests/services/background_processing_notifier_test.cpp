@@ -1,6 +1,6 @@
-#include "services/background_processing_notifier.h"
 #include "coro_test.h"
 #include "log_capture.h"
+#include "services/background_processing_notifier.h"
 
 #include <QtTest>
 
@@ -15,7 +15,9 @@ namespace {
 class FakeJob final : public BackgroundJob
 {
 public:
-    FakeJob(QString noteId, JobType type, int watchdog = 10000) : BackgroundJob(std::move(noteId)), m_type(type), m_watchdog(watchdog) {}
+    FakeJob(QString noteId, JobType type, int watchdog = 10000)
+        : BackgroundJob(std::move(noteId)), m_type(type), m_watchdog(watchdog)
+    { }
     JobType type() const override { return m_type; }
     int watchdogSeconds() const override { return m_watchdog; }
     QString queuedText() const override { return QStringLiteral("Fake ") + typeName(); }
@@ -39,7 +41,7 @@ struct Script
     double stageLimit = 100000;
     bool fail = false;
     bool started = false;
-    bool finished = false;   // the body itself ran to its end (also after the runner gave up on it)
+    bool finished = false; // the body itself ran to its end (also after the runner gave up on it)
     bool workCancelled = false;
     Release release;
 };
@@ -202,10 +204,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("whileRunning");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("running") << true
-                                 << "[BackgroundProcessing] Skipping duplicate TranslateJob for A (activeSameType=true, queuedSameType=false)";
-        QTest::newRow("queued") << false
-                                << "[BackgroundProcessing] Skipping duplicate TranslateJob for A (activeSameType=false, queuedSameType=true)";
+        QTest::newRow("running")
+            << true
+            << "[BackgroundProcessing] Skipping duplicate TranslateJob for A (activeSameType=true, queuedSameType=false)";
+        QTest::newRow("queued")
+            << false
+            << "[BackgroundProcessing] Skipping duplicate TranslateJob for A (activeSameType=false, queuedSameType=true)";
     }
     void duplicateIsDropped()
     {
@@ -260,10 +264,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<bool>("timedOut");
         QTest::addColumn<QString>("err");
-        QTest::newRow("body fails") << "fail" << "Failed — tap to retry" << false << false << "runtime_error";
-        QTest::newRow("stage limit") << "stage" << "Timed out — tap to retry" << false << true << "ProcessingTimeoutException";
-        QTest::newRow("watchdog") << "watchdog" << "Timed out — tap to retry" << false << true << "ProcessingTimeoutException";
-        QTest::newRow("cancel") << "cancel" << "Cancelled" << true << false << "ProcessingCancelledException";
+        QTest::newRow("body fails") << "fail"
+                                    << "Failed — tap to retry" << false << false << "runtime_error";
+        QTest::newRow("stage limit") << "stage"
+                                     << "Timed out — tap to retry" << false << true << "ProcessingTimeoutException";
+        QTest::newRow("watchdog") << "watchdog"
+                                  << "Timed out — tap to retry" << false << true << "ProcessingTimeoutException";
+        QTest::newRow("cancel") << "cancel"
+                                << "Cancelled" << true << false << "ProcessingCancelledException";
     }
     void failureEndTexts()
     {

@@ -1,10 +1,9 @@
+#include "cloud_account_fixture.h"
 #include "core/utils/secure_storage.h"
+#include "coro_test.h"
+#include "log_capture.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
-
-#include "coro_test.h"
-#include "cloud_account_fixture.h"
-#include "log_capture.h"
 
 #include <QSignalSpy>
 #include <QUuid>
@@ -44,7 +43,8 @@ class CloudAuthTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("NORVEL_KEYCHAIN_SERVICE", ("norvel-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
+        qputenv("NORVEL_KEYCHAIN_SERVICE",
+                ("norvel-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
         qputenv("NORVEL_FIREBASE_API_KEY", "test-api-key");
     }
 
@@ -106,13 +106,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("wrong password") << false << "a@example.test" << "not-her-secret9" << "wrong-password"
+        QTest::newRow("wrong password") << false << "a@example.test"
+                                        << "not-her-secret9"
+                                        << "wrong-password"
                                         << "The password is invalid";
-        QTest::newRow("unknown e-mail") << false << "b@example.test" << "whatever1" << "user-not-found" << "no user record";
-        QTest::newRow("existing account") << true << "a@example.test" << "secret-A2" << "email-already-in-use"
+        QTest::newRow("unknown e-mail") << false << "b@example.test"
+                                        << "whatever1"
+                                        << "user-not-found"
+                                        << "no user record";
+        QTest::newRow("existing account") << true << "a@example.test"
+                                          << "secret-A2"
+                                          << "email-already-in-use"
                                           << "already in use";
-        QTest::newRow("weak password") << true << "c@example.test" << "123" << "weak-password" << "at least 6 characters";
-        QTest::newRow("bad e-mail") << true << "not-an-email" << "secret-X1" << "invalid-email" << "badly formatted";
+        QTest::newRow("weak password") << true << "c@example.test"
+                                       << "123"
+                                       << "weak-password"
+                                       << "at least 6 characters";
+        QTest::newRow("bad e-mail") << true << "not-an-email"
+                                    << "secret-X1"
+                                    << "invalid-email"
+                                    << "badly formatted";
     }
     void serviceErrorsReachTheCaller()
     {
@@ -148,10 +161,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("staysSignedIn");
-        QTest::newRow("revoked") << "revoke" << "user-token-expired" << false;
-        QTest::newRow("disabled") << "disable" << "user-disabled" << false;
-        QTest::newRow("connection refused") << "refuse" << "network-request-failed" << true;
-        QTest::newRow("server error") << "503" << "network-request-failed" << true;
+        QTest::newRow("revoked") << "revoke"
+                                 << "user-token-expired" << false;
+        QTest::newRow("disabled") << "disable"
+                                  << "user-disabled" << false;
+        QTest::newRow("connection refused") << "refuse"
+                                            << "network-request-failed" << true;
+        QTest::newRow("server error") << "503"
+                                      << "network-request-failed" << true;
     }
     void refreshFailures()
     {

@@ -1,9 +1,8 @@
-#include "services/demo_note_loader.h"
-#include "services/document_store.h"
-
 #include "coro_test.h"
 #include "fake_cloud.h"
 #include "log_capture.h"
+#include "services/demo_note_loader.h"
+#include "services/document_store.h"
 
 #include <QTest>
 
@@ -57,15 +56,17 @@ private slots:
 
     void documentFieldsFillTheNote()
     {
-        m_cloud->putPlain(QStringLiteral("config/demo_notes/languages/en"),
-                          {{"title", "Cloud title"},
-                           {"duration_seconds", qint64(600)},
-                           {"points", QVariantList{QVariantMap{{"text", "no type"}}, QVariantMap{{"type", "action"}}}}});
+        m_cloud->putPlain(
+            QStringLiteral("config/demo_notes/languages/en"),
+            {{"title", "Cloud title"},
+             {"duration_seconds", qint64(600)},
+             {"points", QVariantList{QVariantMap{{"text", "no type"}}, QVariantMap{{"type", "action"}}}}});
         const MeetingNote n = load(QStringLiteral("en"));
         QCOMPARE(n.title(), std::optional<QString>(QStringLiteral("Cloud title")));
         QCOMPARE(n.durationSeconds(), std::optional<double>(600.0));
-        QCOMPARE(n.points(), (QList<MeetingPoint>{{QStringLiteral("discussion"), QStringLiteral("no type")},
-                                                  {QStringLiteral("action"), QString()}}));
+        QCOMPARE(n.points(),
+                 (QList<MeetingPoint>{{QStringLiteral("discussion"), QStringLiteral("no type")},
+                                      {QStringLiteral("action"), QString()}}));
         QCOMPARE(n.transcript(), DemoNoteLoader::builtInSample().transcript());
     }
 

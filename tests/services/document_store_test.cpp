@@ -1,16 +1,16 @@
 #include "core/utils/deployment.h"
+#include "coro_test.h"
+#include "fake_cloud.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
 #include "services/document_transaction.h"
 #include "services/field_path.h"
 
-#include "coro_test.h"
-#include "fake_cloud.h"
-
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+
 #include <cmath>
 #include <limits>
 
@@ -90,14 +90,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("canonical"); // empty: no time
-        QTest::newRow("leap second into year 10000") << "9999-12-31T23:59:60Z" << "";
-        QTest::newRow("offset into year 10000") << "9999-12-31T23:30:00-01:00" << "";
-        QTest::newRow("offset before year 1") << "0001-01-01T00:30:00+01:00" << "";
-        QTest::newRow("offset of 99 hours") << "2025-03-09T00:00:00+99:00" << "";
-        QTest::newRow("offset minutes past 59") << "2025-03-09T00:00:00+01:60" << "";
-        QTest::newRow("last second") << "9999-12-31T23:59:59.999999999Z" << "9999-12-31T23:59:59.999999999Z";
-        QTest::newRow("first second") << "0001-01-01T01:00:00+01:00" << "0001-01-01T00:00:00Z";
-        QTest::newRow("leap second inside the range") << "2016-12-31T23:59:60Z" << "2017-01-01T00:00:00Z";
+        QTest::newRow("leap second into year 10000") << "9999-12-31T23:59:60Z"
+                                                     << "";
+        QTest::newRow("offset into year 10000") << "9999-12-31T23:30:00-01:00"
+                                                << "";
+        QTest::newRow("offset before year 1") << "0001-01-01T00:30:00+01:00"
+                                              << "";
+        QTest::newRow("offset of 99 hours") << "2025-03-09T00:00:00+99:00"
+                                            << "";
+        QTest::newRow("offset minutes past 59") << "2025-03-09T00:00:00+01:60"
+                                                << "";
+        QTest::newRow("last second") << "9999-12-31T23:59:59.999999999Z"
+                                     << "9999-12-31T23:59:59.999999999Z";
+        QTest::newRow("first second") << "0001-01-01T01:00:00+01:00"
+                                      << "0001-01-01T00:00:00Z";
+        QTest::newRow("leap second inside the range") << "2016-12-31T23:59:60Z"
+                                                      << "2017-01-01T00:00:00Z";
     }
     void timestampsOutsideTheRangeAreNone()
     {
@@ -165,14 +173,16 @@ private slots:
     {
         m_cloud->putPlain("users/A/notes/n1",
                           {{"title", "t"},
-                           {"variants_by_lang", QVariantMap{{"ja", QVariantMap{{"title", "ja title"}}},
-                                                            {"fr", QVariantMap{{"title", "old"}, {"extra", 1}}}}},
+                           {"variants_by_lang",
+                            QVariantMap{{"ja", QVariantMap{{"title", "ja title"}}},
+                                        {"fr", QVariantMap{{"title", "old"}, {"extra", 1}}}}},
                            {"tags", QVariantList{"a", "b"}}});
-        runTask(store().merge("users/A/notes/n1",
-                              {{"variants_by_lang", QVariantMap{{"fr", QVariantMap{{"title", "nouveau"}}},
-                                                                {"zh-Hant", QVariantMap{{"title", "zh"}}}}},
-                               {"tags", QVariantList{"c"}},
-                               {"empty", QVariantMap{}}}));
+        runTask(store().merge(
+            "users/A/notes/n1",
+            {{"variants_by_lang",
+              QVariantMap{{"fr", QVariantMap{{"title", "nouveau"}}}, {"zh-Hant", QVariantMap{{"title", "zh"}}}}},
+             {"tags", QVariantList{"c"}},
+             {"empty", QVariantMap{}}}));
         QStringList mask = m_cloud->lastUpdateMask;
         mask.sort();
         QCOMPARE(mask, (QStringList{"tags", "variants_by_lang.`zh-Hant`.title", "variants_by_lang.fr.title"}));
@@ -211,8 +221,8 @@ private slots:
     void serverTimeAndPreconditions()
     {
         const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000 - 1000000;
-        const QString id =
-            runTask(store().create("users/A/notes", {{"title", "x"}, {"meta", QVariantMap{{"at", DocumentStore::serverTimestamp()}}}}));
+        const QString id = runTask(store().create(
+            "users/A/notes", {{"title", "x"}, {"meta", QVariantMap{{"at", DocumentStore::serverTimestamp()}}}}));
         QCOMPARE(id.size(), 20);
         const QString path = "users/A/notes/" + id;
         const QVariant at = m_cloud->plain(path)["meta"].toMap()["at"];
@@ -221,7 +231,8 @@ private slots:
         // The server-time field is a transform, not part of the written fields.
         const QJsonObject write = m_cloud->server().lastRequest().json()["writes"].toArray()[0].toObject();
         QCOMPARE(write["updateTransforms"].toArray()[0].toObject()["fieldPath"].toString(), QStringLiteral("meta.at"));
-        QCOMPARE(write["updateTransforms"].toArray()[0].toObject()["setToServerValue"].toString(), QStringLiteral("REQUEST_TIME"));
+        QCOMPARE(write["updateTransforms"].toArray()[0].toObject()["setToServerValue"].toString(),
+                 QStringLiteral("REQUEST_TIME"));
         QVERIFY(!QJsonDocument(write["update"].toObject()).toJson().contains("\"at\""));
         QCOMPARE(write["currentDocument"].toObject()["exists"], QJsonValue(false));
 
@@ -249,7 +260,8 @@ private slots:
     void perUserRules()
     {
         QCOMPARE(errorCode(store().merge("users/B/notes/n1", {{"a", 1}})), QStringLiteral("permission-denied"));
-        QCOMPARE(errorCode(store().set("feedback_reports/r1", {{"user_id", "B"}})), QStringLiteral("permission-denied"));
+        QCOMPARE(errorCode(store().set("feedback_reports/r1", {{"user_id", "B"}})),
+                 QStringLiteral("permission-denied"));
         runTask(store().set("feedback_reports/r1", {{"user_id", "A"}}));
         QCOMPARE(errorCode([]() -> QCoro::Task<void> {
                      const QString path("users/B/notes/n1");
@@ -319,15 +331,16 @@ private slots:
                  (QStringList{"d", "e"}));
         // A range filter matches only values of its own type.
         QCOMPARE(ids(runTask(store().runQuery(
-                     "users/A", StructuredQuery("notes").where("rank", StructuredQuery::Op::GreaterThan, 0).orderBy("rank")))),
+                     "users/A",
+                     StructuredQuery("notes").where("rank", StructuredQuery::Op::GreaterThan, 0).orderBy("rank")))),
                  (QStringList{"b", "a"}));
-        QCOMPARE(ids(runTask(store().runQuery("users/A", StructuredQuery("notes")
-                                                             .where("kind", StructuredQuery::Op::Equal, "x")
-                                                             .where("rank", StructuredQuery::Op::NotEqual, 3)
-                                                             .orderBy("rank")))),
+        QCOMPARE(ids(runTask(store().runQuery("users/A",
+                                              StructuredQuery("notes")
+                                                  .where("kind", StructuredQuery::Op::Equal, "x")
+                                                  .where("rank", StructuredQuery::Op::NotEqual, 3)
+                                                  .orderBy("rank")))),
                  (QStringList{"b", "d"}));
-        QCOMPARE(ids(runTask(store().runQuery(
-                     "users/A", StructuredQuery("notes").orderBy("rank").startAfter({1.5})))),
+        QCOMPARE(ids(runTask(store().runQuery("users/A", StructuredQuery("notes").orderBy("rank").startAfter({1.5})))),
                  (QStringList{"a", "e", "d"}));
         QVERIFY(runTask(store().runQuery("users/A", StructuredQuery("nothing"))).isEmpty());
         QCOMPARE(errorCode([]() -> QCoro::Task<void> {

@@ -23,8 +23,8 @@ private slots:
         QTest::newRow("text beyond the range") << QByteArray(R"({"integerValue":"9223372036854775808"})") << null;
         QTest::newRow("text, not a number") << QByteArray(R"({"integerValue":"12a"})") << null;
         QTest::newRow("number") << QByteArray(R"({"integerValue":600})") << QVariant(qint64(600));
-        QTest::newRow("number, smallest") << QByteArray(R"({"integerValue":-9223372036854775808})")
-                                          << QVariant(std::numeric_limits<qint64>::min());
+        QTest::newRow("number, smallest")
+            << QByteArray(R"({"integerValue":-9223372036854775808})") << QVariant(std::numeric_limits<qint64>::min());
         QTest::newRow("number 2^63") << QByteArray(R"({"integerValue":9223372036854775808})") << null;
         QTest::newRow("number 1e19") << QByteArray(R"({"integerValue":1e19})") << null;
         QTest::newRow("number -1e19") << QByteArray(R"({"integerValue":-1e19})") << null;

@@ -17,8 +17,8 @@ using namespace norvel::test;
 
 namespace {
 const QStringList kEntries = {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
-                              QStringLiteral("word/document.xml"), QStringLiteral("word/_rels/document.xml.rels"),
-                              QStringLiteral("word/header1.xml"), QStringLiteral("word/footer1.xml")};
+                              QStringLiteral("word/document.xml"),   QStringLiteral("word/_rels/document.xml.rels"),
+                              QStringLiteral("word/header1.xml"),    QStringLiteral("word/footer1.xml")};
 
 // 600 lines of 100 characters, each opened and closed by a marker of its own.
 QString longTranscript()
@@ -79,8 +79,10 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("specials once") << "a & <b> \"c\" 'd' &amp;" << "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos; &amp;amp;";
-        QTest::newRow("tab lf cr kept") << "a\tb\nc\rd" << "a\tb\nc\rd";
+        QTest::newRow("specials once") << "a & <b> \"c\" 'd' &amp;"
+                                       << "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos; &amp;amp;";
+        QTest::newRow("tab lf cr kept") << "a\tb\nc\rd"
+                                        << "a\tb\nc\rd";
         QTest::newRow("controls dropped") << QStringLiteral("a\u0001b\u0008\u000B\u000C\u001Fc") << "abc";
         QTest::newRow("nul dropped") << QString(QStringLiteral("x") + QChar(0) + QStringLiteral("y")) << "xy";
         QTest::newRow("non-characters dropped") << QStringLiteral("a\uFFFEb\uFFFFc") << "abc";
@@ -104,15 +106,19 @@ private slots:
         QVERIFY(body.contains(QStringLiteral(">2025-03-14 09:30  \u2022  12m 5s  \u2022  planning<")));
         QVERIFY(body.contains(QStringLiteral(">#budget  #q3<")));
         // A summary of blank lines: the heading, then straight the empty paragraph.
-        QVERIFY(body.contains(QStringLiteral(">Summary</w:t></w:r></w:p>\n<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr>"
-                                             "<w:r><w:rPr><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:color "
-                                             "w:val=\"000000\"/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r></w:p>")));
+        QVERIFY(
+            body.contains(QStringLiteral(">Summary</w:t></w:r></w:p>\n<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr>"
+                                         "<w:r><w:rPr><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:color "
+                                         "w:val=\"000000\"/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r></w:p>")));
         QVERIFY(body.contains(QStringLiteral("preserve\">first line</w:t>")));
         QCOMPARE(body.count(QStringLiteral("w:val=\"4B5563\"/></w:rPr>")), 2);
         // Every label keeps its own fill: no highlight paints over it.
         QVERIFY(!body.contains(QStringLiteral("w:highlight")));
-        for (const auto &[label, fill] : {std::pair{"Action", "B45309"}, {"Decision", "1E40AF"}, {"Follow-up", "7E22CE"},
-                                          {"Discussion", "4B5563"}, {"Other", "166534"}})
+        for (const auto &[label, fill] : {std::pair{"Action", "B45309"},
+                                          {"Decision", "1E40AF"},
+                                          {"Follow-up", "7E22CE"},
+                                          {"Discussion", "4B5563"},
+                                          {"Other", "166534"}})
             QVERIFY2(body.contains(QStringLiteral("w:fill=\"%1\"/></w:rPr><w:t xml:space=\"preserve\"> %2 </w:t>")
                                        .arg(QLatin1String(fill), QLatin1String(label))),
                      label);
@@ -126,7 +132,8 @@ private slots:
     {
         for (const char *tool : {"zipinfo", "unzip", "xmllint"})
             if (!toolAvailable(QLatin1String(tool)))
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(QLatin1String(tool))));
+                QSKIP(qPrintable(
+                    QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(QLatin1String(tool))));
         const QString transcript = longTranscript();
         QVERIFY(transcript.size() >= 60000);
         const QString title = QStringLiteral("Budget & Plan <draft> \"v2\"");
@@ -153,7 +160,8 @@ private slots:
                 const ToolResult part = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), file, pattern});
                 QCOMPARE(part.exitCode, 0);
                 QVERIFY(part.out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"));
-                const ToolResult lint = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("-")}, part.out);
+                const ToolResult lint
+                    = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("-")}, part.out);
                 QVERIFY2(lint.exitCode == 0, qPrintable(entry + QStringLiteral(": ") + QString::fromUtf8(lint.err)));
             }
 
@@ -164,12 +172,13 @@ private slots:
         env.insert(QStringLiteral("HOME"), home.path());
         const QString outDir = home.path() + QStringLiteral("/out");
         const ToolResult conv = runTool(QStringLiteral("soffice"),
-                                        {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                                         QStringLiteral("--outdir"), outDir, big, control},
+                                        {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                         QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir, big, control},
                                         {}, 120000, env);
         QVERIFY2(conv.exitCode == 0, conv.err.constData());
         const QString bigPdf = outDir + QLatin1Char('/') + QFileInfo(big).completeBaseName() + QStringLiteral(".pdf");
-        const QString controlPdf = outDir + QLatin1Char('/') + QFileInfo(control).completeBaseName() + QStringLiteral(".pdf");
+        const QString controlPdf
+            = outDir + QLatin1Char('/') + QFileInfo(control).completeBaseName() + QStringLiteral(".pdf");
 
         const QString pdfInfo = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {bigPdf}).out);
         QVERIFY2(pdfInfo.contains(QStringLiteral("(A4)")), qPrintable(pdfInfo));
@@ -187,7 +196,8 @@ private slots:
             QVERIFY2(flat.contains(QLatin1Char('S') + id) && flat.contains(QLatin1Char('E') + id), qPrintable(id));
         }
 
-        const QString controlText = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {controlPdf, QStringLiteral("-")}).out);
+        const QString controlText
+            = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {controlPdf, QStringLiteral("-")}).out);
         QVERIFY2(controlText.contains(QStringLiteral("beforeafter")), qPrintable(controlText));
     }
 };

@@ -1,13 +1,12 @@
+#include "cloud_account_fixture.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "core/utils/preference_keys.h"
+#include "library_fixture.h"
+#include "log_capture.h"
 #include "services/app_version_service.h"
 #include "services/cloud_auth.h"
 #include "services/feedback_service.h"
-
-#include "cloud_account_fixture.h"
-#include "library_fixture.h"
-#include "log_capture.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -33,7 +32,8 @@ QList<MeetingNote> notes(int n)
 {
     QList<MeetingNote> list;
     for (int i = 0; i < n; ++i)
-        list.append(MeetingNote({.id = QStringLiteral("n%1").arg(i), .transcript = QStringLiteral("t"),
+        list.append(MeetingNote({.id = QStringLiteral("n%1").arg(i),
+                                 .transcript = QStringLiteral("t"),
                                  .createdDate = DateTime::local(2026, 6, 1 + i)}));
     return list;
 }
@@ -75,41 +75,82 @@ private slots:
         QTest::addColumn<bool>("expected");
 
         const QString day = QString::number(kDayMin);
-        QTest::newRow("no notes") << "production" << 0 << "" << "" << "" << "" << false;
-        QTest::newRow("first eligible now") << "production" << 1 << "" << "" << "" << "" << false;
-        QTest::newRow("59 min after eligible") << "production" << 1 << "59" << "" << "" << "" << false;
-        QTest::newRow("60 min after eligible") << "production" << 1 << "60" << "" << "" << "" << true;
-        QTest::newRow("stored first time not a date") << "production" << 1 << "bad" << "" << "" << "" << false;
+        QTest::newRow("no notes") << "production" << 0 << ""
+                                  << ""
+                                  << ""
+                                  << "" << false;
+        QTest::newRow("first eligible now") << "production" << 1 << ""
+                                            << ""
+                                            << ""
+                                            << "" << false;
+        QTest::newRow("59 min after eligible") << "production" << 1 << "59"
+                                               << ""
+                                               << ""
+                                               << "" << false;
+        QTest::newRow("60 min after eligible") << "production" << 1 << "60"
+                                               << ""
+                                               << ""
+                                               << "" << true;
+        QTest::newRow("stored first time not a date") << "production" << 1 << "bad"
+                                                      << ""
+                                                      << ""
+                                                      << "" << false;
         QTest::newRow("1 submit, 44 days") << "production" << 1 << "100000" << QString::number(44 * kDayMin) << "1"
                                            << "" << false;
         QTest::newRow("1 submit, 45 days") << "production" << 1 << "100000" << QString::number(45 * kDayMin) << "1"
                                            << "" << true;
-        QTest::newRow("count absent counts 1") << "production" << 1 << "100000" << QString::number(46 * kDayMin)
-                                               << "" << "" << true;
-        QTest::newRow("count abc counts 1") << "production" << 1 << "100000" << QString::number(46 * kDayMin)
-                                            << "abc" << "" << true;
+        QTest::newRow("count absent counts 1") << "production" << 1 << "100000" << QString::number(46 * kDayMin) << ""
+                                               << "" << true;
+        QTest::newRow("count abc counts 1") << "production" << 1 << "100000" << QString::number(46 * kDayMin) << "abc"
+                                            << "" << true;
         QTest::newRow("2 submits, 46 days") << "production" << 1 << "100000" << QString::number(46 * kDayMin) << "2"
                                             << "" << false;
-        QTest::newRow("5 submits, 180 days") << "production" << 1 << "1000000" << QString::number(180 * kDayMin)
-                                             << "5" << "" << true;
-        QTest::newRow("submitted time not a date") << "production" << 1 << "100000" << "bad" << "1" << "" << true;
-        QTest::newRow("dismissed 6 days") << "production" << 1 << "100000" << "" << "" << QString::number(6 * kDayMin)
-                                          << false;
-        QTest::newRow("dismissed 7 days") << "production" << 1 << "100000" << "" << "" << QString::number(7 * kDayMin)
-                                          << true;
-        QTest::newRow("dismissed not a date") << "production" << 1 << "100000" << "" << "" << "bad" << true;
-        QTest::newRow("dismissal quiet, submit over") << "production" << 1 << "1000000"
-                                                      << QString::number(100 * kDayMin) << "1" << day << false;
-        QTest::newRow("submit quiet, dismissal over") << "production" << 1 << "1000000" << day << "1"
-                                                      << QString::number(30 * kDayMin) << false;
-        QTest::newRow("test: 2 h after eligible") << "test" << 1 << "120" << "" << "" << "" << true;
-        QTest::newRow("test: dismissed 23 h") << "test" << 1 << "10000" << "" << "" << "1380" << false;
+        QTest::newRow("5 submits, 180 days") << "production" << 1 << "1000000" << QString::number(180 * kDayMin) << "5"
+                                             << "" << true;
+        QTest::newRow("submitted time not a date") << "production" << 1 << "100000"
+                                                   << "bad"
+                                                   << "1"
+                                                   << "" << true;
+        QTest::newRow("dismissed 6 days") << "production" << 1 << "100000"
+                                          << ""
+                                          << "" << QString::number(6 * kDayMin) << false;
+        QTest::newRow("dismissed 7 days") << "production" << 1 << "100000"
+                                          << ""
+                                          << "" << QString::number(7 * kDayMin) << true;
+        QTest::newRow("dismissed not a date") << "production" << 1 << "100000"
+                                              << ""
+                                              << ""
+                                              << "bad" << true;
+        QTest::newRow("dismissal quiet, submit over")
+            << "production" << 1 << "1000000" << QString::number(100 * kDayMin) << "1" << day << false;
+        QTest::newRow("submit quiet, dismissal over")
+            << "production" << 1 << "1000000" << day << "1" << QString::number(30 * kDayMin) << false;
+        QTest::newRow("test: 2 h after eligible") << "test" << 1 << "120"
+                                                  << ""
+                                                  << ""
+                                                  << "" << true;
+        QTest::newRow("test: dismissed 23 h") << "test" << 1 << "10000"
+                                              << ""
+                                              << ""
+                                              << "1380" << false;
         QTest::newRow("test: 1 submit, 2 days") << "test" << 1 << "10000" << QString::number(2 * kDayMin) << "1"
                                                 << "" << true;
-        QTest::newRow("dev: 1 min after eligible") << "dev" << 1 << "1" << "" << "" << "" << true;
-        QTest::newRow("dev: dismissed 4 min") << "dev" << 1 << "100" << "" << "" << "4" << false;
-        QTest::newRow("three notes asked, two there") << "min3" << 2 << "100000" << "" << "" << "" << false;
-        QTest::newRow("three notes asked, three there") << "min3" << 3 << "100000" << "" << "" << "" << true;
+        QTest::newRow("dev: 1 min after eligible") << "dev" << 1 << "1"
+                                                   << ""
+                                                   << ""
+                                                   << "" << true;
+        QTest::newRow("dev: dismissed 4 min") << "dev" << 1 << "100"
+                                              << ""
+                                              << ""
+                                              << "4" << false;
+        QTest::newRow("three notes asked, two there") << "min3" << 2 << "100000"
+                                                      << ""
+                                                      << ""
+                                                      << "" << false;
+        QTest::newRow("three notes asked, three there") << "min3" << 3 << "100000"
+                                                        << ""
+                                                        << ""
+                                                        << "" << true;
     }
 
     void rule()
@@ -122,10 +163,9 @@ private slots:
         QFETCH(QString, lastDismissed);
         QFETCH(bool, expected);
 
-        FeedbackService::setCadence(cadence == "min3"
-                                        ? FeedbackCadence::fromFirestore(QVariantMap{
-                                              {"custom", QVariantMap{{"min_notes_to_ask", 3}}}})
-                                        : *FeedbackCadence::preset(cadence));
+        FeedbackService::setCadence(cadence == "min3" ? FeedbackCadence::fromFirestore(
+                                        QVariantMap{{"custom", QVariantMap{{"min_notes_to_ask", 3}}}})
+                                                      : *FeedbackCadence::preset(cadence));
         LibraryFixture lib(notes(noteCount));
         const auto put = [this](const QString &key, std::optional<QString> value) {
             if (value)
@@ -157,10 +197,11 @@ private slots:
     void submitWritesTheResponseAndCounts()
     {
         CloudAccountFixture account;
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, QStringLiteral("test-id-token.u1"),
-                                         {}, std::numeric_limits<qint64>::max());
-        AppVersionService::instance().setPackageInfoReaderForTesting(
-            [] { return AppVersionService::PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("27")}; });
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
+                                         QStringLiteral("test-id-token.u1"), {}, std::numeric_limits<qint64>::max());
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("27")};
+        });
         LogCapture log;
 
         runTask(FeedbackService::submit({FeedbackRating::ok, {"fast", "buggy"}, std::nullopt}));
@@ -184,7 +225,8 @@ private slots:
 
         QVERIFY(log.contains(QStringLiteral("[Feedback] Submitted: ok")));
         QCOMPARE(entries().value(PrefKeys::feedbackSubmitCount), QString("1"));
-        QCOMPARE(entries().value(PrefKeys::feedbackLastSubmittedAt), DateTime::fromEpochUs(kNowUs, false).toIsoString());
+        QCOMPARE(entries().value(PrefKeys::feedbackLastSubmittedAt),
+                 DateTime::fromEpochUs(kNowUs, false).toIsoString());
     }
 
     void failedSubmitStillCounts_data()
@@ -194,9 +236,12 @@ private slots:
         QTest::addColumn<bool>("versionFails");
         QTest::addColumn<QString>("storedCount");
         QTest::addColumn<QString>("expectedCount");
-        QTest::newRow("signed out, first") << false << 0 << false << "" << "1";
-        QTest::newRow("store unavailable, abc replaced") << true << 503 << false << "abc" << "1";
-        QTest::newRow("version unreadable, third") << true << 0 << true << "2" << "3";
+        QTest::newRow("signed out, first") << false << 0 << false << ""
+                                           << "1";
+        QTest::newRow("store unavailable, abc replaced") << true << 503 << false << "abc"
+                                                         << "1";
+        QTest::newRow("version unreadable, third") << true << 0 << true << "2"
+                                                   << "3";
     }
 
     void failedSubmitStillCounts()
@@ -209,7 +254,8 @@ private slots:
         CloudAccountFixture account;
         if (signedIn)
             CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                             QStringLiteral("test-id-token.u1"), {}, std::numeric_limits<qint64>::max());
+                                             QStringLiteral("test-id-token.u1"), {},
+                                             std::numeric_limits<qint64>::max());
         account.cloud.failStatus = failStatus;
         AppVersionService::instance().setPackageInfoReaderForTesting([versionFails] {
             if (versionFails)
@@ -225,13 +271,15 @@ private slots:
         QVERIFY(account.cloud.idsIn(QStringLiteral("feedback_responses")).isEmpty());
         QVERIFY(log.contains(QStringLiteral("[Feedback] submit failed: ")));
         QCOMPARE(entries().value(PrefKeys::feedbackSubmitCount), expectedCount);
-        QCOMPARE(entries().value(PrefKeys::feedbackLastSubmittedAt), DateTime::fromEpochUs(kNowUs, false).toIsoString());
+        QCOMPARE(entries().value(PrefKeys::feedbackLastSubmittedAt),
+                 DateTime::fromEpochUs(kNowUs, false).toIsoString());
     }
 
     void dismissalIsRemembered()
     {
         runTask(FeedbackService::recordDismissed());
-        QCOMPARE(entries().value(PrefKeys::feedbackLastDismissedAt), DateTime::fromEpochUs(kNowUs, false).toIsoString());
+        QCOMPARE(entries().value(PrefKeys::feedbackLastDismissedAt),
+                 DateTime::fromEpochUs(kNowUs, false).toIsoString());
     }
 };
 

@@ -1,16 +1,16 @@
+#include "coro_test.h"
 #include "data/repositories/note_file_store.h"
+#include "fake_cloud.h"
+#include "log_capture.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
 #include "services/firestore_sync_service.h"
 #include "services/sync_payload_estimator.h"
 
-#include "coro_test.h"
-#include "fake_cloud.h"
-#include "log_capture.h"
-
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <limits>
 
 using namespace norvel;
@@ -51,7 +51,9 @@ NoteVariant variant(const QString &text)
 
 MeetingNote note(const QString &id, const QString &transcript = QStringLiteral("hello"))
 {
-    return MeetingNote({.id = id, .transcript = transcript, .title = QStringLiteral("T ") + id,
+    return MeetingNote({.id = id,
+                        .transcript = transcript,
+                        .title = QStringLiteral("T ") + id,
                         .createdDate = DateTime::utc(2026, 3, 1, 9),
                         .updatedDate = DateTime::utc(2026, 3, 1, 9)});
 }
@@ -88,18 +90,21 @@ private slots:
 
     void uploadWritesTheDocumentWithFilteredLanguages()
     {
-        MeetingNote n = note(QStringLiteral("n1")).copyWith({
-            .localAudioPath = std::optional<QString>(QStringLiteral("/rec/a.m4a")),
-            .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("fr"), QStringLiteral("bonjour")},
-                                                     {QStringLiteral("de"), QStringLiteral("hallo")}},
-            .variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("fr"), variant(QStringLiteral("fr"))},
-                                                      {QStringLiteral("de"), variant(QStringLiteral("de"))}},
-        });
+        MeetingNote n
+            = note(QStringLiteral("n1"))
+                  .copyWith({
+                      .localAudioPath = std::optional<QString>(QStringLiteral("/rec/a.m4a")),
+                      .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("fr"), QStringLiteral("bonjour")},
+                                                               {QStringLiteral("de"), QStringLiteral("hallo")}},
+                      .variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("fr"), variant(QStringLiteral("fr"))},
+                                                                {QStringLiteral("de"), variant(QStringLiteral("de"))}},
+                  });
         const MeetingNote localOnly = note(QStringLiteral("local")).copyWith({.localOnly = true});
         const MeetingNote empty = MeetingNote({.id = QStringLiteral("empty"), .transcript = QStringLiteral("  ")});
         int stamps = 0;
         FirestoreSyncService sync = makeService(&stamps);
-        const auto result = runTask(sync.uploadNotes({n, localOnly, empty}, {QStringLiteral("__source__"), QStringLiteral("fr")}));
+        const auto result
+            = runTask(sync.uploadNotes({n, localOnly, empty}, {QStringLiteral("__source__"), QStringLiteral("fr")}));
         QCOMPARE(result.written, 1);
         QCOMPARE(result.refusal, FirestoreSyncService::Refusal::None);
         QCOMPARE(stamps, 1);
@@ -108,9 +113,25 @@ private slots:
         const QVariantMap doc = m_cloud->plain(notePath(QStringLiteral("n1")));
         QStringList keys = doc.keys();
         keys.sort();
-        QStringList expected{"id", "transcript", "title", "summary", "points", "participants", "tags", "category",
-                             "duration_seconds", "recorded_at", "starred", "pinned", "audio_url", "created_date",
-                             "updated_date", "synced_at", "device_id", "variants_by_lang", "transcripts_by_lang",
+        QStringList expected{"id",
+                             "transcript",
+                             "title",
+                             "summary",
+                             "points",
+                             "participants",
+                             "tags",
+                             "category",
+                             "duration_seconds",
+                             "recorded_at",
+                             "starred",
+                             "pinned",
+                             "audio_url",
+                             "created_date",
+                             "updated_date",
+                             "synced_at",
+                             "device_id",
+                             "variants_by_lang",
+                             "transcripts_by_lang",
                              "app_version"};
         expected.sort();
         QCOMPARE(keys, expected);
@@ -138,13 +159,15 @@ private slots:
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::SourceMissing);
 
         const int before = m_cloud->calls.size();
-        r = runTask(sync.uploadNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes)}));
+        r = runTask(
+            sync.uploadNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes)}));
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::OverCap);
         QCOMPARE(r.estimate, SyncPayloadEstimator::syncPayloadHardCapBytes);
         QCOMPARE(m_cloud->calls.size(), before); // no write request at all
         QVERIFY(log.contains(QStringLiteral("[Sync] Upload refused: payload 20.0 MB exceeds hard cap 20.0 MB")));
 
-        r = runTask(sync.uploadNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes - 1)}));
+        r = runTask(
+            sync.uploadNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes - 1)}));
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::None);
         QCOMPARE(r.written, 1);
 
@@ -213,7 +236,7 @@ private slots:
         QFETCH(QByteArray, typed);
         m_cloud->putPlain(notePath(QStringLiteral("x")), {{"transcript", "cloud text"}, {"duration_seconds", 1.0}});
         m_cloud->documents[notePath(QStringLiteral("x"))].fields.insert(QStringLiteral("duration_seconds"),
-                                                                         QJsonDocument::fromJson(typed).object());
+                                                                        QJsonDocument::fromJson(typed).object());
         m_cloud->putPlain(notePath(QStringLiteral("y")), {{"transcript", "other"}, {"duration_seconds", 600.5}});
         FirestoreSyncService sync = makeService();
         const QList<MeetingNote> notes = runTask(sync.fetchNotes());
@@ -238,13 +261,19 @@ private slots:
         QTest::addColumn<QString>("localDate"); // "" for none
         QTest::addColumn<QString>("remoteDate");
         QTest::addColumn<bool>("remoteWins");
-        QTest::newRow("remote 1 µs newer") << "2026-03-01T09:00:00.000000Z" << "2026-03-01T09:00:00.000001Z" << true;
-        QTest::newRow("equal") << "2026-03-01T09:00:00Z" << "2026-03-01T09:00:00Z" << false;
-        QTest::newRow("remote older") << "2026-03-01T09:00:00.000001Z" << "2026-03-01T09:00:00Z" << false;
+        QTest::newRow("remote 1 µs newer") << "2026-03-01T09:00:00.000000Z"
+                                           << "2026-03-01T09:00:00.000001Z" << true;
+        QTest::newRow("equal") << "2026-03-01T09:00:00Z"
+                               << "2026-03-01T09:00:00Z" << false;
+        QTest::newRow("remote older") << "2026-03-01T09:00:00.000001Z"
+                                      << "2026-03-01T09:00:00Z" << false;
         // Compared as instants: the same moment written with an offset is not newer.
-        QTest::newRow("other zone, same instant") << "2026-03-01T09:00:00Z" << "2026-03-01T10:00:00+01:00" << false;
-        QTest::newRow("other zone, later instant") << "2026-03-01T09:00:00Z" << "2026-03-01T08:30:00-01:00" << true;
-        QTest::newRow("local without date") << "" << "2000-01-02T00:00:00Z" << true;
+        QTest::newRow("other zone, same instant") << "2026-03-01T09:00:00Z"
+                                                  << "2026-03-01T10:00:00+01:00" << false;
+        QTest::newRow("other zone, later instant") << "2026-03-01T09:00:00Z"
+                                                   << "2026-03-01T08:30:00-01:00" << true;
+        QTest::newRow("local without date") << ""
+                                            << "2000-01-02T00:00:00Z" << true;
     }
     void merge()
     {
@@ -252,14 +281,18 @@ private slots:
         QFETCH(QString, remoteDate);
         QFETCH(bool, remoteWins);
         const auto date = [](const QString &t) { return t.isEmpty() ? std::nullopt : DateTime::parse(t); };
-        const MeetingNote local = MeetingNote({.id = QStringLiteral("n"), .transcript = QStringLiteral("local"),
-                                               .localAudioPath = QStringLiteral("/rec/n.m4a"),
-                                               .processing = true,
-                                               .variantsByLang = {{QStringLiteral("ja"), variant(QStringLiteral("ja"))}},
-                                               .updatedDate = date(localDate)});
-        const MeetingNote remote = MeetingNote({.id = QStringLiteral("n"), .transcript = QStringLiteral("remote"),
-                                                .variantsByLang = {{QStringLiteral("fr"), variant(QStringLiteral("fr"))}},
-                                                .updatedDate = date(remoteDate)});
+        const MeetingNote local
+            = MeetingNote({.id = QStringLiteral("n"),
+                           .transcript = QStringLiteral("local"),
+                           .localAudioPath = QStringLiteral("/rec/n.m4a"),
+                           .processing = true,
+                           .variantsByLang = {{QStringLiteral("ja"), variant(QStringLiteral("ja"))}},
+                           .updatedDate = date(localDate)});
+        const MeetingNote remote
+            = MeetingNote({.id = QStringLiteral("n"),
+                           .transcript = QStringLiteral("remote"),
+                           .variantsByLang = {{QStringLiteral("fr"), variant(QStringLiteral("fr"))}},
+                           .updatedDate = date(remoteDate)});
         const MeetingNote other = note(QStringLiteral("first"));
         const MeetingNote cloudOnly = note(QStringLiteral("cloud"));
         const QList<MeetingNote> merged = FirestoreSyncService::mergeNotes({other, local}, {cloudOnly, remote});

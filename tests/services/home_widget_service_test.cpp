@@ -1,5 +1,5 @@
-#include "coro_test.h"
 #include "core/utils/platform_channels.h"
+#include "coro_test.h"
 #include "fake_widget_store.h"
 #include "log_capture.h"
 #include "services/home_widget_service.h"
@@ -19,8 +19,7 @@ private Q_SLOTS:
     {
         QVERIFY(!PlatformChannels::instance().hasHandler(HomeWidgetService::channel()));
         LogCapture log;
-        QVERIFY_THROWS_EXCEPTION(MissingPluginException,
-                                 runTask(HomeWidgetService::instance().updateWidgetData({})));
+        QVERIFY_THROWS_EXCEPTION(MissingPluginException, runTask(HomeWidgetService::instance().updateWidgetData({})));
         QVERIFY(log.lines().isEmpty());
     }
 
@@ -37,10 +36,11 @@ private Q_SLOTS:
         d.weeklyActivity = "0,2,1,0,0,0,0";
         runTask(HomeWidgetService::instance().updateWidgetData(d));
 
-        QCOMPARE(calls, (QStringList{"totalRecordings=3", "totalDuration=2h 5m", "lastRecordingTitle=No recordings yet",
-                                     "lastRecordingDate=", "isRecording=false", "lastNoteSummary=",
-                                     "lastNoteCategory=other", "lastNoteActions=0", "lastNoteDecisions=0",
-                                     "lastNoteDuration=3m 7s", "weeklyActivity=0,2,1,0,0,0,0", "updateWidget"}));
+        QCOMPARE(calls,
+                 (QStringList{"totalRecordings=3", "totalDuration=2h 5m", "lastRecordingTitle=No recordings yet",
+                              "lastRecordingDate=", "isRecording=false", "lastNoteSummary=", "lastNoteCategory=other",
+                              "lastNoteActions=0", "lastNoteDecisions=0", "lastNoteDuration=3m 7s",
+                              "weeklyActivity=0,2,1,0,0,0,0", "updateWidget"}));
         QCOMPARE(log.lines(), QStringList{"[HomeWidget] Data updated: 3 recordings"});
     }
 };

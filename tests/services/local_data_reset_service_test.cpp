@@ -1,5 +1,6 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
+#include "config/local_data_reset_targets.h"
 #include "config/note_providers.h"
 #include "config/reminder_providers.h"
 #include "core/utils/app_paths.h"
@@ -8,7 +9,6 @@
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
-#include "config/local_data_reset_targets.h"
 #include "services/local_data_reset_service.h"
 #include "services/usage_service.h"
 
@@ -40,14 +40,8 @@ private:
     QString noteFile() const { return AppPaths::appSupportDir() + "/norvel_data/norvel_notes.json"; }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
-    }
-    void init()
-    {
-        QDir(AppPaths::appSupportDir() + "/norvel_data").removeRecursively();
-    }
+    void initTestCase() { qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8()); }
+    void init() { QDir(AppPaths::appSupportDir() + "/norvel_data").removeRecursively(); }
 
     void wipeErasesNotesAudioAndAccountPreferences()
     {
@@ -61,7 +55,8 @@ private Q_SLOTS:
         runTask(notes->ready());
         runTask(notes->createNote(MeetingNote({.transcript = "a", .localAudioPath = live})));
         const auto t = runTask(notes->createNote(MeetingNote({.transcript = "b", .localAudioPath = trashed})));
-        runTask(notes->createNote(MeetingNote({.transcript = "c", .localAudioPath = AppPaths::documentsDir() + "/recording_3.wav"})));
+        runTask(notes->createNote(
+            MeetingNote({.transcript = "c", .localAudioPath = AppPaths::documentsDir() + "/recording_3.wav"})));
         runTask(notes->deleteNote(*t->id(), false));
         runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
         QVERIFY(QFile::exists(noteFile()));

@@ -1,11 +1,10 @@
 #include "config/local_llm_backend_notifier.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
-#include "services/local_llm_service.h"
-
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
+#include "services/local_llm_service.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>
@@ -43,16 +42,17 @@ private slots:
         QFETCH(int, handler);
         int calls = 0;
         if (handler) {
-            PlatformChannels::instance().registerHandler(kChannel, [&](const QString &method, const QVariant &) -> QCoro::Task<QVariant> {
-                ++calls;
-                if (method != QLatin1String("probe"))
-                    throw std::runtime_error("unknown method");
-                if (handler == 2)
-                    throw std::runtime_error("PlatformException(unavailable)");
-                if (handler == 3)
-                    co_return QVariant();
-                co_return QVariantMap{{"geminiNano", true}, {"geminiNanoUnavailableReason", "not yet"}};
-            });
+            PlatformChannels::instance().registerHandler(
+                kChannel, [&](const QString &method, const QVariant &) -> QCoro::Task<QVariant> {
+                    ++calls;
+                    if (method != QLatin1String("probe"))
+                        throw std::runtime_error("unknown method");
+                    if (handler == 2)
+                        throw std::runtime_error("PlatformException(unavailable)");
+                    if (handler == 3)
+                        co_return QVariant();
+                    co_return QVariantMap{{"geminiNano", true}, {"geminiNanoUnavailableReason", "not yet"}};
+                });
         }
         LogCapture cap;
         const LocalLLMCapabilities caps = runTask(LocalLLMService::instance().probe());
@@ -72,21 +72,21 @@ private slots:
 
     void badShapeReachesTheCallerAndKeepsTheInitialValue()
     {
-        PlatformChannels::instance().registerHandler(kChannel, [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-            co_return QVariantList{true};
-        });
+        PlatformChannels::instance().registerHandler(
+            kChannel, [](const QString &, const QVariant &) -> QCoro::Task<QVariant> { co_return QVariantList{true}; });
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(LocalLLMService::instance().probe()));
         QCOMPARE(runTask(LocalLLMService::instance().probe()), LocalLLMCapabilities{});
     }
 
     void secondProbeWhileWaitingAnswersTheInitialValue()
     {
-        PlatformChannels::instance().registerHandler(kChannel, [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-            QTimer timer;
-            timer.start(100);
-            co_await timer;
-            co_return QVariantMap{{"geminiNano", true}};
-        });
+        PlatformChannels::instance().registerHandler(kChannel,
+                                                     [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
+                                                         QTimer timer;
+                                                         timer.start(100);
+                                                         co_await timer;
+                                                         co_return QVariantMap{{"geminiNano", true}};
+                                                     });
         auto first = LocalLLMService::instance().probe();
         QCOMPARE(runTask(LocalLLMService::instance().probe()), LocalLLMCapabilities{});
         QVERIFY(runTask(std::move(first)).geminiNano);

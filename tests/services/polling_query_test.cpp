@@ -3,6 +3,7 @@
 #include <QCoroTimer>
 #include <QSignalSpy>
 #include <QtTest>
+
 #include <memory>
 #include <stdexcept>
 
@@ -109,7 +110,8 @@ private Q_SLOTS:
     void destroyedDuringFetch()
     {
         auto src = std::make_shared<Source>();
-        auto q = std::make_unique<PollingQuery<QList<int>>>([src] { return fetchFrom(src); }, QStringLiteral("[Test] "));
+        auto q
+            = std::make_unique<PollingQuery<QList<int>>>([src] { return fetchFrom(src); }, QStringLiteral("[Test] "));
         q.reset();
         QTest::qWait(60);
         QCOMPARE(src->fetches, 1);

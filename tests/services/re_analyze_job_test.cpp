@@ -18,8 +18,10 @@ class ReAnalyzeJobTest : public QObject
 
     QString stored()
     {
-        auto created = runTask(h->container.read(meetingNotesProvider).createNote(
-            MeetingNote({.transcript = QString(4000, 't'), .title = "Old", .summary = "Old summary", .tags = {"x"}})));
+        auto created = runTask(
+            h->container.read(meetingNotesProvider)
+                .createNote(MeetingNote(
+                    {.transcript = QString(4000, 't'), .title = "Old", .summary = "Old summary", .tags = {"x"}})));
         return *created->id();
     }
 
@@ -31,8 +33,8 @@ private Q_SLOTS:
     {
         const QString id = stored();
         QStringList sentTags;
-        h->services->onReAnalyze = [&sentTags](QString transcript, int, QStringList tags, QString,
-                                               CancelToken) -> QCoro::Task<AiResult> {
+        h->services->onReAnalyze
+            = [&sentTags](QString transcript, int, QStringList tags, QString, CancelToken) -> QCoro::Task<AiResult> {
             sentTags = tags;
             AiResult r;
             r.transcript = transcript;
@@ -65,7 +67,8 @@ private Q_SLOTS:
         QVERIFY(!note->processingStage());
         QCOMPARE(sentTags, QStringList({"x", "y"}));
         QCOMPARE(h->services->reAnalyzeLanguages, QStringList({"French"}));
-        QCOMPARE(h->stageTextsOf(id), QStringList({"Queued — Re-analyzing", "Re-analyzing with cloud AI", "Saving result…"}));
+        QCOMPARE(h->stageTextsOf(id),
+                 QStringList({"Queued — Re-analyzing", "Re-analyzing with cloud AI", "Saving result…"}));
         QCOMPARE(h->services->outputTokens, 1500);
         QCOMPARE(h->services->summaries, 1);
     }
@@ -107,7 +110,8 @@ private Q_SLOTS:
         QFETCH(bool, hang);
         QFETCH(QString, stage);
         const QString id = stored();
-        h->services->onReAnalyze = [hang](QString, int, QStringList, QString, CancelToken cancel) -> QCoro::Task<AiResult> {
+        h->services->onReAnalyze
+            = [hang](QString, int, QStringList, QString, CancelToken cancel) -> QCoro::Task<AiResult> {
             if (hang) {
                 auto wait = hangUntilCancelled(cancel);
                 co_await std::move(wait);

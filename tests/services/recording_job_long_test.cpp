@@ -1,18 +1,17 @@
+#include "audio_fixtures.h"
+#include "cloud_ai_harness.h"
 #include "config/ai_providers.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/platform_channels.h"
+#include "coro_test.h"
+#include "file_mode.h"
+#include "log_capture.h"
+#include "processing_harness.h"
 #include "services/ai_service.h"
 #include "services/audio_convert_channel.h"
 #include "services/m4a_encoder.h"
 #include "services/media_codecs.h"
 #include "services/recording_job.h"
-
-#include "audio_fixtures.h"
-#include "cloud_ai_harness.h"
-#include "coro_test.h"
-#include "file_mode.h"
-#include "log_capture.h"
-#include "processing_harness.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -68,7 +67,8 @@ class RecordingJobLongTest : public QObject
             m_requests << req;
             const QJsonObject data = req.json()["data"].toObject();
             if (data["action"].toString() == "processAudio")
-                return proxyAnswer({{"transcript", heard(QByteArray::fromBase64(data["audioBase64"].toString().toLatin1()))}});
+                return proxyAnswer(
+                    {{"transcript", heard(QByteArray::fromBase64(data["audioBase64"].toString().toLatin1()))}});
             return proxyAnswer({{"title", "Quarterly planning"}, {"summary", "Long meeting."}});
         });
     }
@@ -178,7 +178,8 @@ private slots:
         ScopedUmask typical(022);
         QDir().mkpath(AppPaths::documentsDir());
         const QString wav = ProcessingHarness::writeWav(AppPaths::documentsDir() + "/recording_1700000000001.wav", 2.0);
-        const QString id = h->createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 2.0, .localAudioPath = wav}));
+        const QString id
+            = h->createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 2.0, .localAudioPath = wav}));
         h->runner().enqueue(RecordingJob(id, wav, TranscriptionMode::whisper, "English", "en", "", 2));
         QTRY_VERIFY_WITH_TIMEOUT(h->idle(), 20000);
         PlatformChannels::instance().unregisterHandler(QString::fromLatin1(channels::audioConvert));
@@ -187,15 +188,18 @@ private slots:
         QCOMPARE(h->note(id)->localAudioPath(), m4a);
         QVERIFY(!QFile::exists(wav));
         QCOMPARE(fileMode(m4a), 0600);
-        QCOMPARE(AudioFixtures::run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                                "stream=codec_name", "-of", "csv=p=0", m4a}),
+        QCOMPARE(AudioFixtures::run("ffprobe",
+                                    {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
+                                     "-of", "csv=p=0", m4a}),
                  QString("aac"));
         // It plays: decoded as a player would, it is the two seconds recorded.
         QByteArray pcm;
-        QCOMPARE(MediaCodecs::get()->decodeToPcm16kMono(m4a, [&pcm](const char *d, qint64 n) {
-            pcm.append(d, n);
-            return true;
-        }), QString());
+        QCOMPARE(MediaCodecs::get()->decodeToPcm16kMono(m4a,
+                                                        [&pcm](const char *d, qint64 n) {
+                                                            pcm.append(d, n);
+                                                            return true;
+                                                        }),
+                 QString());
         QVERIFY2(pcm.size() / 2 >= 32000 && pcm.size() / 2 < 32000 + 1024, qPrintable(QString::number(pcm.size())));
         QCOMPARE(h->note(id)->title(), QString("Weekly sync"));
     }

@@ -1,12 +1,12 @@
+#include "cloud_ai_harness.h"
 #include "config/ai_providers.h"
 #include "config/auth_providers.h"
-#include "core/utils/deployment.h"
 #include "config/note_providers.h"
 #include "config/whisper_providers.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "cloud_ai_harness.h"
 #include "coro_test.h"
 #include "processing_harness.h"
 #include "services/app_version_service.h"
@@ -36,15 +36,16 @@ const QString kSpoken = QStringLiteral("Budget review on Friday.");
 
 QString analysisJson()
 {
-    return QString::fromUtf8(QJsonDocument(QJsonObject{
-                                               {"title", "Budget review"},
-                                               {"summary", "The review moves to Friday."},
-                                               {"tags", QJsonArray{"budget"}},
-                                               {"category", "standup"},
-                                               {"points", QJsonArray{QJsonObject{{"type", "action"}, {"text", "Ana sends the notes"}}}},
-                                               {"participants", QJsonArray{"Ana"}},
-                                           })
-                                 .toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{
+                          {"title", "Budget review"},
+                          {"summary", "The review moves to Friday."},
+                          {"tags", QJsonArray{"budget"}},
+                          {"category", "standup"},
+                          {"points", QJsonArray{QJsonObject{{"type", "action"}, {"text", "Ana sends the notes"}}}},
+                          {"participants", QJsonArray{"Ana"}},
+                      })
+            .toJson(QJsonDocument::Compact));
 }
 
 using Stages = QList<QPair<QString, double>>;
@@ -96,7 +97,8 @@ class RecordingJobMicTest : public QObject
 
     QString pendingNote(const QString &audio, int seconds)
     {
-        return h->createPendingNote(MeetingNote({.transcript = "", .durationSeconds = double(seconds), .localAudioPath = audio}));
+        return h->createPendingNote(
+            MeetingNote({.transcript = "", .durationSeconds = double(seconds), .localAudioPath = audio}));
     }
 
     // The usage record of this month in the cloud, once the counts have been written there.
@@ -138,7 +140,8 @@ private Q_SLOTS:
             const QJsonObject data = req.json()["data"].toObject();
             m_requests << data;
             if (m_aiDown)
-                return HttpResponse::json(QJsonObject{{"error", QJsonObject{{"status", "UNAVAILABLE"}, {"message", "down"}}}}, 503);
+                return HttpResponse::json(
+                    QJsonObject{{"error", QJsonObject{{"status", "UNAVAILABLE"}, {"message", "down"}}}}, 503);
             if (data["action"].toString() == "processAudio")
                 return proxyAnswer(QJsonDocument(QJsonObject{{"transcript", kSpoken}}).toJson(QJsonDocument::Compact));
             return proxyAnswer(analysisJson());
@@ -175,7 +178,8 @@ private Q_SLOTS:
         const auto note = h->note(id);
         QVERIFY(note);
         QVERIFY(!note->processing());
-        QVERIFY2(note->transcript().startsWith("[00:00]\n") && note->transcript().size() > 8, qPrintable(note->transcript()));
+        QVERIFY2(note->transcript().startsWith("[00:00]\n") && note->transcript().size() > 8,
+                 qPrintable(note->transcript()));
         QCOMPARE(note->transcriptionMode(), QString("whisper"));
         Stages expected{{"Queued — Transcribing + AI", -1},
                         {"Preparing audio…", 0.02},
@@ -228,13 +232,14 @@ private Q_SLOTS:
         QCOMPARE(note->transcript(), "[00:00]\n" + kSpoken);
         QCOMPARE(note->title(), QString("Budget review"));
         QCOMPARE(note->transcriptionMode(), QString("gemini"));
-        compareStages(h->stagesOf(id), {{"Queued — Transcribing + AI", -1},
-                                        {"Preparing audio…", 0.02},
-                                        {"Splitting into 1 chunk (on-device)", 0.08},
-                                        {"Transcribing chunk 1/1 (cloud, ×3 parallel)", 0.65},
-                                        {"Transcript ready", 0.66},
-                                        {"Extracting summary & action items (cloud AI)", 0.75},
-                                        {"Saving result…", 0.95}});
+        compareStages(h->stagesOf(id),
+                      {{"Queued — Transcribing + AI", -1},
+                       {"Preparing audio…", 0.02},
+                       {"Splitting into 1 chunk (on-device)", 0.08},
+                       {"Transcribing chunk 1/1 (cloud, ×3 parallel)", 0.65},
+                       {"Transcript ready", 0.66},
+                       {"Extracting summary & action items (cloud AI)", 0.75},
+                       {"Saving result…", 0.95}});
         QVERIFY(savedNoteFile().contains("Budget review"));
         // The audio sent (2 s) and the summary are counted on the account's usage record.
         QTRY_COMPARE(cloudUsage().value("audio_input_tokens").toInt(), int(UsageService::estimateAudioTokens(2)));

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
 #include <chrono>
 
 using namespace norvel;
@@ -56,7 +57,8 @@ class RecordingJobTest : public QObject
 
     QString pending(const std::optional<QString> &audio, double duration = 3)
     {
-        return h->createPendingNote(MeetingNote({.transcript = "", .durationSeconds = duration, .localAudioPath = audio}));
+        return h->createPendingNote(
+            MeetingNote({.transcript = "", .durationSeconds = duration, .localAudioPath = audio}));
     }
 
     void run(const QString &id, std::optional<QString> audio, TranscriptionMode mode, int duration = 3,
@@ -197,7 +199,8 @@ private Q_SLOTS:
     {
         const QString wav = newWav(3.0);
         h->services->onPlan = [](double total, auto) { return evenPlan(total, 3); };
-        h->services->onTrim = [wav](QString) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(wav, 3); };
+        h->services->onTrim
+            = [wav](QString) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(wav, 3); };
         int call = 0;
         h->services->onTranscribe = [&call](QString, QString, CancelToken) -> QCoro::Task<QString> {
             if (++call == 2)
@@ -236,7 +239,8 @@ private Q_SLOTS:
         };
         const QString id = pending(wav);
         run(id, wav, TranscriptionMode::whisper);
-        QCOMPARE(h->note(id)->transcript(), QString("[00:00]\nwords of wav_chunk_1_0.wav\n\n[10:06]\nwords of wav_chunk_1_1.wav"));
+        QCOMPARE(h->note(id)->transcript(),
+                 QString("[00:00]\nwords of wav_chunk_1_0.wav\n\n[10:06]\nwords of wav_chunk_1_1.wav"));
         QVERIFY(!QFile::exists(trimmed));
         QVERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
         QVERIFY(QFile::exists(wav));
@@ -254,7 +258,8 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, made);
         const QString wav = newWav(3.0);
-        h->services->onTrim = [wav](QString) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(wav, 3); };
+        h->services->onTrim
+            = [wav](QString) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(wav, 3); };
         h->services->onPlan = [](double total, auto) { return evenPlan(total, 3); };
         h->services->onSlice = [made](QString, ChunkPlan, bool) -> QCoro::Task<QList<QString>> {
             QList<QString> files;
@@ -268,7 +273,8 @@ private Q_SLOTS:
         QCOMPARE(h->services->transcribedFiles, QStringList({wav}));
         QCOMPARE(h->note(id)->transcript(), QString("[00:00]\nwords of recording_1700000000000.wav"));
         QCOMPARE(h->note(id)->title(), QString("Weekly sync"));
-        QVERIFY(log.contains(QString("[BackgroundProcessing] WAV segmentation gave %1/3 chunks, using whole file").arg(made.size())));
+        QVERIFY(log.contains(
+            QString("[BackgroundProcessing] WAV segmentation gave %1/3 chunks, using whole file").arg(made.size())));
         QVERIFY(chunkFilesIn(AppPaths::tempDir()).isEmpty());
     }
 
@@ -497,7 +503,8 @@ private Q_SLOTS:
                 co_await QCoro::sleepFor(std::chrono::milliseconds(400)); // the limit is 180 ms here
                 QList<QString> files;
                 for (int i = 0; i < plan.ranges.size(); ++i)
-                    files << ProcessingHarness::writeWav(AppPaths::tempDir() + QString("/wav_chunk_9_%1.wav").arg(i), 1.0);
+                    files << ProcessingHarness::writeWav(AppPaths::tempDir() + QString("/wav_chunk_9_%1.wav").arg(i),
+                                                         1.0);
                 written = true;
                 co_return files;
             };

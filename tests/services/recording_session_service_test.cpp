@@ -1,5 +1,3 @@
-#include "services/recording_session_service.h"
-
 #include "config/note_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/preference_keys.h"
@@ -7,6 +5,7 @@
 #include "coro_test.h"
 #include "fake_session_recorder.h"
 #include "memory_secure_store.h"
+#include "services/recording_session_service.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -35,7 +34,7 @@ public:
         : StoredSettingNotifier<S>(std::move(fallback), QStringLiteral("held_setting"),
                                    [hold](QString) { return waitFor(hold); }),
           m_hold(hold)
-    {}
+    { }
 
     void release(std::optional<S> stored = std::nullopt)
     {
@@ -122,8 +121,8 @@ struct Fixture
     RecordingSessionService::Reply start()
     {
         int asks = 0;
-        return runTask(session->toggleRecording(
-            answering(true, RecordingSessionService::SignInOutcome::signedIn, &asks, &asks)));
+        return runTask(
+            session->toggleRecording(answering(true, RecordingSessionService::SignInOutcome::signedIn, &asks, &asks)));
     }
     QList<MeetingNote> notes() { return container.read(meetingNotesProvider).state().value(); }
 };
@@ -151,23 +150,23 @@ private Q_SLOTS:
 
         const auto g = TranscriptionMode::gemini;
         const auto w = TranscriptionMode::whisper;
-        const QString notEnabled =
-            QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings.");
-        QTest::newRow("on-device mode asks nothing") << w << -1 << -1 << false << O::dismissed << true << QString()
-                                                     << 0 << 0 << w;
-        QTest::newRow("consent missing, sheet closed") << g << -1 << -1 << true << O::signedIn << false << notEnabled
-                                                       << 1 << 0 << g;
-        QTest::newRow("consent missing, declined") << g << -1 << 0 << true << O::signedIn << false << notEnabled << 1
-                                                   << 0 << g;
+        const QString notEnabled
+            = QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings.");
+        QTest::newRow("on-device mode asks nothing")
+            << w << -1 << -1 << false << O::dismissed << true << QString() << 0 << 0 << w;
+        QTest::newRow("consent missing, sheet closed")
+            << g << -1 << -1 << true << O::signedIn << false << notEnabled << 1 << 0 << g;
+        QTest::newRow("consent missing, declined")
+            << g << -1 << 0 << true << O::signedIn << false << notEnabled << 1 << 0 << g;
         QTest::newRow("consent stored as declined")
             << g << 0 << 1 << true << O::signedIn << false
             << QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode.") << 0 << 0 << g;
-        QTest::newRow("consent given, signed in") << g << -1 << 1 << true << O::dismissed << true << QString() << 1
-                                                  << 0 << g;
-        QTest::newRow("sign-in required, dismissed") << g << 1 << 1 << false << O::dismissed << false << QString()
-                                                     << 0 << 1 << g;
-        QTest::newRow("sign-in required, signed in") << g << 1 << 1 << false << O::signedIn << true << QString() << 0
-                                                     << 1 << g;
+        QTest::newRow("consent given, signed in")
+            << g << -1 << 1 << true << O::dismissed << true << QString() << 1 << 0 << g;
+        QTest::newRow("sign-in required, dismissed")
+            << g << 1 << 1 << false << O::dismissed << false << QString() << 0 << 1 << g;
+        QTest::newRow("sign-in required, signed in")
+            << g << 1 << 1 << false << O::signedIn << true << QString() << 0 << 1 << g;
         QTest::newRow("sign-in required, fell back to on-device")
             << g << 1 << 1 << false << O::fellBack << true << QString() << 0 << 1 << w;
     }
@@ -193,8 +192,8 @@ private Q_SLOTS:
         int consentCalls = 0;
         int signInCalls = 0;
         const std::optional<bool> answer = consentAnswer < 0 ? std::nullopt : std::optional<bool>(consentAnswer == 1);
-        const auto reply = runTask(f.session->toggleRecording(Fixture::answering(answer, signIn, &consentCalls,
-                                                                                 &signInCalls)));
+        const auto reply
+            = runTask(f.session->toggleRecording(Fixture::answering(answer, signIn, &consentCalls, &signInCalls)));
         QCOMPARE(reply.acted, started);
         QCOMPARE(reply.snack, snack);
         QCOMPARE(f.recorder.starts, started ? 1 : 0);
@@ -206,7 +205,8 @@ private Q_SLOTS:
         if (!started)
             return;
         // The job goes down the path of the mode the session started in.
-        f.mode.setState(modeAfter == TranscriptionMode::gemini ? TranscriptionMode::whisper : TranscriptionMode::gemini);
+        f.mode.setState(modeAfter == TranscriptionMode::gemini ? TranscriptionMode::whisper
+                                                               : TranscriptionMode::gemini);
         QVERIFY(runTask(f.session->endSession()));
         QCOMPARE(f.jobs.size(), 1);
         QCOMPARE(f.jobs[0].mode, modeAfter);
@@ -370,7 +370,8 @@ private Q_SLOTS:
         f.container.read(meetingNoteRepositoryProvider).setCreateFailureForTesting(QStringLiteral("disk full"));
         QVERIFY(runTask(f.session->endSession()));
         QCOMPARE(f.ended->size(), 1);
-        QCOMPARE(f.ended->at(0).at(0).toString(), AppTr::t(QStringLiteral("errorOccurred")) + QStringLiteral("disk full"));
+        QCOMPARE(f.ended->at(0).at(0).toString(),
+                 AppTr::t(QStringLiteral("errorOccurred")) + QStringLiteral("disk full"));
         QCOMPARE(f.store.store->entries.value(PrefKeys::crashRecoveryAudio), *f.recorder.audioPath);
         QCOMPARE(f.store.store->entries.value(PrefKeys::crashRecoveryDuration), QStringLiteral("42"));
         QVERIFY(f.notes().isEmpty());
@@ -389,8 +390,8 @@ private Q_SLOTS:
         QTest::newRow("m4a, mode loads last") << QStringLiteral("rec.m4a") << true << TranscriptionMode::gemini;
         QTest::newRow("m4a, language loads last") << QStringLiteral("rec.m4a") << false << TranscriptionMode::gemini;
         QTest::newRow("wav, language loads last") << QStringLiteral("rec.wav") << false << TranscriptionMode::whisper;
-        QTest::newRow("other, language loads last") << QStringLiteral("rec.aac") << false
-                                                     << TranscriptionMode::speechToText;
+        QTest::newRow("other, language loads last")
+            << QStringLiteral("rec.aac") << false << TranscriptionMode::speechToText;
     }
 
     // The recovered note is stored at once; its job waits until both stored settings have been read.

@@ -26,7 +26,8 @@ class ReminderSchedulerTest : public QObject
     QString path() const { return m_dir.filePath(QStringLiteral("data/reminders.json")); }
     std::unique_ptr<ReminderScheduler> make()
     {
-        return std::make_unique<ReminderScheduler>(path(), [this] { return m_now; }, 5);
+        return std::make_unique<ReminderScheduler>(
+            path(), [this] { return m_now; }, 5);
     }
 
 private Q_SLOTS:

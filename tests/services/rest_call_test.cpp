@@ -1,7 +1,6 @@
-#include "services/rest_call.h"
-
 #include "coro_test.h"
 #include "fake_http_server.h"
+#include "services/rest_call.h"
 
 #include <QTest>
 

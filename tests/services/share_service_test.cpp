@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <cmath>
 
 using namespace norvel;
@@ -111,14 +112,20 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("pattern");
         const std::optional<QString> q3 = QStringLiteral("Q3 Budget: Review & Plan!");
-        QTest::newRow("txt") << q3 << "txt" << "q3_budget_review_plan\\.txt";
-        QTest::newRow("md") << q3 << "md" << "q3_budget_review_plan\\.md";
-        QTest::newRow("docx") << q3 << "docx" << "q3_budget_review_plan_\\d{13}\\.docx";
-        QTest::newRow("no title") << std::optional<QString>() << "txt" << "meeting_note\\.txt";
-        QTest::newRow("japanese only") << std::optional<QString>(QStringLiteral("会議の議事録")) << "txt" << "\\.txt";
-        QTest::newRow("japanese docx") << std::optional<QString>(QStringLiteral("会議")) << "docx" << "_\\d{13}\\.docx";
-        QTest::newRow("tabs and dashes") << std::optional<QString>(QStringLiteral("A\t\t b-c_D"))
-                                         << "md" << "a_b-c_d\\.md";
+        QTest::newRow("txt") << q3 << "txt"
+                             << "q3_budget_review_plan\\.txt";
+        QTest::newRow("md") << q3 << "md"
+                            << "q3_budget_review_plan\\.md";
+        QTest::newRow("docx") << q3 << "docx"
+                              << "q3_budget_review_plan_\\d{13}\\.docx";
+        QTest::newRow("no title") << std::optional<QString>() << "txt"
+                                  << "meeting_note\\.txt";
+        QTest::newRow("japanese only") << std::optional<QString>(QStringLiteral("会議の議事録")) << "txt"
+                                       << "\\.txt";
+        QTest::newRow("japanese docx") << std::optional<QString>(QStringLiteral("会議")) << "docx"
+                                       << "_\\d{13}\\.docx";
+        QTest::newRow("tabs and dashes") << std::optional<QString>(QStringLiteral("A\t\t b-c_D")) << "md"
+                                         << "a_b-c_d\\.md";
         QTest::newRow("300 characters") << std::optional<QString>(QString(300, QLatin1Char('x'))) << "docx"
                                         << "x{100}_\\d{13}\\.docx";
     }
@@ -141,7 +148,8 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
         QCOMPARE(QFileInfo(path).absolutePath(), exportDir());
         const QString name = QFileInfo(path).fileName();
-        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(name).hasMatch(), qPrintable(name));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(name).hasMatch(),
+                 qPrintable(name));
         QVERIFY(name.toUtf8().size() <= 255);
     }
 
@@ -157,9 +165,9 @@ private slots:
         QCOMPARE(share.mimeType, QStringLiteral("text/plain"));
         QCOMPARE(share.text, QStringLiteral("Norvelo \u2014 2 notes"));
         QCOMPARE(share.origin, std::nullopt);
-        const QString expected = QString::fromUtf8(golden(QStringLiteral("q3_budget_review_plan.txt"))) + QLatin1Char('\n')
-                                 + QString(40, QChar(0x2500)) + QStringLiteral("\n\n")
-                                 + QStringLiteral("Stand-up\n\n\n-- Shared from Norvelo\n");
+        const QString expected = QString::fromUtf8(golden(QStringLiteral("q3_budget_review_plan.txt")))
+            + QLatin1Char('\n') + QString(40, QChar(0x2500)) + QStringLiteral("\n\n")
+            + QStringLiteral("Stand-up\n\n\n-- Shared from Norvelo\n");
         QCOMPARE(QString::fromUtf8(readAll(share.paths[0])), expected);
     }
 
@@ -187,12 +195,13 @@ private slots:
             QVERIFY2(!encodedBody.contains(c), QByteArray(1, c).constData());
         QVERIFY(encodedBody.contains("%20") && encodedBody.contains("%0A"));
         const QString body = QUrl::fromPercentEncoding(encodedBody);
-        QCOMPARE(body, QStringLiteral("R&D? #1 + more\n\nDate: 2025-03-14 09:30\nDuration: 12m 5s\n\n"
-                                      "SUMMARY\nCosts & risks? See #2.\n\n"
-                                      "KEY POINTS\n[Action] Send the revised budget to finance\n"
-                                      "[Decision] Freeze hiring until Q4\n[Follow-up] Check vendor quotes\n"
-                                      "[Discussion] Marketing spend trends\n[Discussion] Try a shared dashboard\n\n"
-                                      "-- Sent from Norvelo\n"));
+        QCOMPARE(body,
+                 QStringLiteral("R&D? #1 + more\n\nDate: 2025-03-14 09:30\nDuration: 12m 5s\n\n"
+                                "SUMMARY\nCosts & risks? See #2.\n\n"
+                                "KEY POINTS\n[Action] Send the revised budget to finance\n"
+                                "[Decision] Freeze hiring until Q4\n[Follow-up] Check vendor quotes\n"
+                                "[Discussion] Marketing spend trends\n[Discussion] Try a shared dashboard\n\n"
+                                "-- Sent from Norvelo\n"));
         QVERIFY(!body.contains(QStringLiteral("Let's start")));
     }
 
@@ -212,17 +221,20 @@ private slots:
         QCOMPARE(m_sink.shares.size(), 2);
         QVERIFY(m_sink.shares[0].isText);
         QCOMPARE(m_sink.shares[0].origin, std::optional<QRect>(origin));
-        const QString points = QStringLiteral("[Action] Send the revised budget to finance\n"
-                                              "[Decision] Freeze hiring until Q4\n[Follow-up] Check vendor quotes\n"
-                                              "[Discussion] Marketing spend trends\n[Discussion] Try a shared dashboard\n");
-        QCOMPARE(m_sink.shares[0].text, QStringLiteral("Q3 Budget: Review & Plan!\n\nSpend less.\n\nTags: #budget #q3\n\n")
-                                            + points + QStringLiteral("\n-- Shared from Norvelo\n"));
+        const QString points
+            = QStringLiteral("[Action] Send the revised budget to finance\n"
+                             "[Decision] Freeze hiring until Q4\n[Follow-up] Check vendor quotes\n"
+                             "[Discussion] Marketing spend trends\n[Discussion] Try a shared dashboard\n");
+        QCOMPARE(m_sink.shares[0].text,
+                 QStringLiteral("Q3 Budget: Review & Plan!\n\nSpend less.\n\nTags: #budget #q3\n\n") + points
+                     + QStringLiteral("\n-- Shared from Norvelo\n"));
         QCOMPARE(m_sink.shares[1].text, NoteTextExport::buildFullNoteText(note));
 
         runTask(m_service->copySummary(note));
         runTask(m_service->copyTranscript(note));
-        QCOMPARE(m_clipboard.texts, (QStringList{QStringLiteral("Q3 Budget: Review & Plan!\n\nSpend less.\n\n") + points,
-                                                 note.transcript()}));
+        QCOMPARE(
+            m_clipboard.texts,
+            (QStringList{QStringLiteral("Q3 Budget: Review & Plan!\n\nSpend less.\n\n") + points, note.transcript()}));
 
         m_clipboard.fail = true;
         QVERIFY_THROWS_EXCEPTION(std::exception, runTask(m_service->copySummary(note)));
@@ -233,7 +245,8 @@ private slots:
         QTest::addColumn<std::optional<double>>("seconds");
         QTest::addColumn<std::optional<QString>>("text");
         QTest::newRow("45") << std::optional<double>(45.0) << std::optional<QString>(QStringLiteral("45s"));
-        QTest::newRow("59.5 rounds up") << std::optional<double>(59.5) << std::optional<QString>(QStringLiteral("1m 0s"));
+        QTest::newRow("59.5 rounds up") << std::optional<double>(59.5)
+                                        << std::optional<QString>(QStringLiteral("1m 0s"));
         QTest::newRow("3599.4") << std::optional<double>(3599.4) << std::optional<QString>(QStringLiteral("59m 59s"));
         QTest::newRow("7260") << std::optional<double>(7260.0) << std::optional<QString>(QStringLiteral("2h 1m"));
         QTest::newRow("zero") << std::optional<double>(0.0) << std::optional<QString>();
@@ -252,13 +265,18 @@ private slots:
     // A zero duration alone opens the front matter; without date, duration and category the tags are lost.
     void markdownFrontMatterEdges()
     {
-        const MeetingNote bare = MeetingNote({.transcript = QString(), .title = QString(), .tags = {QStringLiteral("t")},
-                                              .category = QString(), .durationSeconds = 0.0});
-        QCOMPARE(NoteTextExport::buildMarkdown(bare), QStringLiteral("# \n\n---\ntags: [t]\n---\n\n---\n*Generated by Norvelo*\n"));
+        const MeetingNote bare = MeetingNote({.transcript = QString(),
+                                              .title = QString(),
+                                              .tags = {QStringLiteral("t")},
+                                              .category = QString(),
+                                              .durationSeconds = 0.0});
+        QCOMPARE(NoteTextExport::buildMarkdown(bare),
+                 QStringLiteral("# \n\n---\ntags: [t]\n---\n\n---\n*Generated by Norvelo*\n"));
         const MeetingNote noMeta = bare.copyWith({.durationSeconds = none<double>});
         QCOMPARE(NoteTextExport::buildMarkdown(noMeta), QStringLiteral("# \n\n---\n*Generated by Norvelo*\n"));
         const MeetingNote untitled = bare.copyWith({.title = none<QString>});
-        QCOMPARE(NoteTextExport::buildFullNoteText(untitled), QStringLiteral("Meeting Note\n\n\n-- Shared from Norvelo\n"));
+        QCOMPARE(NoteTextExport::buildFullNoteText(untitled),
+                 QStringLiteral("Meeting Note\n\n\n-- Shared from Norvelo\n"));
     }
 
     void audioShare()

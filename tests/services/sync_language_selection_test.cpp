@@ -45,8 +45,9 @@ private slots:
 
     void choicesAndTaps()
     {
-        SyncLanguageSelection s({withVersions({QStringLiteral("xx"), QStringLiteral("ja")}), withVersions({QStringLiteral("de")})},
-                                {QStringLiteral("ja"), QStringLiteral("gone")});
+        SyncLanguageSelection s(
+            {withVersions({QStringLiteral("xx"), QStringLiteral("ja")}), withVersions({QStringLiteral("de")})},
+            {QStringLiteral("ja"), QStringLiteral("gone")});
         // The original is always chosen when the sheet opens; a stored code no note has stays.
         QCOMPARE(s.selected(), (QStringList{"__source__", "ja", "gone"}));
         QStringList order;

@@ -1,10 +1,10 @@
 #include "core/utils/clock.h"
 #include "coro_test.h"
+#include "fake_cloud.h"
 #include "file_mode.h"
 #include "log_capture.h"
 #include "services/cloud_auth.h"
 #include "services/telemetry_service.h"
-#include "fake_cloud.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <limits>
 
 using namespace norvel;
@@ -96,7 +97,10 @@ private Q_SLOTS:
         const auto lines = fileLines(dayFile("2026-03-07"));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QByteArray(R"({"ts":"2026-03-07T09:15:02.481Z","ev":"plain"})"));
-        QCOMPARE(lines[1], QByteArray(R"({"ts":"2026-03-07T09:15:02.482234Z","ev":"job_done","ctx":{"duration_ms":1500,"err":null,"ok":true,"type":"recording"}})"));
+        QCOMPARE(
+            lines[1],
+            QByteArray(
+                R"({"ts":"2026-03-07T09:15:02.482234Z","ev":"job_done","ctx":{"duration_ms":1500,"err":null,"ok":true,"type":"recording"}})"));
     }
 
     void contextValuesAreCoerced_data()
@@ -105,7 +109,8 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         const QString s256(256, 'a');
         QTest::newRow("256 characters kept") << QVariant(s256) << QVariant(s256);
-        QTest::newRow("257 characters cut") << QVariant(QString(257, 'b')) << QVariant(QString(256, 'b') + QChar(0x2026));
+        QTest::newRow("257 characters cut")
+            << QVariant(QString(257, 'b')) << QVariant(QString(256, 'b') + QChar(0x2026));
         QTest::newRow("list as text") << QVariant(QVariantList{1, "x"}) << QVariant(QStringLiteral("[1,\"x\"]"));
         QTest::newRow("number kept") << QVariant(2.5) << QVariant(2.5);
         QTest::newRow("null kept") << QVariant() << QVariant::fromValue(nullptr);
@@ -178,11 +183,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("undeletable"); // a day whose file cannot be deleted
         QTest::addColumn<QString>("failingUpload"); // a day whose upload fails
-        QTest::newRow("signed in") << true << "" << "";
-        QTest::newRow("signed out") << false << "" << "";
-        QTest::newRow("old file cannot be deleted") << true << "2026-02-27" << "";
-        QTest::newRow("uploaded file cannot be deleted") << true << "2026-03-01" << "";
-        QTest::newRow("one upload fails") << true << "" << "2026-03-03";
+        QTest::newRow("signed in") << true << ""
+                                   << "";
+        QTest::newRow("signed out") << false << ""
+                                    << "";
+        QTest::newRow("old file cannot be deleted") << true << "2026-02-27"
+                                                    << "";
+        QTest::newRow("uploaded file cannot be deleted") << true << "2026-03-01"
+                                                         << "";
+        QTest::newRow("one upload fails") << true << ""
+                                          << "2026-03-03";
     }
     void uploadPendingSendsThePastWeek()
     {
@@ -192,7 +202,8 @@ private Q_SLOTS:
         FakeCloud cloud;
         cloud.pointDeploymentHere();
         if (signedIn)
-            CloudAuth::instance().setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {}, std::numeric_limits<qint64>::max());
+            CloudAuth::instance().setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {},
+                                             std::numeric_limits<qint64>::max());
         runTask(t.init());
         const QDate today(2026, 3, 7);
         for (int back = 0; back <= 8; ++back) {
@@ -214,7 +225,8 @@ private Q_SLOTS:
         runTask(t.uploadPending());
 
         QStringList expectedUploads;
-        QStringList expectedLeft{"norvel-2026-03-05.log.bak", "norvel-2026-03-07.log", "norvel-2026-3-1.log", "notes.txt"};
+        QStringList expectedLeft{"norvel-2026-03-05.log.bak", "norvel-2026-03-07.log", "norvel-2026-3-1.log",
+                                 "notes.txt"};
         if (!signedIn) {
             for (int back = 1; back <= 8; ++back)
                 expectedLeft.append("norvel-" + today.addDays(-back).toString(Qt::ISODate) + ".log");

@@ -51,7 +51,8 @@ private Q_SLOTS:
         LogCapture log;
         // The counters come after the save: a slow usage write never holds the version back.
         QStringList versionWhenCounted;
-        h->services->onCount = [&] { versionWhenCounted << h->note(id)->variantsByLang().valueOr("de").title.value_or(QString()); };
+        h->services->onCount
+            = [&] { versionWhenCounted << h->note(id)->variantsByLang().valueOr("de").title.value_or(QString()); };
         translate(id, true);
         QCOMPARE(versionWhenCounted, QStringList({"German: Budget", "German: Budget"}));
         const auto note = h->note(id);
@@ -66,8 +67,8 @@ private Q_SLOTS:
         QCOMPARE(note->title(), QString("Budget"));
         QVERIFY(!note->processing());
         QVERIFY(!note->processingStage());
-        QCOMPARE(h->stageTextsOf(id), QStringList({"Queued — Translating → German", "Translating → German (cloud)",
-                                                   "Saving result…"}));
+        QCOMPARE(h->stageTextsOf(id),
+                 QStringList({"Queued — Translating → German", "Translating → German (cloud)", "Saving result…"}));
         QVERIFY(log.contains("[Translate] routing to cloud (fullScope=true)"));
         QCOMPARE(h->services->outputTokens, 1300);
         QCOMPARE(h->services->summaries, 1);

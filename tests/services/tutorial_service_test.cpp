@@ -1,5 +1,5 @@
-#include "coro_test.h"
 #include "core/utils/preference_keys.h"
+#include "coro_test.h"
 #include "memory_secure_store.h"
 #include "services/tutorial_keys.h"
 #include "services/tutorial_service.h"
@@ -119,16 +119,17 @@ private Q_SLOTS:
         QList<TourTarget> shown;
         std::function<void()> done, skip;
         QString skipLabel;
-        TutorialService::setPresenter([&](QObject *, QList<TourTarget> steps, QString label, std::function<void()> d,
-                                          std::function<void()> s) {
-            shown = steps;
-            skipLabel = label;
-            done = d;
-            skip = s;
-        });
+        TutorialService::setPresenter(
+            [&](QObject *, QList<TourTarget> steps, QString label, std::function<void()> d, std::function<void()> s) {
+                shown = steps;
+                skipLabel = label;
+                done = d;
+                skip = s;
+            });
         bool finished = false;
         auto &t = TutorialService::instance();
-        t.showMainTour(nullptr, [&] { finished = true; }, identity);
+        t.showMainTour(
+            nullptr, [&] { finished = true; }, identity);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].anchor, TutorialKeys::micButton);
         QCOMPARE(shown[1].anchor, TutorialKeys::navMemories);

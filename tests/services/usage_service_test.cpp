@@ -1,20 +1,20 @@
-#include "core/utils/deployment.h"
 #include "core/utils/clock.h"
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
-#include "services/cloud_auth.h"
-#include "services/monthly_usage.h"
-#include "services/usage_service.h"
-
 #include "coro_test.h"
 #include "fake_cloud.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
+#include "services/cloud_auth.h"
+#include "services/monthly_usage.h"
+#include "services/usage_service.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QCoro/QCoroTimer>
 #include <QTest>
+
 #include <chrono>
 
 using namespace norvel;
@@ -52,7 +52,11 @@ class UsageServiceTest : public QObject
     std::unique_ptr<FakeCloud> m_cloud;
     UsageService &svc = UsageService::instance();
 
-    void signIn() { CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"), {}, std::numeric_limits<qint64>::max()); }
+    void signIn()
+    {
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}},
+                                         QStringLiteral("test-id-token.uid-1"), {}, std::numeric_limits<qint64>::max());
+    }
     QString stored() const { return m_store->store->entries.value(PrefKeys::monthlyUsage); }
     std::optional<MonthlyUsage> storedRecord() const { return MonthlyUsage::fromJsonText(stored()); }
 
@@ -105,8 +109,8 @@ private slots:
         QTest::newRow("older layout") << "{\"month_key\":\"2026-02\",\"recording_count\":4,\"audio_input_tokens\":1000,"
                                          "\"local_recording_count\":9}"
                                       << true << qint64(1000) << qint64(0) << "2026-02";
-        QTest::newRow("missing month key and counters") << "{\"our_gemini_audio_input_tokens\":7}" << true << qint64(7)
-                                                        << qint64(0) << "2026-03";
+        QTest::newRow("missing month key and counters")
+            << "{\"our_gemini_audio_input_tokens\":7}" << true << qint64(7) << qint64(0) << "2026-03";
         QTest::newRow("null counter") << "{\"user_gemini_audio_input_tokens\":null,\"local_recording_count\":2}" << true
                                       << qint64(0) << qint64(2) << "2026-03";
         QTest::newRow("fractional counter") << "{\"recording_count\":1.5}" << false << qint64(0) << qint64(0) << "";
@@ -190,8 +194,8 @@ private slots:
         QStringList keys = svc.current.toJson().keys();
         keys.sort();
         QCOMPARE(mask, keys);
-        const QJsonObject typed =
-            commit.json()["writes"].toArray().at(0).toObject()["update"].toObject()["fields"].toObject();
+        const QJsonObject typed
+            = commit.json()["writes"].toArray().at(0).toObject()["update"].toObject()["fields"].toObject();
         QCOMPARE(typed["recording_count"].toObject()["integerValue"].toString(), QStringLiteral("6"));
         QCOMPARE(typed["output_tokens"].toObject()["integerValue"].toString(), QStringLiteral("900"));
         QCOMPARE(typed["month_key"].toObject()["stringValue"].toString(), QStringLiteral("2026-03"));
@@ -207,14 +211,14 @@ private slots:
         QTest::addColumn<QList<qint64>>("expected"); // recording, local, ourAudio, ourOut, ourSum, userAudio, userOut
         QTest::addColumn<bool>("saved");
         QTest::newRow("recording local") << 0 << int(UsageSource::local) << QList<qint64>{1, 1, 0, 0, 0, 0, 0} << true;
-        QTest::newRow("recording user key") << 0 << int(UsageSource::userGemini) << QList<qint64>{1, 0, 0, 0, 0, 0, 0}
-                                            << true;
+        QTest::newRow("recording user key")
+            << 0 << int(UsageSource::userGemini) << QList<qint64>{1, 0, 0, 0, 0, 0, 0} << true;
         QTest::newRow("summary") << 1 << 0 << QList<qint64>{0, 0, 0, 0, 1, 0, 0} << true;
         QTest::newRow("tokens ours") << 2 << int(UsageSource::ourGemini) << QList<qint64>{0, 0, 30, 7, 0, 0, 0} << true;
         QTest::newRow("tokens user key") << 2 << int(UsageSource::userGemini) << QList<qint64>{0, 0, 0, 0, 0, 30, 7}
                                          << true;
-        QTest::newRow("tokens local change nothing") << 2 << int(UsageSource::local) << QList<qint64>{0, 0, 0, 0, 0, 0, 0}
-                                                     << false;
+        QTest::newRow("tokens local change nothing")
+            << 2 << int(UsageSource::local) << QList<qint64>{0, 0, 0, 0, 0, 0, 0} << false;
     }
 
     void counting()
@@ -275,10 +279,12 @@ private slots:
         LogCapture cap;
         runTask(svc.load());
         QCOMPARE(svc.current.recordingCount, 2);
-        QVERIFY(cap.contains(QStringLiteral("[Usage] Firestore sync failed: [document_store/internal] failed on purpose")));
+        QVERIFY(
+            cap.contains(QStringLiteral("[Usage] Firestore sync failed: [document_store/internal] failed on purpose")));
         runTask(svc.incrementRecording(UsageSource::local));
         QCOMPARE(storedRecord()->recordingCount, 3);
-        QVERIFY(cap.contains(QStringLiteral("[Usage] Remote save failed: [document_store/internal] failed on purpose")));
+        QVERIFY(
+            cap.contains(QStringLiteral("[Usage] Remote save failed: [document_store/internal] failed on purpose")));
     }
 
     // A count that arrives while a forced load waits on the cloud is not lost.
@@ -310,8 +316,8 @@ private slots:
         runTask(svc.reset());
         QCOMPARE(svc.current, MonthlyUsage::fresh("2026-03"));
         // Another account signs in; its first count carries none of the old counters.
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
-                                         std::numeric_limits<qint64>::max());
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
+                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
         runTask(svc.incrementRecording(UsageSource::local));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 1);
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("our_gemini_output_tokens").toLongLong(), 0);
@@ -324,8 +330,8 @@ private slots:
         signIn();
         runTask(svc.load());
         runTask(svc.reset());
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
-                                         std::numeric_limits<qint64>::max());
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
+                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
         m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(20, 300));
         runTask(svc.incrementRecording(UsageSource::ourGemini));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 21);
@@ -347,8 +353,8 @@ private slots:
                 co_await QCoro::sleepFor(std::chrono::milliseconds(10));
             co_return true;
         });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
-                                         std::numeric_limits<qint64>::max());
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
+                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
         m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(2, 0));
         bool counted = false;
         auto counting = flagWhenDone(svc.incrementRecording(UsageSource::ourGemini), &counted);

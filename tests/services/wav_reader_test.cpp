@@ -31,7 +31,7 @@ QByteArray chunk(const char *id, const QByteArray &body, bool pad = true)
 QByteArray fmtBody(quint16 channels, quint32 rate, quint16 bits, int size = 16)
 {
     QByteArray b = le16(1) + le16(channels) + le32(rate) + le32(rate * channels * (bits / 8))
-                   + le16(quint16(channels * (bits / 8))) + le16(bits);
+        + le16(quint16(channels * (bits / 8))) + le16(bits);
     b.resize(size, '\0');
     return b;
 }
@@ -126,7 +126,8 @@ private Q_SLOTS:
 
     void declaredDataPastEndIsClampedToTheFile()
     {
-        const QByteArray file = riff(chunk("fmt ", fmtBody(1, 16000, 16)) + "data" + le32(0xFFFFFFFF) + QByteArray(10, 'z'));
+        const QByteArray file
+            = riff(chunk("fmt ", fmtBody(1, 16000, 16)) + "data" + le32(0xFFFFFFFF) + QByteArray(10, 'z'));
         const WavLayout w = walkBytes(file);
         QCOMPARE(w.dataSize, qint64(0xFFFFFFFF));
         QCOMPARE(w.dataAvailable(), qint64(10));

@@ -140,13 +140,12 @@ private Q_SLOTS:
         QTest::newRow("not a WAV") << QByteArray("ID3\x03\x00 an mp3", 14) << 0 << 0 << 0 << "Not a RIFF/WAVE file";
         QTest::newRow("no format chunk") << QByteArray("RIFF\xff\xff\xff\x7fWAVEdata\xff\xff\xff\x7f", 20) << 0 << 0
                                          << 0 << "Malformed WAV";
-        QTest::newRow("chunk past the end") << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \xff\xff\xff\x7f\x01\x00", 22)
-                                            << 0 << 0 << 0 << "Malformed WAV";
-        QTest::newRow("no data chunk")
-            << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x80\x3e\x00\x00"
-                          "\x00\x7d\x00\x00\x02\x00\x10\x00",
-                          36)
-            << 0 << 0 << 0 << "Malformed WAV";
+        QTest::newRow("chunk past the end")
+            << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \xff\xff\xff\x7f\x01\x00", 22) << 0 << 0 << 0 << "Malformed WAV";
+        QTest::newRow("no data chunk") << QByteArray(
+            "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x80\x3e\x00\x00"
+            "\x00\x7d\x00\x00\x02\x00\x10\x00",
+            36) << 0 << 0 << 0 << "Malformed WAV";
     }
 
     void unreadableAudioIsRejectedClearly()

@@ -1,5 +1,5 @@
-#include "core/utils/deployment.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/deployment.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "model_server_fixture.h"
@@ -70,10 +70,7 @@ class WhisperServiceTest : public QObject
         return o;
     }
 
-    void installModel()
-    {
-        QVERIFY(QFile::copy(generatedWhisperModel(), modelPath()));
-    }
+    void installModel() { QVERIFY(QFile::copy(generatedWhisperModel(), modelPath())); }
 
     QString wav(const QString &name, double seconds, int rate = 16000, int channels = 1, int bits = 16)
     {
@@ -146,25 +143,31 @@ private Q_SLOTS:
         Response notFound;
         notFound.status = 404;
         notFound.body = "<html>Not found</html>";
-        QTest::newRow("404") << notFound << "/ggml-base.bin" << "HTTP 404";
+        QTest::newRow("404") << notFound << "/ggml-base.bin"
+                             << "HTTP 404";
 
         Response html = okResponse("<!DOCTYPE html><html><body>Sign in to continue</body></html>");
         html.contentType = "text/html";
-        QTest::newRow("html body") << html << "/ggml-base.bin" << "not a whisper model";
+        QTest::newRow("html body") << html << "/ggml-base.bin"
+                                   << "not a whisper model";
 
         Response cut = okResponse(modelBody(300 * 1024));
         cut.cutAfterBytes = 100 * 1024;
-        QTest::newRow("cut off") << cut << "/ggml-base.bin" << "";
+        QTest::newRow("cut off") << cut << "/ggml-base.bin"
+                                 << "";
 
         Response stall = okResponse(modelBody(300 * 1024));
         stall.stallAfterBytes = 64 * 1024;
-        QTest::newRow("stalled") << stall << "/ggml-base.bin" << "Download stalled";
+        QTest::newRow("stalled") << stall << "/ggml-base.bin"
+                                 << "Download stalled";
 
         QTest::newRow("redirect to an insecure address")
-            << Response::redirect("http://example.invalid/ggml-base.bin") << "/ggml-base.bin" << "insecure address";
+            << Response::redirect("http://example.invalid/ggml-base.bin") << "/ggml-base.bin"
+            << "insecure address";
 
         Response shortBody = okResponse("lm");
-        QTest::newRow("too short for a model") << shortBody << "/ggml-base.bin" << "not a whisper model";
+        QTest::newRow("too short for a model") << shortBody << "/ggml-base.bin"
+                                               << "not a whisper model";
     }
 
     void failedDownloadLeavesNothingAndRetryWorks()
@@ -310,7 +313,7 @@ private Q_SLOTS:
             auto second = service.downloadModel();
             const bool a = co_await std::move(first);
             const bool b = co_await std::move(second);
-            co_return a && b;
+            co_return a &&b;
         };
         QVERIFY(runTask(both()));
         QCOMPARE(m_env->server.requests().size(), 1);
@@ -404,7 +407,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("sent");
         QTest::newRow("automatic") << QString() << "auto";
-        QTest::newRow("german") << "de" << "de";
+        QTest::newRow("german") << "de"
+                                << "de";
     }
 
     void transcribesThroughWhisperCpp()

@@ -18,7 +18,8 @@ namespace norvel::test {
 CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
 {
     h.container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
-        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), []() -> QCoro::Task<void> { co_return; });
+        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider),
+                                                       []() -> QCoro::Task<void> { co_return; });
     });
     runTask(secureStorage().remove(PrefKeys::monthlyUsage));
     UsageService::instance().resetForTesting();
@@ -28,10 +29,12 @@ CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
     qputenv("NORVEL_GEMINI_BASE_URL", server->baseUrl().toUtf8());
     qputenv("NORVEL_FUNCTIONS_BASE_URL", (server->baseUrl() + QStringLiteral("/fn")).toUtf8());
     Deployment::reload();
-    AppVersionService::instance().setPackageInfoReaderForTesting(
-        [] { return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")}; });
-    CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"),
-                                     QString(), std::numeric_limits<qint64>::max());
+    AppVersionService::instance().setPackageInfoReaderForTesting([] {
+        return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
+    });
+    CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}},
+                                     QStringLiteral("test-id-token.uid-1"), QString(),
+                                     std::numeric_limits<qint64>::max());
     auto &ai = h.container.read(aiServiceProvider);
     ai.hasConsent = true;
     ai.isSignedIn = true;

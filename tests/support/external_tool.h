@@ -16,7 +16,7 @@ struct ToolResult
 };
 
 bool toolAvailable(const QString &program);
-ToolResult runTool(const QString &program, const QStringList &args, const QByteArray &input = {},
-                   int timeoutMs = 60000, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+ToolResult runTool(const QString &program, const QStringList &args, const QByteArray &input = {}, int timeoutMs = 60000,
+                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 
 } // namespace norvel::test

@@ -3,6 +3,7 @@
 #include "services/audio_player.h"
 
 #include <QList>
+
 #include <optional>
 
 namespace norvel::test {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,9 +18,9 @@ namespace {
 
 int typeOrder(const QJsonObject &v)
 {
-    static const QStringList order{"nullValue",   "booleanValue",   "integerValue", "doubleValue",
-                                   "timestampValue", "stringValue", "bytesValue",   "referenceValue",
-                                   "geoPointValue", "arrayValue",   "mapValue"};
+    static const QStringList order{"nullValue",      "booleanValue", "integerValue", "doubleValue",
+                                   "timestampValue", "stringValue",  "bytesValue",   "referenceValue",
+                                   "geoPointValue",  "arrayValue",   "mapValue"};
     const QString key = v.keys().value(0);
     const int i = order.indexOf(key);
     if (i < 0)
@@ -162,7 +163,8 @@ void leaves(const QJsonObject &fields, const QStringList &prefix, QList<QStringL
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const QStringList path = prefix + QStringList{it.key()};
         const QJsonObject v = it.value().toObject();
-        const QJsonObject inner = v.value(QLatin1String("mapValue")).toObject().value(QLatin1String("fields")).toObject();
+        const QJsonObject inner
+            = v.value(QLatin1String("mapValue")).toObject().value(QLatin1String("fields")).toObject();
         if (v.contains(QLatin1String("mapValue")) && !inner.isEmpty())
             leaves(inner, path, out);
         else
@@ -186,42 +188,62 @@ bool matchesFilter(const QJsonObject &fields, const QJsonObject &filter)
     }
     if (filter.contains(QLatin1String("unaryFilter"))) {
         const QJsonObject u = filter.value(QLatin1String("unaryFilter")).toObject();
-        const auto v = lookup(fields, FieldPath::split(u.value(QLatin1String("field")).toObject().value(QLatin1String("fieldPath")).toString()));
+        const auto v = lookup(
+            fields,
+            FieldPath::split(u.value(QLatin1String("field")).toObject().value(QLatin1String("fieldPath")).toString()));
         if (!v)
             return false;
         const QString op = u.value(QLatin1String("op")).toString();
         const bool isNull = v->contains(QLatin1String("nullValue"));
         const bool isNan = typeOrder(*v) == 2 && std::isnan(number(*v));
-        if (op == QLatin1String("IS_NULL")) return isNull;
-        if (op == QLatin1String("IS_NOT_NULL")) return !isNull;
-        if (op == QLatin1String("IS_NAN")) return isNan;
-        if (op == QLatin1String("IS_NOT_NAN")) return !isNan && !isNull;
+        if (op == QLatin1String("IS_NULL"))
+            return isNull;
+        if (op == QLatin1String("IS_NOT_NULL"))
+            return !isNull;
+        if (op == QLatin1String("IS_NAN"))
+            return isNan;
+        if (op == QLatin1String("IS_NOT_NAN"))
+            return !isNan && !isNull;
         return false;
     }
     const QJsonObject f = filter.value(QLatin1String("fieldFilter")).toObject();
-    const auto v = lookup(fields, FieldPath::split(f.value(QLatin1String("field")).toObject().value(QLatin1String("fieldPath")).toString()));
+    const auto v = lookup(
+        fields,
+        FieldPath::split(f.value(QLatin1String("field")).toObject().value(QLatin1String("fieldPath")).toString()));
     if (!v) // a missing field matches no filter, not even NOT_EQUAL
         return false;
     const QString op = f.value(QLatin1String("op")).toString();
     const QJsonObject want = f.value(QLatin1String("value")).toObject();
-    const QJsonArray wantList = want.value(QLatin1String("arrayValue")).toObject().value(QLatin1String("values")).toArray();
-    const QJsonArray haveList = v->value(QLatin1String("arrayValue")).toObject().value(QLatin1String("values")).toArray();
+    const QJsonArray wantList
+        = want.value(QLatin1String("arrayValue")).toObject().value(QLatin1String("values")).toArray();
+    const QJsonArray haveList
+        = v->value(QLatin1String("arrayValue")).toObject().value(QLatin1String("values")).toArray();
     const bool sameType = typeOrder(*v) == typeOrder(want);
     const int c = compareValues(*v, want);
-    if (op == QLatin1String("EQUAL")) return equalValues(*v, want);
-    if (op == QLatin1String("NOT_EQUAL")) return !v->contains(QLatin1String("nullValue")) && !equalValues(*v, want);
-    if (op == QLatin1String("LESS_THAN")) return sameType && c < 0;
-    if (op == QLatin1String("LESS_THAN_OR_EQUAL")) return sameType && c <= 0;
-    if (op == QLatin1String("GREATER_THAN")) return sameType && c > 0;
-    if (op == QLatin1String("GREATER_THAN_OR_EQUAL")) return sameType && c >= 0;
+    if (op == QLatin1String("EQUAL"))
+        return equalValues(*v, want);
+    if (op == QLatin1String("NOT_EQUAL"))
+        return !v->contains(QLatin1String("nullValue")) && !equalValues(*v, want);
+    if (op == QLatin1String("LESS_THAN"))
+        return sameType && c < 0;
+    if (op == QLatin1String("LESS_THAN_OR_EQUAL"))
+        return sameType && c <= 0;
+    if (op == QLatin1String("GREATER_THAN"))
+        return sameType && c > 0;
+    if (op == QLatin1String("GREATER_THAN_OR_EQUAL"))
+        return sameType && c >= 0;
     auto contains = [](const QJsonArray &list, const QJsonObject &x) {
         return std::any_of(list.begin(), list.end(), [&](const QJsonValue &e) { return equalValues(e.toObject(), x); });
     };
-    if (op == QLatin1String("ARRAY_CONTAINS")) return contains(haveList, want);
-    if (op == QLatin1String("IN")) return contains(wantList, *v);
-    if (op == QLatin1String("NOT_IN")) return !v->contains(QLatin1String("nullValue")) && !contains(wantList, *v);
+    if (op == QLatin1String("ARRAY_CONTAINS"))
+        return contains(haveList, want);
+    if (op == QLatin1String("IN"))
+        return contains(wantList, *v);
+    if (op == QLatin1String("NOT_IN"))
+        return !v->contains(QLatin1String("nullValue")) && !contains(wantList, *v);
     if (op == QLatin1String("ARRAY_CONTAINS_ANY"))
-        return std::any_of(wantList.begin(), wantList.end(), [&](const QJsonValue &w) { return contains(haveList, w.toObject()); });
+        return std::any_of(wantList.begin(), wantList.end(),
+                           [&](const QJsonValue &w) { return contains(haveList, w.toObject()); });
     return false;
 }
 
@@ -233,7 +255,8 @@ QStringList segmentsOf(const QString &path)
 } // namespace
 
 FakeCloud::FakeCloud(QString projectId, QString bucket)
-    : m_project(std::move(projectId)), m_bucket(std::move(bucket)),
+    : m_project(std::move(projectId)),
+      m_bucket(std::move(bucket)),
       m_root(QStringLiteral("/projects/") + m_project + QStringLiteral("/databases/(default)/documents"))
 {
     m_server.setFallback([this](const HttpRequest &req) { return handle(req); });
@@ -432,8 +455,8 @@ HttpResponse FakeCloud::handle(const HttpRequest &req)
 
 HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &rest, const QString &uid)
 {
-    const HttpResponse denied =
-        error(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
+    const HttpResponse denied
+        = error(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
     if (rest.startsWith(QLatin1Char(':')) || rest.endsWith(QLatin1String(":runQuery"))) {
         const QString op = rest.section(QLatin1Char(':'), -1);
         const QString parent = rest.section(QLatin1Char(':'), 0, -2).mid(1);
@@ -443,7 +466,8 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         if (op == QLatin1String("commit"))
             return commit(body, uid);
         if (op == QLatin1String("beginTransaction")) {
-            const QString id = QString::fromLatin1(QByteArray("tx+/" + QByteArray::number(++m_transactionCount)).toBase64());
+            const QString id
+                = QString::fromLatin1(QByteArray("tx+/" + QByteArray::number(++m_transactionCount)).toBase64());
             m_transactions.insert(id, {});
             log(req, QStringLiteral("beginTransaction"), {}, uid, 200);
             return HttpResponse::json(QJsonObject{{"transaction", id}});
@@ -470,11 +494,13 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         const QString tx = req.query.queryItemValue(QStringLiteral("transaction"), QUrl::FullyDecoded);
         if (!tx.isEmpty()) {
             if (!m_transactions.contains(tx))
-                return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or has expired."));
+                return error(400, QStringLiteral("INVALID_ARGUMENT"),
+                             QStringLiteral("Transaction is invalid or has expired."));
             m_transactions[tx].insert(path, documents.value(path).updateTime);
         }
         if (!documents.contains(path))
-            return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Document \"") + path + QStringLiteral("\" not found."));
+            return error(404, QStringLiteral("NOT_FOUND"),
+                         QStringLiteral("Document \"") + path + QStringLiteral("\" not found."));
         return HttpResponse::json(documentJson(path, documents.value(path)));
     }
     if (req.method == "DELETE" && isDocument) {
@@ -540,7 +566,8 @@ HttpResponse FakeCloud::list(const QString &collection, const HttpRequest &req, 
     if (!docs.isEmpty())
         out.insert(QStringLiteral("documents"), docs);
     if (start + pageSize < ids.size())
-        out.insert(QStringLiteral("nextPageToken"), QString::fromLatin1(QByteArray::number(start + pageSize).toBase64()));
+        out.insert(QStringLiteral("nextPageToken"),
+                   QString::fromLatin1(QByteArray::number(start + pageSize).toBase64()));
     return HttpResponse::json(out);
 }
 
@@ -558,19 +585,20 @@ HttpResponse FakeCloud::runQuery(const QString &parent, const QJsonObject &body,
     for (auto it = documents.begin(); it != documents.end(); ++it) {
         const QString &path = it.key();
         const QString parentOfDoc = path.section(QLatin1Char('/'), 0, -2);
-        const bool inScope = allDescendants
-                                 ? (path.section(QLatin1Char('/'), -2, -2) == collectionId
-                                    && (parent.isEmpty() || path.startsWith(parent + QLatin1Char('/'))))
-                                 : parentOfDoc == collection;
+        const bool inScope = allDescendants ? (path.section(QLatin1Char('/'), -2, -2) == collectionId
+                                               && (parent.isEmpty() || path.startsWith(parent + QLatin1Char('/'))))
+                                            : parentOfDoc == collection;
         if (!inScope)
             continue;
-        if (q.contains(QLatin1String("where")) && !matchesFilter(it.value().fields, q.value(QLatin1String("where")).toObject()))
+        if (q.contains(QLatin1String("where"))
+            && !matchesFilter(it.value().fields, q.value(QLatin1String("where")).toObject()))
             continue;
         matches.append(path);
     }
     // A query is refused as a whole when it could return a document the user may not read.
-    bool allowed = allDescendants ? std::all_of(matches.begin(), matches.end(), [&](const QString &p) { return canRead(uid, p); })
-                                  : canRead(uid, collection + QStringLiteral("/x"));
+    bool allowed = allDescendants
+        ? std::all_of(matches.begin(), matches.end(), [&](const QString &p) { return canRead(uid, p); })
+        : canRead(uid, collection + QStringLiteral("/x"));
     log(fake, QStringLiteral("runQuery"), collection, uid, allowed ? 200 : 403);
     if (!allowed)
         return error(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
@@ -595,14 +623,16 @@ HttpResponse FakeCloud::runQuery(const QString &parent, const QJsonObject &body,
     const bool lastDesc = !orders.isEmpty() && orders.last().desc;
     auto compareDocs = [&](const QString &a, const QString &b) {
         for (const Order &o : orders) {
-            const int c = compareValues(*lookup(documents.value(a).fields, o.field), *lookup(documents.value(b).fields, o.field));
+            const int c = compareValues(*lookup(documents.value(a).fields, o.field),
+                                        *lookup(documents.value(b).fields, o.field));
             if (c)
                 return o.desc ? -c : c;
         }
         const int c = a == b ? 0 : (a < b ? -1 : 1);
         return lastDesc ? -c : c;
     };
-    std::sort(matches.begin(), matches.end(), [&](const QString &a, const QString &b) { return compareDocs(a, b) < 0; });
+    std::sort(matches.begin(), matches.end(),
+              [&](const QString &a, const QString &b) { return compareDocs(a, b) < 0; });
 
     if (q.contains(QLatin1String("startAt"))) {
         const QJsonObject cursor = q.value(QLatin1String("startAt")).toObject();
@@ -650,7 +680,8 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
         beforeCommit();
     if (!tx.isEmpty()) {
         if (!m_transactions.contains(tx))
-            return refuse(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or has expired."));
+            return refuse(400, QStringLiteral("INVALID_ARGUMENT"),
+                          QStringLiteral("Transaction is invalid or has expired."));
         const QHash<QString, DocTimestamp> reads = m_transactions.take(tx);
         if (abortTransactionCommits > 0) {
             --abortTransactionCommits;
@@ -658,7 +689,8 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
         }
         for (auto it = reads.begin(); it != reads.end(); ++it) {
             if (documents.value(it.key()).updateTime != it.value())
-                return refuse(409, QStringLiteral("ABORTED"), QStringLiteral("Too much contention on these documents."));
+                return refuse(409, QStringLiteral("ABORTED"),
+                              QStringLiteral("Too much contention on these documents."));
         }
     }
     const QString prefix = m_root.mid(1) + QLatin1Char('/');
@@ -671,14 +703,16 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
         const QJsonObject w = wv.toObject();
         const bool isDelete = w.contains(QLatin1String("delete"));
         const QJsonObject update = w.value(QLatin1String("update")).toObject();
-        const QString name = isDelete ? w.value(QLatin1String("delete")).toString() : update.value(QLatin1String("name")).toString();
+        const QString name
+            = isDelete ? w.value(QLatin1String("delete")).toString() : update.value(QLatin1String("name")).toString();
         if (!name.startsWith(prefix) || segmentsOf(name.mid(prefix.size())).size() % 2 != 0)
             return refuse(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid document name"));
         const QString path = name.mid(prefix.size());
         paths.append(path);
         const QJsonObject fields = update.value(QLatin1String("fields")).toObject();
         if (!canWrite(uid, path, fields))
-            return refuse(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
+            return refuse(403, QStringLiteral("PERMISSION_DENIED"),
+                          QStringLiteral("Missing or insufficient permissions."));
         const bool exists = next.contains(path);
         if (w.contains(QLatin1String("currentDocument"))) {
             const QJsonObject pre = w.value(QLatin1String("currentDocument")).toObject();
@@ -687,11 +721,15 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
                 if (want && !exists)
                     return refuse(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No document to update: ") + name);
                 if (!want && exists)
-                    return refuse(409, QStringLiteral("ALREADY_EXISTS"), QStringLiteral("Document already exists: ") + name);
+                    return refuse(409, QStringLiteral("ALREADY_EXISTS"),
+                                  QStringLiteral("Document already exists: ") + name);
             }
             if (pre.contains(QLatin1String("updateTime"))
-                && (!exists || DocTimestamp::parse(pre.value(QLatin1String("updateTime")).toString()) != next.value(path).updateTime))
-                return refuse(400, QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("the stored version of the document differs"));
+                && (!exists
+                    || DocTimestamp::parse(pre.value(QLatin1String("updateTime")).toString())
+                        != next.value(path).updateTime))
+                return refuse(400, QStringLiteral("FAILED_PRECONDITION"),
+                              QStringLiteral("the stored version of the document differs"));
         }
         if (isDelete) {
             next.remove(path);
@@ -704,7 +742,8 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
         doc.updateTime = now;
         if (w.contains(QLatin1String("updateMask"))) {
             QStringList mask;
-            for (const QJsonValue &m : w.value(QLatin1String("updateMask")).toObject().value(QLatin1String("fieldPaths")).toArray())
+            for (const QJsonValue &m :
+                 w.value(QLatin1String("updateMask")).toObject().value(QLatin1String("fieldPaths")).toArray())
                 mask.append(m.toString());
             QList<QStringList> maskPaths;
             for (const QString &m : mask) {
@@ -757,20 +796,20 @@ HttpResponse FakeCloud::storageRequest(const HttpRequest &req, const QString &ui
     const QString name = req.query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
     if (req.method != "POST" || req.path != expected || name.isEmpty()) {
         log(req, QStringLiteral("upload"), name, uid, 400);
-        return HttpResponse::json(QJsonObject{{"error", QJsonObject{{"code", 400}, {"message", "Invalid request."}}}}, 400);
+        return HttpResponse::json(QJsonObject{{"error", QJsonObject{{"code", 400}, {"message", "Invalid request."}}}},
+                                  400);
     }
     const QStringList segs = name.split(QLatin1Char('/'));
     const bool allowed = !uid.isEmpty() && segs.size() == 3 && segs[0] == QLatin1String("user-logs") && segs[1] == uid
-                         && !segs[2].isEmpty();
+        && !segs[2].isEmpty();
     log(req, QStringLiteral("upload"), name, uid, allowed ? 200 : 403);
     if (!allowed)
-        return HttpResponse::json(QJsonObject{{"error", QJsonObject{{"code", 403}, {"message", "Permission denied."}}}}, 403);
+        return HttpResponse::json(QJsonObject{{"error", QJsonObject{{"code", 403}, {"message", "Permission denied."}}}},
+                                  403);
     const QString type = QString::fromLatin1(req.header("content-type"));
     files.insert(name, StoredFile{req.body, type});
-    return HttpResponse::json(QJsonObject{{"name", name},
-                                          {"bucket", m_bucket},
-                                          {"contentType", type},
-                                          {"size", QString::number(req.body.size())}});
+    return HttpResponse::json(QJsonObject{
+        {"name", name}, {"bucket", m_bucket}, {"contentType", type}, {"size", QString::number(req.body.size())}});
 }
 
 } // namespace norvel::test

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
 #include <functional>
 
 namespace norvel::test {
@@ -89,10 +90,10 @@ public:
     // --- faults ---
     struct Fault
     {
-        QString match;   // part of "METHOD /target" (query included) a request must contain ("" for any)
-        int skip = 0;    // matching requests let through first (skip = n - 1 fails the n-th)
-        int times = 1;   // how many requests fail after that (-1: all)
-        int status = 0;  // answer this status with the service's error body
+        QString match; // part of "METHOD /target" (query included) a request must contain ("" for any)
+        int skip = 0; // matching requests let through first (skip = n - 1 fails the n-th)
+        int times = 1; // how many requests fail after that (-1: all)
+        int status = 0; // answer this status with the service's error body
         int delayMs = 0; // or answer late
         bool hang = false; // or never
     };
@@ -107,9 +108,10 @@ public:
     struct Call
     {
         QByteArray method;
-        QString kind; // "get", "list", "runQuery", "commit", "beginTransaction", "rollback", "patch", "delete", "upload", or the handler's
+        QString
+            kind; // "get", "list", "runQuery", "commit", "beginTransaction", "rollback", "patch", "delete", "upload", or the handler's
         QString path; // document, collection or file path
-        QString uid;  // empty when signed out
+        QString uid; // empty when signed out
         int status = 0;
     };
     QList<Call> calls;

@@ -24,7 +24,7 @@ public:
     QUrl authorize(const QUrl &consentPage, const QString &email, bool refuse = false);
 
     QString clientId = QStringLiteral("client-123.apps.example");
-    QString idToken;     // the ID token the endpoint gives (set by authorize; cleared: none is sent)
+    QString idToken; // the ID token the endpoint gives (set by authorize; cleared: none is sent)
     bool sendIdToken = true;
     QUrlQuery lastConsent;
     QUrlQuery lastExchange;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
+
 #include <functional>
 
 class QTcpSocket;
@@ -19,9 +20,9 @@ namespace norvel::test {
 // One request as the fake server saw it.
 struct HttpRequest
 {
-    QByteArray method;            // "POST"
-    QString path;                 // decoded path without the query, "/v1beta/models/x:generateContent"
-    QString target;               // the raw request target as sent, query included
+    QByteArray method; // "POST"
+    QString path; // decoded path without the query, "/v1beta/models/x:generateContent"
+    QString target; // the raw request target as sent, query included
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
@@ -37,7 +38,7 @@ struct HttpResponse
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
-    int delayMs = 0;   // answer after this long
+    int delayMs = 0; // answer after this long
     bool hang = false; // never answer (the client has to give up or abort)
     // Faults of the body, for downloads: the body goes out in pieces of chunkBytes (0: at once), chunkDelayMs
     // apart; it is cut off (connection closed) or stalls (connection kept open and silent) after that many

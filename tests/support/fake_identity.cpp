@@ -33,7 +33,10 @@ void FakeIdentity::revokeSessions(const QString &uid)
 HttpResponse FakeIdentity::reason(const QString &message)
 {
     return HttpResponse::json(
-        QJsonObject{{"error", QJsonObject{{"code", 400}, {"message", message}, {"errors", QJsonArray{QJsonObject{{"message", message}, {"reason", "invalid"}}}}}}},
+        QJsonObject{{"error",
+                     QJsonObject{{"code", 400},
+                                 {"message", message},
+                                 {"errors", QJsonArray{QJsonObject{{"message", message}, {"reason", "invalid"}}}}}}},
         400);
 }
 
@@ -125,7 +128,8 @@ HttpResponse FakeIdentity::handle(const HttpRequest &req)
         const QString idToken = post.queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
         const auto known = m_idpTokens.value(idToken);
         if (known.first.isEmpty() || known.first != provider)
-            return logged(QStringLiteral("signInWithIdp"), {}, reason(QStringLiteral("INVALID_IDP_RESPONSE : invalid id token")));
+            return logged(QStringLiteral("signInWithIdp"), {},
+                          reason(QStringLiteral("INVALID_IDP_RESPONSE : invalid id token")));
         if (provider == QLatin1String("apple.com") && !expectedNonce.isEmpty()
             && post.queryItemValue(QStringLiteral("nonce"), QUrl::FullyDecoded) != expectedNonce)
             return logged(QStringLiteral("signInWithIdp"), {}, reason(QStringLiteral("INVALID_IDP_RESPONSE : nonce")));

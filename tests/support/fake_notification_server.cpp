@@ -17,8 +17,7 @@ FakeNotificationServer::FakeNotificationServer()
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     QString address;
     if (m_daemon.waitForStarted(5000)) {
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-        }
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) { }
         address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     const QString serverName = QStringLiteral("fake-notifications-%1").arg(n);

@@ -25,8 +25,8 @@ public:
     // The running session's seconds and the auto-stop flag, as the ticker would publish them.
     void advance(int seconds, bool autoStop = false);
 
-    std::optional<QString> audioPath;     // what a stop answers; created at start, deleted by a cancel
-    std::optional<QString> startError;    // a start that fails with this message
+    std::optional<QString> audioPath; // what a stop answers; created at start, deleted by a cancel
+    std::optional<QString> startError; // a start that fails with this message
     bool holdStop = false;
     bool holdCancel = false;
     std::pair<std::optional<QString>, int> breadcrumbs{std::nullopt, 0};

@@ -17,9 +17,9 @@ public:
         PlatformChannels::instance().registerHandler(
             HomeWidgetService::channel(), [this](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
                 const QVariantMap m = args.toMap();
-                calls << (method == QLatin1String("saveWidgetData")
-                              ? m.value(QStringLiteral("id")).toString() + '=' + m.value(QStringLiteral("data")).toString()
-                              : method);
+                calls << (method == QLatin1String("saveWidgetData") ? m.value(QStringLiteral("id")).toString() + '='
+                                  + m.value(QStringLiteral("data")).toString()
+                                                                    : method);
                 co_return QVariant(true);
             });
     }

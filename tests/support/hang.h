@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QObject>
+
 #include <chrono>
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #include "library_fixture.h"
 
-#include "coro_test.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "coro_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,7 @@ namespace norvel::test {
 
 LibraryFixture::LibraryFixture(const QList<MeetingNote> &onDisk)
     : LibraryFixture(std::function<QList<MeetingNote>()>([onDisk] { return onDisk; }))
-{
-}
+{ }
 
 LibraryFixture::LibraryFixture(const std::function<QList<MeetingNote>()> &makeNotes)
 {

@@ -16,7 +16,7 @@ public:
 
     QStringList lines() const;
     bool contains(const QString &text) const; // some line contains the text
-    int indexOf(const QString &line) const;   // index of the first line equal to it, -1 if none
+    int indexOf(const QString &line) const; // index of the first line equal to it, -1 if none
     void clear();
 
 private:

@@ -1,6 +1,7 @@
 #include "memory_secure_store.h"
 
 #include <QCoro/QCoroTimer>
+
 #include <chrono>
 
 namespace norvel::test {

@@ -23,17 +23,23 @@ void seedHistory(FakeCloud &cloud)
 {
     const qint64 hour = 3600;
     const qint64 day = 24 * hour;
-    QVariantMap expired = notice(QStringLiteral("info"), QStringLiteral("Old maintenance"), QStringLiteral("Done."), 1 * hour);
+    QVariantMap expired
+        = notice(QStringLiteral("info"), QStringLiteral("Old maintenance"), QStringLiteral("Done."), 1 * hour);
     expired.insert(QStringLiteral("expires_at"), QStringLiteral("2020-01-01T00:00:00Z"));
     put(cloud, QStringLiteral("expired"), expired);
-    put(cloud, QStringLiteral("stale"), notice(QStringLiteral("info"), QStringLiteral("Last week"), QStringLiteral("Old news."), 8 * day));
-    QVariantMap archived = notice(QStringLiteral("warning"), QStringLiteral("Archived notice"), QStringLiteral("Kept for the record."), 2 * hour);
+    put(cloud, QStringLiteral("stale"),
+        notice(QStringLiteral("info"), QStringLiteral("Last week"), QStringLiteral("Old news."), 8 * day));
+    QVariantMap archived = notice(QStringLiteral("warning"), QStringLiteral("Archived notice"),
+                                  QStringLiteral("Kept for the record."), 2 * hour);
     archived.insert(QStringLiteral("status"), QStringLiteral("archived"));
     put(cloud, QStringLiteral("archived"), archived);
     put(cloud, QStringLiteral("capital"),
-        notice(QStringLiteral("Critical"), QStringLiteral("Capital severity"), QStringLiteral("Reads as info."), 3 * hour));
-    QVariantMap malformed = notice(QStringLiteral("critical"), QStringLiteral("Malformed"), QStringLiteral("Bad expiry."), 4 * hour);
-    malformed.insert(QStringLiteral("expires_at"), QVariant::fromValue(DocTimestamp::fromEpochUs(Clock::nowUs() + day * 1000000)));
+        notice(QStringLiteral("Critical"), QStringLiteral("Capital severity"), QStringLiteral("Reads as info."),
+               3 * hour));
+    QVariantMap malformed
+        = notice(QStringLiteral("critical"), QStringLiteral("Malformed"), QStringLiteral("Bad expiry."), 4 * hour);
+    malformed.insert(QStringLiteral("expires_at"),
+                     QVariant::fromValue(DocTimestamp::fromEpochUs(Clock::nowUs() + day * 1000000)));
     put(cloud, QStringLiteral("malformed"), malformed);
 
     const QString nextYear = DateTime::fromEpochUs(Clock::nowUs() + 365 * day * 1000000, true).toIsoString();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
 #include <memory>
 
 namespace norvel::test {

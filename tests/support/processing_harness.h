@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/background_processing_notifier.h"
 #include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
+#include "services/background_processing_notifier.h"
 #include "services/job_services.h"
 
 #include <QByteArray>

@@ -3,6 +3,7 @@
 #include "core/utils/clipboard.h"
 
 #include <QStringList>
+
 #include <stdexcept>
 
 namespace norvel::test {

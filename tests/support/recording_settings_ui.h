@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+
 #include <functional>
 
 namespace norvel::test {
@@ -26,10 +27,10 @@ public:
         bool canRemove = false;
     };
     QList<KeyDialog> keyDialogs;
-    QList<KeyAnswer> keyAnswers;    // taken in order; dismissed when empty
-    QList<bool> guideAnswers;       // "Set Up API Key"?
-    QList<bool> faqAnswers;         // key card?
-    QList<bool> signInAnswers;      // "Sign In"?
+    QList<KeyAnswer> keyAnswers; // taken in order; dismissed when empty
+    QList<bool> guideAnswers; // "Set Up API Key"?
+    QList<bool> faqAnswers; // key card?
+    QList<bool> signInAnswers; // "Sign In"?
     int signInDialogs = 0;
     // Plays the report sheet while it is open; the sheet closes when this returns.
     std::function<QCoro::Task<void>(ProblemReportController &)> onReportSheet;

@@ -3,6 +3,7 @@
 #include "core/utils/share_sink.h"
 
 #include <QList>
+
 #include <functional>
 #include <stdexcept>
 
@@ -21,7 +22,8 @@ public:
         bool isText = false;
     };
 
-    QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text, std::optional<QRect> origin) override
+    QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
+                                 std::optional<QRect> origin) override
     {
         if (onShare)
             onShare();

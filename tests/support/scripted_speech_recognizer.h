@@ -16,8 +16,16 @@ public:
                              std::function<void(const SpeechRecognitionResult &)> onResult) override;
     QCoro::Task<void> stop() override;
 
-    void partial(const QString &words) { if (m_onResult) m_onResult({words, false}); }
-    void final(const QString &words) { if (m_onResult) m_onResult({words, true}); }
+    void partial(const QString &words)
+    {
+        if (m_onResult)
+            m_onResult({words, false});
+    }
+    void final(const QString &words)
+    {
+        if (m_onResult)
+            m_onResult({words, true});
+    }
     void status(const QString &s) { Q_EMIT statusChanged(s); }
     void error(const QString &e) { Q_EMIT errorOccurred(e); }
 

@@ -29,8 +29,9 @@ QByteArray WavFixture::chunk(const char *id, const QByteArray &body)
 QByteArray WavFixture::fmt(int channels, int sampleRate, int bits)
 {
     const int align = channels * (bits / 8);
-    return chunk("fmt ", le16(1) + le16(quint16(channels)) + le32(quint32(sampleRate))
-                             + le32(quint32(sampleRate * align)) + le16(quint16(align)) + le16(quint16(bits)));
+    return chunk("fmt ",
+                 le16(1) + le16(quint16(channels)) + le32(quint32(sampleRate)) + le32(quint32(sampleRate * align))
+                     + le16(quint16(align)) + le16(quint16(bits)));
 }
 
 QByteArray WavFixture::riff(const QByteArray &chunks)

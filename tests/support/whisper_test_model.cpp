@@ -46,8 +46,9 @@ QString generatedWhisperModel(const QString &preset)
     // Tests run in parallel: each writes its own file and renames it into place.
     const QString tmp = path + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128);
     QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {generatorPath(), QStringLiteral("--preset"), preset, QStringLiteral("-q"), QStringLiteral("-o"), tmp});
+    python.start(
+        QStringLiteral("python3"),
+        {generatorPath(), QStringLiteral("--preset"), preset, QStringLiteral("-q"), QStringLiteral("-o"), tmp});
     if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         QFile::remove(tmp);
         throw std::runtime_error(("model generator failed: " + python.readAllStandardError()).toStdString());

@@ -1,12 +1,12 @@
 // Crashes on purpose after telemetry has switched crash reporting on, for the crash report tests.
 // crash_helper <segv|exception|fatal|clean>; NORVEL_HOME_OVERRIDE says where the reports go.
 #include "core/utils/log.h"
-#include "services/telemetry_service.h"
-
 #include "coro_test.h"
+#include "services/telemetry_service.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+
 #include <stdexcept>
 
 using namespace norvel;

@@ -33,8 +33,8 @@ int main(int argc, char **argv)
         useSandboxHome(home.path());
         {
             MeetingNoteRepository seed;
-            seed.upsert(MeetingNote({.id = "n1", .transcript = "t", .title = "Weekly product sync",
-                                     .createdDate = DateTime::nowLocal()}));
+            seed.upsert(MeetingNote(
+                {.id = "n1", .transcript = "t", .title = "Weekly product sync", .createdDate = DateTime::nowLocal()}));
         } // written when it goes
         test::MemorySecureStoreGuard store;
         store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));

@@ -1,11 +1,11 @@
 // Draws the More tab's account segment signed out and signed in, in the light and the dark theme, into
 // PNG files. The account is one of a local fake cloud; nothing leaves the machine.
 // Usage: more_tab_screenshots <output folder> [width height]
+#include "cloud_account_fixture.h"
 #include "config/monthly_usage_notifier.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
-#include "cloud_account_fixture.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
 #include "presentation/shared/home_shell.h"
@@ -32,12 +32,14 @@ int main(int argc, char **argv)
             store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
             store.store->entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
             test::CloudAccountFixture account;
-            account.identity.addAccount(QStringLiteral("dana@example.com"), QStringLiteral("shots-Only-1"), QStringLiteral("uidDana"));
+            account.identity.addAccount(QStringLiteral("dana@example.com"), QStringLiteral("shots-Only-1"),
+                                        QStringLiteral("uidDana"));
             ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
 
             ProviderContainer container;
             if (signedIn)
-                test::runTask(CloudAuth::instance().signInWithEmail(QStringLiteral("dana@example.com"), QStringLiteral("shots-Only-1")));
+                test::runTask(CloudAuth::instance().signInWithEmail(QStringLiteral("dana@example.com"),
+                                                                    QStringLiteral("shots-Only-1")));
             MonthlyUsageNotifier &usage = container.read(monthlyUsageProvider);
             for (int i = 0; i < 12; ++i)
                 test::runTask(usage.incrementRecording(i < 5 ? UsageSource::local : UsageSource::ourGemini));

@@ -79,7 +79,8 @@ MeetingNote processedNote(const QString &audio)
 
 MeetingNote translatedNote()
 {
-    NoteVariant ja{.transcript = QStringLiteral("[00:00] ご参加ありがとうございます。今四半期の売上は12.5%増の420万ドルでした。"),
+    NoteVariant ja{.transcript
+                   = QStringLiteral("[00:00] ご参加ありがとうございます。今四半期の売上は12.5%増の420万ドルでした。"),
                    .title = QStringLiteral("営業チームとの四半期計画"),
                    .summary = QStringLiteral("今四半期は売上が伸び、次のリリースと価格案の担当が決まりました。"),
                    .points = {{"decision", "2〜3週間以内にバージョン2.3.1を出荷する"}},
@@ -90,7 +91,8 @@ MeetingNote translatedNote()
     MeetingNote n = processedNote(QString());
     MeetingNote::Changes c;
     c.localAudioPath = none<QString>;
-    c.transcriptsByLang = OrderedMap<QString>{{QStringLiteral("en"), n.transcript()}, {QStringLiteral("ja"), ja.transcript}};
+    c.transcriptsByLang
+        = OrderedMap<QString>{{QStringLiteral("en"), n.transcript()}, {QStringLiteral("ja"), ja.transcript}};
     c.variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("ja"), ja}};
     return n.copyWith(c);
 }
@@ -137,7 +139,8 @@ int main(int argc, char **argv)
             screen->editor()->moveCursor(QTextCursor::End);
             screen->editor()->insertPlainText(QStringLiteral(" Corrected by hand."));
             QTest::qWait(100);
-            screen->scrollArea()->verticalScrollBar()->setValue(screen->editor()->mapTo(screen->scrollArea()->widget(), QPoint()).y() - 120);
+            screen->scrollArea()->verticalScrollBar()->setValue(
+                screen->editor()->mapTo(screen->scrollArea()->widget(), QPoint()).y() - 120);
             shoot(window, out + QStringLiteral("/note_detail_editor_%1.png").arg(theme));
             window->close();
         }

@@ -34,7 +34,8 @@ void seed(test::FakeCloud &cloud)
     put(cloud, QStringLiteral("info"), info);
     put(cloud, QStringLiteral("warning"),
         notice(QStringLiteral("warning"), QStringLiteral("Scheduled maintenance on Saturday"),
-               QStringLiteral("Cloud sync pauses from 02:00 to 04:00 UTC. Notes stay on this device meanwhile."), 5 * 3600));
+               QStringLiteral("Cloud sync pauses from 02:00 to 04:00 UTC. Notes stay on this device meanwhile."),
+               5 * 3600));
     put(cloud, QStringLiteral("critical"),
         notice(QStringLiteral("critical"), QStringLiteral("Update required for cloud AI"),
                QStringLiteral("Versions before 1.0 can no longer reach cloud AI. Please update to keep transcribing."),

@@ -5,6 +5,7 @@
 #include "services/audio_service.h"
 
 #include <QFile>
+
 #include <cmath>
 
 namespace norvel {

@@ -16,7 +16,7 @@ AdminNoticeDismissedNotifier::AdminNoticeDismissedNotifier()
                                                      ids.append(id);
                                              return ids;
                                          }))
-{}
+{ }
 
 QCoro::Task<void> AdminNoticeDismissedNotifier::add(QString id)
 {

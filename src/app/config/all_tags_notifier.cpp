@@ -4,9 +4,11 @@
 
 namespace norvel {
 
-AllTagsNotifier::AllTagsNotifier(TagCountsNotifier &counts) : Notifier<QStringList>(noteSearch::tagsByUse(counts.state()))
+AllTagsNotifier::AllTagsNotifier(TagCountsNotifier &counts)
+    : Notifier<QStringList>(noteSearch::tagsByUse(counts.state()))
 {
-    connect(&counts, &NotifierBase::changed, this, [this, &counts] { setState(noteSearch::tagsByUse(counts.state())); });
+    connect(&counts, &NotifierBase::changed, this,
+            [this, &counts] { setState(noteSearch::tagsByUse(counts.state())); });
 }
 
 } // namespace norvel

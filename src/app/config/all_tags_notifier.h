@@ -14,6 +14,7 @@ public:
 };
 
 inline const Provider<AllTagsNotifier> allTagsProvider{
-    "allTagsProvider", [](ProviderContainer &c) { return std::make_shared<AllTagsNotifier>(c.read(tagCountsProvider)); }};
+    "allTagsProvider",
+    [](ProviderContainer &c) { return std::make_shared<AllTagsNotifier>(c.read(tagCountsProvider)); }};
 
 } // namespace norvel

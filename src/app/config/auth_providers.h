@@ -17,13 +17,14 @@ namespace norvel {
 // user id read CloudAuth::instance().currentUser() at the moment of the call.
 
 // The sign-in state, following the backend's auth service (CloudAuth); loading until the stored session is read.
-inline const Provider<AuthStateNotifier> authStateProvider{"authStateProvider", [](ProviderContainer &) {
-    CloudAuth &auth = CloudAuth::instance();
-    auto n = std::make_shared<AuthStateNotifier>(auth.currentUser(), !auth.isRestored());
-    QObject::connect(&auth, &CloudAuth::authStateChanged, n.get(),
-                     [p = n.get()] { p->setState(CloudAuth::instance().currentUser()); });
-    return n;
-}};
+inline const Provider<AuthStateNotifier> authStateProvider{
+    "authStateProvider", [](ProviderContainer &) {
+        CloudAuth &auth = CloudAuth::instance();
+        auto n = std::make_shared<AuthStateNotifier>(auth.currentUser(), !auth.isRestored());
+        QObject::connect(&auth, &CloudAuth::authStateChanged, n.get(),
+                         [p = n.get()] { p->setState(CloudAuth::instance().currentUser()); });
+        return n;
+    }};
 
 // The one sign-in service (e-mail, Google, Apple, sign-out).
 inline const Provider<AuthService> authServiceProvider{
@@ -31,10 +32,11 @@ inline const Provider<AuthService> authServiceProvider{
 
 // The user of authStateProvider; none while loading or signed out.
 using CurrentUserNotifier = AuthDerivedNotifier<std::optional<CloudUser>>;
-inline const Provider<CurrentUserNotifier> currentUserProvider{"currentUserProvider", [](ProviderContainer &c) {
-    return std::make_shared<CurrentUserNotifier>(c.read(authStateProvider),
-                                                 [](const std::optional<CloudUser> &u) { return u; });
-}};
+inline const Provider<CurrentUserNotifier> currentUserProvider{
+    "currentUserProvider", [](ProviderContainer &c) {
+        return std::make_shared<CurrentUserNotifier>(c.read(authStateProvider),
+                                                     [](const std::optional<CloudUser> &u) { return u; });
+    }};
 
 // True exactly while a user is signed in; follows authStateProvider.
 class IsSignedInNotifier : public Notifier<bool>
@@ -51,16 +53,17 @@ inline const Provider<IsSignedInNotifier> isSignedInProvider{
 QString userDisplayNameFor(const std::optional<CloudUser> &user);
 
 using AccountTextNotifier = AuthDerivedNotifier<std::optional<QString>>;
-inline const Provider<AccountTextNotifier> userEmailProvider{"userEmailProvider", [](ProviderContainer &c) {
-    return std::make_shared<AccountTextNotifier>(c.read(authStateProvider), [](const std::optional<CloudUser> &u) {
-        return u ? u->email : std::nullopt;
-    });
-}};
-inline const Provider<AccountTextNotifier> userPhotoUrlProvider{"userPhotoUrlProvider", [](ProviderContainer &c) {
-    return std::make_shared<AccountTextNotifier>(c.read(authStateProvider), [](const std::optional<CloudUser> &u) {
-        return u ? u->photoUrl : std::nullopt;
-    });
-}};
+inline const Provider<AccountTextNotifier> userEmailProvider{
+    "userEmailProvider", [](ProviderContainer &c) {
+        return std::make_shared<AccountTextNotifier>(
+            c.read(authStateProvider), [](const std::optional<CloudUser> &u) { return u ? u->email : std::nullopt; });
+    }};
+inline const Provider<AccountTextNotifier> userPhotoUrlProvider{
+    "userPhotoUrlProvider", [](ProviderContainer &c) {
+        return std::make_shared<AccountTextNotifier>(c.read(authStateProvider), [](const std::optional<CloudUser> &u) {
+            return u ? u->photoUrl : std::nullopt;
+        });
+    }};
 using AccountNameNotifier = AuthDerivedNotifier<QString>;
 inline const Provider<AccountNameNotifier> userDisplayNameProvider{
     "userDisplayNameProvider", [](ProviderContainer &c) {
@@ -70,7 +73,8 @@ inline const Provider<AccountNameNotifier> userDisplayNameProvider{
 // The wipe guard (see CrossAccountWipeGuard); the root view keeps it for the whole run.
 inline const Provider<CrossAccountWipeGuard> crossAccountWipeGuardProvider{
     "crossAccountWipeGuardProvider", [](ProviderContainer &c) {
-        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), CrossAccountWipeGuard::defaultWipe(c));
+        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider),
+                                                       CrossAccountWipeGuard::defaultWipe(c));
     }};
 
 } // namespace norvel

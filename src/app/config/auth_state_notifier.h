@@ -14,7 +14,7 @@ class AuthStateNotifier : public Notifier<std::optional<CloudUser>>
 public:
     explicit AuthStateNotifier(std::optional<CloudUser> initial = std::nullopt, bool loading = false)
         : Notifier<std::optional<CloudUser>>(std::move(initial)), m_loading(loading)
-    {}
+    { }
 
     bool isLoading() const { return m_loading; }
 

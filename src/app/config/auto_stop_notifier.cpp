@@ -17,7 +17,9 @@ std::optional<int> parsePositive(const QString &stored)
 
 } // namespace
 
-AutoStopNotifier::AutoStopNotifier() : StoredSettingNotifier(defaultSeconds, PrefKeys::autoStopSeconds, Parser(&parsePositive)) {}
+AutoStopNotifier::AutoStopNotifier()
+    : StoredSettingNotifier(defaultSeconds, PrefKeys::autoStopSeconds, Parser(&parsePositive))
+{ }
 
 QCoro::Task<void> AutoStopNotifier::set(int seconds)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/stored_setting_notifier.h"
 
 namespace norvel {
 

@@ -10,8 +10,9 @@ namespace norvel {
 inline const QList<QPair<QString, int>> &autoStopOptions()
 {
     static const QList<QPair<QString, int>> options{
-        {QStringLiteral("twoMinutes"), 120},   {QStringLiteral("fiveMinutes"), 300}, {QStringLiteral("fifteenMinutes"), 900},
-        {QStringLiteral("thirtyMinutes"), 1800}, {QStringLiteral("oneHour"), 3600},    {QStringLiteral("twoHours"), 7200},
+        {QStringLiteral("twoMinutes"), 120},     {QStringLiteral("fiveMinutes"), 300},
+        {QStringLiteral("fifteenMinutes"), 900}, {QStringLiteral("thirtyMinutes"), 1800},
+        {QStringLiteral("oneHour"), 3600},       {QStringLiteral("twoHours"), 7200},
         {QStringLiteral("fourHours"), 14400},
     };
     return options;

@@ -17,7 +17,7 @@ std::optional<bool> parseTrue(const QString &stored)
 
 CloudAiNudgeDismissedNotifier::CloudAiNudgeDismissedNotifier()
     : StoredSettingNotifier(false, PrefKeys::cloudAiNudgeDismissed, Parser(&parseTrue))
-{}
+{ }
 
 QCoro::Task<void> CloudAiNudgeDismissedNotifier::dismiss()
 {

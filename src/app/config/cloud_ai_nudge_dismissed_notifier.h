@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/stored_setting_notifier.h"
 
 namespace norvel {
 
@@ -14,6 +14,7 @@ public:
 };
 
 inline const Provider<CloudAiNudgeDismissedNotifier> cloudAiNudgeDismissedProvider{
-    "cloudAiNudgeDismissedProvider", [](ProviderContainer &) { return std::make_shared<CloudAiNudgeDismissedNotifier>(); }};
+    "cloudAiNudgeDismissedProvider",
+    [](ProviderContainer &) { return std::make_shared<CloudAiNudgeDismissedNotifier>(); }};
 
 } // namespace norvel

@@ -22,8 +22,8 @@ std::shared_ptr<T> unowned(T &instance)
     return std::shared_ptr<T>(&instance, [](T *) {});
 }
 
-inline const Provider<CloudAuth> cloudAuthProvider{
-    "cloudAuthProvider", [](ProviderContainer &) { return unowned(CloudAuth::instance()); }};
+inline const Provider<CloudAuth> cloudAuthProvider{"cloudAuthProvider",
+                                                   [](ProviderContainer &) { return unowned(CloudAuth::instance()); }};
 inline const Provider<DocumentStore> documentStoreProvider{
     "documentStoreProvider", [](ProviderContainer &) { return unowned(DocumentStore::instance()); }};
 inline const Provider<FileStorage> fileStorageProvider{

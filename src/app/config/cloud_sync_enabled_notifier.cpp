@@ -9,7 +9,7 @@ CloudSyncEnabledNotifier::CloudSyncEnabledNotifier()
                                   Parser([](const QString &s) -> std::optional<bool> {
                                       return s == QStringLiteral("true") ? std::optional<bool>(true) : std::nullopt;
                                   }))
-{}
+{ }
 
 QCoro::Task<void> CloudSyncEnabledNotifier::toggle()
 {

@@ -4,6 +4,7 @@
 #include "core/utils/provider_container.h"
 
 #include <QTimer>
+
 #include <functional>
 #include <optional>
 

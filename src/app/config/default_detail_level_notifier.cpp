@@ -19,7 +19,7 @@ std::optional<int> parseLevel(const QString &stored)
 
 DefaultDetailLevelNotifier::DefaultDetailLevelNotifier()
     : StoredSettingNotifier(1, PrefKeys::defaultDetailLevel, Parser(&parseLevel))
-{}
+{ }
 
 QCoro::Task<void> DefaultDetailLevelNotifier::set(int level)
 {

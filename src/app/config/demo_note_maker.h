@@ -7,6 +7,7 @@
 #include "services/document_store.h"
 
 #include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -26,14 +27,16 @@ namespace detail {
     const QString code = container->read(recordingLanguageProvider).state().code;
     DemoNoteLoader loader([]() -> DocumentStore & { return DocumentStore::instance(); });
     MeetingNote note = co_await loader.load(code);
-    const std::optional<MeetingNote> stored = co_await container->read(meetingNotesProvider).createNote(std::move(note));
+    const std::optional<MeetingNote> stored
+        = co_await container->read(meetingNotesProvider).createNote(std::move(note));
     co_return stored ? stored->id() : std::nullopt;
 }
 } // namespace detail
 
-inline const Provider<DemoNoteMaker> demoNoteMakerProvider{"demoNoteMakerProvider", [](ProviderContainer &c) {
-    ProviderContainer *container = &c;
-    return std::make_shared<DemoNoteMaker>(DemoNoteMaker{[container] { return detail::makeDemoNote(container); }});
-}};
+inline const Provider<DemoNoteMaker> demoNoteMakerProvider{
+    "demoNoteMakerProvider", [](ProviderContainer &c) {
+        ProviderContainer *container = &c;
+        return std::make_shared<DemoNoteMaker>(DemoNoteMaker{[container] { return detail::makeDemoNote(container); }});
+    }};
 
 } // namespace norvel

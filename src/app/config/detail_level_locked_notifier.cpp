@@ -19,7 +19,7 @@ std::optional<bool> parseFlag(const QString &stored)
 
 DetailLevelLockedNotifier::DetailLevelLockedNotifier()
     : StoredSettingNotifier(true, PrefKeys::detailLevelLocked, Parser(&parseFlag))
-{}
+{ }
 
 QCoro::Task<void> DetailLevelLockedNotifier::set(bool locked)
 {

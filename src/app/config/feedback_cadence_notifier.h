@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QTimer>
 #include <QVariantMap>
+
 #include <functional>
 #include <optional>
 

@@ -9,7 +9,7 @@ namespace norvel {
 class FilterStarredNotifier : public Notifier<bool>
 {
 public:
-    FilterStarredNotifier() : Notifier<bool>(false) {}
+    FilterStarredNotifier() : Notifier<bool>(false) { }
 
     // Flips the filter and returns the new value.
     bool toggle()

@@ -11,7 +11,7 @@ namespace norvel {
 class FilterTagNotifier : public Notifier<std::optional<QString>>
 {
 public:
-    FilterTagNotifier() : Notifier<std::optional<QString>>(std::nullopt) {}
+    FilterTagNotifier() : Notifier<std::optional<QString>>(std::nullopt) { }
 
     // Clears the filter when it already is this tag, else sets it; returns the new value.
     std::optional<QString> toggle(const QString &tag)

@@ -3,8 +3,8 @@
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "services/ai_service.h"
 #include "core/utils/unawaited.h"
+#include "services/ai_service.h"
 
 #include <QPointer>
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "config/ai_providers.h"
 #include "core/utils/notifier.h"
 #include "core/utils/provider_container.h"
-#include "config/ai_providers.h"
 
 #include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace norvel {

@@ -6,12 +6,12 @@ namespace norvel {
 
 LastSyncNotifier::LastSyncNotifier()
     : StoredSettingNotifier<std::optional<DateTime>>(
-          std::nullopt, PrefKeys::lastSyncTimestamp,
-          Parser([](const QString &s) -> std::optional<std::optional<DateTime>> {
-              const std::optional<DateTime> t = DateTime::parse(s);
-              return t ? std::optional<std::optional<DateTime>>(t) : std::nullopt;
-          }))
-{}
+        std::nullopt, PrefKeys::lastSyncTimestamp,
+        Parser([](const QString &s) -> std::optional<std::optional<DateTime>> {
+            const std::optional<DateTime> t = DateTime::parse(s);
+            return t ? std::optional<std::optional<DateTime>>(t) : std::nullopt;
+        }))
+{ }
 
 QCoro::Task<void> LastSyncNotifier::update(DateTime time)
 {

@@ -34,6 +34,7 @@ public:
 };
 
 inline const Provider<LocalLLMCapabilitiesNotifier> localLLMCapabilitiesProvider{
-    "localLLMCapabilitiesProvider", [](ProviderContainer &) { return std::make_shared<LocalLLMCapabilitiesNotifier>(); }};
+    "localLLMCapabilitiesProvider",
+    [](ProviderContainer &) { return std::make_shared<LocalLLMCapabilitiesNotifier>(); }};
 
 } // namespace norvel

@@ -1,7 +1,7 @@
 #include "config/monthly_usage_notifier.h"
 
-#include "services/cloud_auth.h"
 #include "core/utils/unawaited.h"
+#include "services/cloud_auth.h"
 
 #include <QCoro/QCoroSignal>
 

@@ -6,6 +6,7 @@
 #include "core/utils/provider_container.h"
 
 #include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -29,9 +30,11 @@ namespace detail {
 }
 } // namespace detail
 
-inline const Provider<NoteDetailActions> noteDetailActionsProvider{"noteDetailActionsProvider", [](ProviderContainer &c) {
-    ProviderContainer *container = &c;
-    return std::make_shared<NoteDetailActions>(NoteDetailActions{[container] { return detail::syncFromNoteDetail(container); }});
-}};
+inline const Provider<NoteDetailActions> noteDetailActionsProvider{
+    "noteDetailActionsProvider", [](ProviderContainer &c) {
+        ProviderContainer *container = &c;
+        return std::make_shared<NoteDetailActions>(
+            NoteDetailActions{[container] { return detail::syncFromNoteDetail(container); }});
+    }};
 
 } // namespace norvel

@@ -16,7 +16,7 @@ class NoteListFollower : public Notifier<S>
 public:
     explicit NoteListFollower(ProviderContainer &container, S initial = S{})
         : Notifier<S>(std::move(initial)), m_container(container)
-    {}
+    { }
 
 protected:
     // Call once from the subclass constructor, after its own inputs are set up.
@@ -34,10 +34,7 @@ protected:
     }
 
     // The list while it is there; nullptr while it loads or between rebuilds.
-    const QList<MeetingNote> *notes() const
-    {
-        return m_notes ? m_notes->state().valueOrNull() : nullptr;
-    }
+    const QList<MeetingNote> *notes() const { return m_notes ? m_notes->state().valueOrNull() : nullptr; }
     bool loading() const { return !m_notes || m_notes->state().isLoading(); }
 
     virtual void recompute() = 0;

@@ -12,8 +12,7 @@ namespace norvel {
 
 // The one note store; created on first use and never disposed before the container.
 inline const Provider<MeetingNoteRepository> meetingNoteRepositoryProvider{
-    "meetingNoteRepositoryProvider",
-    [](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(); }};
+    "meetingNoteRepositoryProvider", [](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(); }};
 
 // How the note list deletes a note's cloud copy (nothing while signed out). A failure is thrown to the
 // caller, which logs it.
@@ -24,7 +23,8 @@ struct CloudNoteDeleter
 inline const Provider<CloudNoteDeleter> cloudNoteDeleterProvider{
     "cloudNoteDeleterProvider", [](ProviderContainer &c) {
         FirestoreSyncService *sync = &c.read(syncServiceProvider);
-        return std::make_shared<CloudNoteDeleter>(CloudNoteDeleter{[sync](QString id) { return sync->deleteNote(id); }});
+        return std::make_shared<CloudNoteDeleter>(
+            CloudNoteDeleter{[sync](QString id) { return sync->deleteNote(id); }});
     }};
 
 // The live note list every view watches.
@@ -32,12 +32,10 @@ inline const Provider<MeetingNotesNotifier> meetingNotesProvider{
     "meetingNotesProvider", [](ProviderContainer &c) {
         ProviderContainer *container = &c;
         MeetingNotesNotifier::Collaborators with;
-        with.repository = [container]() -> MeetingNoteRepository & {
-            return container->read(meetingNoteRepositoryProvider);
-        };
-        with.cancelProcessingComplete = [container] {
-            return container->read(notificationServiceProvider).cancelProcessingComplete();
-        };
+        with.repository
+            = [container]() -> MeetingNoteRepository & { return container->read(meetingNoteRepositoryProvider); };
+        with.cancelProcessingComplete
+            = [container] { return container->read(notificationServiceProvider).cancelProcessingComplete(); };
         // Copied out at each use: the provider may be rebuilt while a deletion is under way.
         with.cloudNoteDeleter = [container] { return container->read(cloudNoteDeleterProvider).deleteNote; };
         auto n = std::make_shared<MeetingNotesNotifier>(std::move(with));

@@ -5,6 +5,7 @@
 #include "data/models/meeting_note.h"
 
 #include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace norvel {

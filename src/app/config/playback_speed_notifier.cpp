@@ -31,7 +31,9 @@ QString PlaybackSpeedNotifier::speedText(double speed)
     return s;
 }
 
-PlaybackSpeedNotifier::PlaybackSpeedNotifier() : StoredSettingNotifier(1.0, PrefKeys::playbackSpeed, Parser(&parseSpeed)) {}
+PlaybackSpeedNotifier::PlaybackSpeedNotifier()
+    : StoredSettingNotifier(1.0, PrefKeys::playbackSpeed, Parser(&parseSpeed))
+{ }
 
 QCoro::Task<void> PlaybackSpeedNotifier::cycle()
 {

@@ -38,7 +38,7 @@ std::shared_ptr<const J> as(const std::shared_ptr<const BackgroundJob> &job)
 }
 
 [[nodiscard]] QCoro::Task<void> runBody(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run,
-                          std::shared_ptr<JobServices> services)
+                                        std::shared_ptr<JobServices> services)
 {
     switch (job->type()) {
     case JobType::recording: {
@@ -66,13 +66,16 @@ void onRecordingComplete(ProviderContainer &container, const QString &noteId)
     auto &repo = container.read(meetingNoteRepositoryProvider);
     try {
         const auto note = repo.getById(noteId);
-        const QString title = note && note->title() && !note->title()->isEmpty() ? *note->title() : QStringLiteral("Recording");
+        const QString title
+            = note && note->title() && !note->title()->isEmpty() ? *note->title() : QStringLiteral("Recording");
         unawaited(container.read(notificationServiceProvider).showProcessingComplete(title));
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("[BackgroundProcessing] Completion notification failed: ") + QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("[BackgroundProcessing] Completion notification failed: ")
+                + QString::fromUtf8(e.what()));
     }
     try {
-        unawaited(HomeWidgetService::instance().updateWidgetData(processingWidgetData(repo.listAll(), DateTime::nowLocal())));
+        unawaited(
+            HomeWidgetService::instance().updateWidgetData(processingWidgetData(repo.listAll(), DateTime::nowLocal())));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[BackgroundProcessing] Widget update failed: ") + QString::fromUtf8(e.what()));
     }
@@ -90,7 +93,8 @@ HomeWidgetService::WidgetData processingWidgetData(const QList<MeetingNote> &liv
         sum += n.durationSeconds().value_or(0.0);
     const qint64 total = std::llround(sum);
     const qint64 hours = total / 3600, minutes = (total % 3600) / 60;
-    data.totalDuration = hours == 0 ? QStringLiteral("%1m").arg(minutes) : QStringLiteral("%1h %2m").arg(hours).arg(minutes);
+    data.totalDuration
+        = hours == 0 ? QStringLiteral("%1m").arg(minutes) : QStringLiteral("%1h %2m").arg(hours).arg(minutes);
 
     qint64 latestSeconds = 0;
     if (!liveNotes.isEmpty()) {
@@ -109,8 +113,9 @@ HomeWidgetService::WidgetData processingWidgetData(const QList<MeetingNote> &liv
         data.lastNoteDecisions = decisions;
         latestSeconds = std::llround(latest.durationSeconds().value_or(0.0));
     }
-    data.lastNoteDuration = latestSeconds < 60 ? QStringLiteral("%1s").arg(latestSeconds)
-                                               : QStringLiteral("%1m %2s").arg(latestSeconds / 60).arg(latestSeconds % 60);
+    data.lastNoteDuration = latestSeconds < 60
+        ? QStringLiteral("%1s").arg(latestSeconds)
+        : QStringLiteral("%1m %2s").arg(latestSeconds / 60).arg(latestSeconds % 60);
 
     // Monday to Sunday of this week, counted from local midnight of its Monday.
     const QDate today(nowLocal.year(), nowLocal.month(), nowLocal.day());

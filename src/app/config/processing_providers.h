@@ -1,9 +1,9 @@
 #pragma once
 
-#include "services/background_processing_notifier.h"
 #include "core/utils/date_time.h"
 #include "core/utils/provider_container.h"
 #include "data/models/meeting_note.h"
+#include "services/background_processing_notifier.h"
 #include "services/home_widget_service.h"
 #include "services/job_services.h"
 

@@ -17,7 +17,7 @@ std::optional<RecordingLanguage> parseId(const QString &stored)
 
 RecordingLanguageNotifier::RecordingLanguageNotifier()
     : StoredSettingNotifier(recordingLanguages().first(), PrefKeys::recordingLanguage, Parser(&parseId))
-{}
+{ }
 
 QCoro::Task<void> RecordingLanguageNotifier::set(RecordingLanguage language)
 {

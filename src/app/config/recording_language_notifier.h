@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/recording_language.h"
+#include "core/utils/stored_setting_notifier.h"
 
 namespace norvel {
 

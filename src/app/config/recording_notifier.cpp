@@ -9,9 +9,9 @@
 #include "core/utils/preference_keys.h"
 #include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
 #include "services/audio_service.h"
 #include "services/transcription_service.h"
-#include "core/utils/unawaited.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,8 +81,8 @@ QCoro::Task<void> RecordingNotifier::startRecording()
             m_window = RecordingState::restingWave();
             m_sampleCounter = 0;
             m_lastPublished = RecordingState::restingBar;
-            m_amplitudeSub = QObject::connect(&audio, &AudioService::amplitude, this,
-                                              [this](double v) { onAmplitude(v); });
+            m_amplitudeSub
+                = QObject::connect(&audio, &AudioService::amplitude, this, [this](double v) { onAmplitude(v); });
         }
     } catch (const std::exception &e) {
         if (!alive)

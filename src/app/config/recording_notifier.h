@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/session_recorder.h"
 #include "core/utils/provider_container.h"
+#include "services/session_recorder.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>

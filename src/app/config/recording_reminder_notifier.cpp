@@ -6,8 +6,9 @@
 namespace norvel {
 
 RecordingReminderNotifier::RecordingReminderNotifier(NotificationService &service)
-    : ReminderSwitchNotifier(PrefKeys::recordingReminderEnabled, [s = &service] { return s->scheduleDailyReminder(); },
-                             [s = &service] { return s->cancelDailyReminder(); })
-{}
+    : ReminderSwitchNotifier(
+        PrefKeys::recordingReminderEnabled, [s = &service] { return s->scheduleDailyReminder(); },
+        [s = &service] { return s->cancelDailyReminder(); })
+{ }
 
 } // namespace norvel

@@ -22,9 +22,8 @@ std::shared_ptr<RecordingSessionService> makeRecordingSessionService(ProviderCon
     env.setMode = [c](TranscriptionMode mode) { return c->read(transcriptionModeProvider).set(mode); };
     env.createNote = [c](MeetingNote note) { return c->read(meetingNotesProvider).createNote(std::move(note)); };
     // Read at each count: the usage notifier is built again on every sign-in and sign-out.
-    env.countRecording = [c](UsageSource source) {
-        unawaited(c->read(monthlyUsageProvider).incrementRecording(source));
-    };
+    env.countRecording
+        = [c](UsageSource source) { unawaited(c->read(monthlyUsageProvider).incrementRecording(source)); };
     env.usesProxy = [c] { return c->read(aiServiceProvider).useProxy; };
     env.enqueue = [c](RecordingJob job) { c->read(backgroundProcessingProvider).enqueue(std::move(job)); };
     return std::make_shared<RecordingSessionService>(container.read(recordingStateProvider),

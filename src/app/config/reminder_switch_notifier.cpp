@@ -3,11 +3,12 @@
 namespace norvel {
 
 ReminderSwitchNotifier::ReminderSwitchNotifier(QString key, Operation schedule, Operation cancel)
-    : StoredSettingNotifier<bool>(false, std::move(key),
-                                  Parser([](const QString &s) -> std::optional<bool> { return s == QStringLiteral("true"); }))
-    , m_schedule(std::move(schedule))
-    , m_cancel(std::move(cancel))
-{}
+    : StoredSettingNotifier<bool>(false, std::move(key), Parser([](const QString &s) -> std::optional<bool> {
+                                      return s == QStringLiteral("true");
+                                  })),
+      m_schedule(std::move(schedule)),
+      m_cancel(std::move(cancel))
+{ }
 
 QCoro::Task<void> ReminderSwitchNotifier::toggle()
 {

@@ -3,6 +3,7 @@
 #include "core/utils/stored_setting_notifier.h"
 
 #include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace norvel {

@@ -10,7 +10,7 @@ namespace norvel {
 class RequestedTabNotifier final : public Notifier<int>
 {
 public:
-    RequestedTabNotifier() : Notifier(-1) {}
+    RequestedTabNotifier() : Notifier(-1) { }
 
     // Posts a request; a request for the tab already asked for is still seen by the shell.
     void request(int tab)

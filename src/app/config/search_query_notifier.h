@@ -9,7 +9,7 @@ namespace norvel {
 class SearchQueryNotifier : public Notifier<QString>
 {
 public:
-    SearchQueryNotifier() : Notifier<QString>(QString()) {}
+    SearchQueryNotifier() : Notifier<QString>(QString()) { }
 };
 
 inline const Provider<SearchQueryNotifier> searchQueryProvider{

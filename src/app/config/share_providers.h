@@ -32,13 +32,13 @@ public:
         co_return;
     }
 };
-inline const Provider<ShareSink> shareSinkProvider{
-    "shareSinkProvider", [](ProviderContainer &) { return std::make_shared<NoShareSink>(); }};
+inline const Provider<ShareSink> shareSinkProvider{"shareSinkProvider",
+                                                   [](ProviderContainer &) { return std::make_shared<NoShareSink>(); }};
 
-inline const Provider<ShareService> shareServiceProvider{
-    "shareServiceProvider", [](ProviderContainer &c) {
-        return std::make_shared<ShareService>(c.read(shareSinkProvider), c.read(urlLauncherProvider),
-                                              c.read(clipboardProvider));
-    }};
+inline const Provider<ShareService> shareServiceProvider{"shareServiceProvider", [](ProviderContainer &c) {
+                                                             return std::make_shared<ShareService>(
+                                                                 c.read(shareSinkProvider), c.read(urlLauncherProvider),
+                                                                 c.read(clipboardProvider));
+                                                         }};
 
 } // namespace norvel

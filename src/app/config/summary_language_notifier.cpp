@@ -17,7 +17,7 @@ std::optional<std::optional<QString>> parseName(const QString &stored)
 
 SummaryLanguageNotifier::SummaryLanguageNotifier()
     : StoredSettingNotifier(std::nullopt, PrefKeys::summaryLanguage, Parser(&parseName))
-{}
+{ }
 
 QCoro::Task<void> SummaryLanguageNotifier::set(std::optional<QString> name)
 {

@@ -29,7 +29,7 @@ std::optional<QStringList> parseCodes(const QString &stored)
 
 SyncLanguagesNotifier::SyncLanguagesNotifier()
     : StoredSettingNotifier(QStringList{source}, PrefKeys::syncLanguages, Parser(&parseCodes))
-{}
+{ }
 
 QCoro::Task<void> SyncLanguagesNotifier::set(QStringList languages)
 {

@@ -11,9 +11,9 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
-#include <QPointer>
 
 namespace norvel {
 
@@ -59,9 +59,8 @@ QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
         QPointer<NotifierBase> alive(&auth);
         // Deciding on defaults (signed out, sync off, no last sync) at the first frame would skip or
         // force a sync for no reason; wait for the real values, within a limit.
-        const auto ready = [&auth, &enabled, &lastSync] {
-            return !auth.isLoading() && enabled.isLoaded() && lastSync.isLoaded();
-        };
+        const auto ready
+            = [&auth, &enabled, &lastSync] { return !auth.isLoading() && enabled.isLoaded() && lastSync.isLoaded(); };
         if (!ready()) {
             // Woken by the restore (auth's change) and by each stored value's load, or by the limit.
             auto waiting = std::make_shared<QPromise<void>>();
@@ -105,8 +104,9 @@ QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
         if (!outcome.ok) {
             QString why = outcome.error;
             if (why.isEmpty())
-                why = outcome.failedUploads > 0 ? QStringLiteral("%1 note(s) could not be uploaded").arg(outcome.failedUploads)
-                                                : QStringLiteral("upload refused");
+                why = outcome.failedUploads > 0
+                    ? QStringLiteral("%1 note(s) could not be uploaded").arg(outcome.failedUploads)
+                    : QStringLiteral("upload refused");
             logLine(QStringLiteral("[SyncManager] Auto-sync failed: ") + why);
             co_return;
         }

@@ -20,12 +20,14 @@ std::optional<QString> SyncOutcomeText::failureReason(const SyncCoordinator::Out
     case FirestoreSyncService::Refusal::None:
         break;
     }
-    return AppTr::t(QStringLiteral("syncUploadsFailed"), {{QStringLiteral("count"), QString::number(outcome.failedUploads)}});
+    return AppTr::t(QStringLiteral("syncUploadsFailed"),
+                    {{QStringLiteral("count"), QString::number(outcome.failedUploads)}});
 }
 
 QString SyncOutcomeText::complete(const SyncCoordinator::Outcome &outcome)
 {
-    return AppTr::t(QStringLiteral("syncComplete")) + QStringLiteral(" (%1 \u2191 %2 \u2193)").arg(outcome.uploaded).arg(outcome.fetched);
+    return AppTr::t(QStringLiteral("syncComplete"))
+        + QStringLiteral(" (%1 \u2191 %2 \u2193)").arg(outcome.uploaded).arg(outcome.fetched);
 }
 
 QString SyncOutcomeText::snack(const SyncCoordinator::Outcome &outcome)

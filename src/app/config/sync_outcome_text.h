@@ -3,6 +3,7 @@
 #include "services/sync_coordinator.h"
 
 #include <QString>
+
 #include <optional>
 
 namespace norvel {

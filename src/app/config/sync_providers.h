@@ -22,21 +22,24 @@ inline const Provider<SyncStateNotifier> syncStateProvider{
     "syncStateProvider", [](ProviderContainer &) { return std::make_shared<SyncStateNotifier>(SyncState::idle); }};
 
 // The one sync runner every flow goes through (automatic, Notes tab, More tab).
-inline const Provider<SyncCoordinator> syncCoordinatorProvider{"syncCoordinatorProvider", [](ProviderContainer &c) {
-    ProviderContainer *container = &c;
-    SyncCoordinator::Collaborators with;
-    with.service = [container]() -> FirestoreSyncService & { return container->read(syncServiceProvider); };
-    with.repository = [container]() -> MeetingNoteRepository & { return container->read(meetingNoteRepositoryProvider); };
-    with.reloadNotes = [container] { container->read(meetingNotesProvider).load(); };
-    with.uid = []() -> std::optional<QString> {
-        const auto user = CloudAuth::instance().currentUser();
-        return user ? std::optional<QString>(user->uid) : std::nullopt;
-    };
-    with.readyFor = [container](QString uid) { return container->read(crossAccountWipeGuardProvider).readyFor(uid); };
-    with.outdated = [container] { return container->read(forceUpdateRequiredProvider).state(); };
-    with.setState = [container](SyncState s) { container->read(syncStateProvider).setState(s); };
-    with.markSynced = [container](DateTime t) { return container->read(lastSyncProvider).update(t); };
-    return std::make_shared<SyncCoordinator>(std::move(with));
-}};
+inline const Provider<SyncCoordinator> syncCoordinatorProvider{
+    "syncCoordinatorProvider", [](ProviderContainer &c) {
+        ProviderContainer *container = &c;
+        SyncCoordinator::Collaborators with;
+        with.service = [container]() -> FirestoreSyncService & { return container->read(syncServiceProvider); };
+        with.repository
+            = [container]() -> MeetingNoteRepository & { return container->read(meetingNoteRepositoryProvider); };
+        with.reloadNotes = [container] { container->read(meetingNotesProvider).load(); };
+        with.uid = []() -> std::optional<QString> {
+            const auto user = CloudAuth::instance().currentUser();
+            return user ? std::optional<QString>(user->uid) : std::nullopt;
+        };
+        with.readyFor
+            = [container](QString uid) { return container->read(crossAccountWipeGuardProvider).readyFor(uid); };
+        with.outdated = [container] { return container->read(forceUpdateRequiredProvider).state(); };
+        with.setState = [container](SyncState s) { container->read(syncStateProvider).setState(s); };
+        with.markSynced = [container](DateTime t) { return container->read(lastSyncProvider).update(t); };
+        return std::make_shared<SyncCoordinator>(std::move(with));
+    }};
 
 } // namespace norvel

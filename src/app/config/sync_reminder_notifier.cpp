@@ -6,8 +6,9 @@
 namespace norvel {
 
 SyncReminderNotifier::SyncReminderNotifier(NotificationService &service)
-    : ReminderSwitchNotifier(PrefKeys::syncReminderEnabled, [s = &service] { return s->scheduleWeeklySyncReminder(); },
-                             [s = &service] { return s->cancelWeeklySyncReminder(); })
-{}
+    : ReminderSwitchNotifier(
+        PrefKeys::syncReminderEnabled, [s = &service] { return s->scheduleWeeklySyncReminder(); },
+        [s = &service] { return s->cancelWeeklySyncReminder(); })
+{ }
 
 } // namespace norvel

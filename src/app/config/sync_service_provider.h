@@ -9,16 +9,17 @@
 namespace norvel {
 
 // The one cloud note sync service over the default app's document store.
-inline const Provider<FirestoreSyncService> syncServiceProvider{"syncServiceProvider", [](ProviderContainer &) {
-    FirestoreSyncService::Collaborators with;
-    with.store = []() -> DocumentStore & { return DocumentStore::instance(); };
-    with.uid = []() -> std::optional<QString> {
-        const auto user = CloudAuth::instance().currentUser();
-        return user ? std::optional<QString>(user->uid) : std::nullopt;
-    };
-    with.appVersion = [] { return AppVersionService::instance().currentVersion(); };
-    with.stampVersion = [] { unawaited(AppVersionService::instance().stampVersion()); };
-    return std::make_shared<FirestoreSyncService>(std::move(with));
-}};
+inline const Provider<FirestoreSyncService> syncServiceProvider{
+    "syncServiceProvider", [](ProviderContainer &) {
+        FirestoreSyncService::Collaborators with;
+        with.store = []() -> DocumentStore & { return DocumentStore::instance(); };
+        with.uid = []() -> std::optional<QString> {
+            const auto user = CloudAuth::instance().currentUser();
+            return user ? std::optional<QString>(user->uid) : std::nullopt;
+        };
+        with.appVersion = [] { return AppVersionService::instance().currentVersion(); };
+        with.stampVersion = [] { unawaited(AppVersionService::instance().stampVersion()); };
+        return std::make_shared<FirestoreSyncService>(std::move(with));
+    }};
 
 } // namespace norvel

@@ -6,7 +6,7 @@ namespace norvel {
 
 ThemeModeNotifier::ThemeModeNotifier()
     : StoredSettingNotifier(ThemeMode::system, PrefKeys::themeMode, Parser(&themeModeFromName))
-{}
+{ }
 
 QCoro::Task<void> ThemeModeNotifier::set(ThemeMode mode)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/utils/stored_setting_notifier.h"
 #include "core/theme/theme_mode.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/stored_setting_notifier.h"
 
 namespace norvel {
 

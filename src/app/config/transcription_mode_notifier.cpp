@@ -6,8 +6,9 @@
 namespace norvel {
 
 TranscriptionModeNotifier::TranscriptionModeNotifier()
-    : StoredSettingNotifier(TranscriptionMode::gemini, PrefKeys::transcriptionMode, Loader(&TranscriptionModeNotifier::load))
-{}
+    : StoredSettingNotifier(TranscriptionMode::gemini, PrefKeys::transcriptionMode,
+                            Loader(&TranscriptionModeNotifier::load))
+{ }
 
 QCoro::Task<std::optional<TranscriptionMode>> TranscriptionModeNotifier::load(QString key)
 {

@@ -12,8 +12,7 @@ inline const Provider<WhisperService> whisperServiceProvider{
 
 // The download status of the on-device model, mirrored from the whisper service.
 inline const Provider<WhisperDownloadNotifier> whisperDownloadProvider{
-    "whisperDownloadProvider", [](ProviderContainer &c) {
-        return std::make_shared<WhisperDownloadNotifier>(c.read(whisperServiceProvider));
-    }};
+    "whisperDownloadProvider",
+    [](ProviderContainer &c) { return std::make_shared<WhisperDownloadNotifier>(c.read(whisperServiceProvider)); }};
 
 } // namespace norvel

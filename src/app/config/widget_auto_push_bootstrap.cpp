@@ -1,8 +1,8 @@
 #include "config/widget_auto_push_bootstrap.h"
 
 #include "core/l10n/app_locale_notifier.h"
-#include "services/home_widget_service.h"
 #include "core/utils/unawaited.h"
+#include "services/home_widget_service.h"
 
 namespace norvel {
 
@@ -25,8 +25,7 @@ QCoro::Task<void> WidgetAutoPushBootstrap::pushDetached()
     try {
         co_await HomeWidgetService::instance().updateNoticeData(std::nullopt, std::nullopt, std::nullopt,
                                                                 QStringLiteral("info"));
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 } // namespace norvel

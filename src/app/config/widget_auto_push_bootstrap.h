@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+
 #include <memory>
 
 namespace norvel {

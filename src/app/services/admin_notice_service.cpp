@@ -27,8 +27,8 @@ QList<AdminNotice> AdminNoticeService::parseHistory(const QList<Document> &docum
         try {
             notice = AdminNotice::fromFirestore(fields);
         } catch (const AdminNoticeFormatError &e) {
-            logLine(QStringLiteral("[AdminNotice] Skipped notice ") + doc.id() + QStringLiteral(": ") +
-                    QString::fromUtf8(e.what()));
+            logLine(QStringLiteral("[AdminNotice] Skipped notice ") + doc.id() + QStringLiteral(": ")
+                    + QString::fromUtf8(e.what()));
             continue;
         }
         if (!notice || notice->isExpired() || (!notice->expiresAt && notice->isStale()))
@@ -43,8 +43,8 @@ bool AdminNoticeService::openAction(const QString &actionUrl, UrlLauncher &launc
     const QUrl url(actionUrl.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))) {
-        logLine(QStringLiteral("[AdminNotice] Link not opened (only https and mailto): scheme \"") + scheme +
-                QStringLiteral("\""));
+        logLine(QStringLiteral("[AdminNotice] Link not opened (only https and mailto): scheme \"") + scheme
+                + QStringLiteral("\""));
         return false;
     }
     return launcher.openUrl(url);

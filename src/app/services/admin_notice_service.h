@@ -19,7 +19,7 @@ class AdminNoticeService
 public:
     static constexpr int historyLimit = 50;
 
-    explicit AdminNoticeService(DocumentStore &store) : m_store(store) {}
+    explicit AdminNoticeService(DocumentStore &store) : m_store(store) { }
 
     // The 50 newest notices by published_at, without expired ones and, of those without an expiry, the
     // ones older than seven days. A store failure is thrown.

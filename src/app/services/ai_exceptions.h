@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -9,14 +10,14 @@ namespace norvel {
 class AiError : public std::runtime_error
 {
 public:
-    explicit AiError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit AiError(const QString &message) : std::runtime_error(message.toStdString()) { }
     QString message() const { return QString::fromUtf8(what()); }
 };
 
 class CloudAiConsentDeniedException : public AiError
 {
 public:
-    CloudAiConsentDeniedException() : AiError(QStringLiteral("Cloud AI processing was not authorized by the user.")) {}
+    CloudAiConsentDeniedException() : AiError(QStringLiteral("Cloud AI processing was not authorized by the user.")) { }
 };
 
 class CloudAiSignInRequiredException : public AiError
@@ -24,14 +25,14 @@ class CloudAiSignInRequiredException : public AiError
 public:
     CloudAiSignInRequiredException()
         : AiError(QStringLiteral("Cloud AI requires a signed-in account. Sign in with Apple or Google to continue."))
-    {}
+    { }
 };
 
 // The request was abandoned by its caller (stage time limit or cancel).
 class AiRequestCancelled : public AiError
 {
 public:
-    AiRequestCancelled() : AiError(QStringLiteral("Request cancelled")) {}
+    AiRequestCancelled() : AiError(QStringLiteral("Request cancelled")) { }
 };
 
 } // namespace norvel

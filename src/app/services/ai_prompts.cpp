@@ -60,21 +60,21 @@ QString AiPrompts::fill(const QString &templ, const QHash<QString, QString> &val
 
 QString AiPrompts::audioAnalysis(const QString &language, int detailLevel)
 {
-    const QString languageInstruction =
-        language == autoDetect ? resource(QStringLiteral("audio_language_auto"))
-                               : fill(resource(QStringLiteral("audio_language_named")), {{QStringLiteral("language"), language}});
-    return fill(resource(QStringLiteral("audio_analysis")),
-                {{QStringLiteral("language_instruction"), languageInstruction},
-                 {QStringLiteral("points_instruction"), resource(QStringLiteral("audio_points_") + levelSuffix(detailLevel))}});
+    const QString languageInstruction = language == autoDetect
+        ? resource(QStringLiteral("audio_language_auto"))
+        : fill(resource(QStringLiteral("audio_language_named")), {{QStringLiteral("language"), language}});
+    return fill(
+        resource(QStringLiteral("audio_analysis")),
+        {{QStringLiteral("language_instruction"), languageInstruction},
+         {QStringLiteral("points_instruction"), resource(QStringLiteral("audio_points_") + levelSuffix(detailLevel))}});
 }
 
 QString AiPrompts::transcriptAnalysis(const QString &language, int detailLevel, const QStringList &knownTags,
                                       const QString &transcript)
 {
-    const QString languageInstruction =
-        language == autoDetect
-            ? resource(QStringLiteral("transcript_language_auto"))
-            : fill(resource(QStringLiteral("transcript_language_named")), {{QStringLiteral("language"), language}});
+    const QString languageInstruction = language == autoDetect
+        ? resource(QStringLiteral("transcript_language_auto"))
+        : fill(resource(QStringLiteral("transcript_language_named")), {{QStringLiteral("language"), language}});
     QString vocabulary;
     if (!knownTags.isEmpty()) {
         vocabulary = QStringLiteral("\n") + resource(QStringLiteral("transcript_vocabulary"));

@@ -2,6 +2,7 @@
 
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 #include "services/ai_exceptions.h"
 #include "services/ai_prompts.h"
 #include "services/ai_response_parser.h"
@@ -10,7 +11,6 @@
 #include "services/cloud_functions_client.h"
 #include "services/gemini_client.h"
 #include "services/telemetry_service.h"
-#include "core/utils/unawaited.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,7 +141,7 @@ void AiService::configure(const QString &apiKey)
 QString AiService::audioMimeType(const QString &path)
 {
     return path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive) ? QStringLiteral("audio/wav")
-                                                                       : QStringLiteral("audio/mp4");
+                                                                     : QStringLiteral("audio/mp4");
 }
 
 void AiService::requireCloudAiConsent() const
@@ -198,9 +198,10 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
     // Refused here rather than after minutes of upload: the service would refuse it anyway.
     const qint64 requestBytes = requestBytesFor(QFileInfo(audioPath).size());
     if (requestBytes > maxRequestBytes)
-        throw AiError(QStringLiteral("Audio too large for one AI request: %1 MB to send, the service accepts at most %2 MB")
-                          .arg(QString::number(requestBytes / 1e6, 'f', 1))
-                          .arg(maxRequestBytes / 1000 / 1000));
+        throw AiError(
+            QStringLiteral("Audio too large for one AI request: %1 MB to send, the service accepts at most %2 MB")
+                .arg(QString::number(requestBytes / 1e6, 'f', 1))
+                .arg(maxRequestBytes / 1000 / 1000));
     QByteArray bytes = readWholeFile(audioPath);
     logLine(QStringLiteral("[AiService] Processing audio: ") + audioPath + QStringLiteral(" (")
             + QString::number(bytes.size()) + QStringLiteral(" bytes), lang=") + language);
@@ -224,8 +225,8 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         const std::optional<GeminiClient::InlineData> audio(GeminiClient::InlineData{mimeType, bytes});
         bytes.clear();
         const std::optional<QString> text = co_await model->generateContent(prompt, audio, true, cancel);
-        logLine(QStringLiteral("[AiService] Response received: ") + textPrefix(model->mask(text.value_or(QString())), 200)
-                + QStringLiteral("..."));
+        logLine(QStringLiteral("[AiService] Response received: ")
+                + textPrefix(model->mask(text.value_or(QString())), 200) + QStringLiteral("..."));
         if (!text || text->isEmpty())
             throw AiError(QStringLiteral("Empty response from AI"));
         co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text),
@@ -241,8 +242,8 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
     }
 }
 
-QCoro::Task<AiResult> AiService::reAnalyze(QString transcript, int detailLevel, QStringList knownTags,
-                                           QString language, CancelToken cancel)
+QCoro::Task<AiResult> AiService::reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
+                                           CancelToken cancel)
 {
     requireCloudAiConsent();
     requireSignedIn();

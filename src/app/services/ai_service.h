@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 
 namespace norvel {
@@ -38,11 +39,12 @@ public:
     bool isConfigured() const { return useProxy || !m_apiKey.isEmpty(); }
 
     [[nodiscard]] QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel = 1,
-                                       CancelToken cancel = {});
-    [[nodiscard]] QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
-                                    CancelToken cancel = {});
+                                                     CancelToken cancel = {});
+    [[nodiscard]] QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags,
+                                                  QString language, CancelToken cancel = {});
     [[nodiscard]] QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel = {});
-    [[nodiscard]] QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel = {});
+    [[nodiscard]] QCoro::Task<QString> translateTranscript(QString transcript, QString language,
+                                                           CancelToken cancel = {});
 
     // The MIME type an audio file is sent with.
     static QString audioMimeType(const QString &path);

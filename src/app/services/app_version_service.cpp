@@ -25,7 +25,8 @@ AppVersionService::PackageInfo AppVersionService::ensureInfo()
 {
     // Kept once read; a failed read is tried again next time.
     if (!m_info)
-        m_info = m_reader ? m_reader() : PackageInfo{QStringLiteral(NORVEL_VERSION), QStringLiteral(NORVEL_BUILD_NUMBER)};
+        m_info
+            = m_reader ? m_reader() : PackageInfo{QStringLiteral(NORVEL_VERSION), QStringLiteral(NORVEL_BUILD_NUMBER)};
     return *m_info;
 }
 
@@ -62,7 +63,8 @@ std::optional<QString> AppVersionService::metaDocument() const
     }
     if (!uid || uid->isEmpty())
         return std::nullopt;
-    return DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("meta"), QStringLiteral("app_version")});
+    return DocumentStore::documentPath(
+        {QStringLiteral("users"), *uid, QStringLiteral("meta"), QStringLiteral("app_version")});
 }
 
 int AppVersionService::compareSemver(const QString &a, const QString &b)

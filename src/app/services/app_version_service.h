@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -13,7 +14,7 @@ class AppVersionService
 public:
     struct PackageInfo
     {
-        QString version;     // "1.0.1"
+        QString version; // "1.0.1"
         QString buildNumber; // "12", may be empty
     };
 

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
 #include <optional>
 #include <stdexcept>
 
@@ -22,9 +23,10 @@ class AppleAuthorizationError : public std::runtime_error
 {
 public:
     AppleAuthorizationError(QString code, QString message)
-        : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()), m_code(std::move(code)),
+        : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),
+          m_code(std::move(code)),
           m_message(std::move(message))
-    {}
+    { }
     QString code() const { return m_code; }
     QString message() const { return m_message; }
     bool isCancel() const { return m_code == QLatin1String("AuthorizationErrorCode.canceled"); }

@@ -92,9 +92,8 @@ QCoro::Task<QVariant> AudioConvertChannel::handle(QString method, QVariant args)
     const double startSec = start.toDouble();
     const double endSec = end.toDouble();
     // Named before it is awaited: GCC 12 mishandles temporaries inside a co_await.
-    QFuture<QString> work = QtConcurrent::run([=] {
-        return convert ? convertWavToM4a(inPath, outPath) : segmentM4a(inPath, outPath, startSec, endSec);
-    });
+    QFuture<QString> work = QtConcurrent::run(
+        [=] { return convert ? convertWavToM4a(inPath, outPath) : segmentM4a(inPath, outPath, startSec, endSec); });
     const QString why = co_await work;
     if (!why.isEmpty()) {
         logLine(QStringLiteral("[AudioConvert] ") + method + QStringLiteral(" failed: ") + why);

@@ -67,8 +67,7 @@ QCoro::Task<QList<QString>> AudioSegmenter::sliceToFiles(QString path, ChunkPlan
 {
     if (plan.chunkCount <= 1)
         co_return QList<QString>{path};
-    if (isWav)
-    {
+    if (isWav) {
         auto cut = m_audio.segmentWav(path, plan.ranges);
         co_return co_await std::move(cut);
     }

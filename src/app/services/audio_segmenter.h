@@ -15,7 +15,7 @@ class AudioSegmenter
 public:
     static constexpr double maxSnapDistanceSec = 20.0;
 
-    AudioSegmenter(AudioService &audio, const VadService &vad) : m_audio(audio), m_vad(vad) {}
+    AudioSegmenter(AudioService &audio, const VadService &vad) : m_audio(audio), m_vad(vad) { }
 
     [[nodiscard]] QCoro::Task<VadTrimResult> trimWavSilence(QString wavPath) const;
     // One chunk below 15 min, three below 30 min, else 5-minute chunks.

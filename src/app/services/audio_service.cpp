@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -71,7 +71,7 @@ Q_SIGNALS:
 
 namespace {
 [[nodiscard]] QCoro::Task<QVariant> invokeWithin(QString channel, QString method, QVariant args,
-                                              std::chrono::milliseconds limit, QString output)
+                                                 std::chrono::milliseconds limit, QString output)
 {
     auto call = std::make_shared<ChannelCall>();
     call->output = output;
@@ -252,8 +252,7 @@ QCoro::Task<void> AudioService::startRecording(bool wav)
     const QString dir = AppPaths::documentsDir();
     const QString path = dir + QString("/recording_%1").arg(Clock::nowMs()) + (wav ? ".wav" : ".m4a");
     m_currentPath = path;
-    logLine((wav ? QString("[AudioService] Recording WAV to: ") : QString("[AudioService] Recording M4A to: "))
-            + path);
+    logLine((wav ? QString("[AudioService] Recording WAV to: ") : QString("[AudioService] Recording M4A to: ")) + path);
     QPointer<AudioService> self(this);
     // Named before the co_await: GCC 12 mishandles ?: temporaries inside one followed by an early co_return.
     const RecorderConfig config = wav ? RecorderConfig::wav() : RecorderConfig::m4a();

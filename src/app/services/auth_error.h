@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -11,18 +12,18 @@ namespace norvel {
 class AuthError : public std::runtime_error
 {
 public:
-    explicit AuthError(const std::string &message) : std::runtime_error(message) {}
+    explicit AuthError(const std::string &message) : std::runtime_error(message) { }
     AuthError(const QString &code, const QString &message)
         : std::runtime_error((QStringLiteral("[auth/") + code + QStringLiteral("] ") + message).toStdString()),
           m_code(code)
-    {}
+    { }
     QString code() const { return m_code; }
 
     // The refresh token can never work again: the session has ended.
     bool endsSession() const
     {
         return m_code == QLatin1String("user-token-expired") || m_code == QLatin1String("user-disabled")
-               || m_code == QLatin1String("user-not-found") || m_code == QLatin1String("invalid-refresh-token");
+            || m_code == QLatin1String("user-not-found") || m_code == QLatin1String("invalid-refresh-token");
     }
 
 private:

@@ -12,7 +12,8 @@ AuthService::AuthService(std::shared_ptr<GoogleSignIn> google, std::shared_ptr<A
     : m_google(std::move(google)), m_apple(std::move(apple))
 {
     if (!m_google)
-        m_google = std::make_shared<GoogleSignIn>(GoogleOAuthSettings::fromDeployment(), std::make_shared<SystemUrlLauncher>());
+        m_google = std::make_shared<GoogleSignIn>(GoogleOAuthSettings::fromDeployment(),
+                                                  std::make_shared<SystemUrlLauncher>());
     if (!m_apple)
         m_apple = std::make_shared<UnavailableAppleSignIn>();
 }
@@ -58,8 +59,8 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle()
         }
         logLine(QStringLiteral("[Auth] Signing in to Firebase with Google credential..."));
         const QString provider = QStringLiteral("google.com");
-        const UserCredential credential =
-            co_await CloudAuth::instance().signInWithIdp(provider, tokens->idToken, tokens->accessToken);
+        const UserCredential credential
+            = co_await CloudAuth::instance().signInWithIdp(provider, tokens->idToken, tokens->accessToken);
         co_return credential;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
@@ -72,8 +73,8 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithApple()
 {
     // The provider gets the nonce's hash inside its token; the identity service checks it against the raw one.
     const QString rawNonce = GoogleSignIn::randomText(24);
-    const QString hashed =
-        QString::fromLatin1(QCryptographicHash::hash(rawNonce.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString hashed
+        = QString::fromLatin1(QCryptographicHash::hash(rawNonce.toUtf8(), QCryptographicHash::Sha256).toHex());
     std::shared_ptr<AppleSignIn> apple = m_apple;
     AppleIdCredential credential;
     try {
@@ -83,7 +84,8 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithApple()
             logLine(QStringLiteral("[Auth] Apple Sign-In cancelled by user"));
             co_return std::nullopt;
         }
-        logLine(QStringLiteral("[Auth] Apple Sign-In authorization error: ") + e.code() + QStringLiteral(" — ") + e.message());
+        logLine(QStringLiteral("[Auth] Apple Sign-In authorization error: ") + e.code() + QStringLiteral(" — ")
+                + e.message());
         throw;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Auth] Apple Sign-In plugin error: ") + QString::fromUtf8(e.what()));
@@ -93,7 +95,8 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithApple()
     const UserCredential signedIn = co_await CloudAuth::instance().signInWithIdp(
         provider, credential.identityToken, credential.authorizationCode, rawNonce);
     if (credential.givenName) {
-        const QString name = (*credential.givenName + QLatin1Char(' ') + credential.familyName.value_or(QString())).trimmed();
+        const QString name
+            = (*credential.givenName + QLatin1Char(' ') + credential.familyName.value_or(QString())).trimmed();
         co_await CloudAuth::instance().updateDisplayName(name);
     }
     co_return signedIn;

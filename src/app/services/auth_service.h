@@ -6,6 +6,7 @@
 #include "services/google_sign_in.h"
 
 #include <QCoro/QCoroTask>
+
 #include <memory>
 #include <optional>
 

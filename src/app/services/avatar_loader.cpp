@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+
 #include <memory>
 
 namespace norvel {

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QUrl>
+
 #include <optional>
 
 namespace norvel {

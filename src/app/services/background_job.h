@@ -11,7 +11,7 @@ enum class JobType { recording, translate, reAnalyze };
 class BackgroundJob
 {
 public:
-    explicit BackgroundJob(QString noteId) : noteId(std::move(noteId)) {}
+    explicit BackgroundJob(QString noteId) : noteId(std::move(noteId)) { }
     virtual ~BackgroundJob() = default;
 
     virtual JobType type() const = 0;

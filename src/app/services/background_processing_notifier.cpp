@@ -71,7 +71,7 @@ void JobRun::setStage(const QString &stage, double progress)
 
 BackgroundProcessingNotifier::BackgroundProcessingNotifier(Environment env, JobBody body, QObject *parent)
     : Notifier<QStringList>({}, parent), m_env(std::move(env)), m_body(std::move(body))
-{}
+{ }
 
 BackgroundProcessingNotifier::~BackgroundProcessingNotifier()
 {
@@ -98,22 +98,25 @@ bool BackgroundProcessingNotifier::enqueue(std::shared_ptr<const BackgroundJob> 
     for (const auto &queued : m_pending)
         queuedSameType = queuedSameType || (queued->noteId == noteId && queued->type() == type);
     if (activeSameType || queuedSameType) {
-        logLine(kTag + QStringLiteral("Skipping duplicate %1 for %2 (activeSameType=%3, queuedSameType=%4)")
-                           .arg(job->typeName(), noteId, boolText(activeSameType), boolText(queuedSameType)));
+        logLine(kTag
+                + QStringLiteral("Skipping duplicate %1 for %2 (activeSameType=%3, queuedSameType=%4)")
+                      .arg(job->typeName(), noteId, boolText(activeSameType), boolText(queuedSameType)));
         return false;
     }
 
     m_pending.push_back(job);
-    logLine(kTag + QStringLiteral("Queued %1 for %2 (active=%3/%4, queue=%5)")
-                       .arg(job->typeName(), noteId)
-                       .arg(m_activeNoteIds.size())
-                       .arg(maxActiveNotes)
-                       .arg(m_pending.size()));
+    logLine(kTag
+            + QStringLiteral("Queued %1 for %2 (active=%3/%4, queue=%5)")
+                  .arg(job->typeName(), noteId)
+                  .arg(m_activeNoteIds.size())
+                  .arg(maxActiveNotes)
+                  .arg(m_pending.size()));
 
     if (!m_activeNoteIds.contains(noteId)) {
-        write(noteId, {.processing = true,
-                       .processingStage = QStringLiteral("Queued — ") + job->queuedText(),
-                       .processingProgress = none<double>});
+        write(noteId,
+              {.processing = true,
+               .processingStage = QStringLiteral("Queued — ") + job->queuedText(),
+               .processingProgress = none<double>});
     }
     refreshState();
     drainQueue();
@@ -142,7 +145,7 @@ void BackgroundProcessingNotifier::cancel(const QString &noteId)
         logLine(kTag + QStringLiteral("Dropped %1 queued job(s) for %2").arg(removed).arg(noteId));
 
     const bool orphan = !active && removed == 0 && toFire.empty() && runningCount(noteId) == 0 && m_env.isProcessing
-                        && m_env.isProcessing(noteId);
+        && m_env.isProcessing(noteId);
     if (orphan)
         logLine(kTag + QStringLiteral("Cancel clears a processing mark without a job for ") + noteId);
     if (active) {
@@ -199,7 +202,8 @@ void BackgroundProcessingNotifier::drainQueue()
     m_draining = false;
 }
 
-QCoro::Task<void> BackgroundProcessingNotifier::runJob(std::shared_ptr<const BackgroundJob> job, std::shared_ptr<JobRun> run)
+QCoro::Task<void> BackgroundProcessingNotifier::runJob(std::shared_ptr<const BackgroundJob> job,
+                                                       std::shared_ptr<JobRun> run)
 {
     const int watchdog = job->watchdogSeconds();
     const QString noteId = job->noteId;
@@ -247,8 +251,8 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
         logLine(kTag + QStringLiteral("Stack: %1 at stage \"%2\"").arg(job.typeName(), run->lastStage()));
     }
     try {
-        QVariantMap ctx{{QStringLiteral("type"), label}, {QStringLiteral("ok"), ok},
-                        {QStringLiteral("duration_ms"), elapsedMs}};
+        QVariantMap ctx{
+            {QStringLiteral("type"), label}, {QStringLiteral("ok"), ok}, {QStringLiteral("duration_ms"), elapsedMs}};
         if (!ok) {
             ctx.insert(QStringLiteral("cancelled"), info.cancelled);
             ctx.insert(QStringLiteral("timed_out"), info.timedOut);
@@ -256,8 +260,7 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
         }
         if (m_env.event)
             m_env.event(QStringLiteral("job_done"), ctx);
-    } catch (...) {
-    }
+    } catch (...) { }
     if (detached)
         return;
 
@@ -276,19 +279,19 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
 
     if (ok) {
         if (last) {
-            write(noteId, run->m_keepStage ? MeetingNote::Changes{.processing = false}
-                                           : MeetingNote::Changes::processingEnded());
+            write(noteId,
+                  run->m_keepStage ? MeetingNote::Changes{.processing = false}
+                                   : MeetingNote::Changes::processingEnded());
         }
         if (job.type() == JobType::recording && m_env.onRecordingComplete) {
             try {
                 m_env.onRecordingComplete(noteId);
-            } catch (...) {
-            }
+            } catch (...) { }
         }
     } else {
-        const QString text = info.cancelled  ? QStringLiteral("Cancelled")
-                             : info.timedOut ? QStringLiteral("Timed out — tap to retry")
-                                             : QStringLiteral("Failed — tap to retry");
+        const QString text = info.cancelled ? QStringLiteral("Cancelled")
+            : info.timedOut                 ? QStringLiteral("Timed out — tap to retry")
+                                            : QStringLiteral("Failed — tap to retry");
         MeetingNote::Changes changes = MeetingNote::Changes::processingEnded(text);
         changes.processingCancelled = info.cancelled;
         if (!last)
@@ -313,8 +316,7 @@ void BackgroundProcessingNotifier::write(const QString &noteId, MeetingNote::Cha
     try {
         // Not waited for; a failed write stays here.
         unawaited(m_env.updateNote(noteId, std::move(changes)));
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 QCoro::Task<void> BackgroundProcessingNotifier::writeFromJob(JobRun &run, MeetingNote::Changes changes)

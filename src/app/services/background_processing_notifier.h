@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/job_run.h"
 #include "core/utils/notifier.h"
 #include "services/background_job.h"
+#include "services/job_run.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -82,7 +82,7 @@ private:
     bool m_draining = false;
     bool m_drainAgain = false;
     std::deque<std::shared_ptr<const BackgroundJob>> m_pending;
-    QStringList m_activeNoteIds;                               // in the order they became active
+    QStringList m_activeNoteIds; // in the order they became active
     QHash<QString, std::vector<std::shared_ptr<JobRun>>> m_runs; // running jobs per note
 };
 

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,7 @@ public:
     [[nodiscard]] QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
     [[nodiscard]] QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
     [[nodiscard]] QCoro::Task<UserCredential> signInWithIdp(QString providerId, QString idToken, QString accessToken,
-                                              QString rawNonce = {});
+                                                            QString rawNonce = {});
     // Sets the signed-in user's display name at the service and here.
     [[nodiscard]] QCoro::Task<void> updateDisplayName(QString displayName);
 

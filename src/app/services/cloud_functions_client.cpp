@@ -13,7 +13,7 @@ CloudFunctionsException::CloudFunctionsException(const QString &code, const QStr
     : std::runtime_error((QStringLiteral("[functions/") + code + QStringLiteral("] ") + message).toStdString()),
       m_code(code),
       m_message(message)
-{}
+{ }
 
 QString CloudFunctionsClient::codeForHttpStatus(int status)
 {

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -27,7 +28,8 @@ private:
 class CloudFunctionsClient
 {
 public:
-    [[nodiscard]] static QCoro::Task<QJsonValue> call(QString name, QJsonValue data, int timeoutMs, CancelToken cancel = {});
+    [[nodiscard]] static QCoro::Task<QJsonValue> call(QString name, QJsonValue data, int timeoutMs,
+                                                      CancelToken cancel = {});
 
     // The lower-case code for an HTTP status without an error body.
     static QString codeForHttpStatus(int status);

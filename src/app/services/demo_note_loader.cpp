@@ -64,13 +64,15 @@ double duration(const QVariantMap &f)
 }
 } // namespace
 
-DemoNoteLoader::DemoNoteLoader(std::function<DocumentStore &()> store) : m_store(std::move(store)) {}
+DemoNoteLoader::DemoNoteLoader(std::function<DocumentStore &()> store) : m_store(std::move(store))
+{ }
 
 MeetingNote DemoNoteLoader::builtInSample()
 {
     const QStringList paragraphs{
-        QStringLiteral("Speaker 1: Morning, everyone. Let's keep this short: we need to lock the launch plan for the new "
-                       "scheduling feature before Friday."),
+        QStringLiteral(
+            "Speaker 1: Morning, everyone. Let's keep this short: we need to lock the launch plan for the new "
+            "scheduling feature before Friday."),
         QStringLiteral("Speaker 2: The calendar sync is done on our side. The only open item is the time-zone bug that "
                        "shows meetings an hour off for some users."),
         QStringLiteral("Speaker 3: I reproduced it yesterday. It happens when the device zone changes after the event "
@@ -91,13 +93,16 @@ MeetingNote DemoNoteLoader::builtInSample()
         {QStringLiteral("decision"), QStringLiteral("The launch moves from Monday to Thursday.")},
         {QStringLiteral("decision"), QStringLiteral("The feature starts as opt-in for the first week.")},
         {QStringLiteral("action"), QStringLiteral("Speaker 3 fixes the time-zone bug by Wednesday.")},
-        {QStringLiteral("action"), QStringLiteral("Maya briefs marketing this afternoon with the release notes draft.")},
+        {QStringLiteral("action"),
+         QStringLiteral("Maya briefs marketing this afternoon with the release notes draft.")},
         {QStringLiteral("action"), QStringLiteral("Tom sets up the error-rate dashboard before launch.")},
         {QStringLiteral("followup"), QStringLiteral("Check in on Wednesday to confirm the fix has landed.")},
         {QStringLiteral("discussion"), QStringLiteral("Calendar sync is finished; only the time-zone bug remains.")},
-        {QStringLiteral("discussion"), QStringLiteral("The bug appears when the device zone changes after an event is created.")},
+        {QStringLiteral("discussion"),
+         QStringLiteral("The bug appears when the device zone changes after an event is created.")},
         {QStringLiteral("discussion"), QStringLiteral("Marketing needs two days to prepare the announcement.")},
-        {QStringLiteral("discussion"), QStringLiteral("Opt-in keeps the support load manageable while error rates are watched.")},
+        {QStringLiteral("discussion"),
+         QStringLiteral("Opt-in keeps the support load manageable while error rates are watched.")},
         {QStringLiteral("discussion"), QStringLiteral("Nobody objected to the Thursday launch.")},
     };
     return MeetingNote({

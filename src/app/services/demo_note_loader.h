@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QVariantMap>
+
 #include <functional>
 #include <optional>
 

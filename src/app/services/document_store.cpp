@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUrl>
+
 #include <exception>
 
 namespace norvel {
@@ -35,7 +36,8 @@ QStringList checkedSegments(const QString &path, bool document)
     }
     if ((segments.size() % 2 == 0) != document)
         throw DocumentStoreException(QStringLiteral("invalid-argument"),
-                                     document ? QStringLiteral("not a document path") : QStringLiteral("not a collection path"));
+                                     document ? QStringLiteral("not a document path")
+                                              : QStringLiteral("not a collection path"));
     return segments;
 }
 
@@ -102,7 +104,7 @@ DocTimestamp timeOf(const QJsonValue &v)
 DocumentStoreException::DocumentStoreException(const QString &code, const QString &message)
     : std::runtime_error((QStringLiteral("[document_store/") + code + QStringLiteral("] ") + message).toStdString()),
       m_code(code)
-{}
+{ }
 
 DocumentWrite DocumentWrite::set(QString path, QVariantMap fields, Precondition pre)
 {
@@ -157,7 +159,7 @@ QString DocumentStore::rootUrl() const
     if (project.isEmpty())
         project = Deployment::get().firebaseProjectId;
     return Deployment::get().firestoreBaseUrl + QStringLiteral("/projects/") + enc(project)
-           + QStringLiteral("/databases/(default)/documents");
+        + QStringLiteral("/databases/(default)/documents");
 }
 
 QString DocumentStore::resourceName(const QString &path) const
@@ -195,8 +197,9 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         if (signedIn) {
             if (!Deployment::safeForSecrets(target))
-                throw DocumentStoreException(QStringLiteral("failed-precondition"),
-                                             QStringLiteral("refusing to send credentials over an insecure connection"));
+                throw DocumentStoreException(
+                    QStringLiteral("failed-precondition"),
+                    QStringLiteral("refusing to send credentials over an insecure connection"));
             QString token;
             try {
                 token = co_await CloudAuth::instance().idToken(attempt > 0);
@@ -221,9 +224,14 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
             throw DocumentStoreException(QStringLiteral("unavailable"), RestCall::transportErrorText(reply));
         QJsonObject err = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject();
         if (err.isEmpty()) // runQuery answers errors inside an array
-            err = QJsonDocument::fromJson(reply.body).array().at(0).toObject().value(QStringLiteral("error")).toObject();
-        QString code =
-            err.value(QStringLiteral("status")).toString().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+            err = QJsonDocument::fromJson(reply.body)
+                      .array()
+                      .at(0)
+                      .toObject()
+                      .value(QStringLiteral("error"))
+                      .toObject();
+        QString code
+            = err.value(QStringLiteral("status")).toString().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
         if (code.isEmpty())
             code = reply.status >= 500 ? QStringLiteral("unavailable") : QStringLiteral("unknown");
         QString message = err.value(QStringLiteral("message")).toString();
@@ -256,7 +264,7 @@ QCoro::Task<DocumentPage> DocumentStore::listPage(QString collectionPath, int pa
                                                   QString orderBy)
 {
     QString url = rootUrl() + encodedPath(checkedSegments(collectionPath, false)) + QStringLiteral("?pageSize=")
-                  + QString::number(pageSize);
+        + QString::number(pageSize);
     if (!pageToken.isEmpty())
         url += QStringLiteral("&pageToken=") + enc(pageToken);
     if (!orderBy.isEmpty())
@@ -349,8 +357,9 @@ QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, Q
             update.insert(QStringLiteral("fields"), DocumentValueCodec::encodeFields(fields));
             write.insert(QStringLiteral("update"), update);
             if (merge)
-                write.insert(QStringLiteral("updateMask"),
-                             QJsonObject{{QStringLiteral("fieldPaths"), QJsonArray::fromStringList(mergeMask(w.fields))}});
+                write.insert(
+                    QStringLiteral("updateMask"),
+                    QJsonObject{{QStringLiteral("fieldPaths"), QJsonArray::fromStringList(mergeMask(w.fields))}});
             if (!transforms.isEmpty()) {
                 QJsonArray list;
                 for (const QString &path : transforms)

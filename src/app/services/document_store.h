@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -99,7 +100,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<Document>> get(QString path);
     // One page of a collection; pageToken from the previous page; orderBy a field path text ("created_at desc").
     [[nodiscard]] QCoro::Task<DocumentPage> listPage(QString collectionPath, int pageSize, QString pageToken = {},
-                                       QString orderBy = {});
+                                                     QString orderBy = {});
     // Every document of a collection, page after page.
     [[nodiscard]] QCoro::Task<QList<Document>> list(QString collectionPath, int pageSize = 300);
     // parentPath: "" for the root, or a document path ("users/u1") whose sub-collections the query reads.
@@ -140,7 +141,7 @@ private:
 
     [[nodiscard]] QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
     [[nodiscard]] QCoro::Task<QJsonDocument> call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
-                                    bool notFoundIsEmpty = false);
+                                                  bool notFoundIsEmpty = false);
     [[nodiscard]] QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction);
     QString rootUrl() const;
     QString resourceName(const QString &path) const;

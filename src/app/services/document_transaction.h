@@ -19,7 +19,7 @@ public:
 
 private:
     friend class DocumentStore;
-    DocumentTransaction(DocumentStore &store, QString id) : m_store(store), m_id(std::move(id)) {}
+    DocumentTransaction(DocumentStore &store, QString id) : m_store(store), m_id(std::move(id)) { }
     DocumentStore &m_store;
     QString m_id;
     QList<DocumentWrite> m_writes;

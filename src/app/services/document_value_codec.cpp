@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -49,8 +50,8 @@ QJsonObject DocumentValueCodec::encode(const QVariant &value)
         return one("referenceValue", value.value<DocReference>().name);
     if (type == QMetaType::fromType<DocGeoPoint>()) {
         const DocGeoPoint p = value.value<DocGeoPoint>();
-        return one("geoPointValue", QJsonObject{{QStringLiteral("latitude"), p.latitude},
-                                                {QStringLiteral("longitude"), p.longitude}});
+        return one("geoPointValue",
+                   QJsonObject{{QStringLiteral("latitude"), p.latitude}, {QStringLiteral("longitude"), p.longitude}});
     }
     if (type == QMetaType::fromType<ServerTimestamp>())
         throw std::invalid_argument("a server timestamp can only stand in a written field");
@@ -71,8 +72,8 @@ QJsonObject DocumentValueCodec::encode(const QVariant &value)
         return one("integerValue", QString::number(value.toLongLong()));
     case QMetaType::ULongLong:
         // Beyond the signed 64-bit range the service has no integer; saturate rather than wrap.
-        return one("integerValue", QString::number(std::min<quint64>(value.toULongLong(),
-                                                                     std::numeric_limits<qint64>::max())));
+        return one("integerValue",
+                   QString::number(std::min<quint64>(value.toULongLong(), std::numeric_limits<qint64>::max())));
     case QMetaType::Double:
     case QMetaType::Float:
         return one("doubleValue", encodeDouble(value.toDouble()));
@@ -133,11 +134,12 @@ QVariant DocumentValueCodec::decode(const QJsonObject &typed)
             DocGeoPoint{p.value(QLatin1String("latitude")).toDouble(), p.value(QLatin1String("longitude")).toDouble()});
     }
     if (typed.contains(QLatin1String("mapValue")))
-        return decodeFields(typed.value(QLatin1String("mapValue")).toObject().value(QLatin1String("fields")).toObject());
+        return decodeFields(
+            typed.value(QLatin1String("mapValue")).toObject().value(QLatin1String("fields")).toObject());
     if (typed.contains(QLatin1String("arrayValue"))) {
         QVariantList out;
-        const QJsonArray values =
-            typed.value(QLatin1String("arrayValue")).toObject().value(QLatin1String("values")).toArray();
+        const QJsonArray values
+            = typed.value(QLatin1String("arrayValue")).toObject().value(QLatin1String("values")).toArray();
         for (const QJsonValue &v : values)
             out.append(decode(v.toObject()));
         return out;

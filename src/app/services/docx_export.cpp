@@ -15,10 +15,10 @@ QString para(const QString &text, bool bold = false, int fontSize = 22, const QS
 {
     const QString sz = QString::number(fontSize);
     return QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"") + sz
-           + QStringLiteral("\"/><w:szCs w:val=\"") + sz + QStringLiteral("\"/><w:color w:val=\"") + color
-           + QStringLiteral("\"/>") + (bold ? QStringLiteral("<w:b/>") : QString())
-           + QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + DocxExport::xmlEscape(text)
-           + QStringLiteral("</w:t></w:r></w:p>");
+        + QStringLiteral("\"/><w:szCs w:val=\"") + sz + QStringLiteral("\"/><w:color w:val=\"") + color
+        + QStringLiteral("\"/>") + (bold ? QStringLiteral("<w:b/>") : QString())
+        + QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + DocxExport::xmlEscape(text)
+        + QStringLiteral("</w:t></w:r></w:p>");
 }
 
 QString rule()
@@ -54,11 +54,11 @@ QString paraWithLabel(const MeetingPoint &point)
     return QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"80\"/></w:pPr>"
                           "<w:r><w:rPr><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/><w:b/><w:color w:val=\"FFFFFF\"/>"
                           "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"")
-           + QLatin1String(l.fill) + QStringLiteral("\"/></w:rPr><w:t xml:space=\"preserve\"> ")
-           + DocxExport::xmlEscape(QLatin1String(l.text))
-           + QStringLiteral(" </w:t></w:r><w:r><w:rPr><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/></w:rPr>"
-                            "<w:t xml:space=\"preserve\">  ")
-           + DocxExport::xmlEscape(point.text) + QStringLiteral("</w:t></w:r></w:p>");
+        + QLatin1String(l.fill) + QStringLiteral("\"/></w:rPr><w:t xml:space=\"preserve\"> ")
+        + DocxExport::xmlEscape(QLatin1String(l.text))
+        + QStringLiteral(" </w:t></w:r><w:r><w:rPr><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/></w:rPr>"
+                         "<w:t xml:space=\"preserve\">  ")
+        + DocxExport::xmlEscape(point.text) + QStringLiteral("</w:t></w:r></w:p>");
 }
 
 void heading(QString &body, const QString &text)
@@ -70,8 +70,8 @@ QString footerRun(int size, const char *color, const QString &inner)
 {
     const QString sz = QString::number(size);
     return QStringLiteral("    <w:r><w:rPr><w:sz w:val=\"") + sz + QStringLiteral("\"/><w:szCs w:val=\"") + sz
-           + QStringLiteral("\"/><w:color w:val=\"") + QLatin1String(color) + QStringLiteral("\"/></w:rPr>") + inner
-           + QStringLiteral("</w:r>\n");
+        + QStringLiteral("\"/><w:color w:val=\"") + QLatin1String(color) + QStringLiteral("\"/></w:rPr>") + inner
+        + QStringLiteral("</w:r>\n");
 }
 
 QString preserved(const QString &text)
@@ -92,7 +92,7 @@ QString logoRuns()
 QString contentTypes()
 {
     return kDecl
-           + QStringLiteral(
+        + QStringLiteral(
                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
                "  <Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
                "  <Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
@@ -108,76 +108,75 @@ QString contentTypes()
 QString packageRels()
 {
     return kDecl
-           + QStringLiteral(
-               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-               "  <Relationship Id=\"rId1\" "
-               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-               "Target=\"word/document.xml\"/>\n"
-               "</Relationships>\n");
+        + QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+                         "  <Relationship Id=\"rId1\" "
+                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                         "Target=\"word/document.xml\"/>\n"
+                         "</Relationships>\n");
 }
 
 QString documentRels()
 {
     return kDecl
-           + QStringLiteral(
-               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-               "  <Relationship Id=\"rId2\" "
-               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
-               "Target=\"header1.xml\"/>\n"
-               "  <Relationship Id=\"rId3\" "
-               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
-               "Target=\"footer1.xml\"/>\n"
-               "</Relationships>\n");
+        + QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+                         "  <Relationship Id=\"rId2\" "
+                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                         "Target=\"header1.xml\"/>\n"
+                         "  <Relationship Id=\"rId3\" "
+                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+                         "Target=\"footer1.xml\"/>\n"
+                         "</Relationships>\n");
 }
 
 QString document(const QString &body)
 {
     return kDecl
-           + QStringLiteral(
-               "<w:document xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\" "
-               "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-               "xmlns:w=\"")
-           + kNsW + QStringLiteral("\">\n  <w:body>\n") + body
-           + QStringLiteral("    <w:sectPr>\n"
-                            "      <w:headerReference w:type=\"default\" r:id=\"rId2\"/>\n"
-                            "      <w:footerReference w:type=\"default\" r:id=\"rId3\"/>\n"
-                            "      <w:pgSz w:w=\"11906\" w:h=\"16838\"/>\n"
-                            "      <w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
-                            "w:header=\"720\" w:footer=\"720\"/>\n"
-                            "    </w:sectPr>\n"
-                            "  </w:body>\n"
-                            "</w:document>\n");
+        + QStringLiteral("<w:document xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\" "
+                         "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                         "xmlns:w=\"")
+        + kNsW + QStringLiteral("\">\n  <w:body>\n") + body
+        + QStringLiteral("    <w:sectPr>\n"
+                         "      <w:headerReference w:type=\"default\" r:id=\"rId2\"/>\n"
+                         "      <w:footerReference w:type=\"default\" r:id=\"rId3\"/>\n"
+                         "      <w:pgSz w:w=\"11906\" w:h=\"16838\"/>\n"
+                         "      <w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                         "w:header=\"720\" w:footer=\"720\"/>\n"
+                         "    </w:sectPr>\n"
+                         "  </w:body>\n"
+                         "</w:document>\n");
 }
 
 QString header(const QString &date)
 {
     return kDecl + QStringLiteral("<w:hdr xmlns:w=\"") + kNsW
-           + QStringLiteral("\">\n"
-                            "  <w:p>\n"
-                            "    <w:pPr>\n"
-                            "      <w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"DC2626\"/></w:pBdr>\n"
-                            "      <w:tabs><w:tab w:val=\"right\" w:pos=\"9026\"/></w:tabs>\n"
-                            "    </w:pPr>\n"
-                            "    <w:r><w:rPr><w:b/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:color w:val=\"DC2626\"/></w:rPr><w:t>")
-           + DocxExport::xmlEscape(kBrand.left(2))
-           + QStringLiteral("</w:t></w:r>\n"
-                            "    <w:r><w:rPr><w:b/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:t>")
-           + DocxExport::xmlEscape(kBrand.mid(2))
-           + QStringLiteral("</w:t></w:r>\n"
-                            "    <w:r><w:rPr><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/><w:color w:val=\"9CA3AF\"/></w:rPr>"
-                            "<w:tab/><w:t xml:space=\"preserve\">")
-           + DocxExport::xmlEscape(date)
-           + QStringLiteral("</w:t></w:r>\n"
-                            "  </w:p>\n"
-                            "</w:hdr>\n");
+        + QStringLiteral(
+               "\">\n"
+               "  <w:p>\n"
+               "    <w:pPr>\n"
+               "      <w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"DC2626\"/></w:pBdr>\n"
+               "      <w:tabs><w:tab w:val=\"right\" w:pos=\"9026\"/></w:tabs>\n"
+               "    </w:pPr>\n"
+               "    <w:r><w:rPr><w:b/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:color w:val=\"DC2626\"/></w:rPr><w:t>")
+        + DocxExport::xmlEscape(kBrand.left(2))
+        + QStringLiteral("</w:t></w:r>\n"
+                         "    <w:r><w:rPr><w:b/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:t>")
+        + DocxExport::xmlEscape(kBrand.mid(2))
+        + QStringLiteral("</w:t></w:r>\n"
+                         "    <w:r><w:rPr><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/><w:color w:val=\"9CA3AF\"/></w:rPr>"
+                         "<w:tab/><w:t xml:space=\"preserve\">")
+        + DocxExport::xmlEscape(date)
+        + QStringLiteral("</w:t></w:r>\n"
+                         "  </w:p>\n"
+                         "</w:hdr>\n");
 }
 
 QString footer()
 {
     QString runs;
     runs += footerRun(14, "9CA3AF", preserved(QStringLiteral("Generated by ")));
-    runs += footerRun(14, "DC2626", QStringLiteral("<w:t>") + DocxExport::xmlEscape(kBrand.left(2)) + QStringLiteral("</w:t>"));
+    runs += footerRun(14, "DC2626",
+                      QStringLiteral("<w:t>") + DocxExport::xmlEscape(kBrand.left(2)) + QStringLiteral("</w:t>"));
     runs += footerRun(14, "9CA3AF", preserved(kBrand.mid(2) + QStringLiteral("  \u2014  Powered by ")));
     runs += logoRuns();
     runs += footerRun(14, "9CA3AF", QStringLiteral("<w:tab/>") + preserved(QStringLiteral("Page ")));
@@ -189,15 +188,16 @@ QString footer()
     runs += footerRun(14, "9CA3AF", QStringLiteral("<w:instrText xml:space=\"preserve\"> NUMPAGES </w:instrText>"));
     runs += footerRun(14, "9CA3AF", QStringLiteral("<w:fldChar w:fldCharType=\"end\"/>"));
     return kDecl + QStringLiteral("<w:ftr xmlns:w=\"") + kNsW
-           + QStringLiteral("\">\n"
-                            "  <w:p>\n"
-                            "    <w:pPr>\n"
-                            "      <w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"E5E7EB\"/></w:pBdr>\n"
-                            "      <w:tabs><w:tab w:val=\"right\" w:pos=\"9026\"/></w:tabs>\n"
-                            "    </w:pPr>\n")
-           + runs
-           + QStringLiteral("  </w:p>\n"
-                            "</w:ftr>\n");
+        + QStringLiteral(
+               "\">\n"
+               "  <w:p>\n"
+               "    <w:pPr>\n"
+               "      <w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"E5E7EB\"/></w:pBdr>\n"
+               "      <w:tabs><w:tab w:val=\"right\" w:pos=\"9026\"/></w:tabs>\n"
+               "    </w:pPr>\n")
+        + runs
+        + QStringLiteral("  </w:p>\n"
+                         "</w:ftr>\n");
 }
 
 } // namespace
@@ -289,7 +289,7 @@ QString DocxExport::buildBody(const MeetingNote &note)
     if (!note.participants().isEmpty()) {
         heading(body, QStringLiteral("Participants"));
         body += para(note.participants().join(QStringLiteral(", ")), false, 24, QStringLiteral("000000"))
-                + QLatin1Char('\n');
+            + QLatin1Char('\n');
         body += para(QString()) + QLatin1Char('\n');
     }
     if (!note.transcript().isEmpty()) {

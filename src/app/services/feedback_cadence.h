@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <QtGlobal>
+
 #include <optional>
 #include <stdexcept>
 

@@ -81,8 +81,7 @@ QCoro::Task<bool> FeedbackService::shouldShowBubble(MeetingNoteRepository &repos
     if (!firstText) {
         const std::optional<QString> nowText = now.toIsoString();
         co_await store.write(PrefKeys::feedbackFirstEligibleAt, nowText);
-    }
-    else if (const auto parsed = storedTime(firstText))
+    } else if (const auto parsed = storedTime(firstText))
         firstEligible = *parsed;
     if (within(firstEligible, now, c.initialDelay))
         co_return false;
@@ -109,8 +108,8 @@ QCoro::Task<void> FeedbackService::submit(FeedbackSubmission submission)
     try {
         const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
         const QString version = co_await AppVersionService::instance().currentVersion();
-        const QVariantMap doc = responseDocument(user ? std::optional<QString>(user->uid) : std::nullopt, rating,
-                                                 submission, version);
+        const QVariantMap doc
+            = responseDocument(user ? std::optional<QString>(user->uid) : std::nullopt, rating, submission, version);
         const QString collection = QStringLiteral("feedback_responses");
         co_await DocumentStore::instance().create(collection, doc);
         logLine(QStringLiteral("[Feedback] Submitted: ") + rating);

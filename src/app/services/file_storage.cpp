@@ -60,8 +60,12 @@ QCoro::Task<void> FileStorage::uploadBytes(QByteArray data, QString storagePath,
     if (reply.transportFailed())
         throw FileStorageException(("upload failed: " + RestCall::transportErrorText(reply)).toStdString());
     if (reply.status < 200 || reply.status >= 300) {
-        const QString message =
-            QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+        const QString message = QJsonDocument::fromJson(reply.body)
+                                    .object()
+                                    .value(QStringLiteral("error"))
+                                    .toObject()
+                                    .value(QStringLiteral("message"))
+                                    .toString();
         throw FileStorageException(("upload failed: HTTP " + QString::number(reply.status)
                                     + (message.isEmpty() ? QString() : QStringLiteral(" ") + message))
                                        .toStdString());

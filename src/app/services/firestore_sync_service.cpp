@@ -18,11 +18,17 @@ const QString kSource = SyncPayloadEstimator::sourceLanguage;
 
 // Keys a cloud document may hold but that only mean something on the device that wrote them: a fetched
 // path must never make this device play, upload or delete one of its own files.
-const QStringList kDeviceOnlyKeys{
-    QStringLiteral("localAudioPath"),      QStringLiteral("processing"),   QStringLiteral("processingStage"),
-    QStringLiteral("processingProgress"),  QStringLiteral("processingCancelled"), QStringLiteral("local_only"),
-    QStringLiteral("deleted_at"),          QStringLiteral("transcription_mode"),  QStringLiteral("ai_tier"),
-    QStringLiteral("synced_at"),           QStringLiteral("device_id")};
+const QStringList kDeviceOnlyKeys{QStringLiteral("localAudioPath"),
+                                  QStringLiteral("processing"),
+                                  QStringLiteral("processingStage"),
+                                  QStringLiteral("processingProgress"),
+                                  QStringLiteral("processingCancelled"),
+                                  QStringLiteral("local_only"),
+                                  QStringLiteral("deleted_at"),
+                                  QStringLiteral("transcription_mode"),
+                                  QStringLiteral("ai_tier"),
+                                  QStringLiteral("synced_at"),
+                                  QStringLiteral("device_id")};
 
 QVariant optionalText(const std::optional<QString> &v)
 {
@@ -76,7 +82,8 @@ QJsonValue toJson(const QVariant &v)
 }
 } // namespace
 
-FirestoreSyncService::FirestoreSyncService(Collaborators with) : m_with(std::move(with)) {}
+FirestoreSyncService::FirestoreSyncService(Collaborators with) : m_with(std::move(with))
+{ }
 
 QString FirestoreSyncService::deviceId()
 {
@@ -118,7 +125,8 @@ QVariantMap FirestoreSyncService::noteDocument(const MeetingNote &note, const QS
     doc.insert(QStringLiteral("participants"), QVariant(note.participants()));
     doc.insert(QStringLiteral("tags"), QVariant(note.tags()));
     doc.insert(QStringLiteral("category"), note.category());
-    doc.insert(QStringLiteral("duration_seconds"), note.durationSeconds() ? QVariant(*note.durationSeconds()) : QVariant());
+    doc.insert(QStringLiteral("duration_seconds"),
+               note.durationSeconds() ? QVariant(*note.durationSeconds()) : QVariant());
     doc.insert(QStringLiteral("recorded_at"), optionalDate(note.recordedAt()));
     doc.insert(QStringLiteral("starred"), note.starred());
     doc.insert(QStringLiteral("pinned"), note.pinned());
@@ -167,8 +175,9 @@ QCoro::Task<FirestoreSyncService::UploadResult> FirestoreSyncService::uploadNote
     }
     result.estimate = SyncPayloadEstimator::estimateBytes(notes, allowedLangs);
     if (result.estimate >= SyncPayloadEstimator::syncPayloadHardCapBytes) {
-        logLine(QStringLiteral("[Sync] Upload refused: payload %1 exceeds hard cap %2")
-                    .arg(formatFileSize(result.estimate), formatFileSize(SyncPayloadEstimator::syncPayloadHardCapBytes)));
+        logLine(
+            QStringLiteral("[Sync] Upload refused: payload %1 exceeds hard cap %2")
+                .arg(formatFileSize(result.estimate), formatFileSize(SyncPayloadEstimator::syncPayloadHardCapBytes)));
         result.refusal = Refusal::OverCap;
         co_return result;
     }
@@ -196,10 +205,12 @@ QCoro::Task<FirestoreSyncService::UploadResult> FirestoreSyncService::uploadNote
         }
         const QString id = *note.id();
         try {
-            const QString path = DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("notes"), id});
+            const QString path
+                = DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("notes"), id});
             co_await store.merge(path, noteDocument(note, allowedLangs, deviceId(), version));
             ++result.written;
-            logLine(QStringLiteral("[Sync] Uploaded note %1 (%2)").arg(id, note.title().value_or(QStringLiteral("null"))));
+            logLine(
+                QStringLiteral("[Sync] Uploaded note %1 (%2)").arg(id, note.title().value_or(QStringLiteral("null"))));
         } catch (const std::exception &e) {
             ++result.failed;
             logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
@@ -233,9 +244,11 @@ QCoro::Task<QList<MeetingNote>> FirestoreSyncService::fetchNotes()
             notes.append(noteFromDocument(doc.id(), doc.fields));
         } catch (const std::exception &e) {
             ++dropped;
-            logLine(QStringLiteral("[Sync] DROPPED note %1 due to parse error: %2").arg(doc.id(), QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("[Sync] DROPPED note %1 due to parse error: %2")
+                        .arg(doc.id(), QString::fromUtf8(e.what())));
             logLine(QStringLiteral("[Sync] stack: (none)"));
-            logLine(QStringLiteral("[Sync] note keys: [") + doc.fields.keys().join(QStringLiteral(", ")) + QLatin1Char(']'));
+            logLine(QStringLiteral("[Sync] note keys: [") + doc.fields.keys().join(QStringLiteral(", "))
+                    + QLatin1Char(']'));
         }
     }
     logLine(QStringLiteral("[Sync] Parsed %1 notes from Firestore (%2)")

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
+
 #include <functional>
 #include <optional>
 
@@ -39,7 +40,8 @@ public:
 
     explicit FirestoreSyncService(Collaborators with);
 
-    [[nodiscard]] QCoro::Task<UploadResult> uploadNotes(QList<MeetingNote> notes, QStringList allowedLangs = {QStringLiteral("__source__")});
+    [[nodiscard]] QCoro::Task<UploadResult> uploadNotes(QList<MeetingNote> notes,
+                                                        QStringList allowedLangs = {QStringLiteral("__source__")});
     // Every cloud note of the user; empty when signed out. A failing query reaches the caller.
     [[nodiscard]] QCoro::Task<QList<MeetingNote>> fetchNotes();
     // Local notes first (a remote copy with a strictly later updatedDate takes a local note's place),

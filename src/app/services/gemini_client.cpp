@@ -11,7 +11,8 @@
 
 namespace norvel {
 
-GeminiClient::GeminiClient(QString apiKey, QString model) : m_apiKey(std::move(apiKey)), m_model(std::move(model)) {}
+GeminiClient::GeminiClient(QString apiKey, QString model) : m_apiKey(std::move(apiKey)), m_model(std::move(model))
+{ }
 
 QString GeminiClient::mask(QString text) const
 {
@@ -30,10 +31,10 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
 
     QJsonArray parts{QJsonObject{{QStringLiteral("text"), prompt}}};
     if (inlineData) {
-        parts.append(QJsonObject{
-            {QStringLiteral("inlineData"),
-             QJsonObject{{QStringLiteral("mimeType"), inlineData->mimeType},
-                         {QStringLiteral("data"), QString::fromLatin1(inlineData->data.toBase64())}}}});
+        parts.append(
+            QJsonObject{{QStringLiteral("inlineData"),
+                         QJsonObject{{QStringLiteral("mimeType"), inlineData->mimeType},
+                                     {QStringLiteral("data"), QString::fromLatin1(inlineData->data.toBase64())}}}});
     }
     QJsonObject config{{QStringLiteral("temperature"), temperature},
                        {QStringLiteral("maxOutputTokens"), maxOutputTokens}};
@@ -79,8 +80,8 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
     const QString finishReason = first.value(QStringLiteral("finishReason")).toString();
     if (!finishReason.isEmpty() && finishReason != QLatin1String("STOP"))
         logLine(QStringLiteral("[AiService] finishReason: ") + finishReason);
-    const QJsonArray answerParts =
-        first.value(QStringLiteral("content")).toObject().value(QStringLiteral("parts")).toArray();
+    const QJsonArray answerParts
+        = first.value(QStringLiteral("content")).toObject().value(QStringLiteral("parts")).toArray();
     std::optional<QString> text;
     for (const QJsonValue &p : answerParts) {
         const QJsonObject part = p.toObject();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
+
 #include <optional>
 
 namespace norvel {
@@ -29,8 +30,9 @@ public:
     // Sends one user turn (the prompt, then the inline data when given). jsonResponse asks for
     // "application/json". Answers the concatenated text of the first candidate, or nothing when it has none.
     // Throws AiError (AiRequestCancelled when the token fired).
-    [[nodiscard]] QCoro::Task<std::optional<QString>> generateContent(QString prompt, std::optional<InlineData> inlineData,
-                                                        bool jsonResponse, CancelToken cancel = {}) const;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> generateContent(QString prompt,
+                                                                      std::optional<InlineData> inlineData,
+                                                                      bool jsonResponse, CancelToken cancel = {}) const;
 
     // The text with every occurrence of the key replaced.
     QString mask(QString text) const;

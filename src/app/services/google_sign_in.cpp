@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -20,8 +21,8 @@ constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrai
 
 QString emailOf(const QString &idToken)
 {
-    const QByteArray payload = QByteArray::fromBase64(idToken.section(QLatin1Char('.'), 1, 1).toLatin1(),
-                                                      QByteArray::Base64UrlEncoding);
+    const QByteArray payload
+        = QByteArray::fromBase64(idToken.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding);
     return QJsonDocument::fromJson(payload).object().value(QStringLiteral("email")).toString();
 }
 
@@ -40,11 +41,12 @@ GoogleOAuthSettings GoogleOAuthSettings::fromDeployment()
 
 GoogleSignIn::GoogleSignIn(GoogleOAuthSettings settings, std::shared_ptr<UrlLauncher> launcher)
     : m_settings(std::move(settings)), m_launcher(std::move(launcher))
-{}
+{ }
 
 QString GoogleSignIn::challengeFor(const QString &verifier)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256).toBase64(kBase64Url));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256).toBase64(kBase64Url));
 }
 
 QString GoogleSignIn::randomText(int bytes)
@@ -112,8 +114,9 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
         throw std::runtime_error(("Google Sign-In failed: " + RestCall::transportErrorText(reply)).toStdString());
     const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
     if (reply.status != 200)
-        throw std::runtime_error(("Google Sign-In failed: the token endpoint answered HTTP " + QString::number(reply.status)
-                                  + " " + body.value(QStringLiteral("error")).toString().left(80))
+        throw std::runtime_error(("Google Sign-In failed: the token endpoint answered HTTP "
+                                  + QString::number(reply.status) + " "
+                                  + body.value(QStringLiteral("error")).toString().left(80))
                                      .toStdString());
     GoogleTokens tokens;
     tokens.idToken = body.value(QStringLiteral("id_token")).toString();

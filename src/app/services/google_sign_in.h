@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -27,7 +28,7 @@ struct GoogleTokens
 {
     QString idToken; // empty when the endpoint sent none
     QString accessToken;
-    QString email;   // read from the ID token, for the log
+    QString email; // read from the ID token, for the log
 };
 
 // Google's installed-app OAuth flow: the system browser opens the consent page, Google redirects to

@@ -31,7 +31,8 @@ QCoro::Task<void> HomeWidgetService::updateWidgetData(WidgetData d)
 {
     co_await save(QStringLiteral("totalRecordings"), d.totalRecordings);
     co_await save(QStringLiteral("totalDuration"), d.totalDuration);
-    co_await save(QStringLiteral("lastRecordingTitle"), d.lastRecordingTitle.value_or(QStringLiteral("No recordings yet")));
+    co_await save(QStringLiteral("lastRecordingTitle"),
+                  d.lastRecordingTitle.value_or(QStringLiteral("No recordings yet")));
     co_await save(QStringLiteral("lastRecordingDate"), d.lastRecordingDate.value_or(QString()));
     co_await save(QStringLiteral("isRecording"), false);
     co_await save(QStringLiteral("lastNoteSummary"), d.lastNoteSummary.value_or(QString()));
@@ -41,7 +42,8 @@ QCoro::Task<void> HomeWidgetService::updateWidgetData(WidgetData d)
     co_await save(QStringLiteral("lastNoteDuration"), d.lastNoteDuration);
     co_await save(QStringLiteral("weeklyActivity"), d.weeklyActivity);
     co_await refresh();
-    logLine(QStringLiteral("[HomeWidget] Data updated: ") + QString::number(d.totalRecordings) + QStringLiteral(" recordings"));
+    logLine(QStringLiteral("[HomeWidget] Data updated: ") + QString::number(d.totalRecordings)
+            + QStringLiteral(" recordings"));
 }
 
 QCoro::Task<void> HomeWidgetService::updateNoticeData(std::optional<QString> id, std::optional<QString> title,

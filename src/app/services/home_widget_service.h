@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariant>
+
 #include <memory>
 #include <optional>
 
@@ -32,7 +33,7 @@ public:
     };
     [[nodiscard]] QCoro::Task<void> updateWidgetData(WidgetData data);
     [[nodiscard]] QCoro::Task<void> updateNoticeData(std::optional<QString> id, std::optional<QString> title,
-                                       std::optional<QString> body, QString severity);
+                                                     std::optional<QString> body, QString severity);
 
     // The platform channel of the widget store.
     static QString channel() { return QStringLiteral("home_widget"); }

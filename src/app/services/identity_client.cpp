@@ -25,21 +25,27 @@ struct Reason
 const Reason kReasons[] = {
     {"EMAIL_NOT_FOUND", "user-not-found", "There is no user record corresponding to this identifier."},
     {"INVALID_PASSWORD", "wrong-password", "The password is invalid or the user does not have a password."},
-    {"INVALID_LOGIN_CREDENTIALS", "invalid-credential", "The supplied auth credential is incorrect, malformed or has expired."},
-    {"INVALID_IDP_RESPONSE", "invalid-credential", "The supplied auth credential is incorrect, malformed or has expired."},
+    {"INVALID_LOGIN_CREDENTIALS", "invalid-credential",
+     "The supplied auth credential is incorrect, malformed or has expired."},
+    {"INVALID_IDP_RESPONSE", "invalid-credential",
+     "The supplied auth credential is incorrect, malformed or has expired."},
     {"USER_DISABLED", "user-disabled", "The user account has been disabled by an administrator."},
     {"EMAIL_EXISTS", "email-already-in-use", "The email address is already in use by another account."},
     {"INVALID_EMAIL", "invalid-email", "The email address is badly formatted."},
     {"MISSING_PASSWORD", "missing-password", "A password is required."},
     {"WEAK_PASSWORD", "weak-password", "Password should be at least 6 characters."},
     {"OPERATION_NOT_ALLOWED", "operation-not-allowed", "This sign-in method is not enabled."},
-    {"TOO_MANY_ATTEMPTS_TRY_LATER", "too-many-requests", "We have blocked all requests from this device due to unusual activity. Try again later."},
+    {"TOO_MANY_ATTEMPTS_TRY_LATER", "too-many-requests",
+     "We have blocked all requests from this device due to unusual activity. Try again later."},
     {"TOKEN_EXPIRED", "user-token-expired", "The user's credential is no longer valid. The user must sign in again."},
     {"USER_NOT_FOUND", "user-not-found", "There is no user record corresponding to this identifier."},
-    {"INVALID_REFRESH_TOKEN", "invalid-refresh-token", "The user's credential is no longer valid. The user must sign in again."},
+    {"INVALID_REFRESH_TOKEN", "invalid-refresh-token",
+     "The user's credential is no longer valid. The user must sign in again."},
     {"INVALID_GRANT_TYPE", "internal-error", "The token request was malformed."},
-    {"MISSING_REFRESH_TOKEN", "invalid-refresh-token", "The user's credential is no longer valid. The user must sign in again."},
-    {"INVALID_ID_TOKEN", "user-token-expired", "The user's credential is no longer valid. The user must sign in again."},
+    {"MISSING_REFRESH_TOKEN", "invalid-refresh-token",
+     "The user's credential is no longer valid. The user must sign in again."},
+    {"INVALID_ID_TOKEN", "user-token-expired",
+     "The user's credential is no longer valid. The user must sign in again."},
 };
 
 AuthError errorFor(const RestReply &reply)
@@ -62,7 +68,8 @@ AuthError errorFor(const RestReply &reply)
     }
     if (reason.isEmpty())
         raw = QStringLiteral("HTTP ") + QString::number(reply.status);
-    return AuthError(QStringLiteral("unknown"), QStringLiteral("The auth service refused the request: ") + raw.left(120));
+    return AuthError(QStringLiteral("unknown"),
+                     QStringLiteral("The auth service refused the request: ") + raw.left(120));
 }
 
 QCoro::Task<QJsonObject> post(QString base, QString endpoint, QByteArray body, QByteArray contentType)
@@ -70,7 +77,8 @@ QCoro::Task<QJsonObject> post(QString base, QString endpoint, QByteArray body, Q
     const Deployment &d = Deployment::get();
     const QUrl url(base + endpoint);
     if (!Deployment::safeForSecrets(url))
-        throw AuthError(QStringLiteral("internal-error"), QStringLiteral("refusing to send credentials over an insecure connection"));
+        throw AuthError(QStringLiteral("internal-error"),
+                        QStringLiteral("refusing to send credentials over an insecure connection"));
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     req.setRawHeader("X-Goog-Api-Key", d.firebaseApiKey.toUtf8());
@@ -159,8 +167,8 @@ QCoro::Task<void> IdentityClient::updateDisplayName(QString idToken, QString dis
 
 QCoro::Task<RefreshedToken> IdentityClient::refresh(QString refreshToken)
 {
-    const QByteArray body =
-        RestCall::formBody({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}, {QStringLiteral("refresh_token"), refreshToken}});
+    const QByteArray body = RestCall::formBody({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                                {QStringLiteral("refresh_token"), refreshToken}});
     const QString base = Deployment::get().secureTokenBaseUrl;
     const QString endpoint = QStringLiteral("/token");
     const QByteArray type("application/x-www-form-urlencoded");
@@ -170,7 +178,8 @@ QCoro::Task<RefreshedToken> IdentityClient::refresh(QString refreshToken)
     out.refreshToken = reply.value(QStringLiteral("refresh_token")).toString();
     out.expiresInSeconds = reply.value(QStringLiteral("expires_in")).toString(QStringLiteral("3600")).toLongLong();
     if (out.idToken.isEmpty())
-        throw AuthError(QStringLiteral("internal-error"), QStringLiteral("The token service answered without a token."));
+        throw AuthError(QStringLiteral("internal-error"),
+                        QStringLiteral("The token service answered without a token."));
     co_return out;
 }
 

@@ -33,8 +33,8 @@ public:
     [[nodiscard]] static QCoro::Task<IdentitySession> signInWithPassword(QString email, QString password);
     [[nodiscard]] static QCoro::Task<IdentitySession> signUp(QString email, QString password);
     // providerId "google.com" or "apple.com"; rawNonce only when the provider's token carries its hash.
-    [[nodiscard]] static QCoro::Task<IdentitySession> signInWithIdp(QString providerId, QString idToken, QString accessToken,
-                                                      QString rawNonce = {});
+    [[nodiscard]] static QCoro::Task<IdentitySession> signInWithIdp(QString providerId, QString idToken,
+                                                                    QString accessToken, QString rawNonce = {});
     [[nodiscard]] static QCoro::Task<void> updateDisplayName(QString idToken, QString displayName);
     [[nodiscard]] static QCoro::Task<RefreshedToken> refresh(QString refreshToken);
 };

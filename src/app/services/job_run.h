@@ -24,7 +24,7 @@ class JobRun
 public:
     JobRun(std::shared_ptr<const BackgroundJob> job, QPointer<BackgroundProcessingNotifier> owner, double msPerSecond)
         : m_job(std::move(job)), m_owner(std::move(owner)), m_msPerSecond(msPerSecond)
-    {}
+    { }
 
     const QString &noteId() const { return m_job->noteId; }
     const BackgroundJob &job() const { return *m_job; }
@@ -43,7 +43,8 @@ public:
     template<class T, class F>
     [[nodiscard]] QCoro::Task<T> runStage(F body, double limitSeconds)
     {
-        return detail::race<T>(std::move(body), toMs(limitSeconds), m_token, timeoutError(limitSeconds), cancelledError);
+        return detail::race<T>(std::move(body), toMs(limitSeconds), m_token, timeoutError(limitSeconds),
+                               cancelledError);
     }
 
     // Like runStage, but only the time limit ends it: for work that must not be cut short by a cancel.

@@ -1,6 +1,5 @@
 #include "services/job_services.h"
 
-#include "services/job_run.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "data/repositories/meeting_note_repository.h"
@@ -53,16 +52,16 @@ bool JobServices::aiUseProxy()
     return m_with.ai().useProxy;
 }
 
-QCoro::Task<AiResult> JobServices::processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel)
+QCoro::Task<AiResult> JobServices::processAudio(QString audioPath, QString language, int detailLevel,
+                                                CancelToken cancel)
 {
     return m_with.ai().processAudio(std::move(audioPath), std::move(language), detailLevel, cancel);
 }
 
-QCoro::Task<AiResult> JobServices::reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
-                                             CancelToken cancel)
+QCoro::Task<AiResult> JobServices::reAnalyze(QString transcript, int detailLevel, QStringList knownTags,
+                                             QString language, CancelToken cancel)
 {
-    return m_with.ai()
-        .reAnalyze(std::move(transcript), detailLevel, std::move(knownTags), std::move(language), cancel);
+    return m_with.ai().reAnalyze(std::move(transcript), detailLevel, std::move(knownTags), std::move(language), cancel);
 }
 
 QCoro::Task<AiResult> JobServices::translate(AiResult source, QString language, CancelToken cancel)
@@ -145,7 +144,8 @@ QList<MeetingPoint> JobServices::meetingPoints(const QList<AiResult::Point> &poi
 {
     QList<MeetingPoint> out;
     for (const auto &p : points)
-        out.append(MeetingPoint{p.type.isNull() ? QStringLiteral("discussion") : p.type, p.text.isNull() ? QString("") : p.text});
+        out.append(MeetingPoint{p.type.isNull() ? QStringLiteral("discussion") : p.type,
+                                p.text.isNull() ? QString("") : p.text});
     return out;
 }
 

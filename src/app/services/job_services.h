@@ -49,7 +49,7 @@ public:
         std::function<QCoro::Task<void>()> incrementGeminiSummary;
     };
 
-    explicit JobServices(Collaborators collaborators) : m_with(std::move(collaborators)) {}
+    explicit JobServices(Collaborators collaborators) : m_with(std::move(collaborators)) { }
     virtual ~JobServices() = default;
 
     virtual std::optional<MeetingNote> noteById(const QString &id);
@@ -62,11 +62,13 @@ public:
 
     virtual bool aiConfigured();
     virtual bool aiUseProxy();
-    [[nodiscard]] virtual QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel);
-    [[nodiscard]] virtual QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags, QString language,
-                                            CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<AiResult> processAudio(QString audioPath, QString language, int detailLevel,
+                                                             CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<AiResult> reAnalyze(QString transcript, int detailLevel, QStringList knownTags,
+                                                          QString language, CancelToken cancel);
     [[nodiscard]] virtual QCoro::Task<AiResult> translate(AiResult source, QString language, CancelToken cancel);
-    [[nodiscard]] virtual QCoro::Task<QString> translateTranscript(QString transcript, QString language, CancelToken cancel);
+    [[nodiscard]] virtual QCoro::Task<QString> translateTranscript(QString transcript, QString language,
+                                                                   CancelToken cancel);
 
     [[nodiscard]] virtual QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel);
 
@@ -86,7 +88,8 @@ public:
 
     // Waits, within a short limit, for the usage record to be read before anything is counted against
     // it. A slow or failing read only affects the counters, never the job's result; a cancel passes on.
-    [[nodiscard]] static QCoro::Task<void> awaitUsageLoaded(std::shared_ptr<JobServices> services, std::shared_ptr<JobRun> run);
+    [[nodiscard]] static QCoro::Task<void> awaitUsageLoaded(std::shared_ptr<JobServices> services,
+                                                            std::shared_ptr<JobRun> run);
 
     // Key points of an AI answer as a note stores them: a missing type reads "discussion".
     static QList<MeetingPoint> meetingPoints(const QList<AiResult::Point> &points);

@@ -52,7 +52,8 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
             seen.insert(*n.localAudioPath());
             const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[LocalDataReset] "));
             if (r.outcome == RecordingFile::Removal::Failed)
-                logLine(QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
+                logLine(
+                    QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
         }
         co_await repo.wipeAll();
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "core/utils/platform_channels.h"
 
 #include <QVariantMap>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -82,8 +83,9 @@ QCoro::Task<LocalLLMCapabilities> LocalLLMService::probe()
     const QString notInRelease = QStringLiteral("On-device models are not available in this release");
     m_capabilities = LocalLLMCapabilities{nano, false, false, reason, notInRelease, notInRelease};
     const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-    logLine(QStringLiteral("[LocalLLM] capabilities: nano=") + flag(m_capabilities.geminiNano) + QStringLiteral(", qwen=")
-            + flag(m_capabilities.qwen) + QStringLiteral(", tinyLlama=") + flag(m_capabilities.tinyLlama));
+    logLine(QStringLiteral("[LocalLLM] capabilities: nano=") + flag(m_capabilities.geminiNano)
+            + QStringLiteral(", qwen=") + flag(m_capabilities.qwen) + QStringLiteral(", tinyLlama=")
+            + flag(m_capabilities.tinyLlama));
     const LocalLLMCapabilities answer = m_capabilities;
     co_return answer;
 }

@@ -69,17 +69,18 @@ void LoopbackRedirectReceiver::onReadyRead(QTcpSocket *socket)
         return;
     }
     const bool ok = query.hasQueryItem(QStringLiteral("code"));
-    reply(socket, ok ? 200 : 400, AppTr::t(ok ? QStringLiteral("signInBrowserDone") : QStringLiteral("signInBrowserFailed")));
+    reply(socket, ok ? 200 : 400,
+          AppTr::t(ok ? QStringLiteral("signInBrowserDone") : QStringLiteral("signInBrowserFailed")));
     finish(query);
 }
 
 void LoopbackRedirectReceiver::reply(QTcpSocket *socket, int status, const QString &text)
 {
     const QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>"
-                            + text.toHtmlEscaped().toUtf8() + "</p></body></html>";
+        + text.toHtmlEscaped().toUtf8() + "</p></body></html>";
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
     out += "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     socket->write(out);
     socket->disconnectFromHost();
 }

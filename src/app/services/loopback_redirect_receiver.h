@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QUrlQuery>
+
 #include <optional>
 
 class QTcpSocket;

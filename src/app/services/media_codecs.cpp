@@ -11,7 +11,8 @@ MediaCodecs *MediaCodecs::get(QString *error)
         LoadableModule::resolve(QString::fromLatin1(moduleName), entryName, &why));
     MediaCodecs *codecs = entry ? entry(interfaceVersion) : nullptr;
     if (!codecs && entry)
-        why = QStringLiteral("Module %1 was built for another version of the program").arg(QString::fromLatin1(moduleName));
+        why = QStringLiteral("Module %1 was built for another version of the program")
+                  .arg(QString::fromLatin1(moduleName));
     if (!codecs && error)
         *error = why;
     return codecs;

@@ -59,8 +59,7 @@ QString transportFailure(QNetworkReply::NetworkError error)
 }
 } // namespace
 
-ModelDownload::ModelDownload(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+ModelDownload::ModelDownload(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -95,13 +94,14 @@ void ModelDownload::start()
 
     if (!Deployment::safeForSecrets(m_options.url)) {
         const QString error = QStringLiteral("Refusing to download the model from an insecure address: ")
-                              + m_options.url.toDisplayString();
+            + m_options.url.toDisplayString();
         QTimer::singleShot(0, this, [this, error] { finish(error); });
         return;
     }
     m_file.setFileName(partPath());
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString error = QStringLiteral("Cannot write ") + partPath() + QStringLiteral(": ") + m_file.errorString();
+        const QString error
+            = QStringLiteral("Cannot write ") + partPath() + QStringLiteral(": ") + m_file.errorString();
         QTimer::singleShot(0, this, [this, error] { finish(error); });
         return;
     }
@@ -215,8 +215,7 @@ QString ModelDownload::verifyAndMove()
         return QStringLiteral("Download incomplete: received %1 of %2 bytes").arg(m_received).arg(m_contentLength);
     if (m_head != kGgmlMagic)
         return QStringLiteral("The downloaded file is not a whisper model");
-    if (!m_options.expectedSha1Hex.isEmpty()
-        && m_sha1.result().toHex() != m_options.expectedSha1Hex.toLower())
+    if (!m_options.expectedSha1Hex.isEmpty() && m_sha1.result().toHex() != m_options.expectedSha1Hex.toLower())
         return QStringLiteral("The downloaded model does not match its published checksum");
     try {
         AtomicFile::commit(m_file, m_options.targetPath);

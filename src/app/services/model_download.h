@@ -25,8 +25,8 @@ public:
         QUrl url;
         QString targetPath;
         int connectTimeoutMs = 15000; // until the server answers
-        int stallTimeoutMs = 60000;   // longest pause between two pieces of the body
-        QByteArray expectedSha1Hex;   // empty: not checked
+        int stallTimeoutMs = 60000; // longest pause between two pieces of the body
+        QByteArray expectedSha1Hex; // empty: not checked
     };
 
     explicit ModelDownload(Options options, QObject *parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+
 #include <cmath>
 #include <utility>
 
@@ -88,9 +89,10 @@ QString MonthlyUsage::toJsonText() const
     for (const auto &[key, field] : kCounters)
         parts << QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\":") + QString::number(this->*field);
     parts << QStringLiteral("\"audio_input_tokens\":")
-                 + QString::number(ourGeminiAudioInputTokens + userGeminiAudioInputTokens);
+            + QString::number(ourGeminiAudioInputTokens + userGeminiAudioInputTokens);
     parts << QStringLiteral("\"output_tokens\":") + QString::number(ourGeminiOutputTokens + userGeminiOutputTokens);
-    parts << QStringLiteral("\"gemini_summary_count\":") + QString::number(ourGeminiSummaryCount + userGeminiSummaryCount);
+    parts << QStringLiteral("\"gemini_summary_count\":")
+            + QString::number(ourGeminiSummaryCount + userGeminiSummaryCount);
     return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
@@ -106,7 +108,7 @@ std::optional<MonthlyUsage> MonthlyUsage::fromJson(const QVariantMap &json)
         return std::nullopt;
 
     const bool current = json.contains(QStringLiteral("our_gemini_audio_input_tokens"))
-                         || json.contains(QStringLiteral("user_gemini_audio_input_tokens"));
+        || json.contains(QStringLiteral("user_gemini_audio_input_tokens"));
     if (current) {
         for (const auto &[name, field] : kCounters) {
             const auto v = counter(json, name);

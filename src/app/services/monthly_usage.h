@@ -2,14 +2,15 @@
 
 #include <QString>
 #include <QVariantMap>
+
 #include <optional>
 
 namespace norvel {
 
 // Where a piece of work ran.
 enum class UsageSource {
-    local,      // on the device; costs no tokens
-    ourGemini,  // the built-in cloud AI through the proxy
+    local, // on the device; costs no tokens
+    ourGemini, // the built-in cloud AI through the proxy
     userGemini, // the Gemini API with the user's own key
 };
 

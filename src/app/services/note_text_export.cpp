@@ -99,8 +99,8 @@ QString NoteTextExport::sanitizeFileName(const QString &text)
     bool inSpace = false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool asciiWord = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
-                               || u == '-';
+        const bool asciiWord
+            = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
         if (c.isSpace()) {
             if (!inSpace)
                 out += QLatin1Char('_');
@@ -255,7 +255,7 @@ QByteArray NoteTextExport::encodeUriComponent(const QString &text)
 QUrl NoteTextExport::emailLink(const MeetingNote &note)
 {
     const QByteArray link = QByteArrayLiteral("mailto:?subject=") + encodeUriComponent(displayTitle(note))
-                            + QByteArrayLiteral("&body=") + encodeUriComponent(buildEmailBody(note));
+        + QByteArrayLiteral("&body=") + encodeUriComponent(buildEmailBody(note));
     return QUrl::fromEncoded(link, QUrl::StrictMode);
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+
 #include <optional>
 
 namespace norvel {

@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -37,8 +38,8 @@ QDBusConnection connected(QDBusConnection bus)
 QString reminderBody(int id)
 {
     return id == NotificationService::dailyReminderId
-               ? QStringLiteral("Don't forget to record your meetings today!")
-               : QStringLiteral("Your weekly cloud sync is ready. Open the app to sync your recordings.");
+        ? QStringLiteral("Don't forget to record your meetings today!")
+        : QStringLiteral("Your weekly cloud sync is ready. Open the app to sync your recordings.");
 }
 
 NotificationService::Options withDefaults(NotificationService::Options o)
@@ -59,9 +60,9 @@ NotificationService &NotificationService::instance()
 }
 
 NotificationService::NotificationService(Options options, QObject *parent)
-    : QObject(parent)
-    , m_options(withDefaults(std::move(options)))
-    , m_reminders(m_options.schedulePath, m_options.nowMs, m_options.maxWaitMs)
+    : QObject(parent),
+      m_options(withDefaults(std::move(options))),
+      m_reminders(m_options.schedulePath, m_options.nowMs, m_options.maxWaitMs)
 {
     connect(&m_reminders, &ReminderScheduler::fired, this, [this](int id) { unawaited(showReminder(id)); });
 }
@@ -92,10 +93,9 @@ QCoro::Task<bool> NotificationService::requestPermission()
     if (!bus.isConnected() || !bus.interface())
         co_return false;
     // The desktop asks nobody for permission: a running notification server is the answer.
-    QDBusMessage msg = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("NameHasOwner"));
+    QDBusMessage msg = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     msg << kService;
     QDBusPendingReply<bool> reply = co_await QDBusPendingReply<bool>(bus.asyncCall(msg));
     if (reply.isError())
@@ -160,8 +160,8 @@ QCoro::Task<void> NotificationService::showNow(int id, QString title, QString bo
         body = body.toHtmlEscaped();
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const uint replaces = m_serverIds.value(id, 0);
-    msg << kProductName << replaces << QString() << title << body
-        << QStringList{QStringLiteral("default"), QString()} << QVariantMap() << -1;
+    msg << kProductName << replaces << QString() << title << body << QStringList{QStringLiteral("default"), QString()}
+        << QVariantMap() << -1;
     QDBusPendingReply<uint> reply = co_await QDBusPendingReply<uint>(bus.asyncCall(msg));
     if (reply.isError())
         throw dbusError(reply.error());
@@ -175,8 +175,7 @@ QCoro::Task<void> NotificationService::cancelNow(int id)
         co_return;
     const uint serverId = it.value();
     QDBusConnection bus = connected(this->bus());
-    QDBusMessage msg =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     msg << serverId;
     QDBusPendingReply<> reply = co_await QDBusPendingReply<>(bus.asyncCall(msg));
     if (reply.isError())
@@ -205,7 +204,8 @@ QCoro::Task<void> NotificationService::showReminder(int id)
         auto showing = show(id, kProductName, reminderBody(id));
         co_await std::move(showing);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Notifications] Reminder %1 could not be shown: ").arg(id) + QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("[Notifications] Reminder %1 could not be shown: ").arg(id)
+                + QString::fromUtf8(e.what()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -21,14 +22,14 @@ class NotificationService : public QObject
 public:
     struct Options
     {
-        QString schedulePath;             // empty: reminders.json in the data folder
-        std::function<qint64()> nowMs;    // empty: the program's clock
-        int maxWaitMs = 60 * 1000;        // longest sleep before the reminders look at the clock again
-        QString busConnection;            // empty: the session bus; else a connection made by that name
+        QString schedulePath; // empty: reminders.json in the data folder
+        std::function<qint64()> nowMs; // empty: the program's clock
+        int maxWaitMs = 60 * 1000; // longest sleep before the reminders look at the clock again
+        QString busConnection; // empty: the session bus; else a connection made by that name
     };
 
     static NotificationService &instance();
-    NotificationService() : NotificationService(Options()) {}
+    NotificationService() : NotificationService(Options()) { }
     explicit NotificationService(Options options, QObject *parent = nullptr);
 
     static constexpr int dailyReminderId = 100;

@@ -11,11 +11,16 @@ namespace {
 std::optional<PcmSampleFormat> formatOf(QAudioFormat::SampleFormat f)
 {
     switch (f) {
-    case QAudioFormat::UInt8: return PcmSampleFormat::u8;
-    case QAudioFormat::Int16: return PcmSampleFormat::s16;
-    case QAudioFormat::Int32: return PcmSampleFormat::s32;
-    case QAudioFormat::Float: return PcmSampleFormat::f32;
-    default: return std::nullopt;
+    case QAudioFormat::UInt8:
+        return PcmSampleFormat::u8;
+    case QAudioFormat::Int16:
+        return PcmSampleFormat::s16;
+    case QAudioFormat::Int32:
+        return PcmSampleFormat::s32;
+    case QAudioFormat::Float:
+        return PcmSampleFormat::f32;
+    default:
+        return std::nullopt;
     }
 }
 } // namespace
@@ -31,7 +36,7 @@ bool PcmResampler::open(const QAudioFormat &input, int outRate, int outChannels)
     m_outRate = outRate;
     m_outChannels = outChannels;
     m_passthrough = input.sampleFormat() == QAudioFormat::Int16 && input.sampleRate() == outRate
-                    && input.channelCount() == outChannels;
+        && input.channelCount() == outChannels;
     if (m_passthrough)
         return true;
     const std::optional<PcmSampleFormat> inFmt = formatOf(input.sampleFormat());

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QTextLayout>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -34,7 +35,7 @@ class Builder
 public:
     Builder(QPaintDevice *device, QStringList families, qreal left, qreal width)
         : m_device(device), m_families(std::move(families)), m_left(left), m_width(width)
-    {}
+    { }
 
     // Headings use the regular face too: only regular faces are loaded, and a synthetic bold looks worse.
     QFont font(qreal size) const
@@ -251,8 +252,8 @@ QStringList PdfExport::transcriptParagraphsBounded(const QString &transcript)
 QString PdfExport::truncationNote(qsizetype totalChars)
 {
     return QStringLiteral("Transcript truncated for PDF export (") + QString::number(totalChars)
-           + QStringLiteral(" chars total, showing first ") + QString::number(transcriptBudget)
-           + QStringLiteral("). Use DOCX export for the full transcript.");
+        + QStringLiteral(" chars total, showing first ") + QString::number(transcriptBudget)
+        + QStringLiteral("). Use DOCX export for the full transcript.");
 }
 
 QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTime, const QString &baseFamily,
@@ -282,7 +283,8 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
         QList<Builder::Chip> items;
         QList<qreal> gaps;
         const QColor grey = rgb(0x616161);
-        auto text = [&](const QString &t, QColor c) { return Builder::Chip{t, b.font(11), c, Qt::transparent, 0, 0, 0}; };
+        auto text
+            = [&](const QString &t, QColor c) { return Builder::Chip{t, b.font(11), c, Qt::transparent, 0, 0, 0}; };
         if (note.recordedAt()) {
             items << text(NoteTextExport::localDateText(*note.recordedAt()), grey);
             gaps << 0;

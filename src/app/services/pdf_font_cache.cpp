@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -21,7 +22,8 @@ QList<PdfFontAsset> PdfFontCache::defaultAssets()
     };
 }
 
-PdfFontCache::PdfFontCache(QList<PdfFontAsset> assets) : m_assets(std::move(assets)) {}
+PdfFontCache::PdfFontCache(QList<PdfFontAsset> assets) : m_assets(std::move(assets))
+{ }
 
 QStringList PdfFontCache::registerFile(const QString &path)
 {

@@ -23,8 +23,8 @@ MeetingNote PendingNoteBuilder::endedSession(const std::optional<QString> &audio
                                              TranscriptionMode mode, const DateTime &now)
 {
     MeetingNote::Fields f = pendingFields(audioPath, seconds, now);
-    f.transcript = AppTr::t(QStringLiteral("audioRecordingDuration")) + QStringLiteral(" \u2014 ") +
-                   formatBufferDuration(seconds);
+    f.transcript = AppTr::t(QStringLiteral("audioRecordingDuration")) + QStringLiteral(" \u2014 ")
+        + formatBufferDuration(seconds);
     f.title = title(AppTr::t(QStringLiteral("recordingTitle")), now.month(), now.day(), now.hour(), now.minute());
     f.summary = AppTr::t(QStringLiteral("audioSessionRecorded"));
     f.tags = {QStringLiteral("recording")};

@@ -5,6 +5,7 @@
 #include "data/models/meeting_note.h"
 
 #include <QString>
+
 #include <optional>
 
 namespace norvel {

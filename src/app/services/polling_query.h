@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+
 #include <exception>
 #include <functional>
 

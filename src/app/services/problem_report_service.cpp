@@ -4,7 +4,8 @@
 
 namespace norvel {
 
-ProblemReportService::ProblemReportService(DocumentStore &store) : m_store(store) {}
+ProblemReportService::ProblemReportService(DocumentStore &store) : m_store(store)
+{ }
 
 QVariantMap ProblemReportService::fields(const ProblemReport &report)
 {

@@ -8,7 +8,7 @@ namespace norvel {
 class ProcessingCancelledException : public std::runtime_error
 {
 public:
-    ProcessingCancelledException() : std::runtime_error("Processing cancelled") {}
+    ProcessingCancelledException() : std::runtime_error("Processing cancelled") { }
 };
 
 // A stage's time limit or a job's watchdog ran out.

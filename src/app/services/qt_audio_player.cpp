@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -15,9 +16,8 @@ QtAudioPlayer::QtAudioPlayer(QObject *parent)
 {
     m_player->setAudioOutput(m_output);
     connect(m_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-        Q_EMIT stateChanged(s == QMediaPlayer::PlayingState, false);
-    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState s) { Q_EMIT stateChanged(s == QMediaPlayer::PlayingState, false); });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia)
             Q_EMIT stateChanged(false, true);
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<qint64>> QtAudioPlayer::open(QString path)
     if (m_player->error() != QMediaPlayer::NoError || m_player->mediaStatus() == QMediaPlayer::InvalidMedia
         || !settled())
         throw std::runtime_error(m_player->errorString().isEmpty() ? "cannot open audio file"
-                                                                    : m_player->errorString().toStdString());
+                                                                   : m_player->errorString().toStdString());
     for (int i = 0; i < 25 && self && m_player->duration() <= 0; ++i) {
         QTimer tick;
         tick.setSingleShot(true);

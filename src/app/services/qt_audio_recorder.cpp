@@ -76,13 +76,12 @@ QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
         if (m_m4a) {
             try {
                 m_m4a->close();
-            } catch (...) {
-            }
+            } catch (...) { }
             m_m4a.reset();
         }
         QFile::remove(path);
-        throw std::runtime_error("Audio input " + device.description().toStdString()
-                                 + " could not be opened (error " + std::to_string(err) + ")");
+        throw std::runtime_error("Audio input " + device.description().toStdString() + " could not be opened (error "
+                                 + std::to_string(err) + ")");
     }
     m_source = source;
     m_io = io;

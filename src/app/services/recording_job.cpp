@@ -1,10 +1,10 @@
 #include "services/recording_job.h"
 
-#include "services/job_run.h"
 #include "core/utils/date_time.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
 #include "services/audio_service.h"
+#include "services/job_run.h"
 #include "services/job_services.h"
 #include "services/pending_note_builder.h"
 
@@ -29,8 +29,8 @@ namespace progress {
 constexpr double preparing = 0.02;
 constexpr double trimming = 0.05;
 constexpr double splitting = 0.08;
-constexpr double chunksStart = 0.1;  // transcription runs from here…
-constexpr double chunksSpan = 0.55;  // …over this much of the bar
+constexpr double chunksStart = 0.1; // transcription runs from here…
+constexpr double chunksSpan = 0.55; // …over this much of the bar
 constexpr double liveTranscript = 0.4;
 constexpr double transcriptReady = 0.66;
 constexpr double summary = 0.75;
@@ -130,10 +130,11 @@ struct SlicedFiles
             ctx.temporaryFiles.append(f);
     }
     if (!failed && (files.isEmpty() || files.size() != plan.ranges.size()) && files != QList<QString>{source}) {
-        logLine(kTag + QStringLiteral("%1 segmentation gave %2/%3 chunks, using whole file")
-                           .arg(kind)
-                           .arg(files.size())
-                           .arg(plan.ranges.size()));
+        logLine(kTag
+                + QStringLiteral("%1 segmentation gave %2/%3 chunks, using whole file")
+                      .arg(kind)
+                      .arg(files.size())
+                      .arg(plan.ranges.size()));
         failed = true;
     }
     SlicedFiles out;
@@ -252,9 +253,8 @@ struct CloudState
             st->results[i].clear();
         }
         ++st->finished;
-        ctx->run->setStage(
-            QStringLiteral("Transcribing chunk %1/%2 (cloud, ×3 parallel)").arg(st->finished).arg(n),
-            double(st->finished) / n * progress::chunksSpan + progress::chunksStart);
+        ctx->run->setStage(QStringLiteral("Transcribing chunk %1/%2 (cloud, ×3 parallel)").arg(st->finished).arg(n),
+                           double(st->finished) / n * progress::chunksSpan + progress::chunksStart);
         auto write = writeTranscript(ctx->run, RecordingJob::joinWithTimeMarkers(st->results, st->starts));
         co_await std::move(write);
         if (cancelled)
@@ -318,11 +318,11 @@ struct CloudState
     // The context outlives the step: this coroutine waits for it.
     auto analyseAndSave = [c = &ctx, transcript]() -> QCoro::Task<bool> {
         c->run->setStage(QStringLiteral("Extracting summary & action items (cloud AI)"), progress::summary);
-        auto work = [services = c->services, transcript, level = c->detailLevel,
-                     vocabulary = c->services->recentTagVocabulary(),
-                     language = c->summaryLanguage](CancelToken cancel) {
-            return services->reAnalyze(transcript, level, vocabulary, language, cancel);
-        };
+        auto work
+            = [services = c->services, transcript, level = c->detailLevel,
+               vocabulary = c->services->recentTagVocabulary(), language = c->summaryLanguage](CancelToken cancel) {
+                  return services->reAnalyze(transcript, level, vocabulary, language, cancel);
+              };
         auto stage = c->run->runStage<AiResult>(std::move(work), limit::summary);
         const AiResult result = co_await std::move(stage);
 
@@ -332,8 +332,8 @@ struct CloudState
             transcripts = note->transcriptsByLang();
         const QString code = c->job->languageCode.isEmpty() ? QStringLiteral("auto") : c->job->languageCode;
         transcripts.insert(code, result.transcript);
-        MeetingNote::Changes changes = JobServices::analysisChanges(result, c->detailLevel)
-                                           .merged(MeetingNote::Changes::processingEnded());
+        MeetingNote::Changes changes
+            = JobServices::analysisChanges(result, c->detailLevel).merged(MeetingNote::Changes::processingEnded());
         changes.transcript = result.transcript;
         changes.transcriptsByLang = transcripts;
         changes.transcriptionMode = c->modeName;
@@ -515,8 +515,7 @@ QCoro::Task<void> RecordingJob::process(std::shared_ptr<const RecordingJob> job,
         try {
             auto write = run->updateNote(failed);
             co_await std::move(write);
-        } catch (...) {
-        }
+        } catch (...) { }
         std::rethrow_exception(failure);
     }
 
@@ -535,7 +534,8 @@ QString RecordingJob::formatTimeMarker(double seconds)
     auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     if (h == 0)
         return QStringLiteral("[") + two(m) + QStringLiteral(":") + two(sec) + QStringLiteral("]");
-    return QStringLiteral("[") + two(h) + QStringLiteral(":") + two(m) + QStringLiteral(":") + two(sec) + QStringLiteral("]");
+    return QStringLiteral("[") + two(h) + QStringLiteral(":") + two(m) + QStringLiteral(":") + two(sec)
+        + QStringLiteral("]");
 }
 
 QString RecordingJob::joinWithTimeMarkers(const QStringList &texts, const QList<double> &offsets)

@@ -22,10 +22,14 @@ class RecordingJob final : public BackgroundJob
 public:
     RecordingJob(QString noteId, std::optional<QString> audioPath, TranscriptionMode mode, QString languageName,
                  QString languageCode, QString liveTranscript, int durationSeconds)
-        : BackgroundJob(std::move(noteId)), audioPath(std::move(audioPath)), mode(mode),
-          languageName(std::move(languageName)), languageCode(std::move(languageCode)),
-          liveTranscript(std::move(liveTranscript)), durationSeconds(durationSeconds)
-    {}
+        : BackgroundJob(std::move(noteId)),
+          audioPath(std::move(audioPath)),
+          mode(mode),
+          languageName(std::move(languageName)),
+          languageCode(std::move(languageCode)),
+          liveTranscript(std::move(liveTranscript)),
+          durationSeconds(durationSeconds)
+    { }
 
     JobType type() const override { return JobType::recording; }
     // Three times the recording, within 5 and 45 minutes; an unknown length counts as 10 minutes.
@@ -36,7 +40,7 @@ public:
     int effectiveDuration() const { return durationSeconds > 0 ? durationSeconds : 600; }
 
     [[nodiscard]] static QCoro::Task<void> process(std::shared_ptr<const RecordingJob> job, std::shared_ptr<JobRun> run,
-                                     std::shared_ptr<JobServices> services);
+                                                   std::shared_ptr<JobServices> services);
 
     // "[MM:SS]" below an hour, "[HH:MM:SS]" from one hour on; whole seconds, clamped to 0 .. 359999.
     static QString formatTimeMarker(double seconds);

@@ -38,8 +38,8 @@ struct FlagGuard
 
 RecordingSessionService::RecordingSessionService(SessionRecorder &recorder,
                                                  StoredSettingNotifier<TranscriptionMode> &mode,
-                                                 StoredSettingNotifier<RecordingLanguage> &language,
-                                                 Environment env, QObject *parent)
+                                                 StoredSettingNotifier<RecordingLanguage> &language, Environment env,
+                                                 QObject *parent)
     : QObject(parent), m_recorder(recorder), m_mode(mode), m_language(language), m_env(std::move(env))
 {
     m_autoStopSeen = m_recorder.state().autoStopTriggered;
@@ -91,7 +91,8 @@ QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecor
                 co_return Reply{.snack = QStringLiteral(
                                     "Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings.")};
         } else if (!*consent) {
-            co_return Reply{.snack = QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode.")};
+            co_return Reply{.snack
+                            = QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode.")};
         }
         if (!m_env.isSignedIn()) {
             const SignInOutcome outcome = co_await gates.askSignIn();
@@ -145,8 +146,8 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     const TranscriptionMode mode = m_sessionMode.value_or(m_mode.state());
     const RecordingLanguage language = m_language.state();
     const int seconds = m_recorder.state().elapsedSeconds;
-    logLine(QStringLiteral("[Capture] End session: mode=TranscriptionMode.") + transcriptionModeName(mode) +
-            QStringLiteral(", duration=") + QString::number(seconds) + QStringLiteral("s"));
+    logLine(QStringLiteral("[Capture] End session: mode=TranscriptionMode.") + transcriptionModeName(mode)
+            + QStringLiteral(", duration=") + QString::number(seconds) + QStringLiteral("s"));
 
     std::optional<QString> path;
     QString liveTranscript;
@@ -155,8 +156,9 @@ QCoro::Task<bool> RecordingSessionService::endSession()
         if (!alive)
             co_return false;
         liveTranscript = m_recorder.state().liveTranscript;
-        logLine(QStringLiteral("[Capture] Stopped. audioPath=") + path.value_or(QStringLiteral("null")) +
-                QStringLiteral(", liveTranscript=") + QString::number(liveTranscript.size()) + QStringLiteral(" chars"));
+        logLine(QStringLiteral("[Capture] Stopped. audioPath=") + path.value_or(QStringLiteral("null"))
+                + QStringLiteral(", liveTranscript=") + QString::number(liveTranscript.size())
+                + QStringLiteral(" chars"));
     } catch (const std::exception &e) {
         if (!alive)
             co_return false;
@@ -169,8 +171,8 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     QString saveError = QStringLiteral("the pending note was not saved");
     try {
         saved = co_await m_env.createNote(PendingNoteBuilder::endedSession(path, seconds, mode));
-        logLine(QStringLiteral("[Capture] Pending note saved: id=") +
-                (saved && saved->id() ? *saved->id() : QStringLiteral("null")));
+        logLine(QStringLiteral("[Capture] Pending note saved: id=")
+                + (saved && saved->id() ? *saved->id() : QStringLiteral("null")));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Capture] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
         saveError = QString::fromUtf8(e.what());
@@ -190,8 +192,8 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     if (savedWithId) {
         m_env.countRecording(usageSource(mode, m_env.usesProxy()));
         // Handed over without waiting; the job reports its progress on the note.
-        m_env.enqueue(RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript,
-                                   seconds));
+        m_env.enqueue(
+            RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript, seconds));
     }
     m_ending = false;
     Q_EMIT sessionEnded(savedWithId ? QString() : AppTr::t(QStringLiteral("errorOccurred")) + saveError);
@@ -204,8 +206,8 @@ QCoro::Task<bool> RecordingSessionService::recoverInterruptedRecording()
     const auto [path, seconds] = co_await m_recorder.takeCrashBreadcrumbs();
     if (!path || !alive)
         co_return false;
-    logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + *path + QStringLiteral(" (") +
-            QString::number(seconds) + QStringLiteral("s)"));
+    logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + *path + QStringLiteral(" (")
+            + QString::number(seconds) + QStringLiteral("s)"));
     std::optional<MeetingNote> note;
     try {
         note = co_await m_env.createNote(PendingNoteBuilder::recovered(*path, seconds));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/recording_language.h"
+#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/transcription_mode.h"
 #include "data/models/meeting_note.h"
 #include "services/monthly_usage.h"

@@ -37,13 +37,20 @@ struct RecordingState
     RecordingState copyWith(const Changes &c) const
     {
         RecordingState s = *this;
-        if (c.recording) s.recording = *c.recording;
-        if (c.paused) s.paused = *c.paused;
-        if (c.elapsedSeconds) s.elapsedSeconds = *c.elapsedSeconds;
-        if (c.waveAmplitudes) s.waveAmplitudes = *c.waveAmplitudes;
-        if (c.liveTranscript) s.liveTranscript = *c.liveTranscript;
-        if (c.audioPath) s.audioPath = *c.audioPath;
-        if (c.autoStopTriggered) s.autoStopTriggered = *c.autoStopTriggered;
+        if (c.recording)
+            s.recording = *c.recording;
+        if (c.paused)
+            s.paused = *c.paused;
+        if (c.elapsedSeconds)
+            s.elapsedSeconds = *c.elapsedSeconds;
+        if (c.waveAmplitudes)
+            s.waveAmplitudes = *c.waveAmplitudes;
+        if (c.liveTranscript)
+            s.liveTranscript = *c.liveTranscript;
+        if (c.audioPath)
+            s.audioPath = *c.audioPath;
+        if (c.autoStopTriggered)
+            s.autoStopTriggered = *c.autoStopTriggered;
         return s;
     }
 

@@ -3,11 +3,11 @@
 #include "core/utils/cancel_token.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPair>
 #include <QString>
 
 namespace norvel {
@@ -19,7 +19,7 @@ struct RestReply
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     bool cancelled = false; // the caller's cancel token fired
-    bool timedOut = false;  // the call's own time limit passed
+    bool timedOut = false; // the call's own time limit passed
 
     bool transportFailed() const { return status == 0; }
 };
@@ -31,7 +31,7 @@ class RestCall
 public:
     // timeoutMs <= 0: no limit of its own. A fired cancel token aborts the request at once.
     [[nodiscard]] static QCoro::Task<RestReply> send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                                       CancelToken cancel = {}, int timeoutMs = 0);
+                                                     CancelToken cancel = {}, int timeoutMs = 0);
 
     // A short description of a transport failure, without the address.
     static QString transportErrorText(const RestReply &reply);

@@ -9,12 +9,16 @@
 #include "services/pdf_export.h"
 
 #include <QFileInfo>
+
 #include <stdexcept>
 
 namespace norvel {
 
 ShareService::ShareService(ShareSink &sink, UrlLauncher &launcher, Clipboard &clipboard, Options options)
-    : m_sink(sink), m_launcher(launcher), m_clipboard(clipboard), m_options(std::move(options)),
+    : m_sink(sink),
+      m_launcher(launcher),
+      m_clipboard(clipboard),
+      m_options(std::move(options)),
       m_fonts(m_options.pdfFonts)
 {
     if (!m_options.exportFolder)
@@ -96,7 +100,8 @@ QCoro::Task<void> ShareService::shareAudio(MeetingNote note, Origin origin)
     const std::optional<QString> &path = note.localAudioPath();
     if (!path || path->isEmpty() || !QFileInfo(*path).isFile())
         co_return;
-    co_await m_sink.shareFiles(QStringList(*path), QString(), note.title().value_or(QStringLiteral("Norvelo Recording")), origin);
+    co_await m_sink.shareFiles(QStringList(*path), QString(),
+                               note.title().value_or(QStringLiteral("Norvelo Recording")), origin);
 }
 
 QCoro::Task<void> ShareService::shareNotesAsTextFile(QList<MeetingNote> notes)

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QRect>
+
 #include <functional>
 #include <optional>
 

@@ -43,7 +43,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<bool> initialize() = 0;
     // Starts a session; throws when it cannot.
     [[nodiscard]] virtual QCoro::Task<void> listen(SpeechListenOptions options,
-                                     std::function<void(const SpeechRecognitionResult &)> onResult) = 0;
+                                                   std::function<void(const SpeechRecognitionResult &)> onResult)
+        = 0;
     [[nodiscard]] virtual QCoro::Task<void> stop() = 0;
 
 Q_SIGNALS:
@@ -59,7 +60,7 @@ public:
     using SpeechRecognizer::SpeechRecognizer;
     [[nodiscard]] QCoro::Task<bool> initialize() override;
     [[nodiscard]] QCoro::Task<void> listen(SpeechListenOptions options,
-                             std::function<void(const SpeechRecognitionResult &)> onResult) override;
+                                           std::function<void(const SpeechRecognitionResult &)> onResult) override;
     [[nodiscard]] QCoro::Task<void> stop() override;
 };
 

@@ -10,16 +10,26 @@ namespace {
 QString opName(StructuredQuery::Op op)
 {
     switch (op) {
-    case StructuredQuery::Op::Equal: return QStringLiteral("EQUAL");
-    case StructuredQuery::Op::NotEqual: return QStringLiteral("NOT_EQUAL");
-    case StructuredQuery::Op::LessThan: return QStringLiteral("LESS_THAN");
-    case StructuredQuery::Op::LessThanOrEqual: return QStringLiteral("LESS_THAN_OR_EQUAL");
-    case StructuredQuery::Op::GreaterThan: return QStringLiteral("GREATER_THAN");
-    case StructuredQuery::Op::GreaterThanOrEqual: return QStringLiteral("GREATER_THAN_OR_EQUAL");
-    case StructuredQuery::Op::ArrayContains: return QStringLiteral("ARRAY_CONTAINS");
-    case StructuredQuery::Op::In: return QStringLiteral("IN");
-    case StructuredQuery::Op::ArrayContainsAny: return QStringLiteral("ARRAY_CONTAINS_ANY");
-    case StructuredQuery::Op::NotIn: return QStringLiteral("NOT_IN");
+    case StructuredQuery::Op::Equal:
+        return QStringLiteral("EQUAL");
+    case StructuredQuery::Op::NotEqual:
+        return QStringLiteral("NOT_EQUAL");
+    case StructuredQuery::Op::LessThan:
+        return QStringLiteral("LESS_THAN");
+    case StructuredQuery::Op::LessThanOrEqual:
+        return QStringLiteral("LESS_THAN_OR_EQUAL");
+    case StructuredQuery::Op::GreaterThan:
+        return QStringLiteral("GREATER_THAN");
+    case StructuredQuery::Op::GreaterThanOrEqual:
+        return QStringLiteral("GREATER_THAN_OR_EQUAL");
+    case StructuredQuery::Op::ArrayContains:
+        return QStringLiteral("ARRAY_CONTAINS");
+    case StructuredQuery::Op::In:
+        return QStringLiteral("IN");
+    case StructuredQuery::Op::ArrayContainsAny:
+        return QStringLiteral("ARRAY_CONTAINS_ANY");
+    case StructuredQuery::Op::NotIn:
+        return QStringLiteral("NOT_IN");
     }
     return {};
 }
@@ -32,7 +42,7 @@ QJsonObject fieldRef(const QString &field)
 
 StructuredQuery::StructuredQuery(QString collectionId, bool allDescendants)
     : m_collectionId(std::move(collectionId)), m_allDescendants(allDescendants)
-{}
+{ }
 
 StructuredQuery &StructuredQuery::where(const QString &field, Op op, const QVariant &value)
 {
@@ -76,7 +86,8 @@ QJsonObject StructuredQuery::toJson() const
     else if (filters.size() > 1)
         q.insert(QStringLiteral("where"),
                  QJsonObject{{QStringLiteral("compositeFilter"),
-                              QJsonObject{{QStringLiteral("op"), QStringLiteral("AND")}, {QStringLiteral("filters"), filters}}}});
+                              QJsonObject{{QStringLiteral("op"), QStringLiteral("AND")},
+                                          {QStringLiteral("filters"), filters}}}});
 
     if (!m_orders.isEmpty()) {
         QJsonArray orders;
@@ -90,7 +101,8 @@ QJsonObject StructuredQuery::toJson() const
         QJsonArray values;
         for (const QVariant &v : m_startAfter)
             values.append(DocumentValueCodec::encode(v));
-        q.insert(QStringLiteral("startAt"), QJsonObject{{QStringLiteral("values"), values}, {QStringLiteral("before"), false}});
+        q.insert(QStringLiteral("startAt"),
+                 QJsonObject{{QStringLiteral("values"), values}, {QStringLiteral("before"), false}});
     }
     if (m_limit >= 0)
         q.insert(QStringLiteral("limit"), m_limit);

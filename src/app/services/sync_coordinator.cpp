@@ -10,7 +10,8 @@
 
 namespace norvel {
 
-SyncCoordinator::SyncCoordinator(Collaborators with, QObject *parent) : QObject(parent), m_with(std::move(with)) {}
+SyncCoordinator::SyncCoordinator(Collaborators with, QObject *parent) : QObject(parent), m_with(std::move(with))
+{ }
 
 QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync()
 {

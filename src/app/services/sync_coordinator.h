@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+
 #include <functional>
 #include <memory>
 #include <optional>

@@ -48,7 +48,7 @@ qint64 listSize(const QStringList &items)
 bool SyncPayloadEstimator::isEmptyNote(const MeetingNote &note)
 {
     return note.transcript().trimmed().isEmpty() && note.tags().isEmpty() && note.points().isEmpty()
-           && (!note.summary() || note.summary()->trimmed().isEmpty());
+        && (!note.summary() || note.summary()->trimmed().isEmpty());
 }
 
 qint64 SyncPayloadEstimator::estimateBytes(const QList<MeetingNote> &notes, const QStringList &allowedLangs)
@@ -60,13 +60,13 @@ qint64 SyncPayloadEstimator::estimateBytes(const QList<MeetingNote> &notes, cons
             continue;
         if (withSource) {
             total += utf8Size(note.transcript()) + optionalSize(note.title()) + optionalSize(note.summary())
-                     + pointsSize(note.points()) + listSize(note.tags()) + listSize(note.participants());
+                + pointsSize(note.points()) + listSize(note.tags()) + listSize(note.participants());
         }
         for (const auto &[code, variant] : note.variantsByLang()) {
             if (!allowedLangs.contains(code))
                 continue;
             total += utf8Size(variant.transcript) + optionalSize(variant.title) + optionalSize(variant.summary)
-                     + pointsSize(variant.points) + listSize(variant.tags);
+                + pointsSize(variant.points) + listSize(variant.tags);
         }
     }
     return total;

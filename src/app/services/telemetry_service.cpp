@@ -1,8 +1,8 @@
 #include "services/telemetry_service.h"
 
 #include "core/utils/app_paths.h"
-#include "core/utils/crash_reporter.h"
 #include "core/utils/clock.h"
+#include "core/utils/crash_reporter.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
 #include "services/cloud_auth.h"
@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+
 #include <stdexcept>
 
 namespace norvel {
@@ -165,7 +166,8 @@ QCoro::Task<void> TelemetryService::event(QString name, QVariantMap ctx)
         // Written by hand: the keys keep the order ts, ev, ctx.
         QByteArray line = "{\"ts\":" + jsonString(isoUtc(now)) + ",\"ev\":" + jsonString(name);
         if (!ctx.isEmpty())
-            line += ",\"ctx\":" + QJsonDocument(QJsonObject::fromVariantMap(coerce(ctx))).toJson(QJsonDocument::Compact);
+            line
+                += ",\"ctx\":" + QJsonDocument(QJsonObject::fromVariantMap(coerce(ctx))).toJson(QJsonDocument::Compact);
         line += "}\n";
 
         QFile f(path);
@@ -180,7 +182,8 @@ QCoro::Task<void> TelemetryService::event(QString name, QVariantMap ctx)
         if (m_crashReportingReady)
             CrashReporter::log(crashLogLine(name, ctx));
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Telemetry] event failed: ") + name + QStringLiteral(" → ") + QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("[Telemetry] event failed: ") + name + QStringLiteral(" → ")
+                + QString::fromUtf8(e.what()));
     }
 }
 
@@ -237,7 +240,8 @@ QCoro::Task<void> TelemetryService::uploadPending()
                     logLine(QStringLiteral("[Telemetry] uploadPending failed: cannot delete ") + name);
                 continue;
             }
-            const QString target = QStringLiteral("user-logs/") + uid + QLatin1Char('/') + date + QStringLiteral(".log");
+            const QString target
+                = QStringLiteral("user-logs/") + uid + QLatin1Char('/') + date + QStringLiteral(".log");
             try {
                 const QString local = file.absoluteFilePath();
                 const QString type = QStringLiteral("application/x-ndjson");

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantMap>
+
 #include <functional>
 #include <optional>
 

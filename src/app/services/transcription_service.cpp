@@ -1,4 +1,5 @@
 #include "services/transcription_service.h"
+
 #include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroTimer>

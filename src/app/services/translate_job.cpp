@@ -1,7 +1,7 @@
 #include "services/translate_job.h"
 
-#include "services/job_run.h"
 #include "core/utils/log.h"
+#include "services/job_run.h"
 #include "services/job_services.h"
 
 namespace norvel {
@@ -35,8 +35,8 @@ struct Translated
 };
 
 // Both calls run side by side and both run to their end; then the first failure, if any, fails the stage.
-[[nodiscard]] QCoro::Task<Translated> translateBoth(std::shared_ptr<JobServices> services, AiResult source, QString transcript,
-                                      QString target, CancelToken cancel)
+[[nodiscard]] QCoro::Task<Translated> translateBoth(std::shared_ptr<JobServices> services, AiResult source,
+                                                    QString transcript, QString target, CancelToken cancel)
 {
     auto analysisTask = services->translate(source, target, cancel);
     auto transcriptTask = services->translateTranscript(transcript, target, cancel);
@@ -75,10 +75,8 @@ QCoro::Task<void> TranslateJob::process(std::shared_ptr<const TranslateJob> job,
     NoteVariant variant;
     int outputTokens = 0;
     if (job->fullScope) {
-        auto both = [services, source = sourceOf(note), transcript = note.transcript(),
-                     target = job->targetName](CancelToken cancel) {
-            return translateBoth(services, source, transcript, target, cancel);
-        };
+        auto both = [services, source = sourceOf(note), transcript = note.transcript(), target = job->targetName](
+                        CancelToken cancel) { return translateBoth(services, source, transcript, target, cancel); };
         auto stage = run->runStage<Translated>(std::move(both), kFullLimitSeconds);
         const Translated result = co_await std::move(stage);
         variant.transcript = result.transcript;

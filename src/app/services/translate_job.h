@@ -4,6 +4,7 @@
 #include "services/background_job.h"
 
 #include <QCoro/QCoroTask>
+
 #include <memory>
 
 namespace norvel {
@@ -16,16 +17,19 @@ class TranslateJob final : public BackgroundJob
 {
 public:
     TranslateJob(QString noteId, MeetingNote note, QString targetName, QString targetCode, bool fullScope)
-        : BackgroundJob(std::move(noteId)), note(std::move(note)), targetName(std::move(targetName)),
-          targetCode(std::move(targetCode)), fullScope(fullScope)
-    {}
+        : BackgroundJob(std::move(noteId)),
+          note(std::move(note)),
+          targetName(std::move(targetName)),
+          targetCode(std::move(targetCode)),
+          fullScope(fullScope)
+    { }
 
     JobType type() const override { return JobType::translate; }
     int watchdogSeconds() const override { return 240; }
     QString queuedText() const override { return QStringLiteral("Translating → ") + targetName; }
 
     [[nodiscard]] static QCoro::Task<void> process(std::shared_ptr<const TranslateJob> job, std::shared_ptr<JobRun> run,
-                                     std::shared_ptr<JobServices> services);
+                                                   std::shared_ptr<JobServices> services);
 
     MeetingNote note; // as it was when the translation was asked for
     QString targetName; // display name, given to the AI service

@@ -2,8 +2,8 @@
 
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "services/tutorial_keys.h"
 #include "core/utils/unawaited.h"
+#include "services/tutorial_keys.h"
 
 namespace norvel {
 
@@ -89,7 +89,8 @@ void TutorialService::showMainTour(QObject *context, std::function<void()> onFin
 void TutorialService::showMemoriesTips(QObject *context, Tr tr)
 {
     present(
-        context, buildMemoriesTips(tr), tr, [this] { unawaited(completeMemoriesTip()); }, [this] { unawaited(completeMemoriesTip()); });
+        context, buildMemoriesTips(tr), tr, [this] { unawaited(completeMemoriesTip()); },
+        [this] { unawaited(completeMemoriesTip()); });
 }
 
 QCoro::Task<void> TutorialService::completeMainTour()

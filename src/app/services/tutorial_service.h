@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+
 #include <functional>
 
 class QObject;
@@ -17,7 +18,7 @@ enum class TourTextSide { above, below };
 struct TourTarget
 {
     QString identify; // the anchor's text form
-    QString anchor;   // a TutorialKeys anchor
+    QString anchor; // a TutorialKeys anchor
     TourShape shape = TourShape::roundedRect;
     TourTextSide side = TourTextSide::below;
     QString title;

@@ -37,7 +37,8 @@ std::optional<QString> signedInUid()
 
 } // namespace
 
-UsageService::UsageService() : m_gate(new Gate) {}
+UsageService::UsageService() : m_gate(new Gate)
+{ }
 
 UsageService &UsageService::instance()
 {
@@ -128,7 +129,8 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
     }
 
     isLoaded = true;
-    logLine(QStringLiteral("[Usage] Loaded: ") + QString::number(current.recordingCount) + QStringLiteral(" recordings, ")
+    logLine(QStringLiteral("[Usage] Loaded: ") + QString::number(current.recordingCount)
+            + QStringLiteral(" recordings, ")
             + QString::number(current.ourGeminiAudioInputTokens + current.userGeminiAudioInputTokens)
             + QStringLiteral(" audio tokens, ")
             + QString::number(current.ourGeminiOutputTokens + current.userGeminiOutputTokens)

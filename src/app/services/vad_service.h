@@ -20,7 +20,7 @@ public:
     static constexpr double frameMs = 30.0;
     static constexpr double speechThreshold = 0.01;
     static constexpr int hangoverFrames = 27; // ceil(800 / 30)
-    static constexpr int marginFrames = 7;    // ceil(200 / 30)
+    static constexpr int marginFrames = 7; // ceil(200 / 30)
     static constexpr double minSilenceToTrim = 0.1;
 
     // Throws only "VAD: file not found: " + path or the error of opening it; anything else passes through.

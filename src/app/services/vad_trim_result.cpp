@@ -5,7 +5,7 @@ namespace norvel {
 QString SpeechSegment::toString() const
 {
     return "SpeechSegment(" + QString::number(startSec) + ".." + QString::number(endSec) + ", "
-           + QString::number(endSec - startSec, 'f', 2) + "s)";
+        + QString::number(endSec - startSec, 'f', 2) + "s)";
 }
 
 VadTrimResult VadTrimResult::passthrough(const QString &path, double durationSeconds)

@@ -146,8 +146,12 @@ std::vector<float> WavAudio::monoFloat() const
         for (int c = 0; c < channels; ++c, p += bytes) {
             double v = 0;
             switch (bytes) {
-            case 1: v = (double(uchar(p[0])) - 128.0) / 128.0; break;
-            case 2: v = double(qint16(WavReader::u16(p))) / 32768.0; break;
+            case 1:
+                v = (double(uchar(p[0])) - 128.0) / 128.0;
+                break;
+            case 2:
+                v = double(qint16(WavReader::u16(p))) / 32768.0;
+                break;
             case 3: {
                 qint32 s = qint32(quint32(uchar(p[0])) << 8 | quint32(uchar(p[1])) << 16 | quint32(uchar(p[2])) << 24);
                 v = double(s >> 8) / 8388608.0;
@@ -163,7 +167,8 @@ std::vector<float> WavAudio::monoFloat() const
                     v = double(qint32(WavReader::u32(p))) / 2147483648.0;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
             sum += v;
         }
@@ -182,13 +187,19 @@ WavAudio WavReader::read(const QString &path)
         throw WavFormatError(("Not a RIFF/WAVE file: " + path).toStdString());
     if (!w.hasAudio())
         throw WavFormatError(QStringLiteral("Malformed WAV (sr=%1, dataStart=%2, dataSize=%3)")
-                                 .arg(w.sampleRate).arg(w.dataStart).arg(w.dataSize).toStdString());
-    const bool pcm = w.formatTag == 1 && (w.bitsPerSample == 8 || w.bitsPerSample == 16 || w.bitsPerSample == 24
-                                          || w.bitsPerSample == 32);
+                                 .arg(w.sampleRate)
+                                 .arg(w.dataStart)
+                                 .arg(w.dataSize)
+                                 .toStdString());
+    const bool pcm = w.formatTag == 1
+        && (w.bitsPerSample == 8 || w.bitsPerSample == 16 || w.bitsPerSample == 24 || w.bitsPerSample == 32);
     const bool flt = w.formatTag == 3 && w.bitsPerSample == 32;
     if (w.channels < 1 || !(pcm || flt))
         throw WavFormatError(QStringLiteral("Unsupported WAV format (format=%1, channels=%2, bits=%3)")
-                                 .arg(w.formatTag).arg(w.channels).arg(w.bitsPerSample).toStdString());
+                                 .arg(w.formatTag)
+                                 .arg(w.channels)
+                                 .arg(w.bitsPerSample)
+                                 .toStdString());
     WavAudio a;
     a.sampleRate = w.sampleRate;
     a.channels = w.channels;

@@ -22,7 +22,7 @@ struct WavLayout
     int bitsPerSample = 0;
     qint64 fileSize = 0;
     qint64 dataStart = 0; // first byte of the samples; 0 when no data chunk was found
-    qint64 dataSize = 0;  // as the data chunk declares it
+    qint64 dataSize = 0; // as the data chunk declares it
     // Every chunk that stands before the samples (odd-sized ones padded with a 0 byte), ending with the
     // data chunk's own 8-byte head. Copied into every file cut from this one.
     QByteArray header;

@@ -19,7 +19,8 @@ WhisperBackend *WhisperBackend::get(QString *error)
         LoadableModule::resolve(QString::fromLatin1(moduleName), entryName, &why));
     WhisperBackend *backend = entry ? entry(interfaceVersion, whisperLogLine) : nullptr;
     if (!backend && entry)
-        why = QStringLiteral("Module %1 was built for another version of the program").arg(QString::fromLatin1(moduleName));
+        why = QStringLiteral("Module %1 was built for another version of the program")
+                  .arg(QString::fromLatin1(moduleName));
     if (!backend && error)
         *error = why;
     return backend;

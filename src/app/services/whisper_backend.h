@@ -14,8 +14,8 @@ namespace norvel {
 struct WhisperCall
 {
     int threads = 1;
-    QByteArray language;              // a two-letter code or "auto"
-    bool (*abort)(void *) = nullptr;  // polled by whisper.cpp; true stops the call
+    QByteArray language; // a two-letter code or "auto"
+    bool (*abort)(void *) = nullptr; // polled by whisper.cpp; true stops the call
     void *abortData = nullptr;
 };
 
@@ -50,5 +50,6 @@ public:
 // The module's entry: the backend (whisper.cpp's warnings and errors go to `log`), or nullptr when
 // `interfaceVersion` is not the module's.
 extern "C" {
-using NorvelWhisperBackendEntry = norvel::WhisperBackend *(*)(int interfaceVersion, norvel::WhisperBackend::LogLine log);
+using NorvelWhisperBackendEntry
+    = norvel::WhisperBackend *(*)(int interfaceVersion, norvel::WhisperBackend::LogLine log);
 }

@@ -48,7 +48,11 @@ std::vector<float> readPcm16kMono(const QString &path)
     if (audio.formatTag != 1 || audio.channels != 1 || audio.sampleRate != 16000 || audio.bitsPerSample != 16)
         fail(QStringLiteral("Unsupported WAV format (%1 Hz, %2 channel(s), %3-bit, format %4): "
                             "16 kHz mono 16-bit PCM is needed: %5")
-                 .arg(audio.sampleRate).arg(audio.channels).arg(audio.bitsPerSample).arg(audio.formatTag).arg(path));
+                 .arg(audio.sampleRate)
+                 .arg(audio.channels)
+                 .arg(audio.bitsPerSample)
+                 .arg(audio.formatTag)
+                 .arg(path));
     return audio.monoFloat();
 }
 

@@ -25,10 +25,10 @@ public:
     struct Request
     {
         QString modelPath;
-        QString wavPath;    // 16 kHz mono 16-bit PCM
-        QString language;   // a two-letter code, or "auto"
+        QString wavPath; // 16 kHz mono 16-bit PCM
+        QString language; // a two-letter code, or "auto"
         std::stop_token stop; // a stop request aborts the call (also while it waits its turn)
-        int threads = 0;      // 0: the default (8, fewer on a machine with fewer cores)
+        int threads = 0; // 0: the default (8, fewer on a machine with fewer cores)
     };
 
     WhisperEngine();

@@ -1,7 +1,7 @@
 #include "services/whisper_service.h"
 
-#include "core/utils/deployment.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/deployment.h"
 #include "core/utils/log.h"
 #include "services/model_download.h"
 #include "services/whisper_engine.h"
@@ -32,8 +32,7 @@ QString megabytes(qint64 bytes)
 }
 } // namespace
 
-WhisperService::WhisperService(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+WhisperService::WhisperService(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
     // What a transfer cut off by the end of the program left behind only takes space.
     ModelDownload::removeStalePart(modelFilePath());

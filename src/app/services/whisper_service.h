@@ -38,7 +38,7 @@ public:
     static constexpr const char *kModelFileName = "ggml-base.bin";
 
     explicit WhisperService(Options options, QObject *parent = nullptr);
-    WhisperService() : WhisperService(Options{}) {}
+    WhisperService() : WhisperService(Options{}) { }
     ~WhisperService() override;
 
     // True when the model is present afterwards. Failures are reported through state() and error().

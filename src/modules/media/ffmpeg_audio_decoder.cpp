@@ -1,4 +1,5 @@
 #include "ffmpeg_audio_decoder.h"
+
 #include "ffmpeg_failure.h"
 
 #include <QByteArray>
@@ -51,8 +52,8 @@ void writeConverted(Decoder &d, const PcmSink &out, const AVFrame *frame)
         return;
     QByteArray buf(qsizetype(maxOut) * 2, Qt::Uninitialized);
     auto *outPtr = reinterpret_cast<uint8_t *>(buf.data());
-    const int got = swr_convert(d.swr, &outPtr, maxOut, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
-                                inSamples);
+    const int got = swr_convert(d.swr, &outPtr, maxOut,
+                                frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, inSamples);
     if (got < 0)
         fail("Cannot convert audio samples", got);
     if (got > 0 && !out(buf.constData(), qint64(got) * 2))
@@ -97,7 +98,8 @@ void decodeOrThrow(const QString &inputPath, const PcmSink &out)
 
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if ((rc = swr_alloc_set_opts2(&d.swr, &mono, AV_SAMPLE_FMT_S16, kRate, &d.dec->ch_layout, d.dec->sample_fmt,
-                                  d.dec->sample_rate, 0, nullptr)) < 0
+                                  d.dec->sample_rate, 0, nullptr))
+            < 0
         || (rc = swr_init(d.swr)) < 0)
         fail("Cannot set up the sample converter", rc);
     d.pkt = av_packet_alloc();

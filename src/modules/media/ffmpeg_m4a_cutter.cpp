@@ -105,9 +105,8 @@ void copyRange(Copy &c, int index, const QString &outPath, double startSec, doub
     const qint64 startTs = toTs(startSec);
     const qint64 endTs = toTs(endSec);
     const int frameSize = ist->codecpar->frame_size > 0 ? ist->codecpar->frame_size : 1024;
-    const qint64 frameTs = ist->codecpar->sample_rate > 0
-                               ? av_rescale_q(frameSize, AVRational{1, ist->codecpar->sample_rate}, tb)
-                               : 0;
+    const qint64 frameTs
+        = ist->codecpar->sample_rate > 0 ? av_rescale_q(frameSize, AVRational{1, ist->codecpar->sample_rate}, tb) : 0;
 
     const QByteArray file = QFile::encodeName(outPath);
     int rc = avformat_alloc_output_context2(&c.out, nullptr, "mp4", file.constData());

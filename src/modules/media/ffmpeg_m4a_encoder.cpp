@@ -37,8 +37,7 @@ FfmpegM4aEncoder::~FfmpegM4aEncoder()
     if (m_fmt) {
         try {
             close();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     release();
 }

@@ -13,10 +13,14 @@ namespace {
 AVSampleFormat avFormatOf(PcmSampleFormat f)
 {
     switch (f) {
-    case PcmSampleFormat::u8: return AV_SAMPLE_FMT_U8;
-    case PcmSampleFormat::s16: return AV_SAMPLE_FMT_S16;
-    case PcmSampleFormat::s32: return AV_SAMPLE_FMT_S32;
-    case PcmSampleFormat::f32: return AV_SAMPLE_FMT_FLT;
+    case PcmSampleFormat::u8:
+        return AV_SAMPLE_FMT_U8;
+    case PcmSampleFormat::s16:
+        return AV_SAMPLE_FMT_S16;
+    case PcmSampleFormat::s32:
+        return AV_SAMPLE_FMT_S32;
+    case PcmSampleFormat::f32:
+        return AV_SAMPLE_FMT_FLT;
     }
     return AV_SAMPLE_FMT_NONE;
 }

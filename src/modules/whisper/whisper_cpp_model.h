@@ -10,7 +10,7 @@ namespace norvel {
 class WhisperCppModel final : public WhisperModel
 {
 public:
-    explicit WhisperCppModel(whisper_context *context) : m_context(context) {}
+    explicit WhisperCppModel(whisper_context *context) : m_context(context) { }
     ~WhisperCppModel() override;
     WhisperCppModel(const WhisperCppModel &) = delete;
     WhisperCppModel &operator=(const WhisperCppModel &) = delete;

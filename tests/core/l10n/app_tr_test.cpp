@@ -19,11 +19,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("english") << "en" << "theme" << "Theme";
-        QTest::newRow("guest-only-english") << "ja" << "continueAsGuest" << "Continue as Guest";
-        QTest::newRow("unknown-language") << "xx" << "autoStopTimer" << "Auto-stop timer";
-        QTest::newRow("unknown-key") << "ja" << "noSuchKeyAnywhere" << "noSuchKeyAnywhere";
-        QTest::newRow("run-time-family") << "en" << "feedbackTag_slow" << "Too slow";
+        QTest::newRow("english") << "en"
+                                 << "theme"
+                                 << "Theme";
+        QTest::newRow("guest-only-english") << "ja"
+                                            << "continueAsGuest"
+                                            << "Continue as Guest";
+        QTest::newRow("unknown-language") << "xx"
+                                          << "autoStopTimer"
+                                          << "Auto-stop timer";
+        QTest::newRow("unknown-key") << "ja"
+                                     << "noSuchKeyAnywhere"
+                                     << "noSuchKeyAnywhere";
+        QTest::newRow("run-time-family") << "en"
+                                         << "feedbackTag_slow"
+                                         << "Too slow";
     }
     void lookupFallsBackToEnglishThenKey()
     {
@@ -42,8 +52,8 @@ private Q_SLOTS:
                                        << QVariantMap{{"tag", "work"}, {"count", 3}}
                                        << "This removes #work from all 3 notes that use it. This cannot be undone.";
         QTest::newRow("twice") << "{count} of {count}" << QVariantMap{{"count", 2}} << "2 of 2";
-        QTest::newRow("value-holds-placeholder") << "#{tag} ({count})" << QVariantMap{{"tag", "{count}"}, {"count", 5}}
-                                                 << "#{count} (5)";
+        QTest::newRow("value-holds-placeholder")
+            << "#{tag} ({count})" << QVariantMap{{"tag", "{count}"}, {"count", 5}} << "#{count} (5)";
         QTest::newRow("missing-param-stays") << "{index} / {count}" << QVariantMap{{"count", 4}} << "{index} / 4";
         QTest::newRow("unclosed-brace") << "a {b" << QVariantMap{{"b", 1}} << "a {b";
     }
@@ -59,13 +69,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("legacy-indonesian") << "in_ID" << "id";
-        QTest::newRow("portugal") << "pt_PT" << "pt";
-        QTest::newRow("taiwan") << "zh_TW" << "zh";
-        QTest::newRow("script") << "zh_Hant_TW" << "zh";
-        QTest::newRow("czech") << "cs_CZ" << "en";
-        QTest::newRow("posix-suffix") << "ja_JP.UTF-8" << "ja";
-        QTest::newRow("c-locale") << "C" << "en";
+        QTest::newRow("legacy-indonesian") << "in_ID"
+                                           << "id";
+        QTest::newRow("portugal") << "pt_PT"
+                                  << "pt";
+        QTest::newRow("taiwan") << "zh_TW"
+                                << "zh";
+        QTest::newRow("script") << "zh_Hant_TW"
+                                << "zh";
+        QTest::newRow("czech") << "cs_CZ"
+                               << "en";
+        QTest::newRow("posix-suffix") << "ja_JP.UTF-8"
+                                      << "ja";
+        QTest::newRow("c-locale") << "C"
+                                  << "en";
     }
     void uiLanguageFromDeviceLocale()
     {

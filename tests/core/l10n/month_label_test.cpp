@@ -14,10 +14,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("label");
-        QTest::newRow("en") << "2026-03" << "en" << "March 2026";
-        QTest::newRow("de") << "2026-03" << "de" << "März 2026";
-        QTest::newRow("ja") << "2026-03" << "ja" << "2026年3月";
-        QTest::newRow("fr, December") << "2025-12" << "fr" << "décembre 2025";
+        QTest::newRow("en") << "2026-03"
+                            << "en"
+                            << "March 2026";
+        QTest::newRow("de") << "2026-03"
+                            << "de"
+                            << "März 2026";
+        QTest::newRow("ja") << "2026-03"
+                            << "ja"
+                            << "2026年3月";
+        QTest::newRow("fr, December") << "2025-12"
+                                      << "fr"
+                                      << "décembre 2025";
     }
     void label()
     {

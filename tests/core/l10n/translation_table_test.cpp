@@ -72,7 +72,8 @@ private Q_SLOTS:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
         Q_UNUSED(seen);
         // The pattern itself must recognise the call forms in use.
-        const QString sample = QStringLiteral(R"(tr("a1"); AppTr::t(QStringLiteral("b2")); norvel::tr(lang, "c3", {}); AppTr::tr(appLocale.state(), QStringLiteral("d4")))");
+        const QString sample = QStringLiteral(
+            R"(tr("a1"); AppTr::t(QStringLiteral("b2")); norvel::tr(lang, "c3", {}); AppTr::tr(appLocale.state(), QStringLiteral("d4")))");
         QStringList found;
         for (auto m = call.globalMatch(sample); m.hasNext();)
             found << m.next().captured(1);

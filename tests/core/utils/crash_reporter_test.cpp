@@ -34,10 +34,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("SIGSEGV") << "segv" << "reason: fatal signal SIGSEGV (11)" << "";
-        QTest::newRow("uncaught exception") << "exception" << "reason: uncaught exception"
+        QTest::newRow("SIGSEGV") << "segv"
+                                 << "reason: fatal signal SIGSEGV (11)"
+                                 << "";
+        QTest::newRow("uncaught exception") << "exception"
+                                            << "reason: uncaught exception"
                                             << "detail: thrown from an event handler";
-        QTest::newRow("qFatal") << "fatal" << "reason: fatal error" << "detail: fatal on purpose";
+        QTest::newRow("qFatal") << "fatal"
+                                << "reason: fatal error"
+                                << "detail: fatal on purpose";
     }
     void crashLeavesAReport()
     {

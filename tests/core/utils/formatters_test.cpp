@@ -90,7 +90,8 @@ private Q_SLOTS:
         QTest::newRow("pair across the cut") << ("abcd" + smile) << 5 << "abcd";
         QTest::newRow("pair across a cut of one") << (smile + "a") << 1 << "";
         QTest::newRow("only pairs") << (smile + smile + smile) << 3 << smile;
-        QTest::newRow("lone high surrogate at the cut") << (QString("ab") + QChar(0xD83D) + "cd") << 3 << (QString("ab") + QChar(0xD83D));
+        QTest::newRow("lone high surrogate at the cut")
+            << (QString("ab") + QChar(0xD83D) + "cd") << 3 << (QString("ab") + QChar(0xD83D));
         QTest::newRow("zero") << "abc" << 0 << "";
     }
     void textPrefix()

@@ -13,11 +13,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("label");
-        QTest::newRow("ja") << "ja" << "Japanese";
-        QTest::newRow("en") << "en" << "English";
-        QTest::newRow("unknown code upper-cased") << "auto" << "AUTO";
-        QTest::newRow("region form is not a code") << "pt_BR" << "PT_BR";
-        QTest::newRow("case matters") << "JA" << "JA";
+        QTest::newRow("ja") << "ja"
+                            << "Japanese";
+        QTest::newRow("en") << "en"
+                            << "English";
+        QTest::newRow("unknown code upper-cased") << "auto"
+                                                  << "AUTO";
+        QTest::newRow("region form is not a code") << "pt_BR"
+                                                   << "PT_BR";
+        QTest::newRow("case matters") << "JA"
+                                      << "JA";
     }
     void label()
     {
@@ -26,10 +31,7 @@ private Q_SLOTS:
         QCOMPARE(languageLabel(code), label);
     }
 
-    void originalIsTranslated()
-    {
-        QCOMPARE(originalLanguageLabel(), QStringLiteral("Original"));
-    }
+    void originalIsTranslated() { QCOMPARE(originalLanguageLabel(), QStringLiteral("Original")); }
 };
 
 QTEST_GUILESS_MAIN(LanguageLabelTest)

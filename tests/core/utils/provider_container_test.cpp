@@ -12,7 +12,7 @@ QStringList g_disposed;
 
 struct Named
 {
-    explicit Named(QString n) : name(std::move(n)) {}
+    explicit Named(QString n) : name(std::move(n)) { }
     ~Named() { g_disposed << name; }
     QString name;
 };

@@ -31,30 +31,55 @@ private:
     QTemporaryDir m_home;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
-    }
+    void initTestCase() { qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8()); }
 
     void remove_data()
     {
-        QTest::addColumn<QString>("kind");    // how the path is made
-        QTest::addColumn<QString>("path");    // {docs}: the recordings folder, {home}: outside it
+        QTest::addColumn<QString>("kind"); // how the path is made
+        QTest::addColumn<QString>("path"); // {docs}: the recordings folder, {home}: outside it
         QTest::addColumn<QString>("outcome"); // removed, missing, refused
-        QTest::newRow("wav recording") << "file" << "{docs}/recording_1700000000000.wav" << "removed";
-        QTest::newRow("m4a recording") << "file" << "{docs}/recording_1.m4a" << "removed";
-        QTest::newRow("through a dot-dot inside the folder") << "file" << "{docs}/sub/../recording_2.wav" << "removed";
-        QTest::newRow("missing") << "none" << "{docs}/recording_3.wav" << "missing";
-        QTest::newRow("empty path") << "none" << "" << "missing";
-        QTest::newRow("other name") << "file" << "{docs}/notes.wav" << "refused";
-        QTest::newRow("other extension") << "file" << "{docs}/recording_4.mp3" << "refused";
-        QTest::newRow("no digits") << "file" << "{docs}/recording_.wav" << "refused";
-        QTest::newRow("suffix after the name") << "file" << "{docs}/recording_5.wav.bak" << "refused";
-        QTest::newRow("in a subfolder") << "file" << "{docs}/sub/recording_6.wav" << "refused";
-        QTest::newRow("outside the folder") << "file" << "{home}/recording_7.wav" << "refused";
-        QTest::newRow("out of the folder by dot-dot") << "file" << "{docs}/../recording_8.wav" << "refused";
-        QTest::newRow("link to a file outside") << "link" << "{docs}/recording_9.wav" << "refused";
-        QTest::newRow("folder named like a recording") << "dir" << "{docs}/recording_10.wav" << "refused";
+        QTest::newRow("wav recording") << "file"
+                                       << "{docs}/recording_1700000000000.wav"
+                                       << "removed";
+        QTest::newRow("m4a recording") << "file"
+                                       << "{docs}/recording_1.m4a"
+                                       << "removed";
+        QTest::newRow("through a dot-dot inside the folder") << "file"
+                                                             << "{docs}/sub/../recording_2.wav"
+                                                             << "removed";
+        QTest::newRow("missing") << "none"
+                                 << "{docs}/recording_3.wav"
+                                 << "missing";
+        QTest::newRow("empty path") << "none"
+                                    << ""
+                                    << "missing";
+        QTest::newRow("other name") << "file"
+                                    << "{docs}/notes.wav"
+                                    << "refused";
+        QTest::newRow("other extension") << "file"
+                                         << "{docs}/recording_4.mp3"
+                                         << "refused";
+        QTest::newRow("no digits") << "file"
+                                   << "{docs}/recording_.wav"
+                                   << "refused";
+        QTest::newRow("suffix after the name") << "file"
+                                               << "{docs}/recording_5.wav.bak"
+                                               << "refused";
+        QTest::newRow("in a subfolder") << "file"
+                                        << "{docs}/sub/recording_6.wav"
+                                        << "refused";
+        QTest::newRow("outside the folder") << "file"
+                                            << "{home}/recording_7.wav"
+                                            << "refused";
+        QTest::newRow("out of the folder by dot-dot") << "file"
+                                                      << "{docs}/../recording_8.wav"
+                                                      << "refused";
+        QTest::newRow("link to a file outside") << "link"
+                                                << "{docs}/recording_9.wav"
+                                                << "refused";
+        QTest::newRow("folder named like a recording") << "dir"
+                                                       << "{docs}/recording_10.wav"
+                                                       << "refused";
     }
     void remove()
     {

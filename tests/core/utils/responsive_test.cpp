@@ -1,6 +1,7 @@
 #include "core/utils/responsive.h"
 
 #include <QtTest>
+
 #include <cmath>
 
 using namespace norvel;

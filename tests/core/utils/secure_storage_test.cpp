@@ -4,9 +4,9 @@
 #include "log_capture.h"
 #include "memory_secure_store.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QDirIterator>
 #include <QUuid>
 #include <QtTest>
 
@@ -21,7 +21,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         // A service name of our own keeps parallel test processes apart in the shared keyring.
-        qputenv("NORVEL_KEYCHAIN_SERVICE", ("norvel-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
+        qputenv("NORVEL_KEYCHAIN_SERVICE",
+                ("norvel-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
     }
 
     void absentKeyReadsNothingAndLogsNothing()
@@ -74,13 +75,14 @@ private Q_SLOTS:
         runTask(secureStorage().remove("theme_mode"));
         runTask(secureStorage().deleteAll());
         runTask(secureStorage().wipeOnSignOut());
-        QCOMPARE(log.lines(), (QStringList{
-                                  "[secureStorage] read(theme_mode) failed: keychain unavailable",
-                                  "[secureStorage] write(theme_mode) failed: keychain unavailable",
-                                  "[secureStorage] delete(theme_mode) failed: keychain unavailable",
-                                  "[secureStorage] deleteAll failed: keychain unavailable",
-                                  "[secureStorage] wipeOnSignOut failed: keychain unavailable",
-                              }));
+        QCOMPARE(log.lines(),
+                 (QStringList{
+                     "[secureStorage] read(theme_mode) failed: keychain unavailable",
+                     "[secureStorage] write(theme_mode) failed: keychain unavailable",
+                     "[secureStorage] delete(theme_mode) failed: keychain unavailable",
+                     "[secureStorage] deleteAll failed: keychain unavailable",
+                     "[secureStorage] wipeOnSignOut failed: keychain unavailable",
+                 }));
     }
 
     // The real Secret Service: what we write is visible to secret-tool and survives a new backend.
@@ -95,8 +97,8 @@ private Q_SLOTS:
         QCOMPARE(runTask(secureStorage().read(PrefKeys::themeMode)), std::optional<QString>("dark"));
 
         QProcess tool;
-        tool.start("secret-tool", {"lookup", "server", qEnvironmentVariable("NORVEL_KEYCHAIN_SERVICE"), "user",
-                                   PrefKeys::themeMode});
+        tool.start("secret-tool",
+                   {"lookup", "server", qEnvironmentVariable("NORVEL_KEYCHAIN_SERVICE"), "user", PrefKeys::themeMode});
         QVERIFY(tool.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QStringLiteral("dark"));
 
@@ -110,8 +112,8 @@ private Q_SLOTS:
     void everyStoredKeyIsRegistered()
     {
         QDirIterator it(NORVEL_SOURCE_DIR "/src/app", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-        static const QRegularExpression call(
-            QStringLiteral("secureStorage\\(\\)\\s*\\.\\s*(?:read|write|remove)\\(\\s*(?:QStringLiteral\\()?\"([^\"]+)\""));
+        static const QRegularExpression call(QStringLiteral(
+            "secureStorage\\(\\)\\s*\\.\\s*(?:read|write|remove)\\(\\s*(?:QStringLiteral\\()?\"([^\"]+)\""));
         QStringList unknown;
         while (it.hasNext()) {
             QFile f(it.next());

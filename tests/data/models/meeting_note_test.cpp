@@ -70,34 +70,52 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::newRow("no transcript") << QByteArray("{\"title\":\"x\"}") << false;
         QTest::newRow("null transcript") << QByteArray("{\"transcript\":null}") << false;
-        QTest::newRow("variant without transcript") << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":{\"title\":\"x\"}}}") << false;
-        QTest::newRow("level as string") << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":\"1\"}") << false;
+        QTest::newRow("variant without transcript")
+            << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":{\"title\":\"x\"}}}") << false;
+        QTest::newRow("level as string") << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":\"1\"}")
+                                         << false;
         QTest::newRow("starred as string") << QByteArray("{\"transcript\":\"t\",\"starred\":\"true\"}") << false;
-        QTest::newRow("point without text") << QByteArray("{\"transcript\":\"t\",\"points\":[{\"type\":\"action\"}]}") << false;
+        QTest::newRow("point without text")
+            << QByteArray("{\"transcript\":\"t\",\"points\":[{\"type\":\"action\"}]}") << false;
         QTest::newRow("number among tags") << QByteArray("{\"transcript\":\"t\",\"tags\":[\"a\",1]}") << false;
-        QTest::newRow("null in transcripts_by_lang") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":{\"en\":null}}") << false;
-        QTest::newRow("date that is no date") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"yesterday\"}") << false;
-        QTest::newRow("date out of range") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-02-30\"}") << false;
+        QTest::newRow("null in transcripts_by_lang")
+            << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":{\"en\":null}}") << false;
+        QTest::newRow("date that is no date")
+            << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"yesterday\"}") << false;
+        QTest::newRow("date out of range")
+            << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-02-30\"}") << false;
         QTest::newRow("transcript as number") << QByteArray("{\"transcript\":5}") << false;
         QTest::newRow("title as number") << QByteArray("{\"transcript\":\"t\",\"title\":5}") << false;
         QTest::newRow("category as bool") << QByteArray("{\"transcript\":\"t\",\"category\":true}") << false;
         QTest::newRow("flag as number") << QByteArray("{\"transcript\":\"t\",\"local_only\":1}") << false;
-        QTest::newRow("duration as string") << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":\"65\"}") << false;
+        QTest::newRow("duration as string")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":\"65\"}") << false;
         QTest::newRow("tags not an array") << QByteArray("{\"transcript\":\"t\",\"tags\":\"a\"}") << false;
-        QTest::newRow("null among participants") << QByteArray("{\"transcript\":\"t\",\"participants\":[null]}") << false;
+        QTest::newRow("null among participants")
+            << QByteArray("{\"transcript\":\"t\",\"participants\":[null]}") << false;
         QTest::newRow("point that is no object") << QByteArray("{\"transcript\":\"t\",\"points\":[\"x\"]}") << false;
-        QTest::newRow("point without type") << QByteArray("{\"transcript\":\"t\",\"points\":[{\"text\":\"x\"}]}") << false;
-        QTest::newRow("transcripts_by_lang as array") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":[]}") << false;
-        QTest::newRow("version that is no object") << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":\"x\"}}") << false;
-        QTest::newRow("bad flag inside a version")
-            << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":{\"transcript\":\"x\",\"structured_translated\":\"no\"}}}") << false;
+        QTest::newRow("point without type")
+            << QByteArray("{\"transcript\":\"t\",\"points\":[{\"text\":\"x\"}]}") << false;
+        QTest::newRow("transcripts_by_lang as array")
+            << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":[]}") << false;
+        QTest::newRow("version that is no object")
+            << QByteArray("{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":\"x\"}}") << false;
+        QTest::newRow("bad flag inside a version") << QByteArray(
+            "{\"transcript\":\"t\",\"variants_by_lang\":{\"en\":{\"transcript\":\"x\",\"structured_translated\":\"no\"}}}")
+                                                   << false;
         QTest::newRow("date as number") << QByteArray("{\"transcript\":\"t\",\"created_date\":20250309}") << false;
-        QTest::newRow("date with trailing text") << QByteArray("{\"transcript\":\"t\",\"updated_date\":\"2025-03-09T14:05:09Zx\"}") << false;
-        QTest::newRow("date with a bad zone") << QByteArray("{\"transcript\":\"t\",\"deleted_at\":\"2025-03-09T14:05+1\"}") << false;
-        QTest::newRow("date with mixed hyphens") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-0309\"}") << false;
-        QTest::newRow("time without hour digits") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-03-09T\"}") << false;
-        QTest::newRow("fraction without digits") << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-03-09T14:05:09.\"}") << false;
-        QTest::newRow("null transcripts_by_lang") << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":null}") << true;
+        QTest::newRow("date with trailing text")
+            << QByteArray("{\"transcript\":\"t\",\"updated_date\":\"2025-03-09T14:05:09Zx\"}") << false;
+        QTest::newRow("date with a bad zone")
+            << QByteArray("{\"transcript\":\"t\",\"deleted_at\":\"2025-03-09T14:05+1\"}") << false;
+        QTest::newRow("date with mixed hyphens")
+            << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-0309\"}") << false;
+        QTest::newRow("time without hour digits")
+            << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-03-09T\"}") << false;
+        QTest::newRow("fraction without digits")
+            << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"2025-03-09T14:05:09.\"}") << false;
+        QTest::newRow("null transcripts_by_lang")
+            << QByteArray("{\"transcript\":\"t\",\"transcripts_by_lang\":null}") << true;
         QTest::newRow("null starred") << QByteArray("{\"transcript\":\"t\",\"starred\":null}") << true;
         QTest::newRow("unknown keys") << QByteArray("{\"transcript\":\"t\",\"extra\":[1,2]}") << true;
     }
@@ -116,7 +134,8 @@ private Q_SLOTS:
 
     void numbersFollowTheirFields()
     {
-        const MeetingNote n = MeetingNote::fromJson(obj("{\"transcript\":\"t\",\"duration_seconds\":65,\"generated_detail_level\":1.9}"));
+        const MeetingNote n = MeetingNote::fromJson(
+            obj("{\"transcript\":\"t\",\"duration_seconds\":65,\"generated_detail_level\":1.9}"));
         QCOMPARE(*n.durationSeconds(), 65.0);
         QCOMPARE(n.generatedDetailLevel(), 1);
         QVERIFY(n.toJson().contains("\"duration_seconds\":65.0,"));
@@ -130,11 +149,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("duration below the smallest double")
-            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1e-400}") << QByteArray("\"duration_seconds\":0.0,");
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1e-400}")
+            << QByteArray("\"duration_seconds\":0.0,");
         QTest::newRow("duration beyond the largest double")
-            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1e400}") << QByteArray("\"duration_seconds\":null,");
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1e400}")
+            << QByteArray("\"duration_seconds\":null,");
         QTest::newRow("negative duration beyond the largest double")
-            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":-1e400}") << QByteArray("\"duration_seconds\":null,");
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":-1e400}")
+            << QByteArray("\"duration_seconds\":null,");
         QTest::newRow("long fraction with a positive exponent, below the smallest double")
             << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":0.") + QByteArray(400, '0') + QByteArray("1e20}")
             << QByteArray("\"duration_seconds\":0.0,");
@@ -142,19 +164,20 @@ private Q_SLOTS:
             << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":1") + QByteArray(400, '0') + QByteArray("e-10}")
             << QByteArray("\"duration_seconds\":null,");
         QTest::newRow("progress below the smallest negative double")
-            << QByteArray("{\"transcript\":\"t\",\"processingProgress\":-1e-330}") << QByteArray("\"processingProgress\":-0.0,");
-        QTest::newRow("subnormal duration")
-            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":5e-324}") << QByteArray("\"duration_seconds\":5e-324,");
+            << QByteArray("{\"transcript\":\"t\",\"processingProgress\":-1e-330}")
+            << QByteArray("\"processingProgress\":-0.0,");
+        QTest::newRow("subnormal duration") << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":5e-324}")
+                                            << QByteArray("\"duration_seconds\":5e-324,");
         QTest::newRow("level beyond the largest double")
             << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":1e400}") << QByteArray();
-        QTest::newRow("huge level")
-            << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":-1e300}") << QByteArray("\"generated_detail_level\":-1000000000,");
+        QTest::newRow("huge level") << QByteArray("{\"transcript\":\"t\",\"generated_detail_level\":-1e300}")
+                                    << QByteArray("\"generated_detail_level\":-1000000000,");
         QTest::newRow("offset carries the date past year 9999")
             << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"9999-12-31T23:00-01\"}") << QByteArray();
         QTest::newRow("byte order mark starting a text")
             << QByteArray("{\"transcript\":\"\\ufeffx\"}") << QByteArray("\"transcript\":\"\xEF\xBB\xBFx\",");
-        QTest::newRow("byte order mark behind an escape")
-            << QByteArray("{\"transcript\":\"\\u0000\xEF\xBB\xBF\"}") << QByteArray("\"transcript\":\"\\u0000\xEF\xBB\xBF\",");
+        QTest::newRow("byte order mark behind an escape") << QByteArray("{\"transcript\":\"\\u0000\xEF\xBB\xBF\"}")
+                                                          << QByteArray("\"transcript\":\"\\u0000\xEF\xBB\xBF\",");
         QTest::newRow("offset keeps the date inside year 9999")
             << QByteArray("{\"transcript\":\"t\",\"recorded_at\":\"9999-12-31T23:00+01\"}")
             << QByteArray("\"recorded_at\":\"9999-12-31T22:00:00.000Z\",");
@@ -180,23 +203,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("written"); // empty: no date
-        QTest::newRow("utc") << "2025-03-09T14:05:09Z" << "2025-03-09T14:05:09.000Z";
-        QTest::newRow("space, minutes") << "2025-03-09 14:05" << "2025-03-09T14:05:00.000";
-        QTest::newRow("compact") << "20250309" << "2025-03-09T00:00:00.000";
-        QTest::newRow("compact time") << "20250309T140509,5" << "2025-03-09T14:05:09.500";
-        QTest::newRow("offset") << "2025-03-09T14:05:09+01:30" << "2025-03-09T12:35:09.000Z";
-        QTest::newRow("offset hhmm") << "2025-03-09T01:00-0200" << "2025-03-09T03:00:00.000Z";
-        QTest::newRow("micro") << "2025-03-09T14:05:09.000001" << "2025-03-09T14:05:09.000001";
-        QTest::newRow("beyond micro") << "2025-03-09T14:05:09.1234567" << "2025-03-09T14:05:09.123456";
-        QTest::newRow("hour only") << "2025-03-09T14" << "2025-03-09T14:00:00.000";
-        QTest::newRow("offset before year 0000") << "0000-01-01T00:00+01" << "";
-        QTest::newRow("offset past year 9999") << "9999-12-31T23:00-01" << "";
-        QTest::newRow("offset at year 0000") << "0000-01-01T00:00-01" << "0000-01-01T01:00:00.000Z";
-        QTest::newRow("offset of 99 hours") << "2025-03-09T00:00+99" << "";
-        QTest::newRow("offset of 24 hours") << "2025-03-09T00:00-24:00" << "";
-        QTest::newRow("offset of 60 minutes") << "2025-03-09T00:00+0060" << "";
-        QTest::newRow("largest offset") << "2025-03-09T00:00+23:59" << "2025-03-08T00:01:00.000Z";
-        QTest::newRow("last microsecond of 9999") << "9999-12-31T23:59:59.9999999Z" << "9999-12-31T23:59:59.999999Z";
+        QTest::newRow("utc") << "2025-03-09T14:05:09Z"
+                             << "2025-03-09T14:05:09.000Z";
+        QTest::newRow("space, minutes") << "2025-03-09 14:05"
+                                        << "2025-03-09T14:05:00.000";
+        QTest::newRow("compact") << "20250309"
+                                 << "2025-03-09T00:00:00.000";
+        QTest::newRow("compact time") << "20250309T140509,5"
+                                      << "2025-03-09T14:05:09.500";
+        QTest::newRow("offset") << "2025-03-09T14:05:09+01:30"
+                                << "2025-03-09T12:35:09.000Z";
+        QTest::newRow("offset hhmm") << "2025-03-09T01:00-0200"
+                                     << "2025-03-09T03:00:00.000Z";
+        QTest::newRow("micro") << "2025-03-09T14:05:09.000001"
+                               << "2025-03-09T14:05:09.000001";
+        QTest::newRow("beyond micro") << "2025-03-09T14:05:09.1234567"
+                                      << "2025-03-09T14:05:09.123456";
+        QTest::newRow("hour only") << "2025-03-09T14"
+                                   << "2025-03-09T14:00:00.000";
+        QTest::newRow("offset before year 0000") << "0000-01-01T00:00+01"
+                                                 << "";
+        QTest::newRow("offset past year 9999") << "9999-12-31T23:00-01"
+                                               << "";
+        QTest::newRow("offset at year 0000") << "0000-01-01T00:00-01"
+                                             << "0000-01-01T01:00:00.000Z";
+        QTest::newRow("offset of 99 hours") << "2025-03-09T00:00+99"
+                                            << "";
+        QTest::newRow("offset of 24 hours") << "2025-03-09T00:00-24:00"
+                                            << "";
+        QTest::newRow("offset of 60 minutes") << "2025-03-09T00:00+0060"
+                                              << "";
+        QTest::newRow("largest offset") << "2025-03-09T00:00+23:59"
+                                        << "2025-03-08T00:01:00.000Z";
+        QTest::newRow("last microsecond of 9999") << "9999-12-31T23:59:59.9999999Z"
+                                                  << "9999-12-31T23:59:59.999999Z";
     }
     void datesReadInTheirForms()
     {
@@ -223,8 +263,10 @@ private Q_SLOTS:
     void equalityIsDeep()
     {
         const MeetingNote a({.transcript = "t", .tags = {"a", "b"}, .transcriptsByLang = {{"en", "x"}, {"ja", "y"}}});
-        const MeetingNote sameMapsOtherOrder({.transcript = "t", .tags = {"a", "b"}, .transcriptsByLang = {{"ja", "y"}, {"en", "x"}}});
-        const MeetingNote tagsSwapped({.transcript = "t", .tags = {"b", "a"}, .transcriptsByLang = {{"en", "x"}, {"ja", "y"}}});
+        const MeetingNote sameMapsOtherOrder(
+            {.transcript = "t", .tags = {"a", "b"}, .transcriptsByLang = {{"ja", "y"}, {"en", "x"}}});
+        const MeetingNote tagsSwapped(
+            {.transcript = "t", .tags = {"b", "a"}, .transcriptsByLang = {{"en", "x"}, {"ja", "y"}}});
         QCOMPARE(a, sameMapsOtherOrder);
         QCOMPARE(qHash(a), qHash(sameMapsOtherOrder));
         QVERIFY(a != tagsSwapped);

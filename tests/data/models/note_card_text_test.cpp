@@ -31,12 +31,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("actionsBadge");
         QTest::addColumn<QString>("decisionsBadge");
-        QTest::newRow("1 decision, 3 actions") << points(1, 3) << "1 decision \u00B7 3 actions" << "3 actions" << "1 decision";
-        QTest::newRow("2 decisions only") << points(2, 0) << "2 decisions" << "" << "2 decisions";
-        QTest::newRow("1 action only") << points(0, 1) << "1 action" << "1 action" << "";
-        QTest::newRow("discussion only") << points(0, 0, {"discussion", "followup"}) << "" << "" << "";
+        QTest::newRow("1 decision, 3 actions") << points(1, 3) << "1 decision \u00B7 3 actions"
+                                               << "3 actions"
+                                               << "1 decision";
+        QTest::newRow("2 decisions only") << points(2, 0) << "2 decisions"
+                                          << ""
+                                          << "2 decisions";
+        QTest::newRow("1 action only") << points(0, 1) << "1 action"
+                                       << "1 action"
+                                       << "";
+        QTest::newRow("discussion only") << points(0, 0, {"discussion", "followup"}) << ""
+                                         << ""
+                                         << "";
         // Types count only when they match exactly.
-        QTest::newRow("near misses") << points(0, 0, {"Action", "decisions", " action"}) << "" << "" << "";
+        QTest::newRow("near misses") << points(0, 0, {"Action", "decisions", " action"}) << ""
+                                     << ""
+                                     << "";
     }
     void chipAndBadges()
     {
@@ -86,10 +96,7 @@ private Q_SLOTS:
         QVERIFY(!NoteCardText::durationLabel(std::nullopt));
     }
 
-    void sessionsRecorded()
-    {
-        QCOMPARE(NoteCardText::sessionsRecorded(12), QStringLiteral("12 sessions recorded"));
-    }
+    void sessionsRecorded() { QCOMPARE(NoteCardText::sessionsRecorded(12), QStringLiteral("12 sessions recorded")); }
 };
 
 QTEST_GUILESS_MAIN(NoteCardTextTest)

@@ -13,7 +13,10 @@ const DateTime now = DateTime::local(2026, 3, 14, 10);
 MeetingNote note(const QString &id, std::optional<DateTime> created, bool pinned = false,
                  std::optional<DateTime> recorded = std::nullopt)
 {
-    return MeetingNote({.id = id, .transcript = QStringLiteral("t"), .recordedAt = recorded, .pinned = pinned,
+    return MeetingNote({.id = id,
+                        .transcript = QStringLiteral("t"),
+                        .recordedAt = recorded,
+                        .pinned = pinned,
                         .createdDate = created});
 }
 
@@ -63,24 +66,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<int>("pinned");
         QTest::newRow("start: other months closed")
-            << "" << QStringList()
-            << QStringList{"P", "pin-old", "pin-dec", "cur-a", "cur-b", "dateless",
-                           "M:2026-05", "M:2026-02", "M:2025-12", "M:2025-11"}
+            << "" << QStringList() << QStringList{"P",        "pin-old",   "pin-dec",   "cur-a",     "cur-b",
+                                                  "dateless", "M:2026-05", "M:2026-02", "M:2025-12", "M:2025-11"}
             << 2;
         QTest::newRow("open groups list only their own notes")
             << "" << QStringList{"2026-02", "2025-11", "1999-01"}
-            << QStringList{"P", "pin-old", "pin-dec", "cur-a", "cur-b", "dateless",
-                           "M:2026-05", "M:2026-02", "feb-a", "feb-b", "M:2025-12", "M:2025-11", "recorded-only"}
+            << QStringList{"P",         "pin-old", "pin-dec", "cur-a",     "cur-b",     "dateless",     "M:2026-05",
+                           "M:2026-02", "feb-a",   "feb-b",   "M:2025-12", "M:2025-11", "recorded-only"}
             << 2;
         QTest::newRow("blank-only search keeps the pinned section")
-            << "   " << QStringList()
-            << QStringList{"P", "pin-old", "pin-dec", "cur-a", "cur-b", "dateless",
-                           "M:2026-05", "M:2026-02", "M:2025-12", "M:2025-11"}
+            << "   " << QStringList() << QStringList{"P",        "pin-old",   "pin-dec",   "cur-a",     "cur-b",
+                                                     "dateless", "M:2026-05", "M:2026-02", "M:2025-12", "M:2025-11"}
             << 2;
         QTest::newRow("search: pinned notes placed by month")
             << " x " << QStringList{"2025-12"}
-            << QStringList{"pin-old", "cur-a", "cur-b", "dateless",
-                           "M:2026-05", "M:2026-02", "M:2025-12", "pin-dec", "dec", "M:2025-11"}
+            << QStringList{"pin-old",   "cur-a",     "cur-b",   "dateless", "M:2026-05",
+                           "M:2026-02", "M:2025-12", "pin-dec", "dec",      "M:2025-11"}
             << 0;
     }
     void items()
@@ -109,7 +110,8 @@ private Q_SLOTS:
 
     void startsWithTheFirstMonthHeaderWhenNothingIsPinnedOrCurrent()
     {
-        const QList<MeetingNote> visible{note("a", DateTime::local(2026, 1, 5)), note("b", DateTime::local(2025, 7, 5))};
+        const QList<MeetingNote> visible{note("a", DateTime::local(2026, 1, 5)),
+                                         note("b", DateTime::local(2025, 7, 5))};
         const auto list = LibraryGrouping::build(visible, QString(), {}, now);
         QCOMPARE(picture(list, visible), (QStringList{"M:2026-01", "M:2025-07"}));
     }

@@ -1,5 +1,5 @@
-#include "coro_test.h"
 #include "core/utils/clock.h"
+#include "coro_test.h"
 #include "data/repositories/meeting_note_repository.h"
 #include "log_capture.h"
 
@@ -75,14 +75,8 @@ private:
     QString twin() const { return file() + ".tmp"; }
 
 private Q_SLOTS:
-    void init()
-    {
-        QDir(folder()).removeRecursively();
-    }
-    void cleanup()
-    {
-        Clock::reset();
-    }
+    void init() { QDir(folder()).removeRecursively(); }
+    void cleanup() { Clock::reset(); }
 
     // What the first load makes of the files a previous run left behind.
     void startUp_data()
@@ -98,28 +92,31 @@ private Q_SLOTS:
         const QByteArray good = array({noteJson("a", "one"), noteJson("b", "two")});
         const QByteArray newer = array({noteJson("c", "three")});
         const QByteArray oneBad = array({noteJson("c", "three"), "{\"id\":\"d\"}"});
-        QTest::newRow("no file") << QByteArray("-") << QByteArray("-") << QStringList() << "" << QByteArray("-") << false << 0;
-        QTest::newRow("empty file") << QByteArray("") << QByteArray("-") << QStringList() << "" << QByteArray("") << false << 0;
-        QTest::newRow("good file") << good << QByteArray("-") << QStringList{"a", "b"} << "[Repo] Loaded 2 notes from disk"
-                                   << good << false << 0;
-        QTest::newRow("good twin is adopted")
-            << good << newer << QStringList{"c"} << "[Repo] Recovered uncommitted save from .tmp" << newer << false << 0;
+        QTest::newRow("no file") << QByteArray("-") << QByteArray("-") << QStringList() << "" << QByteArray("-")
+                                 << false << 0;
+        QTest::newRow("empty file") << QByteArray("") << QByteArray("-") << QStringList() << "" << QByteArray("")
+                                    << false << 0;
+        QTest::newRow("good file") << good << QByteArray("-") << QStringList{"a", "b"}
+                                   << "[Repo] Loaded 2 notes from disk" << good << false << 0;
+        QTest::newRow("good twin is adopted") << good << newer << QStringList{"c"}
+                                              << "[Repo] Recovered uncommitted save from .tmp" << newer << false << 0;
         QTest::newRow("twin that is no array is deleted")
             << good << QByteArray("{\"transcript\":\"x\"}") << QStringList{"a", "b"}
             << "[Repo] Discarded corrupt .tmp from previous crash" << good << false << 0;
         QTest::newRow("truncated twin is deleted")
-            << good << newer.left(20) << QStringList{"a", "b"} << "[Repo] Discarded corrupt .tmp from previous crash" << good
-            << false << 0;
+            << good << newer.left(20) << QStringList{"a", "b"} << "[Repo] Discarded corrupt .tmp from previous crash"
+            << good << false << 0;
         QTest::newRow("twin with a bad note is kept aside")
             << good << oneBad << QStringList{"a", "b"} << "[Repo] Kept aside .tmp" << good << false << 1;
         QTest::newRow("corrupt file is kept aside")
-            << QByteArray("[{\"transcript\":") << QByteArray("-") << QStringList() << "[Repo] Error loading notes: "
-            << QByteArray("-") << false << 1;
+            << QByteArray("[{\"transcript\":") << QByteArray("-") << QStringList()
+            << "[Repo] Error loading notes: " << QByteArray("-") << false << 1;
         QTest::newRow("file with a bad note is kept aside")
-            << oneBad << QByteArray("-") << QStringList() << "[Repo] Error loading notes: " << QByteArray("-") << false << 1;
+            << oneBad << QByteArray("-") << QStringList() << "[Repo] Error loading notes: " << QByteArray("-") << false
+            << 1;
         QTest::newRow("unreadable file is kept aside")
-            << QByteArray("<folder>") << QByteArray("-") << QStringList() << "[Repo] Error loading notes: " << QByteArray("-")
-            << false << 1;
+            << QByteArray("<folder>") << QByteArray("-") << QStringList()
+            << "[Repo] Error loading notes: " << QByteArray("-") << false << 1;
     }
     void startUp()
     {
@@ -152,9 +149,9 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), keptAside);
         if (keptAside) {
             // The unreadable content survives under its new name, whatever the next saves write.
-            const QByteArray original = fileContent == "<folder>"                      ? QByteArray()
-                                        : fileContent != "-" && fileAfter == "-" ? fileContent
-                                                                                 : twinContent;
+            const QByteArray original = fileContent == "<folder>" ? QByteArray()
+                : fileContent != "-" && fileAfter == "-"          ? fileContent
+                                                                  : twinContent;
             QCOMPARE(readFile(folder() + "/" + aside.first()), original);
             repo.create(MeetingNote({.transcript = "new"}));
             runTask(repo.pendingSave());
@@ -212,24 +209,31 @@ private Q_SLOTS:
     void updateRules_data()
     {
         QTest::addColumn<MeetingNote::Changes>("changes");
-        QTest::addColumn<QString>("field");    // what to look at afterwards
+        QTest::addColumn<QString>("field"); // what to look at afterwards
         QTest::addColumn<QString>("expected"); // its text form
         using C = MeetingNote::Changes;
-        QTest::newRow("empty change only stamps") << C{} << "title" << "old";
-        QTest::newRow("stage none clears") << C{.processingStage = none<QString>} << "processingStage" << "none";
-        QTest::newRow("progress none clears") << C{.processingProgress = none<double>} << "processingProgress" << "none";
+        QTest::newRow("empty change only stamps") << C{} << "title"
+                                                  << "old";
+        QTest::newRow("stage none clears") << C{.processingStage = none<QString>} << "processingStage"
+                                           << "none";
+        QTest::newRow("progress none clears") << C{.processingProgress = none<double>} << "processingProgress"
+                                              << "none";
         QTest::newRow("processing ended with a text")
-            << C::processingEnded(QStringLiteral("Failed")) << "processingStage" << "Failed";
-        QTest::newRow("processing ended clears progress")
-            << C::processingEnded() << "processingProgress" << "none";
-        QTest::newRow("variants")
-            << C{.variantsByLang = OrderedMap<NoteVariant>{{"fr", NoteVariant{.transcript = "bonjour"}}}}
-            << "variants_by_lang" << "fr=bonjour";
+            << C::processingEnded(QStringLiteral("Failed")) << "processingStage"
+            << "Failed";
+        QTest::newRow("processing ended clears progress") << C::processingEnded() << "processingProgress"
+                                                          << "none";
+        QTest::newRow("variants") << C{.variantsByLang
+                                       = OrderedMap<NoteVariant>{{"fr", NoteVariant{.transcript = "bonjour"}}}}
+                                  << "variants_by_lang"
+                                  << "fr=bonjour";
         QTest::newRow("points") << C{.points = QList<MeetingPoint>{{"decision", "a"}, {"action", "b"}}} << "points"
                                 << "decision:a,action:b";
-        QTest::newRow("audio path none clears") << C{.localAudioPath = none<QString>} << "localAudioPath" << "none";
+        QTest::newRow("audio path none clears") << C{.localAudioPath = none<QString>} << "localAudioPath"
+                                                << "none";
         QTest::newRow("identity and trash kept")
-            << C{.id = QStringLiteral("other"), .deletedAt = DateTime::local(2021, 1, 1)} << "id" << "n1";
+            << C{.id = QStringLiteral("other"), .deletedAt = DateTime::local(2021, 1, 1)} << "id"
+            << "n1";
     }
     void updateRules()
     {
@@ -258,15 +262,24 @@ private Q_SLOTS:
         QVERIFY(!n.deletedAt());
         auto opt = [](const std::optional<QString> &s) { return s.value_or("none"); };
         QString actual;
-        if (field == "title") actual = opt(n.title());
-        else if (field == "summary") actual = opt(n.summary());
-        else if (field == "starred") actual = n.starred() ? "true" : "false";
-        else if (field == "tags") actual = n.tags().join(',');
-        else if (field == "processingStage") actual = opt(n.processingStage());
-        else if (field == "processingProgress") actual = n.processingProgress() ? QString::number(*n.processingProgress()) : "none";
-        else if (field == "localAudioPath") actual = opt(n.localAudioPath());
-        else if (field == "generated_detail_level") actual = QString::number(n.generatedDetailLevel());
-        else if (field == "id") actual = opt(n.id());
+        if (field == "title")
+            actual = opt(n.title());
+        else if (field == "summary")
+            actual = opt(n.summary());
+        else if (field == "starred")
+            actual = n.starred() ? "true" : "false";
+        else if (field == "tags")
+            actual = n.tags().join(',');
+        else if (field == "processingStage")
+            actual = opt(n.processingStage());
+        else if (field == "processingProgress")
+            actual = n.processingProgress() ? QString::number(*n.processingProgress()) : "none";
+        else if (field == "localAudioPath")
+            actual = opt(n.localAudioPath());
+        else if (field == "generated_detail_level")
+            actual = QString::number(n.generatedDetailLevel());
+        else if (field == "id")
+            actual = opt(n.id());
         else if (field == "transcripts_by_lang") {
             QStringList parts;
             for (const auto &[k, v] : n.transcriptsByLang())

@@ -4,14 +4,13 @@
 #include "coro_test.h"
 #include "log_capture.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <QCoro/QCoroTimer>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -82,10 +81,7 @@ private:
     DateTime minutesAgo(int m) const { return DateTime::fromEpochUs(m_now - m * kMinuteUs, false); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
-    }
+    void initTestCase() { qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8()); }
     void init()
     {
         Clock::setOverride([this] { return m_now; });
@@ -116,11 +112,22 @@ private Q_SLOTS:
     void firstBuildSweepsEveryOrphan()
     {
         LogCapture log;
-        start({MeetingNote({.id = "text", .transcript = "words", .processing = true, .processingStage = "Summarizing",
-                            .processingProgress = 0.4, .updatedDate = minutesAgo(1)}),
-               MeetingNote({.id = "blank", .transcript = "   ", .title = " ", .processing = true, .updatedDate = minutesAgo(120)}),
+        start({MeetingNote({.id = "text",
+                            .transcript = "words",
+                            .processing = true,
+                            .processingStage = "Summarizing",
+                            .processingProgress = 0.4,
+                            .updatedDate = minutesAgo(1)}),
+               MeetingNote({.id = "blank",
+                            .transcript = "   ",
+                            .title = " ",
+                            .processing = true,
+                            .updatedDate = minutesAgo(120)}),
                MeetingNote({.id = "pending", .transcript = "Recording…", .tags = {"recording"}, .processing = true}),
-               MeetingNote({.id = "recovered", .transcript = "partial", .tags = {"recovered"}, .processing = true,
+               MeetingNote({.id = "recovered",
+                            .transcript = "partial",
+                            .tags = {"recovered"},
+                            .processing = true,
                             .processingCancelled = true}),
                MeetingNote({.id = "trashed", .transcript = "", .processing = true, .deletedAt = minutesAgo(300)})});
         const QString interrupted = MeetingNotesNotifier::interruptedStage;
@@ -142,14 +149,17 @@ private Q_SLOTS:
         start({});
         {
             MeetingNoteRepository seed(folder());
-            seed.upsert(MeetingNote({.id = "orphan", .transcript = "t", .processing = true, .updatedDate = minutesAgo(1)}));
-            seed.upsert(MeetingNote({.id = "resumed", .transcript = "t", .processing = true, .updatedDate = minutesAgo(1)}));
+            seed.upsert(
+                MeetingNote({.id = "orphan", .transcript = "t", .processing = true, .updatedDate = minutesAgo(1)}));
+            seed.upsert(
+                MeetingNote({.id = "resumed", .transcript = "t", .processing = true, .updatedDate = minutesAgo(1)}));
         }
         m_c = std::make_unique<ProviderContainer>();
         m_c->overrideWith(meetingNoteRepositoryProvider,
                           [this](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder()); });
         MeetingNotesNotifier &n = m_c->read(meetingNotesProvider); // the load is under way
-        const auto pending = runTask(n.createNote(MeetingNote({.transcript = "Recording…", .tags = {"recording"}, .processing = true})));
+        const auto pending = runTask(
+            n.createNote(MeetingNote({.transcript = "Recording…", .tags = {"recording"}, .processing = true})));
         runTask(n.updateNote("resumed", {.processingStage = "Transcribing"}));
         runTask(n.ready());
         QVERIFY(!repo().getById("orphan")->processing());
@@ -160,9 +170,12 @@ private Q_SLOTS:
     void laterBuildsKeepTheOneHourRule()
     {
         MeetingNotesNotifier *n = &start({});
-        repo().upsert(MeetingNote({.id = "fresh", .transcript = "t", .processing = true, .updatedDate = minutesAgo(59)}));
-        repo().upsert(MeetingNote({.id = "stale", .transcript = "t", .processing = true, .updatedDate = minutesAgo(61)}));
-        repo().upsert(MeetingNote({.id = "edge", .transcript = "t", .processing = true, .createdDate = minutesAgo(60)}));
+        repo().upsert(
+            MeetingNote({.id = "fresh", .transcript = "t", .processing = true, .updatedDate = minutesAgo(59)}));
+        repo().upsert(
+            MeetingNote({.id = "stale", .transcript = "t", .processing = true, .updatedDate = minutesAgo(61)}));
+        repo().upsert(
+            MeetingNote({.id = "edge", .transcript = "t", .processing = true, .createdDate = minutesAgo(60)}));
         m_c->invalidate(meetingNotesProvider);
         n = &m_c->read(meetingNotesProvider);
         runTask(n->ready());
@@ -175,9 +188,15 @@ private Q_SLOTS:
     {
         LogCapture log;
         const NoteVariant keep{.transcript = "own", .structuredTranslated = true};
-        start({MeetingNote({.id = "m", .transcript = "t", .title = "T", .tags = {"x"}, .category = "lecture",
+        start({MeetingNote({.id = "m",
+                            .transcript = "t",
+                            .title = "T",
+                            .tags = {"x"},
+                            .category = "lecture",
                             .transcriptsByLang = {{"en", "hello"}, {"ja", ""}}}),
-               MeetingNote({.id = "k", .transcript = "t", .transcriptsByLang = {{"en", "other"}},
+               MeetingNote({.id = "k",
+                            .transcript = "t",
+                            .transcriptsByLang = {{"en", "other"}},
                             .variantsByLang = {{"en", keep}}})});
         const MeetingNote m = *repo().getById("m");
         QCOMPARE(m.variantsByLang().keys(), QList<QString>{"en"});
@@ -218,7 +237,8 @@ private Q_SLOTS:
 
     void trashAndRestore()
     {
-        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t"}), MeetingNote({.id = "b", .transcript = "t"})});
+        MeetingNotesNotifier &n
+            = start({MeetingNote({.id = "a", .transcript = "t"}), MeetingNote({.id = "b", .transcript = "t"})});
         runTask(n.deleteNote("a", false));
         QVERIFY(m_cloudDeletes.isEmpty());
         QCOMPARE(ids(n.listDeleted()), QStringList{"a"});
@@ -240,9 +260,10 @@ private Q_SLOTS:
         const QString audio = makeAudio("recording_1700000000000.m4a", 2560);
         const QString foreign = m_home.path() + "/notes.txt";
         QFile(foreign).open(QIODevice::WriteOnly);
-        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audio}),
-                                         MeetingNote({.id = "b", .transcript = "t", .localAudioPath = foreign}),
-                                         MeetingNote({.id = "c", .transcript = "t", .localAudioPath = audio + ".gone"})});
+        MeetingNotesNotifier &n
+            = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audio}),
+                     MeetingNote({.id = "b", .transcript = "t", .localAudioPath = foreign}),
+                     MeetingNote({.id = "c", .transcript = "t", .localAudioPath = audio + ".gone"})});
         LogCapture log;
         runTask(n.permanentDeleteNote("a"));
         QVERIFY(!QFile::exists(audio));
@@ -262,10 +283,11 @@ private Q_SLOTS:
         const QString audioA = makeAudio("recording_1.wav", 10);
         const QString audioR = makeAudio("recording_2.wav", 10);
         const QString audioL = makeAudio("recording_3.wav", 10);
-        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audioA, .deletedAt = minutesAgo(3)}),
-                                         MeetingNote({.id = "r", .transcript = "t", .localAudioPath = audioR, .deletedAt = minutesAgo(2)}),
-                                         MeetingNote({.id = "late", .transcript = "t", .localAudioPath = audioL}),
-                                         MeetingNote({.transcript = "no id", .deletedAt = minutesAgo(9)})});
+        MeetingNotesNotifier &n
+            = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audioA, .deletedAt = minutesAgo(3)}),
+                     MeetingNote({.id = "r", .transcript = "t", .localAudioPath = audioR, .deletedAt = minutesAgo(2)}),
+                     MeetingNote({.id = "late", .transcript = "t", .localAudioPath = audioL}),
+                     MeetingNote({.transcript = "no id", .deletedAt = minutesAgo(9)})});
         m_cloudDelayMs = 30;
         // While the first cloud deletion runs, "r" is restored and "late" is trashed.
         QTimer::singleShot(10, this, [&] {
@@ -288,9 +310,10 @@ private Q_SLOTS:
     void removeTagEverywhere()
     {
         LogCapture log;
-        MeetingNotesNotifier &n = start({MeetingNote({.id = "a", .transcript = "t", .tags = {"Work", "x", "Work"}}),
-                                         MeetingNote({.id = "b", .transcript = "t", .tags = {"work"}}),
-                                         MeetingNote({.id = "c", .transcript = "t", .tags = {"Work"}, .deletedAt = minutesAgo(1)})});
+        MeetingNotesNotifier &n
+            = start({MeetingNote({.id = "a", .transcript = "t", .tags = {"Work", "x", "Work"}}),
+                     MeetingNote({.id = "b", .transcript = "t", .tags = {"work"}}),
+                     MeetingNote({.id = "c", .transcript = "t", .tags = {"Work"}, .deletedAt = minutesAgo(1)})});
         runTask(n.removeTagFromAllNotes("Work"));
         QCOMPARE(repo().getById("a")->tags(), QStringList{"x"});
         QCOMPARE(repo().getById("b")->tags(), QStringList{"work"});

@@ -31,7 +31,8 @@ private Q_SLOTS:
         const NoteFileStore store(dir.path() + "/norvel_data");
         QList<MeetingNote> notes;
         for (int i = 0; i < kNotes; ++i)
-            notes.append(MeetingNote({.id = QString::number(i), .transcript = QString("words %1 ").arg(i).repeated(60)}));
+            notes.append(
+                MeetingNote({.id = QString::number(i), .transcript = QString("words %1 ").arg(i).repeated(60)}));
         QElapsedTimer w;
         w.start();
         for (int i = 0; i < 10; ++i)

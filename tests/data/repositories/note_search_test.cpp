@@ -17,14 +17,26 @@ namespace {
 QList<MeetingNote> library()
 {
     return {
-        MeetingNote({.id = "transcript-only", .transcript = "the budget needs a review soon",
+        MeetingNote({.id = "transcript-only",
+                     .transcript = "the budget needs a review soon",
                      .createdDate = DateTime::local(2025, 3, 5)}),
-        MeetingNote({.id = "title-tag", .transcript = "nothing here", .title = "Budget plan", .tags = {"review-q3"},
+        MeetingNote({.id = "title-tag",
+                     .transcript = "nothing here",
+                     .title = "Budget plan",
+                     .tags = {"review-q3"},
                      .createdDate = DateTime::local(2025, 3, 4)}),
-        MeetingNote({.id = "summary", .transcript = "x", .summary = "We set the budget.", .starred = true,
+        MeetingNote({.id = "summary",
+                     .transcript = "x",
+                     .summary = "We set the budget.",
+                     .starred = true,
                      .createdDate = DateTime::local(2025, 3, 3)}),
-        MeetingNote({.id = "people", .transcript = "x", .points = {{"action", "Call Ana"}}, .participants = {"Ana Ruiz"},
-                     .tags = {"work"}, .category = "client-call", .createdDate = DateTime::local(2025, 3, 2)}),
+        MeetingNote({.id = "people",
+                     .transcript = "x",
+                     .points = {{"action", "Call Ana"}},
+                     .participants = {"Ana Ruiz"},
+                     .tags = {"work"},
+                     .category = "client-call",
+                     .createdDate = DateTime::local(2025, 3, 2)}),
         MeetingNote({.id = "undated", .transcript = "budget", .tags = {"Work"}}),
         MeetingNote({.id = "old", .transcript = "budget", .starred = true, .createdDate = DateTime::local(2001, 1, 1)}),
     };
@@ -45,10 +57,7 @@ class NoteSearchTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        Clock::reset();
-    }
+    void cleanup() { Clock::reset(); }
 
     void search_data()
     {
@@ -61,9 +70,10 @@ private Q_SLOTS:
         QTest::newRow("blanks are no query") << " \t\n " << false << "" << all;
         // title 10 + tag 8 = 18 before transcripts (1 each); equal scores newest first, undated after 2000.
         QTest::newRow("two words score per field")
-            << "budget review" << false << "" << QStringList{"title-tag", "summary", "transcript-only", "old", "undated"};
-        QTest::newRow("upper case query") << "BUDGET" << false << ""
-                                          << QStringList{"title-tag", "summary", "transcript-only", "old", "undated"};
+            << "budget review" << false << ""
+            << QStringList{"title-tag", "summary", "transcript-only", "old", "undated"};
+        QTest::newRow("upper case query")
+            << "BUDGET" << false << "" << QStringList{"title-tag", "summary", "transcript-only", "old", "undated"};
         QTest::newRow("any of three words") << "zebra ana yak" << false << "" << QStringList{"people"};
         QTest::newRow("category and point") << "call" << false << "" << QStringList{"people"};
         QTest::newRow("tag filter is exact") << "" << false << "Work" << QStringList{"undated"};
@@ -91,7 +101,8 @@ private Q_SLOTS:
         QCOMPARE(noteSearch::score(lib[2], noteSearch::searchWords("BUDGET")), 5);
 
         // Long transcripts are pre-filtered by their three-byte sequences; the result must not change.
-        const MeetingNote longOne({.transcript = QString("filler words ").repeated(500) + "Größe NEEDLE", .title = "x"});
+        const MeetingNote longOne(
+            {.transcript = QString("filler words ").repeated(500) + "Größe NEEDLE", .title = "x"});
         QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("needle")), 1);
         QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("größe")), 1);
         QCOMPARE(noteSearch::score(longOne, noteSearch::searchWords("needles")), 0);
@@ -101,8 +112,9 @@ private Q_SLOTS:
         // An ASCII transcript is searched in place, its case folded as it is read.
         const MeetingNote ascii({.transcript = QString("Filler Words ").repeated(500) + "BudGet END", .title = "x"});
         const MeetingNote shortAscii({.transcript = "Zoom call", .title = "x"});
-        const QList<std::pair<QString, int>> cases{{"budget", 1}, {"end", 1}, {"ends", 0}, {"rdsf", 0}, {"dsfi", 0},
-                                                   {"größe", 0}, {"filler words budget", 3}, {"GET", 1}};
+        const QList<std::pair<QString, int>> cases{
+            {"budget", 1}, {"end", 1}, {"ends", 0}, {"rdsf", 0}, {"dsfi", 0}, {"größe", 0}, {"filler words budget", 3},
+            {"GET", 1}};
         for (const auto &[query, expected] : cases)
             QCOMPARE(noteSearch::score(ascii, noteSearch::searchWords(query)), expected);
         QCOMPARE(noteSearch::score(shortAscii, noteSearch::searchWords("ZOOM")), 1);
@@ -138,7 +150,8 @@ private Q_SLOTS:
 
         QList<MeetingNote> many;
         for (int i = 0; i < 31; ++i)
-            many.append(MeetingNote({.transcript = "t", .tags = {QString("t%1").arg(i, 2, 10, QChar('0'))},
+            many.append(MeetingNote({.transcript = "t",
+                                     .tags = {QString("t%1").arg(i, 2, 10, QChar('0'))},
                                      .createdDate = daysAgo(i == 30 ? 5 : 0)}));
         const QStringList top = noteSearch::recentTagVocabulary(many, now);
         QCOMPARE(top.size(), 30);

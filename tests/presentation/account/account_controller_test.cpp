@@ -1,17 +1,15 @@
-#include "presentation/account/account_controller.h"
-
+#include "cloud_account_fixture.h"
 #include "config/auth_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/sync_languages_notifier.h"
 #include "config/sync_providers.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "services/app_version_service.h"
-
-#include "cloud_account_fixture.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
+#include "presentation/account/account_controller.h"
+#include "services/app_version_service.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,10 +132,10 @@ private Q_SLOTS:
         QTRY_VERIFY(key.isResolved());
         key.setState(std::nullopt); // so resolving again shows as a change
         connect(&key, &NotifierBase::changed, this, [&] { events << QStringLiteral("key"); });
-        connect(&m_c->read(cloudSyncEnabledProvider), &NotifierBase::changed, this, [&] { events << QStringLiteral("syncOn"); });
-        connect(&m_c->read(syncStateProvider), &NotifierBase::changed, this, [&] {
-            events << QStringLiteral("state:%1").arg(int(m_c->read(syncStateProvider).state()));
-        });
+        connect(&m_c->read(cloudSyncEnabledProvider), &NotifierBase::changed, this,
+                [&] { events << QStringLiteral("syncOn"); });
+        connect(&m_c->read(syncStateProvider), &NotifierBase::changed, this,
+                [&] { events << QStringLiteral("state:%1").arg(int(m_c->read(syncStateProvider).state())); });
         runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
 
         runTask(m_ctl->signIn(AccountUi::SignInWay::email));
@@ -257,7 +255,8 @@ private Q_SLOTS:
     {
         signIn();
         const MeetingNote n({.transcript = QStringLiteral("hello"),
-                             .variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("fr"), NoteVariant{.transcript = QStringLiteral("bonjour")}}}});
+                             .variantsByLang = OrderedMap<NoteVariant>{
+                                 {QStringLiteral("fr"), NoteVariant{.transcript = QStringLiteral("bonjour")}}}});
         const MeetingNote stored = *runTask(notes().createNote(n));
         runTask(m_c->read(syncLanguagesProvider).set({QStringLiteral("__source__"), QStringLiteral("fr")}));
         m_account->cloud.addFault({.match = kNotes, .times = 3, .status = 503});

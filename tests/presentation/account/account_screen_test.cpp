@@ -1,18 +1,16 @@
-#include "presentation/account/account_screen.h"
-
+#include "cloud_account_fixture.h"
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "coro_test.h"
+#include "library_fixture.h"
+#include "memory_secure_store.h"
+#include "presentation/account/account_screen.h"
 #include "presentation/account/account_tab.h"
 #include "presentation/account/cloud_storage_meter.h"
 #include "presentation/account/cloud_sync_card.h"
 #include "presentation/account/email_sign_in_dialog.h"
 #include "presentation/account/usage_card.h"
-
-#include "cloud_account_fixture.h"
-#include "coro_test.h"
-#include "library_fixture.h"
-#include "memory_secure_store.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -64,10 +62,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("size");
         QTest::newRow("empty") << qint64(0) << int(SyncLanguageSelection::SizeLevel::normal) << "0 B / 20 MB";
-        QTest::newRow("16,777,215") << qint64(16777215) << int(SyncLanguageSelection::SizeLevel::normal) << "16.0 MB / 20 MB";
-        QTest::newRow("16,777,216") << qint64(16777216) << int(SyncLanguageSelection::SizeLevel::near) << "16.0 MB / 20 MB";
-        QTest::newRow("20,971,519") << qint64(20971519) << int(SyncLanguageSelection::SizeLevel::near) << "20.0 MB / 20 MB";
-        QTest::newRow("20,971,520") << qint64(20971520) << int(SyncLanguageSelection::SizeLevel::over) << "20.0 MB / 20 MB";
+        QTest::newRow("16,777,215") << qint64(16777215) << int(SyncLanguageSelection::SizeLevel::normal)
+                                    << "16.0 MB / 20 MB";
+        QTest::newRow("16,777,216") << qint64(16777216) << int(SyncLanguageSelection::SizeLevel::near)
+                                    << "16.0 MB / 20 MB";
+        QTest::newRow("20,971,519") << qint64(20971519) << int(SyncLanguageSelection::SizeLevel::near)
+                                    << "20.0 MB / 20 MB";
+        QTest::newRow("20,971,520") << qint64(20971520) << int(SyncLanguageSelection::SizeLevel::over)
+                                    << "20.0 MB / 20 MB";
     }
     void meterLevels()
     {
@@ -78,9 +80,9 @@ private Q_SLOTS:
         meter.setBytes(bytes);
         QCOMPARE(int(meter.level()), level);
         QCOMPARE(meter.sizeLabel()->text(), size);
-        const QString hint = level == int(SyncLanguageSelection::SizeLevel::over)   ? AppTr::t("cloudStorageOverCap")
-                             : level == int(SyncLanguageSelection::SizeLevel::near) ? AppTr::t("cloudStorageNearCap")
-                                                                                    : AppTr::t("cloudStorageHint");
+        const QString hint = level == int(SyncLanguageSelection::SizeLevel::over) ? AppTr::t("cloudStorageOverCap")
+            : level == int(SyncLanguageSelection::SizeLevel::near)                ? AppTr::t("cloudStorageNearCap")
+                                                                                  : AppTr::t("cloudStorageHint");
         QCOMPARE(meter.hintLabel()->text(), hint);
 
         // Over the cap the card's button takes no taps.

@@ -1,15 +1,15 @@
+#include "cloud_account_fixture.h"
 #include "config/auth_providers.h"
 #include "config/problem_report_service_provider.h"
-#include "presentation/account/problem_report_controller.h"
-#include "presentation/account/settings_controller.h"
-
-#include "cloud_account_fixture.h"
 #include "coro_test.h"
 #include "log_capture.h"
+#include "presentation/account/problem_report_controller.h"
+#include "presentation/account/settings_controller.h"
 #include "recording_settings_ui.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+
 #include <limits>
 
 using namespace norvel;
@@ -143,7 +143,8 @@ private Q_SLOTS:
         QVERIFY(open);
         QVERIFY(keptAfterFailure);
         QCOMPARE(m_ui->snacks.size(), 2);
-        QVERIFY2(m_ui->snacks[0].startsWith(QStringLiteral("Failed to send report. Please try again.: ")), qPrintable(m_ui->snacks[0]));
+        QVERIFY2(m_ui->snacks[0].startsWith(QStringLiteral("Failed to send report. Please try again.: ")),
+                 qPrintable(m_ui->snacks[0]));
         QVERIFY(m_ui->snacks[0].size() > QStringLiteral("Failed to send report. Please try again.: ").size());
         QCOMPARE(m_ui->snacks[1], QStringLiteral("Thank you! Your report has been sent."));
         QVERIFY(log.contains(QStringLiteral("[Feedback] send failed: ")));

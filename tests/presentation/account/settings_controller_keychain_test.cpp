@@ -2,13 +2,12 @@
 #include "config/local_data_reset_targets.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
-#include "presentation/account/settings_controller.h"
-#include "services/ai_service.h"
-#include "services/local_data_reset_service.h"
-
 #include "coro_test.h"
 #include "log_capture.h"
+#include "presentation/account/settings_controller.h"
 #include "recording_settings_ui.h"
+#include "services/ai_service.h"
+#include "services/local_data_reset_service.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,18 +1,17 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
-#include "config/share_providers.h"
-#include "config/settings_providers.h"
 #include "config/local_llm_backend_notifier.h"
+#include "config/settings_providers.h"
+#include "config/share_providers.h"
 #include "config/sync_providers.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
-#include "presentation/account/settings_controller.h"
-#include "services/tutorial_service.h"
-
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "presentation/account/settings_controller.h"
 #include "recording_settings_ui.h"
 #include "recording_url_launcher.h"
+#include "services/tutorial_service.h"
 
 #include <QtTest>
 
@@ -57,23 +56,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<Prefs>("prefs");
         QTest::addColumn<QStringList>("values"); // language, auto-stop, summary, theme, consent, key, back end
-        QTest::newRow("nothing stored")
-            << Prefs{} << QStringList{"English", "15 minutes", "Same as recording", "System", "Ask", "Not set", "Auto"};
-        QTest::newRow("known values")
-            << Prefs{{PrefKeys::appUiLanguage, "ja"},     {PrefKeys::autoStopSeconds, "900"},
-                     {PrefKeys::summaryLanguage, "French"}, {PrefKeys::themeMode, "dark"},
-                     {PrefKeys::cloudAiConsent, "true"},  {PrefKeys::geminiApiKey, "AIzaOWN"},
-                     {PrefKeys::localLlmBackend, "geminiNano"}}
-            << QStringList{QString::fromUtf8("日本語"), QString::fromUtf8("15 分"), "French",
-                           QString::fromUtf8("ダーク"), "On", QString::fromUtf8("設定済み"),
-                           QString::fromUtf8("オンデバイス")};
+        QTest::newRow("nothing stored") << Prefs{}
+                                        << QStringList{"English", "15 minutes", "Same as recording", "System", "Ask",
+                                                       "Not set", "Auto"};
+        QTest::newRow("known values") << Prefs{{PrefKeys::appUiLanguage, "ja"},
+                                               {PrefKeys::autoStopSeconds, "900"},
+                                               {PrefKeys::summaryLanguage, "French"},
+                                               {PrefKeys::themeMode, "dark"},
+                                               {PrefKeys::cloudAiConsent, "true"},
+                                               {PrefKeys::geminiApiKey, "AIzaOWN"},
+                                               {PrefKeys::localLlmBackend, "geminiNano"}}
+                                      << QStringList{QString::fromUtf8("日本語"),
+                                                     QString::fromUtf8("15 分"),
+                                                     "French",
+                                                     QString::fromUtf8("ダーク"),
+                                                     "On",
+                                                     QString::fromUtf8("設定済み"),
+                                                     QString::fromUtf8("オンデバイス")};
         QTest::newRow("other known values")
-            << Prefs{{PrefKeys::autoStopSeconds, "120"}, {PrefKeys::themeMode, "light"},
-                     {PrefKeys::cloudAiConsent, "false"}, {PrefKeys::localLlmBackend, "cloud"}}
+            << Prefs{{PrefKeys::autoStopSeconds, "120"},
+                     {PrefKeys::themeMode, "light"},
+                     {PrefKeys::cloudAiConsent, "false"},
+                     {PrefKeys::localLlmBackend, "cloud"}}
             << QStringList{"English", "2 minutes", "Same as recording", "Light", "Off", "Not set", "Cloud"};
         QTest::newRow("unknown values")
-            << Prefs{{PrefKeys::appUiLanguage, "xx"},     {PrefKeys::autoStopSeconds, "999"},
-                     {PrefKeys::themeMode, "sepia"},      {PrefKeys::cloudAiConsent, "maybe"},
+            << Prefs{{PrefKeys::appUiLanguage, "xx"},        {PrefKeys::autoStopSeconds, "999"},
+                     {PrefKeys::themeMode, "sepia"},         {PrefKeys::cloudAiConsent, "maybe"},
                      {PrefKeys::localLlmBackend, "quantum"}, {PrefKeys::summaryLanguage, "Klingon"}}
             << QStringList{"English", "2 hours", "Klingon", "System", "Ask", "Not set", "Auto"};
     }
@@ -170,9 +178,9 @@ private Q_SLOTS:
         QCOMPARE(m_ui->keyDialogs.last().initialKey, QString());
         QVERIFY(!m_ui->keyDialogs.last().canRemove);
 
-        for (const SettingsUi::KeyAnswer &a : {SettingsUi::KeyAnswer{A::save, QStringLiteral("   ")},
-                                               SettingsUi::KeyAnswer{A::cancel, QStringLiteral("AIzaOTHER")},
-                                               SettingsUi::KeyAnswer{A::dismissed, {}}}) {
+        for (const SettingsUi::KeyAnswer &a :
+             {SettingsUi::KeyAnswer{A::save, QStringLiteral("   ")},
+              SettingsUi::KeyAnswer{A::cancel, QStringLiteral("AIzaOTHER")}, SettingsUi::KeyAnswer{A::dismissed, {}}}) {
             m_ui->keyAnswers = {a};
             runTask(m_ctl->openApiKeyDialog());
             QTest::qWait(20);
@@ -249,7 +257,8 @@ private Q_SLOTS:
         QCOMPARE(launcher->opened.size(), 4);
         QCOMPARE(launcher->opened[0].scheme(), QStringLiteral("mailto"));
         QCOMPARE(launcher->opened[0].path(), QStringLiteral("help@example.org"));
-        QCOMPARE(QUrlQuery(launcher->opened[0]).queryItemValue(QStringLiteral("subject")), QStringLiteral("Norvelo Support"));
+        QCOMPARE(QUrlQuery(launcher->opened[0]).queryItemValue(QStringLiteral("subject")),
+                 QStringLiteral("Norvelo Support"));
         QCOMPARE(launcher->opened[1], QUrl(QStringLiteral("https://example.org/privacy")));
         for (const QUrl &u : launcher->opened.mid(1))
             QCOMPARE(u.scheme(), QStringLiteral("https"));

@@ -1,9 +1,11 @@
+#include "cloud_account_fixture.h"
 #include "config/auth_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/summary_language_notifier.h"
 #include "config/sync_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/preference_keys.h"
+#include "coro_test.h"
 #include "presentation/account/api_key_dialog.h"
 #include "presentation/account/api_key_guide_sheet.h"
 #include "presentation/account/faq_item.h"
@@ -14,9 +16,6 @@
 #include "presentation/shared/picker_option_row.h"
 #include "presentation/shared/summary_language_picker_sheet.h"
 #include "presentation/shared/themed_dialog.h"
-
-#include "cloud_account_fixture.h"
-#include "coro_test.h"
 #include "sheet_fixture.h"
 
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QtTest>
+
 #include <limits>
 
 using namespace norvel;
@@ -50,10 +50,7 @@ class SettingsTabTest : public QObject, public SheetFixture
         return found ? w : nullptr;
     }
 
-    void clickRow(const char *name)
-    {
-        QTest::mouseClick(row(name), Qt::LeftButton);
-    }
+    void clickRow(const char *name) { QTest::mouseClick(row(name), Qt::LeftButton); }
 
 private Q_SLOTS:
     void init()
@@ -80,12 +77,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored"); // "" = no stored value
         QTest::addColumn<QString>("shown");
-        QTest::newRow("language") << "languageRow" << "fr" << PrefKeys::appUiLanguage << "fr" << QString::fromUtf8("Français");
-        QTest::newRow("auto-stop") << "autoStopRow" << "3600" << PrefKeys::autoStopSeconds << "3600" << "1 hour";
-        QTest::newRow("summary") << "summaryLanguageRow" << "German" << PrefKeys::summaryLanguage << "German" << "German";
-        QTest::newRow("same as recording") << "summaryLanguageRow" << "sameAsRecording" << PrefKeys::summaryLanguage << ""
+        QTest::newRow("language") << "languageRow"
+                                  << "fr" << PrefKeys::appUiLanguage << "fr" << QString::fromUtf8("Français");
+        QTest::newRow("auto-stop") << "autoStopRow"
+                                   << "3600" << PrefKeys::autoStopSeconds << "3600"
+                                   << "1 hour";
+        QTest::newRow("summary") << "summaryLanguageRow"
+                                 << "German" << PrefKeys::summaryLanguage << "German"
+                                 << "German";
+        QTest::newRow("same as recording") << "summaryLanguageRow"
+                                           << "sameAsRecording" << PrefKeys::summaryLanguage << ""
                                            << "Same as recording";
-        QTest::newRow("theme") << "themeRow" << "dark" << PrefKeys::themeMode << "dark" << "Dark";
+        QTest::newRow("theme") << "themeRow"
+                               << "dark" << PrefKeys::themeMode << "dark"
+                               << "Dark";
     }
 
     void choosingInEachSheetStoresAndTheRowFollows()
@@ -227,7 +232,8 @@ private Q_SLOTS:
         m_tab->setShowAccountTab([&accountTabs] { ++accountTabs; });
         clickRow("reportProblemRow");
         ThemedDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = m_window->findChild<ThemedDialog *>(QStringLiteral("SignInToReportDialog"))) && dialog->isVisible());
+        QTRY_VERIFY((dialog = m_window->findChild<ThemedDialog *>(QStringLiteral("SignInToReportDialog")))
+                    && dialog->isVisible());
         QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Sign in to send feedback"));
         QPushButton *signIn = nullptr;
         for (auto *b : dialog->findChildren<QPushButton *>())

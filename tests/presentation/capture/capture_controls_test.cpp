@@ -1,14 +1,13 @@
 #include "config/auto_stop_notifier.h"
-#include "core/utils/deployment.h"
+#include "config/cloud_ai_consent_provider.h"
+#include "config/cloud_ai_nudge_dismissed_notifier.h"
+#include "config/recording_language_notifier.h"
+#include "config/requested_tab_notifier.h"
+#include "config/transcription_mode_notifier.h"
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
 #include "core/utils/app_paths.h"
-#include "presentation/capture/whisper_download_banner.h"
-#include "services/whisper_service.h"
-#include "config/cloud_ai_consent_provider.h"
-#include "config/cloud_ai_nudge_dismissed_notifier.h"
-#include "config/requested_tab_notifier.h"
-#include "config/transcription_mode_notifier.h"
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "coro_test.h"
@@ -17,21 +16,22 @@
 #include "presentation/capture/cloud_ai_nudge.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/feature_spotlight_slide.h"
+#include "presentation/capture/language_picker.h"
 #include "presentation/capture/mode_selector.h"
 #include "presentation/capture/notifications_shortcut_slide.h"
 #include "presentation/capture/promo_carousel.h"
-#include "presentation/capture/stats_slide.h"
-#include "presentation/shared/themed_dialog.h"
-#include "config/recording_language_notifier.h"
-#include "presentation/capture/language_picker.h"
 #include "presentation/capture/recording_language_sheet.h"
+#include "presentation/capture/stats_slide.h"
+#include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/picker_option_row.h"
+#include "presentation/shared/themed_dialog.h"
+#include "services/whisper_service.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -146,7 +146,8 @@ private Q_SLOTS:
         ProviderContainer c;
         QList<TranscriptionMode> chosen;
         QWidget window;
-        auto *m = new ModeSelector(c, [&](TranscriptionMode mode) { chosen << mode; }, &window);
+        auto *m = new ModeSelector(
+            c, [&](TranscriptionMode mode) { chosen << mode; }, &window);
         m->resize(300, 36);
         window.show();
         QVERIFY(!m->consentDeclined()); // undecided acts as an ordinary tab
@@ -197,8 +198,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("minutes");
         // Now: Wednesday 12 March 2025, 15:00.
-        QTest::newRow("day") << StatsSlide::Range::day << 1 << 1;     // 89 s
-        QTest::newRow("week") << StatsSlide::Range::week << 2 << 2;   // 149 s = 2.48 min
+        QTest::newRow("day") << StatsSlide::Range::day << 1 << 1; // 89 s
+        QTest::newRow("week") << StatsSlide::Range::week << 2 << 2; // 149 s = 2.48 min
         QTest::newRow("month") << StatsSlide::Range::month << 3 << 3; // 179 s
     }
     void statsCountNotesAfterTheRangeStart()
@@ -207,13 +208,14 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, minutes);
         const QDateTime now(QDate(2025, 3, 12), QTime(15, 0));
-        const auto at = [](int day, int h) { return std::optional<QDateTime>(QDateTime(QDate(2025, 3, day), QTime(h, 0))); };
+        const auto at
+            = [](int day, int h) { return std::optional<QDateTime>(QDateTime(QDate(2025, 3, day), QTime(h, 0))); };
         const QList<StatsSlide::Entry> notes = {
-            {at(12, 9), std::nullopt, 89.0},                               // today
-            {std::nullopt, at(6, 10), 60.0},                               // this week, by its recording time
-            {at(2, 10), std::nullopt, 30.0},                               // this month
+            {at(12, 9), std::nullopt, 89.0}, // today
+            {std::nullopt, at(6, 10), 60.0}, // this week, by its recording time
+            {at(2, 10), std::nullopt, 30.0}, // this month
             {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), std::nullopt, 600.0}, // exactly the month start
-            {std::nullopt, std::nullopt, 900.0},                           // no date: never counts
+            {std::nullopt, std::nullopt, 900.0}, // no date: never counts
         };
         const StatsSlide::Figures f = StatsSlide::compute(notes, range, now);
         QCOMPARE(f.count, count);
@@ -285,7 +287,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("text");
-        QTest::newRow("missing") << int(WhisperDownloadState::notDownloaded) << 0.0 << "Whisper model required (~142 MB)";
+        QTest::newRow("missing") << int(WhisperDownloadState::notDownloaded) << 0.0
+                                 << "Whisper model required (~142 MB)";
         QTest::newRow("42 %") << int(WhisperDownloadState::downloading) << 0.427 << "Downloading model... 42%";
         QTest::newRow("never 100 %") << int(WhisperDownloadState::downloading) << 0.999 << "Downloading model... 99%";
         QTest::newRow("failed") << int(WhisperDownloadState::failed) << 0.3 << "Download failed";

@@ -1,20 +1,18 @@
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/monthly_usage_notifier.h"
-#include "core/utils/deployment.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
-#include "services/recording_job.h"
 #include "config/recording_notifier.h"
 #include "config/requested_tab_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/clock.h"
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
-#include "queued_recording_jobs.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/consent_declined_banner.h"
 #include "presentation/capture/end_session_button.h"
@@ -24,8 +22,10 @@
 #include "presentation/shared/cloud_ai_consent_sheet.h"
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/snack_bar.h"
+#include "queued_recording_jobs.h"
 #include "services/audio_recorder.h"
 #include "services/audio_service.h"
+#include "services/recording_job.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -175,7 +175,9 @@ private Q_SLOTS:
         QCOMPARE(n.tags(), QStringList{QStringLiteral("recording")});
         QVERIFY(n.processing());
         QCOMPARE(n.transcript(), QStringLiteral("Audio recording \u2014 12s"));
-        QVERIFY(QRegularExpression(QStringLiteral("^Recording \\d{1,2}/\\d{1,2} \\d{1,2}:\\d\\d$")).match(*n.title()).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^Recording \\d{1,2}/\\d{1,2} \\d{1,2}:\\d\\d$"))
+                    .match(*n.title())
+                    .hasMatch());
         QCOMPARE(n.summary(), std::optional<QString>(QStringLiteral("Audio session recorded.")));
         QCOMPARE(n.transcriptionMode(), std::optional<QString>(QStringLiteral("whisper")));
         QCOMPARE(n.durationSeconds(), std::optional<double>(12.0));

@@ -13,9 +13,9 @@ QStringList describe(const QString &text)
 {
     QStringList out;
     for (const auto &s : EntityHighlighter::spans(text)) {
-        const char *name = s.color == EntityHighlighter::moneyColor  ? "green"
-                           : s.color == EntityHighlighter::dateColor ? "blue"
-                                                                     : "amber";
+        const char *name = s.color == EntityHighlighter::moneyColor ? "green"
+            : s.color == EntityHighlighter::dateColor               ? "blue"
+                                                                    : "amber";
         out << text.mid(s.start, s.end - s.start) + QLatin1Char('|') + QLatin1String(name);
     }
     return out;
@@ -34,7 +34,8 @@ private Q_SLOTS:
         QTest::newRow("revenue") << "Revenue rose 12.5% to $4.2 million by next Friday"
                                  << QStringList{"12.5%|amber", "$4.2 million|green", "next Friday|blue"};
         QTest::newRow("version") << "Ship version 2.3.1 within 2-3 weeks to 1,200 active users"
-                                 << QStringList{"version 2.3.1|amber", "within 2-3 weeks|blue", "1,200 active users|amber"};
+                                 << QStringList{"version 2.3.1|amber", "within 2-3 weeks|blue",
+                                                "1,200 active users|amber"};
         QTest::newRow("meeting") << "Meet on March 3rd, 2025 for 30 min"
                                  << QStringList{"on March 3rd, 2025|blue", "30 min|blue"};
         QTest::newRow("mid-March") << "mid-March" << QStringList{"March|blue"};
@@ -42,7 +43,8 @@ private Q_SLOTS:
         QTest::newRow("lone digit") << "item 5 of the list" << QStringList{};
         QTest::newRow("no entity") << "Agree on the plan" << QStringList{};
         // A no-break space belongs to ECMAScript's \s: the amount stays one phrase.
-        QTest::newRow("no-break space") << QStringLiteral("$4.2\u00A0million") << QStringList{QStringLiteral("$4.2\u00A0million|green")};
+        QTest::newRow("no-break space") << QStringLiteral("$4.2\u00A0million")
+                                        << QStringList{QStringLiteral("$4.2\u00A0million|green")};
         // Word boundaries after the scale words and before the lead words.
         QTest::newRow("pay by friday") << "Pay $5 by Friday" << QStringList{"$5|green", "by Friday|blue"};
         QTest::newRow("books") << "$20 books" << QStringList{"$20|green"};

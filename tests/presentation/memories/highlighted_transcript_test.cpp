@@ -19,10 +19,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("overlapping") << "aaaa" << "aa" << QList<int>{0, 1, 2};
-        QTest::newRow("trimmed, any case") << "budget BUDGET" << " budget " << QList<int>{0, 7};
-        QTest::newRow("blank query") << "text" << "   " << QList<int>{};
-        QTest::newRow("empty text") << "" << "a" << QList<int>{};
+        QTest::newRow("overlapping") << "aaaa"
+                                     << "aa" << QList<int>{0, 1, 2};
+        QTest::newRow("trimmed, any case") << "budget BUDGET"
+                                           << " budget " << QList<int>{0, 7};
+        QTest::newRow("blank query") << "text"
+                                     << "   " << QList<int>{};
+        QTest::newRow("empty text") << ""
+                                    << "a" << QList<int>{};
         // Lower-casing "İ" makes two code units; comparing in place keeps offsets inside the text.
         QTest::newRow("dotted capital I") << QStringLiteral("İstanbul İstanbul") << "stanbul" << QList<int>{1, 10};
     }

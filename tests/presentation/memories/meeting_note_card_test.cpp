@@ -1,8 +1,7 @@
-#include "presentation/memories/meeting_note_card.h"
-
 #include "config/note_providers.h"
 #include "core/utils/clock.h"
 #include "library_fixture.h"
+#include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/tier_chip.h"
 
 #include <QLabel>
@@ -38,9 +37,14 @@ private Q_SLOTS:
         Clock::setOverride([now] { return now; });
         LibraryFixture lib;
         MeetingNoteCard card(*lib.container);
-        card.setNote(MeetingNote({.id = "n1", .transcript = "t", .title = "<b>x</b>", .points = points(1, 3),
-                                  .participants = {"Ann", "Bo", "Cy", "Di", "Ed"}, .tags = {"design"},
-                                  .category = "interview", .durationSeconds = 59.6,
+        card.setNote(MeetingNote({.id = "n1",
+                                  .transcript = "t",
+                                  .title = "<b>x</b>",
+                                  .points = points(1, 3),
+                                  .participants = {"Ann", "Bo", "Cy", "Di", "Ed"},
+                                  .tags = {"design"},
+                                  .category = "interview",
+                                  .durationSeconds = 59.6,
                                   .recordedAt = DateTime::fromEpochUs(now - 3LL * 86400 * 1000000, false)}),
                      false, false);
         QCOMPARE(card.titleText(), QStringLiteral("<b>x</b>"));
@@ -58,7 +62,10 @@ private Q_SLOTS:
     {
         LibraryFixture lib;
         MeetingNoteCard card(*lib.container);
-        card.setNote(MeetingNote({.transcript = "t", .points = points(1, 1), .tags = {"a"}, .processing = true,
+        card.setNote(MeetingNote({.transcript = "t",
+                                  .points = points(1, 1),
+                                  .tags = {"a"},
+                                  .processing = true,
                                   .processingProgress = 0.4}),
                      false, false);
         QCOMPARE(card.stageText(), QStringLiteral("Processing..."));

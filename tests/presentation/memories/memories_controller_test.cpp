@@ -1,18 +1,18 @@
-#include "presentation/memories/memories_controller.h"
-
+#include "cloud_account_fixture.h"
 #include "config/demo_note_maker.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/notes_text_exporter.h"
 #include "config/sync_providers.h"
-#include "cloud_account_fixture.h"
-#include "memory_secure_store.h"
 #include "coro_test.h"
 #include "library_fixture.h"
 #include "log_capture.h"
+#include "memory_secure_store.h"
 #include "presentation/memories/library_ui.h"
+#include "presentation/memories/memories_controller.h"
+
+#include <QtTest>
 
 #include <stdexcept>
-#include <QtTest>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -63,8 +63,12 @@ struct FakeUi : LibraryUi
 
 MeetingNote note(const QString &id, QStringList tags = {}, bool starred = false)
 {
-    return MeetingNote({.id = id, .transcript = QStringLiteral("t"), .tags = tags, .starred = starred,
-                        .createdDate = minutesAgo(id.at(0).unicode()), .updatedDate = DateTime::local(2025, 1, 1)});
+    return MeetingNote({.id = id,
+                        .transcript = QStringLiteral("t"),
+                        .tags = tags,
+                        .starred = starred,
+                        .createdDate = minutesAgo(id.at(0).unicode()),
+                        .updatedDate = DateTime::local(2025, 1, 1)});
 }
 
 struct Setup
@@ -72,7 +76,7 @@ struct Setup
     LibraryFixture lib;
     FakeUi ui;
     MemoriesController ctl;
-    explicit Setup(const QList<MeetingNote> &notes) : lib(notes), ctl(*lib.container, ui) {}
+    explicit Setup(const QList<MeetingNote> &notes) : lib(notes), ctl(*lib.container, ui) { }
     QStringList tagsOf(const QString &id) { return lib.note(id)->tags(); }
 };
 
@@ -87,11 +91,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("blanks and one #") << "  #Work " << "Work";
-        QTest::newRow("two # keep one") << "##x" << "#x";
-        QTest::newRow("# alone") << "#" << "";
-        QTest::newRow("blanks only") << "   " << "";
-        QTest::newRow("no lower-casing, no trim after #") << "# Mixed Case" << " Mixed Case";
+        QTest::newRow("blanks and one #") << "  #Work "
+                                          << "Work";
+        QTest::newRow("two # keep one") << "##x"
+                                        << "#x";
+        QTest::newRow("# alone") << "#"
+                                 << "";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
+        QTest::newRow("no lower-casing, no trim after #") << "# Mixed Case"
+                                                          << " Mixed Case";
     }
     void normalizeTag()
     {
@@ -134,7 +143,9 @@ private Q_SLOTS:
         Setup s({note("a", {"old"})});
         s.ctl.enterSelection("a");
         s.ui.tagAnswer = QStringLiteral("new");
-        s.ui.whileAsking = [&] { runTask(s.lib.notes().updateNote("a", MeetingNote::Changes{.tags = QStringList{"old", "fromJob"}})); };
+        s.ui.whileAsking = [&] {
+            runTask(s.lib.notes().updateNote("a", MeetingNote::Changes{.tags = QStringList{"old", "fromJob"}}));
+        };
         runTask(s.ctl.batchTag());
         QCOMPARE(s.tagsOf("a"), (QStringList{"old", "fromJob", "new"}));
     }
@@ -203,7 +214,8 @@ private Q_SLOTS:
     {
         Setup s({note("a")});
         s.ctl.enterSelection("a");
-        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile = [](QList<MeetingNote>) -> QCoro::Task<void> {
+        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile
+            = [](QList<MeetingNote>) -> QCoro::Task<void> {
             throw std::runtime_error("disk full");
             co_return;
         };
@@ -215,8 +227,8 @@ private Q_SLOTS:
         QVERIFY(log.contains("[Memories] batch export failed: disk full"));
 
         QList<MeetingNote> shared;
-        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile =
-            [&](QList<MeetingNote> notes) -> QCoro::Task<void> {
+        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile
+            = [&](QList<MeetingNote> notes) -> QCoro::Task<void> {
             shared = notes;
             co_return;
         };
@@ -256,9 +268,8 @@ private Q_SLOTS:
         QCOMPARE(s.ctl.liveCount(), 1);
         QVERIFY(!s.ctl.generatingDemo());
 
-        s.lib.container->read(demoNoteMakerProvider).create = []() -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        };
+        s.lib.container->read(demoNoteMakerProvider).create
+            = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         runTask(s.ctl.generateDemo());
         QCOMPARE(s.ui.snacks.last(), QStringLiteral("Demo failed. Check your AI API key.: Failed to create note"));
     }

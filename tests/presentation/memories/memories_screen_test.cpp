@@ -1,36 +1,34 @@
-#include "presentation/memories/memories_screen.h"
-
 #include "config/auth_providers.h"
 #include "config/filtered_notes_notifier.h"
+#include "config/recording_notifier.h"
 #include "config/sync_providers.h"
+#include "config/transcription_mode_notifier.h"
 #include "core/utils/clock.h"
+#include "core/utils/deployment.h"
 #include "coro_test.h"
+#include "fake_audio_recorder.h"
 #include "library_fixture.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/capture_screen.h"
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/memories_controller.h"
+#include "presentation/memories/memories_screen.h"
 #include "presentation/memories/month_group_header.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_list_view.h"
 #include "presentation/memories/tag_bar.h"
 #include "presentation/memories/trash_screen.h"
-#include "presentation/shared/page_navigator.h"
-#include "core/utils/deployment.h"
-#include "config/recording_notifier.h"
-#include "config/transcription_mode_notifier.h"
-#include "fake_audio_recorder.h"
-#include "memory_secure_store.h"
-#include "presentation/capture/capture_screen.h"
 #include "presentation/shared/home_shell.h"
+#include "presentation/shared/page_navigator.h"
 #include "processing_harness.h"
 #include "services/audio_service.h"
-
-#include <QMainWindow>
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -129,9 +127,10 @@ private Q_SLOTS:
         MeetingNoteCard *cur = list->cardFor("cur");
         MeetingNoteCard *old = list->cardFor("old");
         const int oldBuilds = old->buildCount();
-        runTask(s.lib.notes().updateNote("cur", MeetingNote::Changes{.processing = true,
-                                                                     .processingStage = QStringLiteral("Transcribing"),
-                                                                     .processingProgress = 0.5}));
+        runTask(s.lib.notes().updateNote("cur",
+                                         MeetingNote::Changes{.processing = true,
+                                                              .processingStage = QStringLiteral("Transcribing"),
+                                                              .processingProgress = 0.5}));
         QCOMPARE(list->cardFor("cur"), cur);
         QCOMPARE(old->buildCount(), oldBuilds);
         QCOMPARE(cur->stageText(), QStringLiteral("Transcribing"));
@@ -151,7 +150,8 @@ private Q_SLOTS:
     {
         Screen s({at("a", minutesAgo(1))});
         QVERIFY(!s.screen->syncButton()->isVisibleTo(s.screen));
-        s.lib.container->read(authStateProvider).setState(CloudUser{.uid = QStringLiteral("u1"), .email = {}, .displayName = {}, .photoUrl = {}});
+        s.lib.container->read(authStateProvider)
+            .setState(CloudUser{.uid = QStringLiteral("u1"), .email = {}, .displayName = {}, .photoUrl = {}});
         QVERIFY(s.screen->syncButton()->isVisibleTo(s.screen));
         QCOMPARE(s.screen->syncButton()->text(), QStringLiteral("Sync"));
         s.lib.container->read(syncStateProvider).setState(SyncState::syncing);
@@ -188,8 +188,10 @@ private Q_SLOTS:
         auto audio = std::make_shared<AudioService>(std::make_unique<WavRecorder>());
         h.container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
         bool release = false;
-        h.services->onTrim = [](QString path) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(path, 12); };
-        h.services->onSlice = [](QString path, ChunkPlan, bool) -> QCoro::Task<QList<QString>> { co_return QList<QString>{path}; };
+        h.services->onTrim
+            = [](QString path) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(path, 12); };
+        h.services->onSlice
+            = [](QString path, ChunkPlan, bool) -> QCoro::Task<QList<QString>> { co_return QList<QString>{path}; };
         h.services->onConvert = [](QString path) -> QCoro::Task<QString> { co_return path; };
         h.services->onTranscribe = [&release](QString, QString, CancelToken) -> QCoro::Task<QString> {
             while (!release)

@@ -3,18 +3,18 @@
 #include "config/note_detail_actions.h"
 #include "config/processing_providers.h"
 #include "config/recording_language_notifier.h"
+#include "config/sync_providers.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/recording_language.h"
 #include "note_detail_fixture.h"
 #include "presentation/memories/note_detail_controller.h"
-
-#include "config/sync_providers.h"
 #include "services/ai_exceptions.h"
 #include "services/m4a_encoder.h"
 #include "services/wav_reader.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
 #include <cmath>
 
 using namespace norvel;
@@ -37,7 +37,8 @@ struct Setup
     bool cloudSignInRequired = false;
     std::function<void()> beforeCloudAnswer;
 
-    explicit Setup(MeetingNote note = MeetingNote({.transcript = QStringLiteral("old words"), .title = QStringLiteral("T")}))
+    explicit Setup(MeetingNote note
+                   = MeetingNote({.transcript = QStringLiteral("old words"), .title = QStringLiteral("T")}))
     {
         id = fx.addNote(std::move(note));
         controller = std::make_unique<NoteDetailController>(fx.container(), id, prompts);
@@ -113,7 +114,8 @@ private Q_SLOTS:
         s.withAudio(s.fx.recording());
         // The analysis hangs (under real time limits), so the second press finds it still running.
         s.runner().setTimeScaleForTesting(1000.0);
-        s.fx.harness.services->onReAnalyze = [](QString, int, QStringList, QString, CancelToken c) -> QCoro::Task<AiResult> {
+        s.fx.harness.services->onReAnalyze
+            = [](QString, int, QStringList, QString, CancelToken c) -> QCoro::Task<AiResult> {
             co_await hangUntilCancelled(c);
             co_return AiResult{};
         };
@@ -136,8 +138,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("fallback text") << "Transcription failed" << "Re-transcription failed: Transcription failed";
-        QTest::newRow("nothing heard") << "" << "No speech detected.";
+        QTest::newRow("fallback text") << "Transcription failed"
+                                       << "Re-transcription failed: Transcription failed";
+        QTest::newRow("nothing heard") << ""
+                                       << "No speech detected.";
     }
     void cloudFallbackTranscriptIsAFailure()
     {
@@ -260,7 +264,8 @@ private Q_SLOTS:
 
     void fullNoteTranslationQueuesAndWritesTheVersion()
     {
-        MeetingNote note({.transcript = QStringLiteral("hello"), .title = QStringLiteral("Greeting"),
+        MeetingNote note({.transcript = QStringLiteral("hello"),
+                          .title = QStringLiteral("Greeting"),
                           .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("fr"), QStringLiteral("bonjour")}}});
         Setup s(note);
         s.fx.signIn();
@@ -285,7 +290,8 @@ private Q_SLOTS:
         s.prompts.scope = TranslationScope::transcriptOnly;
         runTask(s.controller->doTranslate(QStringLiteral("Japanese")));
         runTask(s.controller->doTranslate(QStringLiteral("French")));
-        QCOMPARE(s.prompts.snacks, (QStringList{"Translating to Japanese…", "This note already has that work running"}));
+        QCOMPARE(s.prompts.snacks,
+                 (QStringList{"Translating to Japanese…", "This note already has that work running"}));
         s.runner().cancel(s.id);
     }
 
@@ -382,10 +388,12 @@ private Q_SLOTS:
 
     void tagsAndLanguagesAreRemovedFromTheNoteItself()
     {
-        MeetingNote note({.transcript = QStringLiteral("t"), .tags = {"a", "b", "A"},
-                          .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("en"), QStringLiteral("t")},
-                                                                   {QStringLiteral("ja"), QStringLiteral("テ")}},
-                          .variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("ja"), NoteVariant{.transcript = "テ"}}}});
+        MeetingNote note(
+            {.transcript = QStringLiteral("t"),
+             .tags = {"a", "b", "A"},
+             .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("en"), QStringLiteral("t")},
+                                                      {QStringLiteral("ja"), QStringLiteral("テ")}},
+             .variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("ja"), NoteVariant{.transcript = "テ"}}}});
         Setup s(note);
         runTask(s.controller->removeTag(QStringLiteral("a")));
         QCOMPARE(s.stored().tags(), (QStringList{"b", "A"}));
@@ -398,10 +406,13 @@ private Q_SLOTS:
 
     void shownFieldsFollowTheSelectedVersion()
     {
-        MeetingNote note({.transcript = QStringLiteral("t"), .title = QStringLiteral("Own"), .tags = {"own"},
-                          .variantsByLang = OrderedMap<NoteVariant>{
-                              {QStringLiteral("fr"), NoteVariant{.transcript = "t", .title = QStringLiteral("Propre"),
-                                                                 .structuredTranslated = false}}}});
+        MeetingNote note(
+            {.transcript = QStringLiteral("t"),
+             .title = QStringLiteral("Own"),
+             .tags = {"own"},
+             .variantsByLang = OrderedMap<NoteVariant>{
+                 {QStringLiteral("fr"),
+                  NoteVariant{.transcript = "t", .title = QStringLiteral("Propre"), .structuredTranslated = false}}}});
         auto own = ShownNoteFields::of(note, std::nullopt);
         QCOMPARE(*own.title, QStringLiteral("Own"));
         QVERIFY(!own.untranslatedVariant);

@@ -105,7 +105,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("more");
-        QTest::newRow("300 chars on 6 lines") << (QString(49, 'a') + QString("\n")).repeated(5) + QString(50, 'a') << false;
+        QTest::newRow("300 chars on 6 lines")
+            << (QString(49, 'a') + QString("\n")).repeated(5) + QString(50, 'a') << false;
         QTest::newRow("301 chars") << QString(301, 'a') << true;
         QTest::newRow("7 lines") << QStringLiteral("a\nb\nc\nd\ne\nf\ng") << true;
         QTest::newRow("6 lines") << QStringLiteral("a\nb\nc\nd\ne\nf") << false;
@@ -156,8 +157,8 @@ private Q_SLOTS:
 
     void editorUndoRedoClearCancelSave()
     {
-        Screen s(MeetingNote({.transcript = QStringLiteral("first words"), .title = QStringLiteral("T"),
-                              .tags = {"x"}}));
+        Screen s(
+            MeetingNote({.transcript = QStringLiteral("first words"), .title = QStringLiteral("T"), .tags = {"x"}}));
         const QByteArray fileBefore = s.noteFile();
 
         // Type, Undo to the opening text, Redo again.
@@ -220,11 +221,14 @@ private Q_SLOTS:
 
     void languageTabsAndVersions()
     {
-        MeetingNote note({.transcript = QStringLiteral("own"), .title = QStringLiteral("Own"), .tags = {"t"},
-                          .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("en"), QStringLiteral("own")},
-                                                                   {QStringLiteral("fr"), QStringLiteral("propre")}},
-                          .variantsByLang = OrderedMap<NoteVariant>{
-                              {QStringLiteral("fr"), NoteVariant{.transcript = "propre", .title = QStringLiteral("Propre")}}}});
+        MeetingNote note(
+            {.transcript = QStringLiteral("own"),
+             .title = QStringLiteral("Own"),
+             .tags = {"t"},
+             .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("en"), QStringLiteral("own")},
+                                                      {QStringLiteral("fr"), QStringLiteral("propre")}},
+             .variantsByLang = OrderedMap<NoteVariant>{
+                 {QStringLiteral("fr"), NoteVariant{.transcript = "propre", .title = QStringLiteral("Propre")}}}});
         Screen s(note);
         auto *tabs = s.screen->languageTabs();
         QVERIFY(tabs->isVisible());

@@ -28,9 +28,9 @@ QStringList titles(const QList<ExportOptionRow *> &rows)
     return out;
 }
 
-const QStringList kNineRows = {"Export as PDF",   "Export as DOCX",    "Copy transcript",    "Copy summary",
-                               "Share summary",   "Share full note",   "Share as text file", "Export as Markdown",
-                               "Email summary"};
+const QStringList kNineRows
+    = {"Export as PDF",   "Export as DOCX",     "Copy transcript",    "Copy summary", "Share summary",
+       "Share full note", "Share as text file", "Export as Markdown", "Email summary"};
 
 bool sheetOpen(QWidget *window)
 {
@@ -82,7 +82,8 @@ private slots:
         m_c = std::make_unique<ProviderContainer>();
         m_c->overrideWith(shareSinkProvider, [this](ProviderContainer &) { return m_sink; });
         m_c->overrideWith(clipboardProvider, [this](ProviderContainer &) { return m_clipboard; });
-        m_c->overrideWith(urlLauncherProvider, [](ProviderContainer &) { return std::make_shared<RecordingUrlLauncher>(); });
+        m_c->overrideWith(urlLauncherProvider,
+                          [](ProviderContainer &) { return std::make_shared<RecordingUrlLauncher>(); });
         m_c->overrideWith(shareServiceProvider, [this](ProviderContainer &c) {
             ShareService::Options options;
             options.exportFolder = [this] { return m_dir.path() + QStringLiteral("/exports"); };
@@ -194,8 +195,9 @@ private slots:
         NoteVariant autoOnly;
         autoOnly.transcript = QStringLiteral("transcript only");
         autoOnly.points = budgetNote().points();
-        const MeetingNote note = budgetNote().copyWith(
-            {.summary = QStringLiteral("Own summary"), .variantsByLang = OrderedMap<NoteVariant>{{"ja", ja}, {"auto", autoOnly}}});
+        const MeetingNote note
+            = budgetNote().copyWith({.summary = QStringLiteral("Own summary"),
+                                     .variantsByLang = OrderedMap<NoteVariant>{{"ja", ja}, {"auto", autoOnly}}});
 
         startFlow(note);
         QTRY_VERIFY(m_window->findChild<ExportLanguageSheet *>());

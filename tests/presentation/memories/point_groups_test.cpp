@@ -49,7 +49,7 @@ private Q_SLOTS:
     void unknownTypesCountAsOtherInDisplayOrder()
     {
         QList<MeetingPoint> all = points(QStringLiteral("risk"), 1) + points(QStringLiteral("followup"), 1)
-                                  + points(QStringLiteral("decision"), 2) + points(QStringLiteral("other"), 1);
+            + points(QStringLiteral("decision"), 2) + points(QStringLiteral("other"), 1);
         const auto groups = PointGroups::build(all, 2, 2);
         QStringList types;
         for (const auto &g : groups)

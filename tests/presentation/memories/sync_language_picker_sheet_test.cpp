@@ -1,9 +1,7 @@
-#include "presentation/memories/sync_language_picker_sheet.h"
-
 #include "config/sync_languages_notifier.h"
 #include "core/l10n/app_tr.h"
-
 #include "coro_test.h"
+#include "presentation/memories/sync_language_picker_sheet.h"
 #include "sheet_fixture.h"
 
 #include <QLabel>
@@ -37,9 +35,10 @@ private Q_SLOTS:
     void chooseAndSync()
     {
         std::optional<std::optional<QStringList>> answer;
-        auto showing = storeWhenDone(SyncLanguagePickerSheet::show(m_window.get(), *m_c,
-                                                                   {withVersions("a", {"ja", "xx"}), withVersions("b", {"fr"})}),
-                                     &answer);
+        auto showing
+            = storeWhenDone(SyncLanguagePickerSheet::show(m_window.get(), *m_c,
+                                                          {withVersions("a", {"ja", "xx"}), withVersions("b", {"fr"})}),
+                            &answer);
         QTRY_VERIFY(openSheet());
         auto *sheet = openSheet()->findChild<SyncLanguagePickerSheet *>();
         QVERIFY(sheet);

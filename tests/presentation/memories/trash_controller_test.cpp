@@ -1,7 +1,6 @@
-#include "presentation/memories/trash_controller.h"
-
 #include "coro_test.h"
 #include "library_fixture.h"
+#include "presentation/memories/trash_controller.h"
 #include "presentation/memories/trash_ui.h"
 
 #include <QCoro/QCoroTimer>
@@ -29,8 +28,12 @@ struct FakeTrashUi : TrashUi
 MeetingNote trashed(const QString &id, int minutes, std::optional<QString> audio = std::nullopt,
                     std::optional<QString> title = QStringLiteral("T"))
 {
-    return MeetingNote({.id = id, .transcript = QStringLiteral("t"), .title = title, .localAudioPath = audio,
-                        .updatedDate = DateTime::local(2025, 1, 2, 3, 4, 5), .deletedAt = minutesAgo(minutes)});
+    return MeetingNote({.id = id,
+                        .transcript = QStringLiteral("t"),
+                        .title = title,
+                        .localAudioPath = audio,
+                        .updatedDate = DateTime::local(2025, 1, 2, 3, 4, 5),
+                        .deletedAt = minutesAgo(minutes)});
 }
 
 QStringList ids(const QList<MeetingNote> &notes)
@@ -74,8 +77,9 @@ private Q_SLOTS:
         TrashController ctl(*lib.container, ui);
         runTask(ctl.deletePermanently(ctl.trashed().first()));
         runTask(ctl.emptyTrash());
-        QCOMPARE(ui.asked, (QStringList{"Delete permanently | Untitled Meeting",
-                                        "Empty trash | Permanently delete all trashed notes?"}));
+        QCOMPARE(ui.asked,
+                 (QStringList{"Delete permanently | Untitled Meeting",
+                              "Empty trash | Permanently delete all trashed notes?"}));
         QVERIFY(ui.snacks.isEmpty());
         QVERIFY(lib.note("a"));
         QVERIFY(QFile::exists(audio));
@@ -115,9 +119,8 @@ private Q_SLOTS:
             return QList<MeetingNote>{trashed("a", 5, a), trashed("r", 4, r)};
         });
         // Cloud deletions take a while, as they do over the network.
-        lib.container->read(cloudNoteDeleterProvider).deleteNote = [](QString) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(40));
-        };
+        lib.container->read(cloudNoteDeleterProvider).deleteNote
+            = [](QString) -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(40)); };
         FakeTrashUi ui;
         TrashController ctl(*lib.container, ui);
         bool done = false;

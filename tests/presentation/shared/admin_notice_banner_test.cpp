@@ -1,14 +1,12 @@
-#include "presentation/shared/admin_notice_banner.h"
-
+#include "notice_ui_fixture.h"
 #include "presentation/shared/acknowledge_chip.h"
+#include "presentation/shared/admin_notice_banner.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/notice_detail_sheet.h"
 #include "presentation/shared/notice_dots_row.h"
 #include "presentation/shared/notice_link_button.h"
 #include "presentation/shared/notice_page.h"
 #include "presentation/shared/themed_dialog.h"
-
-#include "notice_ui_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -175,8 +173,9 @@ private Q_SLOTS:
         const auto drag = [&](int dy) {
             const QPoint from(panel->width() / 2, sheet->geometry().top() + 10);
             QTest::mousePress(panel, Qt::LeftButton, {}, from);
-            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)), panel->mapToGlobal(QPointF(from + QPoint(0, dy))),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)),
+                             panel->mapToGlobal(QPointF(from + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(panel, &move);
             QTest::mouseRelease(panel, Qt::LeftButton, {}, from + QPoint(0, dy));
         };

@@ -1,10 +1,9 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "core/utils/preference_keys.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/cloud_ai_consent_sheet.h"
-
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/cloud_ai_consent_sheet.h"
 #include "sheet_fixture.h"
 
 #include <QPointer>
@@ -20,8 +19,6 @@ class CloudAiConsentSheetTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
-
-
     // Creates the consent notifier and lets it read the store.
     void loadConsent(const std::optional<QString> &stored)
     {
@@ -32,15 +29,9 @@ class CloudAiConsentSheetTest : public QObject, public SheetFixture
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(setUpSheetWindow());
-    }
+    void init() { QVERIFY(setUpSheetWindow()); }
 
-    void cleanup()
-    {
-        tearDownSheetWindow();
-    }
+    void cleanup() { tearDownSheetWindow(); }
 
     void storedDecisionShowsNothing_data()
     {
@@ -91,7 +82,7 @@ private slots:
         bool storedFirst = false;
         connect(openSheet(), &BottomSheet::closed, this, [&] {
             storedFirst = m_store->store->entries.value(PrefKeys::cloudAiConsent)
-                          == (accepted ? QStringLiteral("true") : QStringLiteral("false"));
+                == (accepted ? QStringLiteral("true") : QStringLiteral("false"));
         });
         content->findChild<QPushButton *>(button)->click();
         QTRY_VERIFY(answer.has_value());

@@ -1,11 +1,10 @@
 #include "config/auth_providers.h"
 #include "core/l10n/app_tr.h"
 #include "coro_test.h"
+#include "memory_secure_store.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/snack_bar.h"
-
-#include "memory_secure_store.h"
 #include "sheet_fixture.h"
 
 #include <QCoro/QCoroSignal>
@@ -78,7 +77,7 @@ class CloudAiSignInSheetTest : public QObject, public SheetFixture
     bool buttonsEnabled(CloudAiSignInSheet *s) const
     {
         return s->appleButton()->isEnabled() && s->googleButton()->isEnabled()
-               && (!s->fallbackButton() || s->fallbackButton()->isEnabled());
+            && (!s->fallbackButton() || s->fallbackButton()->isEnabled());
     }
 
 private slots:
@@ -129,19 +128,23 @@ private slots:
         QTest::addColumn<QString>("snack"); // empty: none; the sheet closes only on a credential
         const QString unavailable = AppTr::t(QStringLiteral("appleSignInUnavailable"));
         const QString failed = AppTr::t(QStringLiteral("signInFailed"));
-        QTest::newRow("apple signed in") << true << int(ScriptedAuth::Result::credential) << "" << "";
-        QTest::newRow("google signed in") << false << int(ScriptedAuth::Result::credential) << "" << "";
-        QTest::newRow("apple cancelled") << true << int(ScriptedAuth::Result::cancelled) << "" << "";
-        QTest::newRow("google cancelled") << false << int(ScriptedAuth::Result::cancelled) << "" << "";
+        QTest::newRow("apple signed in") << true << int(ScriptedAuth::Result::credential) << ""
+                                         << "";
+        QTest::newRow("google signed in") << false << int(ScriptedAuth::Result::credential) << ""
+                                          << "";
+        QTest::newRow("apple cancelled") << true << int(ScriptedAuth::Result::cancelled) << ""
+                                         << "";
+        QTest::newRow("google cancelled") << false << int(ScriptedAuth::Result::cancelled) << ""
+                                          << "";
         QTest::newRow("apple error 1000") << true << int(ScriptedAuth::Result::error)
                                           << "The operation couldn't be completed. (error 1000.)" << unavailable;
-        QTest::newRow("apple unknown code") << true << int(ScriptedAuth::Result::error)
-                                            << "SignInWithAppleAuthorizationError(AuthorizationErrorCode.unknown)"
-                                            << unavailable;
-        QTest::newRow("apple other error") << true << int(ScriptedAuth::Result::error) << "network down"
-                                           << failed + ": network down";
-        QTest::newRow("google error 1000 is generic") << false << int(ScriptedAuth::Result::error) << "error 1000"
-                                                      << failed + ": error 1000";
+        QTest::newRow("apple unknown code")
+            << true << int(ScriptedAuth::Result::error)
+            << "SignInWithAppleAuthorizationError(AuthorizationErrorCode.unknown)" << unavailable;
+        QTest::newRow("apple other error")
+            << true << int(ScriptedAuth::Result::error) << "network down" << failed + ": network down";
+        QTest::newRow("google error 1000 is generic")
+            << false << int(ScriptedAuth::Result::error) << "error 1000" << failed + ": error 1000";
     }
 
     void signIn()

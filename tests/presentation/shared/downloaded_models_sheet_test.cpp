@@ -1,13 +1,12 @@
 #include "config/whisper_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/app_paths.h"
+#include "coro_test.h"
+#include "memory_secure_store.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/downloaded_models_sheet.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
-
-#include "coro_test.h"
-#include "memory_secure_store.h"
 #include "sheet_fixture.h"
 
 #include <QLabel>

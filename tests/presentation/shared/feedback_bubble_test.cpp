@@ -1,3 +1,4 @@
+#include "cloud_account_fixture.h"
 #include "config/feedback_providers.h"
 #include "config/share_providers.h"
 #include "core/theme/platform_appearance.h"
@@ -5,17 +6,15 @@
 #include "core/utils/date_time.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
+#include "library_fixture.h"
 #include "presentation/shared/export_option_row.h"
 #include "presentation/shared/feedback_bubble.h"
 #include "presentation/shared/feedback_sheet.h"
 #include "presentation/shared/quick_actions_sheet.h"
+#include "recording_url_launcher.h"
 #include "services/app_version_service.h"
 #include "services/cloud_auth.h"
 #include "services/feedback_service.h"
-
-#include "cloud_account_fixture.h"
-#include "library_fixture.h"
-#include "recording_url_launcher.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -61,7 +60,8 @@ class FeedbackBubbleTest : public QObject
     {
         QList<MeetingNote> list;
         for (int i = 0; i < notes; ++i)
-            list.append(MeetingNote({.id = QStringLiteral("n%1").arg(i), .transcript = QStringLiteral("t"),
+            list.append(MeetingNote({.id = QStringLiteral("n%1").arg(i),
+                                     .transcript = QStringLiteral("t"),
                                      .createdDate = DateTime::local(2026, 6, 1)}));
         m_lib = std::make_unique<LibraryFixture>(list);
         m_launcher = std::make_shared<RecordingUrlLauncher>();
@@ -102,10 +102,11 @@ private slots:
         m_store = std::make_unique<MemorySecureStoreGuard>();
         Clock::setOverride([] { return kNowUs; });
         m_account = std::make_unique<CloudAccountFixture>();
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, QStringLiteral("test-id-token.u1"),
-                                         {}, std::numeric_limits<qint64>::max());
-        AppVersionService::instance().setPackageInfoReaderForTesting(
-            [] { return AppVersionService::PackageInfo{QStringLiteral("2.0.0"), QStringLiteral("7")}; });
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
+                                         QStringLiteral("test-id-token.u1"), {}, std::numeric_limits<qint64>::max());
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("2.0.0"), QStringLiteral("7")};
+        });
         m_account->cloud.putPlain(QStringLiteral("config/feedback_cadence"), {{"mode", "test"}});
     }
     void cleanup()
@@ -269,7 +270,9 @@ private slots:
         QCOMPARE(doc.value("version").toString(), QString("2.0.0+7"));
         QCOMPARE(doc.value("platform").toString(), QString("other"));
         QVERIFY(m_account->cloud.documents.value("feedback_responses/" + ids.first())
-                    .fields.value("submitted_at").toObject().contains("timestampValue"));
+                    .fields.value("submitted_at")
+                    .toObject()
+                    .contains("timestampValue"));
         QCOMPARE(entries().value(PrefKeys::feedbackSubmitCount), QString("1"));
 
         QTRY_COMPARE(b->mode(), FeedbackBubble::Mode::quickActions);
@@ -313,8 +316,9 @@ private slots:
         QStringList titles;
         for (ExportOptionRow *row : sheetContent<QuickActionsSheet>()->rows())
             titles << row->title();
-        QCOMPARE(titles, (QStringList{"Language", "Toggle theme", "Auto-stop time", "Notifications", "Send feedback",
-                                      "Help & FAQ"}));
+        QCOMPARE(titles,
+                 (QStringList{"Language", "Toggle theme", "Auto-stop time", "Notifications", "Send feedback",
+                              "Help & FAQ"}));
 
         // Help & FAQ: the sheet closes, then the site opens in the browser.
         sheetContent<QuickActionsSheet>()->rows().at(5)->click();

@@ -1,21 +1,21 @@
-#include "core/utils/deployment.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/deployment.h"
 #include "core/utils/formatters.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
-#include "queued_recording_jobs.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/capture/waveform_visualizer.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/snack_bar.h"
+#include "queued_recording_jobs.h"
 #include "services/recording_job.h"
 
 #include <QFile>
@@ -35,10 +35,10 @@ using namespace norvel::test;
 
 namespace {
 
-const char *const kSpeech =
-    "Good morning everyone. Today we review the budget for the spring launch, then the hiring plan for the "
-    "support team. Ana will send the notes on Friday, and Ben will book the room for the design review next "
-    "week. Please bring your questions about the new office and the travel policy to the meeting.";
+const char *const kSpeech
+    = "Good morning everyone. Today we review the budget for the spring launch, then the hiring plan for the "
+      "support team. Ana will send the notes on Friday, and Ben will book the room for the design review next "
+      "week. Please bring your questions about the new office and the travel policy to the meeting.";
 
 // The home shell as the program shows it, with a queue whose jobs only say that they came.
 struct Program
@@ -86,7 +86,10 @@ class HomeShellMicTest : public QObject
     QTemporaryDir m_dir;
     QString m_speech;
 
-    void playSpeech(QProcess &play) { play.start(QStringLiteral("paplay"), {QStringLiteral("--device=norvel_speaker"), m_speech}); }
+    void playSpeech(QProcess &play)
+    {
+        play.start(QStringLiteral("paplay"), {QStringLiteral("--device=norvel_speaker"), m_speech});
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -97,7 +100,9 @@ private Q_SLOTS:
         qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
         Deployment::reload();
         m_speech = m_dir.filePath(QStringLiteral("speech.wav"));
-        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), m_speech, QString::fromUtf8(kSpeech)}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"),
+                                   {QStringLiteral("-w"), m_speech, QString::fromUtf8(kSpeech)}),
+                 0);
     }
 
     // Each case in its own folders, with the tour done and the on-device mode stored.
@@ -155,8 +160,9 @@ private Q_SLOTS:
         for (const Seen &s : std::as_const(seen)) {
             QCOMPARE(s.timer, formatBufferDuration(s.seconds));
             QCOMPARE(s.ready, s.seconds >= 10);
-            QCOMPARE(s.button, s.seconds >= 10 ? QStringLiteral("End Session & Save")
-                                               : QStringLiteral("%1s until ready").arg(10 - s.seconds));
+            QCOMPARE(s.button,
+                     s.seconds >= 10 ? QStringLiteral("End Session & Save")
+                                     : QStringLiteral("%1s until ready").arg(10 - s.seconds));
         }
         // The speech moved the bars: many different windows, loud ones among them.
         QSet<QString> distinct;

@@ -1,35 +1,35 @@
 #include "config/connectivity_notifier.h"
-#include "core/utils/deployment.h"
 #include "config/force_update_provider.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
-#include "services/recording_job.h"
-#include "presentation/shared/force_update_dialog.h"
-#include "services/app_version_service.h"
-#include <QLabel>
 #include "config/recording_notifier.h"
-#include "core/utils/app_paths.h"
-#include "log_capture.h"
-#include "presentation/shared/snack_bar.h"
 #include "config/requested_tab_notifier.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
+#include "log_capture.h"
 #include "memory_secure_store.h"
-#include "queued_recording_jobs.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/shared/bottom_nav.h"
+#include "presentation/shared/force_update_dialog.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/nav_item.h"
 #include "presentation/shared/offline_strip.h"
+#include "presentation/shared/snack_bar.h"
 #include "presentation/shared/tour_overlay.h"
+#include "queued_recording_jobs.h"
+#include "services/app_version_service.h"
+#include "services/recording_job.h"
 #include "services/tutorial_keys.h"
 #include "services/tutorial_service.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QLabel>
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvel;
@@ -272,7 +272,8 @@ private Q_SLOTS:
         QVERIFY(n.title()->startsWith(QStringLiteral("Recovered recording ")));
         QCOMPARE(n.localAudioPath(), std::optional<QString>(path));
         QVERIFY(n.processing());
-        QVERIFY(log.contains(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + path + QStringLiteral(" (20s)")));
+        QVERIFY(log.contains(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + path
+                             + QStringLiteral(" (20s)")));
         QTRY_COMPARE(SnackBar::current(s.shell) ? SnackBar::current(s.shell)->text() : QString(),
                      QStringLiteral("Interrupted recording recovered and processing"));
         QVERIFY(!guard.store->entries.contains(PrefKeys::crashRecoveryAudio));

@@ -2,11 +2,10 @@
 #include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
+#include "memory_secure_store.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/local_llm_picker.h"
-
-#include "memory_secure_store.h"
 #include "sheet_fixture.h"
 
 #include <QCoro/QCoroTimer>
@@ -37,7 +36,6 @@ class LocalLLMPickerTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
-
 private slots:
     void init()
     {
@@ -45,10 +43,7 @@ private slots:
         QVERIFY(setUpSheetWindow());
     }
 
-    void cleanup()
-    {
-        tearDownSheetWindow();
-    }
+    void cleanup() { tearDownSheetWindow(); }
 
     // This host has no on-device engine: the on-device row is disabled without a reason line.
     void hostWithoutOnDeviceModel()
@@ -93,12 +88,13 @@ private slots:
     void waitingProbeLeavesNoCapabilities()
     {
         const QString channel = QString::fromLatin1(channels::localLlm);
-        PlatformChannels::instance().registerHandler(channel, [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-            QTimer timer;
-            timer.start(200);
-            co_await timer;
-            co_return QVariantMap{{"geminiNano", true}};
-        });
+        PlatformChannels::instance().registerHandler(channel,
+                                                     [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
+                                                         QTimer timer;
+                                                         timer.start(200);
+                                                         co_await timer;
+                                                         co_return QVariantMap{{"geminiNano", true}};
+                                                     });
         LocalLLMPicker picker(*m_c);
         QVERIFY(!m_c->read(localLLMCapabilitiesProvider).state());
         QCOMPARE(view(&picker).at(1), (RowView{false, false, {}}));

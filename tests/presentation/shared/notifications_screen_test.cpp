@@ -1,12 +1,10 @@
-#include "presentation/shared/notifications_screen.h"
-
 #include "core/utils/clock.h"
+#include "notice_ui_fixture.h"
 #include "presentation/capture/notifications_shortcut_slide.h"
 #include "presentation/shared/notice_card.h"
 #include "presentation/shared/notice_link_button.h"
+#include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/page_navigator.h"
-
-#include "notice_ui_fixture.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -136,7 +134,8 @@ private Q_SLOTS:
         n.insert("titleByLang", QVariantMap{{"en", "Translated title"}});
         NoticeFixtures::put(cloud(), "n", n);
         auto *card = new NotificationsShortcutSlide(*m_c, false, m_base);
-        QCOMPARE(card->bodyText(), QStringLiteral("No notifications yet. We'll show updates from the Norvelo team here."));
+        QCOMPARE(card->bodyText(),
+                 QStringLiteral("No notifications yet. We'll show updates from the Norvelo team here."));
         QCOMPARE(card->linkText(), QStringLiteral("View notes"));
         QVERIFY(historyLoaded());
         QCOMPARE(card->latestTitle(), std::optional<QString>(QStringLiteral("Stored title")));

@@ -34,8 +34,9 @@ struct Screen
         const QPoint from(page->width() / 2, 60);
         QTest::mousePress(page, Qt::LeftButton, {}, from);
         for (int i = 1; i <= 10; ++i) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx * i / 10, 0)), page->mapToGlobal(QPointF(from + QPoint(dx * i / 10, 0))),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx * i / 10, 0)),
+                             page->mapToGlobal(QPointF(from + QPoint(dx * i / 10, 0))), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(page, &move);
         }
         QTest::mouseRelease(page, Qt::LeftButton, {}, from + QPoint(dx, 0));

@@ -6,7 +6,6 @@
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
-#include "sheet_fixture.h"
 #include "presentation/shared/auto_stop_picker_sheet.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/language_picker_sheet.h"
@@ -15,6 +14,7 @@
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/sheet_shell.h"
 #include "presentation/shared/theme_picker_sheet.h"
+#include "sheet_fixture.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -43,17 +43,9 @@ class QuickPickersTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
-
-
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(setUpSheetWindow(844));
-    }
-    void cleanup()
-    {
-        tearDownSheetWindow();
-    }
+    void init() { QVERIFY(setUpSheetWindow(844)); }
+    void cleanup() { tearDownSheetWindow(); }
 
     void themeSheetMarksCurrentStoresChoiceAndCloses()
     {
@@ -158,9 +150,9 @@ private Q_SLOTS:
             QTest::qWait(50);
             QStringList cut;
             for (auto *label : sheet->findChildren<QLabel *>()) {
-                if (label->text() == sheet->title() &&
-                    (label->height() < label->heightForWidth(label->width()) ||
-                     label->width() < label->minimumSizeHint().width()))
+                if (label->text() == sheet->title()
+                    && (label->height() < label->heightForWidth(label->width())
+                        || label->width() < label->minimumSizeHint().width()))
                     cut << label->text();
             }
             for (auto *row : sheet->findChildren<PickerOptionRow *>()) {

@@ -57,7 +57,7 @@ private Q_SLOTS:
         struct Hint : QWidget
         {
             int h;
-            explicit Hint(int hh) : h(hh) {}
+            explicit Hint(int hh) : h(hh) { }
             QSize sizeHint() const override { return {100, h}; }
         };
         auto *c = new Hint(contentHeight);
@@ -151,7 +151,8 @@ private Q_SLOTS:
 
     void snackBarShowsPrefixedErrorThenGoes()
     {
-        auto *bar = SnackBar::showError(m_window.get(), QStringLiteral("exportFailed"), QStringLiteral("disk full"), 60);
+        auto *bar
+            = SnackBar::showError(m_window.get(), QStringLiteral("exportFailed"), QStringLiteral("disk full"), 60);
         QCOMPARE(bar->text(), QStringLiteral("Export failed: disk full"));
         QCOMPARE(SnackBar::current(m_window.get()), bar);
         QVERIFY(bar->geometry().bottom() < m_window->height());
@@ -181,8 +182,8 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(int, expected);
         std::optional<std::optional<bool>> result;
-        auto task = storeWhenDone(showConfirmDialog(m_window.get(), {"Delete notes?", "Gone for good.", "Cancel", "Delete", true}),
-                                  &result);
+        auto task = storeWhenDone(
+            showConfirmDialog(m_window.get(), {"Delete notes?", "Gone for good.", "Cancel", "Delete", true}), &result);
         auto *dialog = m_window->findChild<ThemedDialog *>();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());

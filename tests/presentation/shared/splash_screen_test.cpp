@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QtTest>
+
 #include <chrono>
 
 using namespace norvel;

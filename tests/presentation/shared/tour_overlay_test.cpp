@@ -71,7 +71,8 @@ private Q_SLOTS:
         QSignalSpy micClicks(w.mic, &QPushButton::clicked);
         QSignalSpy modeClicks(w.mode, &QPushButton::clicked);
         bool finished = false;
-        TutorialService::instance().showMainTour(&w.window, [&] { finished = true; }, identity);
+        TutorialService::instance().showMainTour(
+            &w.window, [&] { finished = true; }, identity);
         TourOverlay *overlay = TourOverlay::current(&w.window);
         QVERIFY(overlay);
         QCOMPARE(overlay->stepCount(), 3);
@@ -108,7 +109,8 @@ private Q_SLOTS:
         MemorySecureStoreGuard guard;
         Window w;
         bool finished = false;
-        TutorialService::instance().showMainTour(&w.window, [&] { finished = true; }, identity);
+        TutorialService::instance().showMainTour(
+            &w.window, [&] { finished = true; }, identity);
         TourOverlay *overlay = TourOverlay::current(&w.window);
         QVERIFY(overlay);
         QCOMPARE(overlay->skipButton()->text(), QStringLiteral("skip"));

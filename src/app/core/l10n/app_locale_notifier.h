@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/stored_setting_notifier.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/stored_setting_notifier.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -24,9 +24,8 @@ public:
     [[nodiscard]] QCoro::Task<void> set(QString code);
 };
 
-inline const Provider<AppLocaleNotifier> appLocaleProvider{"appLocaleProvider", [](ProviderContainer &) {
-                                                               return std::make_shared<AppLocaleNotifier>(
-                                                                   QLocale::system().name());
-                                                           }};
+inline const Provider<AppLocaleNotifier> appLocaleProvider{
+    "appLocaleProvider",
+    [](ProviderContainer &) { return std::make_shared<AppLocaleNotifier>(QLocale::system().name()); }};
 
 } // namespace norvel

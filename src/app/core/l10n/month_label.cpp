@@ -1,6 +1,7 @@
 #include "core/l10n/month_label.h"
 
 #include <QHash>
+
 #include <memory>
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>

@@ -21,10 +21,15 @@ QColor lerpColor(const QColor &a, const QColor &b, double t)
 } // namespace
 
 EchoColors::EchoColors(QRgb bg, QRgb sf, QRgb bd, QRgb nav, QRgb tp, QRgb ts, QRgb tt, QRgb tm)
-    : background(QColor::fromRgba(bg)), surface(QColor::fromRgba(sf)), border(QColor::fromRgba(bd)),
-      navBar(QColor::fromRgba(nav)), textPrimary(QColor::fromRgba(tp)), textSecondary(QColor::fromRgba(ts)),
-      textTertiary(QColor::fromRgba(tt)), textMuted(QColor::fromRgba(tm))
-{}
+    : background(QColor::fromRgba(bg)),
+      surface(QColor::fromRgba(sf)),
+      border(QColor::fromRgba(bd)),
+      navBar(QColor::fromRgba(nav)),
+      textPrimary(QColor::fromRgba(tp)),
+      textSecondary(QColor::fromRgba(ts)),
+      textTertiary(QColor::fromRgba(tt)),
+      textMuted(QColor::fromRgba(tm))
+{ }
 
 const EchoColors &EchoColors::light()
 {

@@ -98,7 +98,8 @@ bool PlatformAppearance::reduceMotion() const
 void PlatformAppearance::queryPortal()
 {
     auto bus = QDBusConnection::sessionBus();
-    const std::pair<QString, QString> settings[] = {{kAppearanceNs, kColorSchemeKey}, {kGnomeInterfaceNs, kAnimationsKey}};
+    const std::pair<QString, QString> settings[]
+        = {{kAppearanceNs, kColorSchemeKey}, {kGnomeInterfaceNs, kAnimationsKey}};
     for (const auto &setting : settings) {
         const QString &ns = setting.first;
         const QString &key = setting.second;

@@ -2,6 +2,7 @@
 
 #include <QDBusVariant>
 #include <QObject>
+
 #include <optional>
 
 namespace norvel {

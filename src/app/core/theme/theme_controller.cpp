@@ -41,7 +41,8 @@ void ThemeController::setMode(ThemeMode mode)
 void ThemeController::recompute()
 {
     const Brightness b = brightnessFor(m_mode, PlatformAppearance::instance().prefersDark());
-    if (b == m_current.brightness && m_current.colors == (b == Brightness::dark ? EchoColors::dark() : EchoColors::light()))
+    if (b == m_current.brightness
+        && m_current.colors == (b == Brightness::dark ? EchoColors::dark() : EchoColors::light()))
         return;
     m_current = b == Brightness::dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
     Q_EMIT themeChanged();

@@ -33,7 +33,8 @@ std::optional<TierPalette> tierPalette(const std::optional<QString> &tier, bool 
     if (*tier == QLatin1String("device"))
         return tinted("tierDevice", 0xFF06B6D4, 0.4, "chip");
     if (*tier == QLatin1String("lite"))
-        return neutral("tierLite", dark, 0xFF27272A, 0xFFF4F4F5, 0xFFA1A1AA, 0xFF52525B, 0xFF3F3F46, 0xFFE4E4E7, "sparkle");
+        return neutral("tierLite", dark, 0xFF27272A, 0xFFF4F4F5, 0xFFA1A1AA, 0xFF52525B, 0xFF3F3F46, 0xFFE4E4E7,
+                       "sparkle");
     if (*tier == QLatin1String("standard"))
         return tinted("tierStandard", 0xFFFF6B35, 0.4, "sparkle");
     if (*tier == QLatin1String("ultra"))

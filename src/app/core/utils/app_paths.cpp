@@ -35,8 +35,8 @@ QString AppPaths::documentsDir()
     // Recordings get a folder of their own instead of littering the user's Documents, and only the
     // owner may list or read it.
     const QString path = root.isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Norvel"
-                             : root + "/documents";
+        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Norvel"
+        : root + "/documents";
     ensurePrivateDir(path);
     return path;
 }

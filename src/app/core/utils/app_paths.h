@@ -9,9 +9,9 @@ class AppPaths
 {
 public:
     static QString appSupportDir(); // notes, logs (norvel_data lives here)
-    static QString documentsDir();  // recordings (0700)
-    static QString tempDir();       // private 0700 folder for chunks and trimmed files
-    static QString libraryDir();    // downloaded speech model
+    static QString documentsDir(); // recordings (0700)
+    static QString tempDir(); // private 0700 folder for chunks and trimmed files
+    static QString libraryDir(); // downloaded speech model
 
     // Creates the folder (and parents) and restricts it to the owner.
     static bool ensurePrivateDir(const QString &path);

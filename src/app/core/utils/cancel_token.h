@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+
 #include <functional>
 #include <memory>
 
@@ -21,7 +22,7 @@ Q_SIGNALS:
 class CancelToken
 {
 public:
-    CancelToken() : d(std::make_shared<CancelTokenState>()) {}
+    CancelToken() : d(std::make_shared<CancelTokenState>()) { }
 
     void cancel() const
     {

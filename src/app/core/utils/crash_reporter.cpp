@@ -75,12 +75,18 @@ void putNumber(int fd, long long v)
 const char *signalName(int sig)
 {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    default:
+        return "signal";
     }
 }
 
@@ -154,8 +160,7 @@ void onTerminate()
             std::rethrow_exception(e);
         } catch (const std::exception &ex) {
             what = ex.what();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     writeFatal("uncaught exception", what.constData(), 0);
     ::signal(SIGABRT, SIG_DFL);
@@ -229,7 +234,8 @@ bool CrashReporter::install(const QString &dir)
     ss.ss_sp = g_altStack;
     ss.ss_size = sizeof(g_altStack);
     ::sigaltstack(&ss, nullptr); // a stack overflow still gets its report
-    struct sigaction sa{};
+    struct sigaction sa
+    { };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
@@ -271,8 +277,8 @@ void CrashReporter::recordError(const QString &reason, const QString &what)
         return;
     static std::atomic<int> count{0};
     const QString path = g_dir + QStringLiteral("/crash-")
-                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) + QLatin1Char('-')
-                         + QString::number(::getpid()) + QLatin1Char('-') + QString::number(++count) + QStringLiteral(".txt");
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) + QLatin1Char('-')
+        + QString::number(::getpid()) + QLatin1Char('-') + QString::number(++count) + QStringLiteral(".txt");
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;

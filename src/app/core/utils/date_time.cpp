@@ -143,7 +143,7 @@ void put(QChar *&p, int value, int width)
 qint64 civilToUs(int year, int month, int day, int hour, int minute, int second, int micro)
 {
     return daysFromCivil(year, unsigned(month), unsigned(day)) * kUsPerDay
-           + (qint64(hour) * 3600 + qint64(minute) * 60 + second) * kUsPerSec + micro;
+        + (qint64(hour) * 3600 + qint64(minute) * 60 + second) * kUsPerSec + micro;
 }
 
 DateTime DateTime::nowLocal()
@@ -320,13 +320,34 @@ DateTime DateTime::toUtc() const
     return m_utc ? *this : fromEpochUs(toEpochUs(), true);
 }
 
-int DateTime::year() const { return int(civilFromUs(m_us).year); }
-int DateTime::month() const { return civilFromUs(m_us).month; }
-int DateTime::day() const { return civilFromUs(m_us).day; }
-int DateTime::hour() const { return civilFromUs(m_us).hour; }
-int DateTime::minute() const { return civilFromUs(m_us).minute; }
-int DateTime::second() const { return civilFromUs(m_us).second; }
-int DateTime::microsecond() const { return civilFromUs(m_us).micro; }
+int DateTime::year() const
+{
+    return int(civilFromUs(m_us).year);
+}
+int DateTime::month() const
+{
+    return civilFromUs(m_us).month;
+}
+int DateTime::day() const
+{
+    return civilFromUs(m_us).day;
+}
+int DateTime::hour() const
+{
+    return civilFromUs(m_us).hour;
+}
+int DateTime::minute() const
+{
+    return civilFromUs(m_us).minute;
+}
+int DateTime::second() const
+{
+    return civilFromUs(m_us).second;
+}
+int DateTime::microsecond() const
+{
+    return civilFromUs(m_us).micro;
+}
 
 DateTime DateTime::addUs(qint64 us) const
 {

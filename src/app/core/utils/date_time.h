@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QtGlobal>
+
 #include <optional>
 
 namespace norvel {

@@ -20,13 +20,14 @@ Deployment build()
     d.firebaseAppId = env("NORVEL_FIREBASE_APP_ID", QStringLiteral("1:000000000000:macos:0000000000000000"));
     d.firebaseSenderId = env("NORVEL_FIREBASE_SENDER_ID", QStringLiteral("000000000000"));
     d.firebaseProjectId = env("NORVEL_FIREBASE_PROJECT_ID", QStringLiteral("norvelo-app"));
-    d.firebaseStorageBucket =
-        env("NORVEL_FIREBASE_STORAGE_BUCKET", d.firebaseProjectId + QStringLiteral(".appspot.com"));
+    d.firebaseStorageBucket
+        = env("NORVEL_FIREBASE_STORAGE_BUCKET", d.firebaseProjectId + QStringLiteral(".appspot.com"));
     d.functionsRegion = env("NORVEL_FUNCTIONS_REGION", QStringLiteral("asia-northeast1"));
 
     d.geminiBaseUrl = env("NORVEL_GEMINI_BASE_URL", QStringLiteral("https://generativelanguage.googleapis.com"));
-    d.functionsBaseUrl = env("NORVEL_FUNCTIONS_BASE_URL",
-                             QStringLiteral("https://%1-%2.cloudfunctions.net").arg(d.functionsRegion, d.firebaseProjectId));
+    d.functionsBaseUrl
+        = env("NORVEL_FUNCTIONS_BASE_URL",
+              QStringLiteral("https://%1-%2.cloudfunctions.net").arg(d.functionsRegion, d.firebaseProjectId));
     d.firestoreBaseUrl = env("NORVEL_FIRESTORE_BASE_URL", QStringLiteral("https://firestore.googleapis.com/v1"));
     d.authBaseUrl = env("NORVEL_AUTH_BASE_URL", QStringLiteral("https://identitytoolkit.googleapis.com/v1"));
     d.secureTokenBaseUrl = env("NORVEL_SECURE_TOKEN_BASE_URL", QStringLiteral("https://securetoken.googleapis.com/v1"));

@@ -1,10 +1,9 @@
 #include "core/utils/json_value.h"
 
-#include <algorithm>
-
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,7 +56,7 @@ const char *endOfPlainRun(const char *p, const char *end)
 class Parser
 {
 public:
-    Parser(const char *begin, const char *end) : m_begin(begin), m_p(begin), m_end(end) {}
+    Parser(const char *begin, const char *end) : m_begin(begin), m_p(begin), m_end(end) { }
 
     JsonValue document()
     {
@@ -273,16 +272,35 @@ private:
                     fail("unterminated string");
                 const char e = *m_p++;
                 switch (e) {
-                case '"': out.append(u'"'); break;
-                case '\\': out.append(u'\\'); break;
-                case '/': out.append(u'/'); break;
-                case 'b': out.append(u'\b'); break;
-                case 'f': out.append(u'\f'); break;
-                case 'n': out.append(u'\n'); break;
-                case 'r': out.append(u'\r'); break;
-                case 't': out.append(u'\t'); break;
-                case 'u': out.append(QChar(char16_t(hex4()))); break; // surrogates stay as written
-                default: fail("bad escape");
+                case '"':
+                    out.append(u'"');
+                    break;
+                case '\\':
+                    out.append(u'\\');
+                    break;
+                case '/':
+                    out.append(u'/');
+                    break;
+                case 'b':
+                    out.append(u'\b');
+                    break;
+                case 'f':
+                    out.append(u'\f');
+                    break;
+                case 'n':
+                    out.append(u'\n');
+                    break;
+                case 'r':
+                    out.append(u'\r');
+                    break;
+                case 't':
+                    out.append(u'\t');
+                    break;
+                case 'u':
+                    out.append(QChar(char16_t(hex4())));
+                    break; // surrogates stay as written
+                default:
+                    fail("bad escape");
                 }
                 continue;
             }
@@ -387,9 +405,12 @@ JsonValue JsonValue::null()
     return v;
 }
 
-JsonValue::JsonValue(bool b) : m_type(Type::Bool), m_bool(b) {}
-JsonValue::JsonValue(double d) : m_type(Type::Number), m_number(d) {}
-JsonValue::JsonValue(QString s) : m_type(Type::String), m_string(std::move(s)) {}
+JsonValue::JsonValue(bool b) : m_type(Type::Bool), m_bool(b)
+{ }
+JsonValue::JsonValue(double d) : m_type(Type::Number), m_number(d)
+{ }
+JsonValue::JsonValue(QString s) : m_type(Type::String), m_string(std::move(s))
+{ }
 
 JsonValue JsonValue::array(std::vector<JsonValue> items)
 {

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QJsonValue>
 #include <QString>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,8 +42,8 @@ public:
     bool toBool() const { return m_bool; }
     double toDouble() const { return m_number; }
     const QString &toString() const { return m_string; }
-    const std::vector<JsonValue> &items() const;  // empty unless an array
-    const std::vector<Member> &members() const;   // empty unless an object
+    const std::vector<JsonValue> &items() const; // empty unless an array
+    const std::vector<Member> &members() const; // empty unless an object
     // The value of the last member with this key; undefined when there is none or this is no object.
     const JsonValue &value(QStringView key) const;
 

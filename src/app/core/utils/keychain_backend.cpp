@@ -18,7 +18,8 @@ template<class JobT>
 
 } // namespace
 
-KeychainBackend::KeychainBackend(QString service) : m_service(std::move(service)) {}
+KeychainBackend::KeychainBackend(QString service) : m_service(std::move(service))
+{ }
 
 QString KeychainBackend::defaultServiceName()
 {

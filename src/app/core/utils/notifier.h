@@ -22,8 +22,7 @@ class Notifier : public NotifierBase
 {
 public:
     explicit Notifier(S initial = S{}, QObject *parent = nullptr)
-        : NotifierBase(parent), m_state(std::move(initial))
-    {}
+        : NotifierBase(parent), m_state(std::move(initial)) { }
 
     const S &state() const { return m_state; }
 

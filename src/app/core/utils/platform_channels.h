@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+
 #include <functional>
 #include <stdexcept>
 
@@ -14,10 +15,10 @@ class MissingPluginException : public std::runtime_error
 {
 public:
     explicit MissingPluginException(const QString &channel, const QString &method)
-        : std::runtime_error(("MissingPluginException(No implementation found for method " + method
-                              + " on channel " + channel + ")")
-                                 .toStdString())
-    {}
+        : std::runtime_error(
+            ("MissingPluginException(No implementation found for method " + method + " on channel " + channel + ")")
+                .toStdString())
+    { }
 };
 
 // Named message channels carrying plain values (maps, lists, strings, numbers).

@@ -5,13 +5,41 @@ namespace norvel::PrefKeys {
 const QStringList &all()
 {
     static const QStringList keys = {
-        themeMode, appUiLanguage, autoStopSeconds, defaultDetailLevel, detailLevelLocked, summaryLanguage,
-        recordingLanguage, playbackSpeed, transcriptionMode, cloudAiNudgeDismissed, syncLanguages, geminiApiKey,
-        onboardingSeen, tutorialMainCompleted, tutorialMemoriesTip, tutorialNoteDetailTip, cloudAiConsent,
-        localLlmBackend, monthlyUsage, crashRecoveryAudio, crashRecoveryDuration, crashRecoveryLiveTranscript,
-        localLlmIosOptIn, cloudSyncEnabled, lastSyncTimestamp, pendingBackgroundSync, lastSignedInUid,
-        dismissedNoticeIds, recordingReminderEnabled, syncReminderEnabled, bubblePosition, feedbackFirstEligibleAt,
-        feedbackLastSubmittedAt, feedbackSubmitCount, feedbackLastDismissedAt,
+        themeMode,
+        appUiLanguage,
+        autoStopSeconds,
+        defaultDetailLevel,
+        detailLevelLocked,
+        summaryLanguage,
+        recordingLanguage,
+        playbackSpeed,
+        transcriptionMode,
+        cloudAiNudgeDismissed,
+        syncLanguages,
+        geminiApiKey,
+        onboardingSeen,
+        tutorialMainCompleted,
+        tutorialMemoriesTip,
+        tutorialNoteDetailTip,
+        cloudAiConsent,
+        localLlmBackend,
+        monthlyUsage,
+        crashRecoveryAudio,
+        crashRecoveryDuration,
+        crashRecoveryLiveTranscript,
+        localLlmIosOptIn,
+        cloudSyncEnabled,
+        lastSyncTimestamp,
+        pendingBackgroundSync,
+        lastSignedInUid,
+        dismissedNoticeIds,
+        recordingReminderEnabled,
+        syncReminderEnabled,
+        bubblePosition,
+        feedbackFirstEligibleAt,
+        feedbackLastSubmittedAt,
+        feedbackSubmitCount,
+        feedbackLastDismissedAt,
     };
     return keys;
 }
@@ -19,8 +47,9 @@ const QStringList &all()
 const QStringList &deviceLevel()
 {
     static const QStringList keys = {
-        themeMode, appUiLanguage, recordingLanguage, summaryLanguage, transcriptionMode, detailLevelLocked,
-        defaultDetailLevel, localLlmBackend, localLlmIosOptIn, autoStopSeconds, cloudAiNudgeDismissed,
+        themeMode,         appUiLanguage,     recordingLanguage,     summaryLanguage,
+        transcriptionMode, detailLevelLocked, defaultDetailLevel,    localLlmBackend,
+        localLlmIosOptIn,  autoStopSeconds,   cloudAiNudgeDismissed,
     };
     return keys;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -21,7 +22,7 @@ template<class T>
 struct Provider : ProviderKeyBase
 {
     using Factory = std::function<std::shared_ptr<T>(ProviderContainer &)>;
-    Provider(const char *n, Factory f) : ProviderKeyBase{n}, factory(std::move(f)) {}
+    Provider(const char *n, Factory f) : ProviderKeyBase{n}, factory(std::move(f)) { }
     Factory factory;
 };
 

@@ -91,8 +91,9 @@ template<class T, class F>
 // (needed with a token) make the error each of them ends it with. The loser is told to stop through
 // workToken and its outcome is ignored.
 template<class T, class F>
-[[nodiscard]] QCoro::Task<T> race(F body, qint64 limitMs, std::optional<CancelToken> watched, std::function<std::exception_ptr()> onTimeout,
-                     std::function<std::exception_ptr()> onCancel = {})
+[[nodiscard]] QCoro::Task<T> race(F body, qint64 limitMs, std::optional<CancelToken> watched,
+                                  std::function<std::exception_ptr()> onTimeout,
+                                  std::function<std::exception_ptr()> onCancel = {})
 {
     auto state = std::make_shared<RaceState<T>>();
     auto gate = std::make_unique<RaceGate>();

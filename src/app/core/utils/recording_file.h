@@ -17,7 +17,7 @@ public:
     {
         Removal outcome;
         qint64 bytes = 0; // size of the removed file
-        QString error;    // for Refused and Failed
+        QString error; // for Refused and Failed
     };
     // Deletes the file when it is a recording; a path that is not is left alone and logged with logTag.
     static RemoveResult remove(const QString &path, const QString &logTag);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSizeF>
+
 #include <limits>
 
 namespace norvel {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ class ResumeOnce
 {
 public:
     using Wake = std::function<void()>;
-    explicit ResumeOnce(std::function<void(Wake)> arm) : m_arm(std::move(arm)) {}
+    explicit ResumeOnce(std::function<void(Wake)> arm) : m_arm(std::move(arm)) { }
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h)
@@ -28,7 +29,7 @@ public:
             QTimer::singleShot(0, [h] { h.resume(); });
         });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     std::function<void(Wake)> m_arm;

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 namespace norvel {
@@ -16,8 +17,8 @@ public:
     virtual ~ShareSink() = default;
 
     // origin: window coordinates of the control that asked, where the platform anchors its sheet.
-    virtual QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
-                                         std::optional<QRect> origin) = 0;
+    virtual QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text, std::optional<QRect> origin)
+        = 0;
     virtual QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+
 #include <functional>
 #include <optional>
 
@@ -34,7 +35,7 @@ protected:
 
     StoredSettingNotifier(S defaultValue, QString key, Parser parse)
         : StoredSettingNotifier(std::move(defaultValue), key, parsingLoader(std::move(parse)))
-    {}
+    { }
 
     // Publishes, then writes the stored form (none deletes the key).
     [[nodiscard]] QCoro::Task<void> publishAndStore(S value, std::optional<QString> stored)
@@ -66,8 +67,8 @@ private:
         unawaited(runLoad(QPointer<NotifierBase>(this), this, m_generation, loader(m_key)));
     }
 
-    [[nodiscard]] static QCoro::Task<void> runLoad(QPointer<NotifierBase> alive, StoredSettingNotifier *self, quint64 generation,
-                                     QCoro::Task<std::optional<S>> load)
+    [[nodiscard]] static QCoro::Task<void> runLoad(QPointer<NotifierBase> alive, StoredSettingNotifier *self,
+                                                   quint64 generation, QCoro::Task<std::optional<S>> load)
     {
         auto value = co_await std::move(load);
         if (!alive)

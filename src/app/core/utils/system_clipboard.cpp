@@ -2,14 +2,15 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+
 #include <stdexcept>
 
 namespace norvel {
 
 void SystemClipboard::setText(const QString &text)
 {
-    QClipboard *board = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                                       : nullptr;
+    QClipboard *board
+        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
     if (!board)
         throw std::runtime_error("No clipboard available");
     board->setText(text);
@@ -17,8 +18,8 @@ void SystemClipboard::setText(const QString &text)
 
 QString SystemClipboard::text() const
 {
-    QClipboard *board = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                                       : nullptr;
+    QClipboard *board
+        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
     return board ? board->text() : QString();
 }
 

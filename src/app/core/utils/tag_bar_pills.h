@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 namespace norvel {
@@ -12,8 +13,8 @@ struct TagPill
 {
     enum class Kind { all, tag, more };
     Kind kind = Kind::tag;
-    QString tag;   // Kind::tag
-    int more = 0;  // Kind::more: tags beyond the first eight
+    QString tag; // Kind::tag
+    int more = 0; // Kind::more: tags beyond the first eight
     bool selected = false;
 
     bool operator==(const TagPill &) const = default;

@@ -1,6 +1,7 @@
 #include "core/utils/zip_writer.h"
 
 #include <QtEndian>
+
 #include <stdexcept>
 #include <zlib.h>
 

@@ -100,19 +100,20 @@ size_t hashOpt(const std::optional<T> &v, size_t seed)
 
 bool MeetingNote::Fields::operator==(const Fields &o) const
 {
-    return id == o.id && transcript == o.transcript && title == o.title && summary == o.summary
-           && points == o.points && participants == o.participants && tags == o.tags && category == o.category
-           && durationSeconds == o.durationSeconds && recordedAt == o.recordedAt && starred == o.starred
-           && pinned == o.pinned && audioUrl == o.audioUrl && localAudioPath == o.localAudioPath
-           && processing == o.processing && processingStage == o.processingStage
-           && processingProgress == o.processingProgress && processingCancelled == o.processingCancelled
-           && transcriptsByLang == o.transcriptsByLang && variantsByLang == o.variantsByLang
-           && localOnly == o.localOnly && transcriptionMode == o.transcriptionMode && aiTier == o.aiTier
-           && generatedDetailLevel == o.generatedDetailLevel && createdDate == o.createdDate
-           && updatedDate == o.updatedDate && deletedAt == o.deletedAt;
+    return id == o.id && transcript == o.transcript && title == o.title && summary == o.summary && points == o.points
+        && participants == o.participants && tags == o.tags && category == o.category
+        && durationSeconds == o.durationSeconds && recordedAt == o.recordedAt && starred == o.starred
+        && pinned == o.pinned && audioUrl == o.audioUrl && localAudioPath == o.localAudioPath
+        && processing == o.processing && processingStage == o.processingStage
+        && processingProgress == o.processingProgress && processingCancelled == o.processingCancelled
+        && transcriptsByLang == o.transcriptsByLang && variantsByLang == o.variantsByLang && localOnly == o.localOnly
+        && transcriptionMode == o.transcriptionMode && aiTier == o.aiTier
+        && generatedDetailLevel == o.generatedDetailLevel && createdDate == o.createdDate
+        && updatedDate == o.updatedDate && deletedAt == o.deletedAt;
 }
 
-MeetingNote::MeetingNote() : MeetingNote(Fields{}) {}
+MeetingNote::MeetingNote() : MeetingNote(Fields{})
+{ }
 
 MeetingNote::MeetingNote(Fields fields)
 {
@@ -252,14 +253,14 @@ MeetingNote::Changes MeetingNote::Changes::merged(const Changes &more) const
             out.*field = more.*field;
     };
     std::apply([&](auto... field) { (take(field), ...); },
-               std::make_tuple(
-        &Changes::id, &Changes::transcript, &Changes::title, &Changes::summary, &Changes::points,
-        &Changes::participants, &Changes::tags, &Changes::category, &Changes::durationSeconds,
-        &Changes::recordedAt, &Changes::starred, &Changes::pinned, &Changes::audioUrl,
-        &Changes::localAudioPath, &Changes::processing, &Changes::processingStage,
-        &Changes::processingProgress, &Changes::processingCancelled, &Changes::transcriptsByLang,
-        &Changes::variantsByLang, &Changes::localOnly, &Changes::transcriptionMode, &Changes::aiTier,
-        &Changes::generatedDetailLevel, &Changes::createdDate, &Changes::updatedDate, &Changes::deletedAt));
+               std::make_tuple(&Changes::id, &Changes::transcript, &Changes::title, &Changes::summary, &Changes::points,
+                               &Changes::participants, &Changes::tags, &Changes::category, &Changes::durationSeconds,
+                               &Changes::recordedAt, &Changes::starred, &Changes::pinned, &Changes::audioUrl,
+                               &Changes::localAudioPath, &Changes::processing, &Changes::processingStage,
+                               &Changes::processingProgress, &Changes::processingCancelled, &Changes::transcriptsByLang,
+                               &Changes::variantsByLang, &Changes::localOnly, &Changes::transcriptionMode,
+                               &Changes::aiTier, &Changes::generatedDetailLevel, &Changes::createdDate,
+                               &Changes::updatedDate, &Changes::deletedAt));
     return out;
 }
 
@@ -302,7 +303,8 @@ bool MeetingNote::transcriptContains(const QByteArray &word) const
     if (!s.transcriptMayContain(word))
         return false;
     if (!s.transcriptIsAscii)
-        return ::memmem(s.transcript.constData(), size_t(s.transcript.size()), word.constData(), size_t(word.size())) != nullptr;
+        return ::memmem(s.transcript.constData(), size_t(s.transcript.size()), word.constData(), size_t(word.size()))
+            != nullptr;
     // The lower-cased ASCII text holds only ASCII, so a word with any other byte cannot be in it.
     const qsizetype m = word.size();
     if (m == 0)

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "core/utils/date_time.h"
+#include "core/utils/json_value.h"
 #include "core/utils/json_writer.h"
 #include "data/models/meeting_point.h"
 #include "data/models/note_variant.h"
 #include "data/models/ordered_map.h"
 
-#include "core/utils/json_value.h"
+#include <QByteArrayList>
 #include <QJsonObject>
 #include <QMetaType>
-#include <QByteArrayList>
 #include <QStringList>
+
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace norvel {
 
@@ -122,7 +123,8 @@ public:
         static constexpr int kTrigramBits = 15;
         static quint32 trigramSlot(uchar a, uchar b, uchar c)
         {
-            return ((quint32(a) * 0x9E3779B1u) ^ (quint32(b) * 0x85EBCA77u) ^ (quint32(c) * 0xC2B2AE3Du)) >> (32 - kTrigramBits);
+            return ((quint32(a) * 0x9E3779B1u) ^ (quint32(b) * 0x85EBCA77u) ^ (quint32(c) * 0xC2B2AE3Du))
+                >> (32 - kTrigramBits);
         }
         // False only when the word (UTF-8 search form) certainly is not in the transcript.
         bool transcriptMayContain(const QByteArray &word) const
@@ -199,7 +201,7 @@ private:
         mutable std::once_flag searchOnce;
         mutable SearchText search;
     };
-    explicit MeetingNote(std::shared_ptr<const Data> data) : d(std::move(data)) {}
+    explicit MeetingNote(std::shared_ptr<const Data> data) : d(std::move(data)) { }
     std::shared_ptr<const Data> d;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/utils/json_value.h"
 #include "core/utils/json_writer.h"
 
-#include "core/utils/json_value.h"
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>

@@ -21,13 +21,14 @@ PointCounts countPoints(const QList<MeetingPoint> &points)
 
 QString decisionsBadge(int decisions)
 {
-    return QString::number(decisions) + u' ' +
-           AppTr::t(decisions < 2 ? QStringLiteral("decision") : QStringLiteral("decisions"));
+    return QString::number(decisions) + u' '
+        + AppTr::t(decisions < 2 ? QStringLiteral("decision") : QStringLiteral("decisions"));
 }
 
 QString actionsBadge(int actions)
 {
-    return QString::number(actions) + u' ' + AppTr::t(actions < 2 ? QStringLiteral("action") : QStringLiteral("actions"));
+    return QString::number(actions) + u' '
+        + AppTr::t(actions < 2 ? QStringLiteral("action") : QStringLiteral("actions"));
 }
 
 QString aiChipLabel(int decisions, int actions)
@@ -43,8 +44,8 @@ QString aiChipLabel(int decisions, int actions)
 QString participantsLine(const QStringList &participants)
 {
     if (participants.size() > 2)
-        return participants.mid(0, 2).join(QStringLiteral(", ")) + QStringLiteral(" +") +
-               QString::number(participants.size() - 2);
+        return participants.mid(0, 2).join(QStringLiteral(", ")) + QStringLiteral(" +")
+            + QString::number(participants.size() - 2);
     return participants.join(QStringLiteral(", "));
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/utils/date_time.h"
+#include "core/utils/json_value.h"
 #include "data/models/meeting_point.h"
 #include "data/models/ordered_map.h"
 
-#include "core/utils/json_value.h"
 #include <QStringList>
+
 #include <optional>
 #include <stdexcept>
 
@@ -15,7 +16,7 @@ namespace norvel {
 class NoteFormatError : public std::runtime_error
 {
 public:
-    explicit NoteFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit NoteFormatError(const QString &message) : std::runtime_error(message.toStdString()) { }
 };
 
 // Reading rules shared by the note record's parts. A missing key reads as null.

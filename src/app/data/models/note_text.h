@@ -5,16 +5,32 @@
 #include "data/models/ordered_map.h"
 
 #include <QStringList>
+
 #include <optional>
 
 namespace norvel::noteText {
 
 // Diagnostic text of field values, for the records' toString().
-inline QString show(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
-inline QString show(const std::optional<QString> &s) { return s ? *s : QStringLiteral("null"); }
-inline QString show(const std::optional<double> &d) { return d ? QString::number(*d) : QStringLiteral("null"); }
-inline QString show(const std::optional<DateTime> &d) { return d ? d->toIsoString() : QStringLiteral("null"); }
-inline QString show(const QStringList &l) { return u'[' + l.join(QStringLiteral(", ")) + u']'; }
+inline QString show(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+inline QString show(const std::optional<QString> &s)
+{
+    return s ? *s : QStringLiteral("null");
+}
+inline QString show(const std::optional<double> &d)
+{
+    return d ? QString::number(*d) : QStringLiteral("null");
+}
+inline QString show(const std::optional<DateTime> &d)
+{
+    return d ? d->toIsoString() : QStringLiteral("null");
+}
+inline QString show(const QStringList &l)
+{
+    return u'[' + l.join(QStringLiteral(", ")) + u']';
+}
 inline QString show(const QList<MeetingPoint> &l)
 {
     QStringList parts;

@@ -46,21 +46,22 @@ void NoteVariant::writeJson(JsonWriter &w) const
 QString NoteVariant::toString() const
 {
     using namespace noteText;
-    return describe("NoteVariant", {{"transcript", transcript},
-                                    {"title", show(title)},
-                                    {"summary", show(summary)},
-                                    {"points", show(points)},
-                                    {"participants", show(participants)},
-                                    {"tags", show(tags)},
-                                    {"category", category},
-                                    {"structuredTranslated", show(structuredTranslated)}});
+    return describe("NoteVariant",
+                    {{"transcript", transcript},
+                     {"title", show(title)},
+                     {"summary", show(summary)},
+                     {"points", show(points)},
+                     {"participants", show(participants)},
+                     {"tags", show(tags)},
+                     {"category", category},
+                     {"structuredTranslated", show(structuredTranslated)}});
 }
 
 bool NoteVariant::operator==(const NoteVariant &o) const
 {
     return transcript == o.transcript && title == o.title && summary == o.summary && points == o.points
-           && participants == o.participants && tags == o.tags && category == o.category
-           && structuredTranslated == o.structuredTranslated;
+        && participants == o.participants && tags == o.tags && category == o.category
+        && structuredTranslated == o.structuredTranslated;
 }
 
 size_t qHash(const NoteVariant &v, size_t seed)

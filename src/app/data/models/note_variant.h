@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/utils/json_value.h"
 #include "core/utils/json_writer.h"
 #include "data/models/meeting_point.h"
 
-#include "core/utils/json_value.h"
 #include <QJsonObject>
 #include <QMetaType>
 #include <QStringList>
+
 #include <optional>
 
 namespace norvel {

@@ -18,7 +18,7 @@ struct Item
 {
     enum class Kind { pinnedHeader, monthHeader, note };
     Kind kind = Kind::note;
-    QString monthKey;   // month headers
+    QString monthKey; // month headers
     int noteIndex = -1; // notes: position in the visible list
 
     bool operator==(const Item &) const = default;

@@ -392,7 +392,8 @@ void MeetingNoteRepository::scheduleSave()
     // No timer: the first link of a burst runs once the current event-loop step is over.
     if (!m_writing && !m_linkQueued && !m_holdWrites) {
         m_linkQueued = true;
-        QMetaObject::invokeMethod(this, [this] { runLinks(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runLinks(); }, Qt::QueuedConnection);
     }
 }
 

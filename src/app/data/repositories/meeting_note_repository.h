@@ -6,11 +6,12 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QPromise>
-#include <QSet>
 #include <QList>
 #include <QObject>
+#include <QPromise>
+#include <QSet>
 #include <QThreadPool>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,7 +32,7 @@ public:
     // Reads the note file once per repository (on a worker); later calls wait for that first load.
     [[nodiscard]] QCoro::Task<void> loadFromDisk();
 
-    QList<MeetingNote> listAll();     // live notes, newest createdDate first (none counts as 2000-01-01)
+    QList<MeetingNote> listAll(); // live notes, newest createdDate first (none counts as 2000-01-01)
     QList<MeetingNote> listDeleted(); // trashed notes, newest deletedAt first
     std::optional<MeetingNote> getById(const QString &id);
 
@@ -70,7 +71,7 @@ private:
     struct LoadOutcome
     {
         std::optional<QList<MeetingNote>> notes;
-        QList<MeetingNote> live;       // listAll of these notes
+        QList<MeetingNote> live; // listAll of these notes
         QList<MeetingNote> processing; // those marked processing, with an id
     };
 

@@ -2,8 +2,8 @@
 
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
-#include "data/repositories/meeting_note_repository.h"
 #include "core/utils/unawaited.h"
+#include "data/repositories/meeting_note_repository.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -27,7 +27,8 @@ bool hasPendingTag(const MeetingNote &n)
 } // namespace
 
 MeetingNotesNotifier::MeetingNotesNotifier(Collaborators collaborators)
-    : Notifier<NoteListState>(NoteListState::loading()), m_with(std::move(collaborators)),
+    : Notifier<NoteListState>(NoteListState::loading()),
+      m_with(std::move(collaborators)),
       m_readyPromise(std::make_shared<QPromise<void>>())
 {
     m_readyPromise->start();
@@ -116,14 +117,15 @@ void MeetingNotesNotifier::migrateTranscriptsByLangToVariants(MeetingNoteReposit
         for (const auto &[code, text] : n.transcriptsByLang()) {
             if (variants.contains(code) || text.isEmpty())
                 continue;
-            variants.insert(code, NoteVariant{.transcript = text,
-                                              .title = n.title(),
-                                              .summary = n.summary(),
-                                              .points = n.points(),
-                                              .participants = n.participants(),
-                                              .tags = n.tags(),
-                                              .category = n.category(),
-                                              .structuredTranslated = false});
+            variants.insert(code,
+                            NoteVariant{.transcript = text,
+                                        .title = n.title(),
+                                        .summary = n.summary(),
+                                        .points = n.points(),
+                                        .participants = n.participants(),
+                                        .tags = n.tags(),
+                                        .category = n.category(),
+                                        .structuredTranslated = false});
             added = true;
         }
         if (added) {
@@ -188,7 +190,9 @@ QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
     if (note && note->localAudioPath()) {
         const auto r = RecordingFile::remove(*note->localAudioPath(), QStringLiteral("[Notes] "));
         if (r.outcome == RecordingFile::Removal::Removed)
-            logLine(QStringLiteral("[Notes] Freed %1KB audio for permanent-deleted %2").arg((r.bytes + 512) / 1024).arg(id));
+            logLine(QStringLiteral("[Notes] Freed %1KB audio for permanent-deleted %2")
+                        .arg((r.bytes + 512) / 1024)
+                        .arg(id));
         else if (r.outcome == RecordingFile::Removal::Failed)
             logLine(QStringLiteral("[Notes] Failed to free audio for %1: %2").arg(id, r.error));
     }
@@ -272,7 +276,8 @@ QCoro::Task<void> MeetingNotesNotifier::removeTagFromAllNotes(QString tag)
         ++count;
     }
     if (count > 0) {
-        logLine(QStringLiteral("[MeetingNotes] removeTagFromAllNotes: removed \"%1\" from %2 note(s)").arg(tag).arg(count));
+        logLine(
+            QStringLiteral("[MeetingNotes] removeTagFromAllNotes: removed \"%1\" from %2 note(s)").arg(tag).arg(count));
         load();
     }
     co_return;

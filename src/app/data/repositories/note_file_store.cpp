@@ -28,9 +28,9 @@ namespace {
 std::runtime_error sysError(const QString &what, const QString &path)
 {
     const int err = errno;
-    return std::runtime_error((what + QStringLiteral(" ") + path + QStringLiteral(": ")
-                               + QString::fromLocal8Bit(std::strerror(err)))
-                                  .toStdString());
+    return std::runtime_error(
+        (what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)))
+            .toStdString());
 }
 
 bool exists(const QString &path)
@@ -113,7 +113,8 @@ QString what(const std::exception &e)
 
 } // namespace
 
-NoteFileStore::NoteFileStore(QString folder) : m_folder(std::move(folder)) {}
+NoteFileStore::NoteFileStore(QString folder) : m_folder(std::move(folder))
+{ }
 
 QString NoteFileStore::defaultFolder()
 {

@@ -175,9 +175,8 @@ QMap<QString, int> tagCounts(const QList<MeetingNote> &notes)
 QStringList tagsByUse(const QMap<QString, int> &counts)
 {
     QStringList tags = counts.keys(); // already in code-unit order
-    std::stable_sort(tags.begin(), tags.end(), [&](const QString &a, const QString &b) {
-        return counts.value(a) > counts.value(b);
-    });
+    std::stable_sort(tags.begin(), tags.end(),
+                     [&](const QString &a, const QString &b) { return counts.value(a) > counts.value(b); });
     return tags;
 }
 
@@ -197,9 +196,8 @@ QStringList recentTagVocabulary(const QList<MeetingNote> &notes, const DateTime 
             weights[t] += 1.0 - double(age) / 90.0;
     }
     QStringList tags = weights.keys();
-    std::stable_sort(tags.begin(), tags.end(), [&](const QString &a, const QString &b) {
-        return weights.value(a) > weights.value(b);
-    });
+    std::stable_sort(tags.begin(), tags.end(),
+                     [&](const QString &a, const QString &b) { return weights.value(a) > weights.value(b); });
     if (tags.size() > 30)
         tags.resize(30);
     return tags;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
+
 #include <optional>
 
 namespace norvel {

@@ -23,13 +23,13 @@ QString errorText(const std::exception &e)
 bool isAppleUnavailable(const QString &error)
 {
     return (error.contains(QStringLiteral("AuthorizationError")) && error.contains(QStringLiteral("1000")))
-           || error.contains(QStringLiteral("error 1000"));
+        || error.contains(QStringLiteral("error 1000"));
 }
 } // namespace
 
 AccountController::AccountController(ProviderContainer &container, AccountUi &ui, QObject *parent)
     : QObject(parent), m_container(container), m_ui(ui)
-{}
+{ }
 
 QCoro::Task<void> AccountController::signIn()
 {
@@ -105,7 +105,7 @@ int AccountController::notesAtRisk() const
             continue;
         const std::optional<DateTime> &changed = n.updatedDate() ? n.updatedDate() : n.createdDate();
         const bool uploaded = !n.localOnly() && !SyncPayloadEstimator::isEmptyNote(n) && last && changed
-                              && changed->toEpochUs() <= last->toEpochUs();
+            && changed->toEpochUs() <= last->toEpochUs();
         count += uploaded ? 0 : 1;
     }
     return count;

@@ -200,11 +200,13 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk)
     dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
     if (notesAtRisk > 0) {
         dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(kAmber));
-        auto *box = new QLabel(AppTr::t(QStringLiteral("signOutUnsyncedWarning"), {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
+        auto *box = new QLabel(AppTr::t(QStringLiteral("signOutUnsyncedWarning"),
+                                        {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
         box->setObjectName(QStringLiteral("atRiskWarning"));
         box->setTextFormat(Qt::PlainText);
         box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral("QLabel { background: rgba(245,158,11,0.12); color: #F59E0B; border-radius: 8px; padding: 8px; }"));
+        box->setStyleSheet(QStringLiteral(
+            "QLabel { background: rgba(245,158,11,0.12); color: #F59E0B; border-radius: 8px; padding: 8px; }"));
         dialog->setBodyWidget(box);
     } else {
         dialog->setIcon(QStringLiteral("logout"), QColor::fromRgba(kDanger));

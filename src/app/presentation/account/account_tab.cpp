@@ -1,12 +1,12 @@
 #include "presentation/account/account_tab.h"
 
-#include "presentation/account/account_style.h"
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
 #include "config/sync_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
+#include "presentation/account/account_style.h"
 #include "presentation/account/provider_watch.h"
 #include "presentation/account/usage_card.h"
 #include "presentation/shared/app_icons.h"
@@ -25,7 +25,6 @@ namespace norvel {
 namespace {
 constexpr QRgb kAccent = 0xFFF87171;
 constexpr int kAvatar = 48;
-
 
 // A surface card with a border, for the account row.
 class Card : public QWidget
@@ -181,20 +180,23 @@ void AccountTab::refresh()
 
     m_signIn->setVisible(!signedIn);
     m_signIn->setText(AppTr::t(QStringLiteral("signIn")));
-    m_signIn->setStyleSheet(QStringLiteral("QPushButton { color: #F87171; border: 1px solid #F87171; border-radius: 10px; "
-                                           "padding: 6px 14px; font-size: 14px; font-weight: 600; background: transparent; }"));
+    m_signIn->setStyleSheet(
+        QStringLiteral("QPushButton { color: #F87171; border: 1px solid #F87171; border-radius: 10px; "
+                       "padding: 6px 14px; font-size: 14px; font-weight: 600; background: transparent; }"));
     m_sync->setVisible(signedIn);
     m_sync->setEnabled(!syncing);
     m_sync->setIcon(syncing ? QIcon() : AppIcons::icon(QStringLiteral("sync"), QColor::fromRgba(kAccent), 22));
-    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: rgba(248,113,113,0.12); border: none; border-radius: 20px; }"));
+    m_sync->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(248,113,113,0.12); border: none; border-radius: 20px; }"));
     m_syncSpinner->setVisible(signedIn && syncing);
     m_signOut->setVisible(signedIn);
     m_signOut->setText(AppTr::t(QStringLiteral("signOut")));
     // No sign-out while a sync runs or a sign-out is under way.
     m_signOut->setEnabled(!syncing && !m_signingOut);
-    m_signOut->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; border: 1px solid #EF4444; border-radius: 10px; "
-                                            "font-size: 15px; font-weight: 600; background: transparent; } "
-                                            "QPushButton:disabled { color: rgba(239,68,68,0.4); border-color: rgba(239,68,68,0.4); }"));
+    m_signOut->setStyleSheet(
+        QStringLiteral("QPushButton { color: #EF4444; border: 1px solid #EF4444; border-radius: 10px; "
+                       "font-size: 15px; font-weight: 600; background: transparent; } "
+                       "QPushButton:disabled { color: rgba(239,68,68,0.4); border-color: rgba(239,68,68,0.4); }"));
     m_usage->setUsage(m_container.read(monthlyUsageProvider).state());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
 #include <optional>
 
 namespace norvel {
@@ -19,7 +20,7 @@ public:
 
     struct EmailForm
     {
-        QString email;    // trimmed, not empty
+        QString email; // trimmed, not empty
         QString password; // trimmed, not empty
         bool signUp = false;
     };

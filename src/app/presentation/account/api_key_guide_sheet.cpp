@@ -98,13 +98,15 @@ ApiKeyGuideSheet::ApiKeyGuideSheet(QWidget *parent) : QWidget(parent)
     };
     int n = 0;
     for (const auto &s : steps)
-        col->addWidget(guideStep(++n, AppTr::t(QString::fromLatin1(s.title)), s.description, QString::fromLatin1(s.icon), content));
+        col->addWidget(guideStep(++n, AppTr::t(QString::fromLatin1(s.title)), s.description,
+                                 QString::fromLatin1(s.icon), content));
 
     auto *footer = new QWidget(content);
     footer->setObjectName(QStringLiteral("guideFooter"));
     const QColor green = QColor::fromRgba(kGreen);
-    footer->setStyleSheet(QStringLiteral("#guideFooter{background:%1;border:1px solid %2;border-radius:12px;}")
-                              .arg(withAlpha(green, 26).name(QColor::HexArgb), withAlpha(green, 80).name(QColor::HexArgb)));
+    footer->setStyleSheet(
+        QStringLiteral("#guideFooter{background:%1;border:1px solid %2;border-radius:12px;}")
+            .arg(withAlpha(green, 26).name(QColor::HexArgb), withAlpha(green, 80).name(QColor::HexArgb)));
     auto *fr = new QHBoxLayout(footer);
     fr->setContentsMargins(12, 12, 12, 12);
     auto *shield = new QLabel(footer);
@@ -119,8 +121,9 @@ ApiKeyGuideSheet::ApiKeyGuideSheet(QWidget *parent) : QWidget(parent)
     m_setUp->setObjectName(QStringLiteral("setUpApiKey"));
     m_setUp->setFixedHeight(44);
     m_setUp->setCursor(Qt::PointingHandCursor);
-    m_setUp->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;font-weight:600;}")
-                               .arg(accent.name()));
+    m_setUp->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;font-weight:600;}")
+            .arg(accent.name()));
     connect(m_setUp, &QPushButton::clicked, this, [this] {
         if (auto *sheet = BottomSheet::of(this))
             sheet->close(true);

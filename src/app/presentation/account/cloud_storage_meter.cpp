@@ -1,9 +1,9 @@
 #include "presentation/account/cloud_storage_meter.h"
 
-#include "presentation/account/account_style.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
+#include "presentation/account/account_style.h"
 #include "presentation/shared/app_icons.h"
 #include "services/sync_payload_estimator.h"
 
@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 namespace norvel {
@@ -33,7 +34,6 @@ QColor levelColor(SyncLanguageSelection::SizeLevel level)
     }
     return QColor::fromRgba(kAccent);
 }
-
 
 // The thin bar, filled to its fraction.
 class Bar : public QWidget
@@ -91,17 +91,17 @@ void CloudStorageMeter::setBytes(qint64 bytes)
     const SyncLanguageSelection::SizeLevel lv = level();
     const QColor color = levelColor(lv);
     const bool normal = lv == SyncLanguageSelection::SizeLevel::normal;
-    const QString icon = lv == SyncLanguageSelection::SizeLevel::over   ? QStringLiteral("error")
-                         : lv == SyncLanguageSelection::SizeLevel::near ? QStringLiteral("warning")
-                                                                        : QStringLiteral("cloud");
+    const QString icon = lv == SyncLanguageSelection::SizeLevel::over ? QStringLiteral("error")
+        : lv == SyncLanguageSelection::SizeLevel::near                ? QStringLiteral("warning")
+                                                                      : QStringLiteral("cloud");
     m_icon->setPixmap(AppIcons::pixmap(icon, color, 20, devicePixelRatioF()));
     m_title->setText(AppTr::t(QStringLiteral("cloudStorageTitle")));
     AccountStyle::setLook(m_title, 15, QFont::DemiBold, c.textPrimary);
     m_size->setText(formatFileSize(bytes) + QStringLiteral(" / 20 MB"));
     AccountStyle::setLook(m_size, 14, normal ? QFont::Normal : QFont::DemiBold, color);
-    m_hint->setText(AppTr::t(lv == SyncLanguageSelection::SizeLevel::over   ? QStringLiteral("cloudStorageOverCap")
-                             : lv == SyncLanguageSelection::SizeLevel::near ? QStringLiteral("cloudStorageNearCap")
-                                                                            : QStringLiteral("cloudStorageHint")));
+    m_hint->setText(AppTr::t(lv == SyncLanguageSelection::SizeLevel::over       ? QStringLiteral("cloudStorageOverCap")
+                                 : lv == SyncLanguageSelection::SizeLevel::near ? QStringLiteral("cloudStorageNearCap")
+                                                                                : QStringLiteral("cloudStorageHint")));
     AccountStyle::setLook(m_hint, 12, QFont::Normal, normal ? c.textTertiary : color);
     auto *bar = static_cast<Bar *>(m_bar);
     bar->fraction = std::clamp(double(bytes) / double(SyncPayloadEstimator::syncPayloadHardCapBytes), 0.0, 1.0);
@@ -112,7 +112,8 @@ void CloudStorageMeter::setBytes(qint64 bytes)
 
 void CloudStorageMeter::paintEvent(QPaintEvent *)
 {
-    AccountStyle::paintCard(this, level() == SyncLanguageSelection::SizeLevel::over ? QColor::fromRgba(kRed) : colors().border);
+    AccountStyle::paintCard(
+        this, level() == SyncLanguageSelection::SizeLevel::over ? QColor::fromRgba(kRed) : colors().border);
 }
 
 } // namespace norvel

@@ -1,8 +1,8 @@
 #include "presentation/account/cloud_sync_card.h"
 
-#include "presentation/account/account_style.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "presentation/account/account_style.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
 
@@ -84,11 +84,12 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
     m_title->setText(AppTr::t(QStringLiteral("cloudSyncTitle")));
     AccountStyle::setLook(m_title, 16, QFont::DemiBold, c.textPrimary);
     m_status->setText(enabled ? AppTr::t(QStringLiteral("lastSyncLabel")) + QStringLiteral(": ")
-                                    + lastSyncLabel(lastSync, DateTime::nowLocal())
+                              + lastSyncLabel(lastSync, DateTime::nowLocal())
                               : AppTr::t(QStringLiteral("disabledTapToEnable")));
     AccountStyle::setLook(m_status, 13, QFont::Normal, c.textTertiary);
     if (state == SyncState::success)
-        m_mark->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), QColor::fromRgba(kGreen), 20, devicePixelRatioF()));
+        m_mark->setPixmap(
+            AppIcons::pixmap(QStringLiteral("check_circle"), QColor::fromRgba(kGreen), 20, devicePixelRatioF()));
     else if (state == SyncState::error)
         m_mark->setPixmap(AppIcons::pixmap(QStringLiteral("error"), QColor::fromRgba(kRed), 20, devicePixelRatioF()));
     else
@@ -108,12 +109,13 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
         m_button->setText(AppTr::t(QStringLiteral("syncNow")));
         m_button->setIcon(AppIcons::icon(QStringLiteral("upload"), QColor::fromRgba(kAccent), 18));
     }
-    m_button->setStyleSheet(syncing ? QStringLiteral("QPushButton { background: rgba(248,113,113,0.06); color: %1; border: none; "
-                                                     "border-radius: 10px; font-size: 15px; }")
-                                          .arg(c.textTertiary.name())
-                                    : QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: none; "
-                                                     "border-radius: 10px; font-size: 15px; font-weight: 600; } "
-                                                     "QPushButton:disabled { color: rgba(248,113,113,0.4); }"));
+    m_button->setStyleSheet(
+        syncing ? QStringLiteral("QPushButton { background: rgba(248,113,113,0.06); color: %1; border: none; "
+                                 "border-radius: 10px; font-size: 15px; }")
+                      .arg(c.textTertiary.name())
+                : QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: none; "
+                                 "border-radius: 10px; font-size: 15px; font-weight: 600; } "
+                                 "QPushButton:disabled { color: rgba(248,113,113,0.4); }"));
     update();
 }
 

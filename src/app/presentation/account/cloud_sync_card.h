@@ -4,6 +4,7 @@
 #include "services/sync_state.h"
 
 #include <QWidget>
+
 #include <optional>
 
 class QLabel;

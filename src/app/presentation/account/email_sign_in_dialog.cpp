@@ -17,7 +17,8 @@ namespace {
 class BulletStyle : public QProxyStyle
 {
 public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *ret) const override
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *ret) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
             return 0x2022;
@@ -34,9 +35,10 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    const QString field = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
-                                         "padding: 8px 10px; font-size: 15px; }")
-                              .arg(c.background.name(), c.textPrimary.name(), c.border.name());
+    const QString field
+        = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+                         "padding: 8px 10px; font-size: 15px; }")
+              .arg(c.background.name(), c.textPrimary.name(), c.border.name());
     m_email = new QLineEdit(body);
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setPlaceholderText(QStringLiteral("Email"));
@@ -48,13 +50,15 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
     bullet->setParent(m_password);
     m_password->setStyle(bullet);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                                    | Qt::ImhNoAutoUppercase);
     m_password->setStyleSheet(field);
     m_switch = new QPushButton(body);
     m_switch->setObjectName(QStringLiteral("switchMode"));
     m_switch->setFlat(true);
     m_switch->setCursor(Qt::PointingHandCursor);
-    m_switch->setStyleSheet(QStringLiteral("QPushButton { color: #F87171; border: none; font-size: 13px; text-align: left; }"));
+    m_switch->setStyleSheet(
+        QStringLiteral("QPushButton { color: #F87171; border: none; font-size: 13px; text-align: left; }"));
     v->addWidget(m_email);
     v->addWidget(m_password);
     v->addWidget(m_switch, 0, Qt::AlignLeft);
@@ -69,10 +73,12 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
     }
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 15px; }")
-                                .arg(c.textSecondary.name()));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { color: #F87171; border: none; padding: 6px 12px; font-size: 15px; "
-                                            "font-weight: 600; }"));
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 15px; }")
+            .arg(c.textSecondary.name()));
+    m_confirm->setStyleSheet(
+        QStringLiteral("QPushButton { color: #F87171; border: none; padding: 6px 12px; font-size: 15px; "
+                       "font-weight: 600; }"));
     v->addLayout(buttons);
     setBodyWidget(body);
 

@@ -4,6 +4,7 @@
 #include "presentation/shared/themed_dialog.h"
 
 #include <QCoro/QCoroTask>
+
 #include <optional>
 
 class QLineEdit;

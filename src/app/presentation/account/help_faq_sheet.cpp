@@ -45,15 +45,23 @@ QList<Section> sections()
     const QColor red = QColor::fromRgba(AppColors::error);
     const QColor tertiary = colors().textTertiary;
     return {
-        {"faqSectionGettingStarted", "rocket", green,
+        {"faqSectionGettingStarted",
+         "rocket",
+         green,
          {{"faqWhatIsSaltmere", "faqWhatIsSaltmereAnswer", "info", light},
           {"faqHowRecording", "faqHowRecordingAnswer", "mic", red}}},
-        {"faqSectionTranscriptionAi", "sparkles", amber,
+        {"faqSectionTranscriptionAi",
+         "sparkles",
+         amber,
          {{"faqTranscriptionEngines", "faqTranscriptionEnginesAnswer", "swap", amber},
           {"faqGeminiApiKey", "faqGeminiApiKeyAnswer", "key", light}}},
-        {"faqSectionPrivacy", "shield", green,
+        {"faqSectionPrivacy",
+         "shield",
+         green,
          {{"faqPrivacy", "faqPrivacyAnswer", "lock", green}, {"faqCloudSync", "faqCloudSyncAnswer", "cloud", light}}},
-        {"faqSectionFeatures", "grid", amber,
+        {"faqSectionFeatures",
+         "grid",
+         amber,
          {{"faqExport", "faqExportAnswer", "share", amber}, {"faqLanguage", "faqLanguageAnswer", "translate", light}}},
         {"faqSectionSupport", "support_agent", tertiary, {{"faqContact", "faqContactAnswer", "mail", tertiary}}},
     };
@@ -94,7 +102,8 @@ HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
     auto *help = new QLabel(this);
     help->setPixmap(AppIcons::pixmap(QStringLiteral("help"), accentLight, 22, devicePixelRatioF()));
     head->addWidget(help);
-    auto *title = SheetParts::styledLabel(AppTr::t(QStringLiteral("helpFaqTitle")), this, 20, QFont::DemiBold, c.textPrimary);
+    auto *title
+        = SheetParts::styledLabel(AppTr::t(QStringLiteral("helpFaqTitle")), this, 20, QFont::DemiBold, c.textPrimary);
     title->setObjectName(QStringLiteral("title"));
     head->addWidget(title, 1);
     outer->addLayout(head);
@@ -111,11 +120,10 @@ HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
     QColor from = accent, to = accentLight;
     from.setAlpha(40);
     to.setAlpha(20);
-    m_keyCard->setStyleSheet(
-        QStringLiteral("#faqKeyCard{border:1px solid %1;border-radius:12px;"
-                       "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);}")
-            .arg(QColor(accent.red(), accent.green(), accent.blue(), 110).name(QColor::HexArgb), from.name(QColor::HexArgb),
-                 to.name(QColor::HexArgb)));
+    m_keyCard->setStyleSheet(QStringLiteral("#faqKeyCard{border:1px solid %1;border-radius:12px;"
+                                            "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);}")
+                                 .arg(QColor(accent.red(), accent.green(), accent.blue(), 110).name(QColor::HexArgb),
+                                      from.name(QColor::HexArgb), to.name(QColor::HexArgb)));
     auto *cardRow = new QHBoxLayout(m_keyCard);
     cardRow->setContentsMargins(14, 12, 14, 12);
     cardRow->setSpacing(12);
@@ -149,7 +157,8 @@ HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
     const QVariantMap params{{QStringLiteral("url"), d.aiKeySiteUrl}, {QStringLiteral("email"), d.supportEmail}};
     for (const Section &s : sections()) {
         col->addSpacing(18);
-        col->addWidget(sectionHeader(AppTr::t(QString::fromLatin1(s.title)), QString::fromLatin1(s.icon), s.color, content));
+        col->addWidget(
+            sectionHeader(AppTr::t(QString::fromLatin1(s.title)), QString::fromLatin1(s.icon), s.color, content));
         for (const Question &q : s.questions) {
             auto *item = new FaqItem(AppTr::t(QString::fromLatin1(q.question)),
                                      AppTr::t(QString::fromLatin1(q.answer), params), QString::fromLatin1(q.icon),

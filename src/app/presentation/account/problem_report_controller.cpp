@@ -13,7 +13,7 @@ namespace norvel {
 ProblemReportController::ProblemReportController(ProblemReportService &service, AuthService &auth, SettingsUi &ui,
                                                  QObject *parent)
     : QObject(parent), m_service(service), m_auth(auth), m_ui(ui)
-{}
+{ }
 
 void ProblemReportController::setCategory(const QString &category)
 {

@@ -17,7 +17,8 @@ class ProblemReportController : public QObject
     Q_OBJECT
 public:
     static constexpr int maxLength = 500;
-    static inline const QStringList categories{QStringLiteral("bug"), QStringLiteral("feature"), QStringLiteral("other")};
+    static inline const QStringList categories{QStringLiteral("bug"), QStringLiteral("feature"),
+                                               QStringLiteral("other")};
 
     ProblemReportController(ProblemReportService &service, AuthService &auth, SettingsUi &ui,
                             QObject *parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
 #include <functional>
 
 namespace norvel {
@@ -12,7 +13,8 @@ namespace norvel {
 // Calls onChange at each change of the provider's notifier, and again once a rebuilt notifier (the
 // local wipe and sign-in invalidate some providers) has replaced it.
 template<class T>
-void watchAcrossRebuilds(QObject *owner, ProviderContainer &container, const Provider<T> &provider, std::function<void()> onChange)
+void watchAcrossRebuilds(QObject *owner, ProviderContainer &container, const Provider<T> &provider,
+                         std::function<void()> onChange)
 {
     T &n = container.read(provider);
     QObject::connect(&n, &NotifierBase::changed, owner, onChange);

@@ -25,7 +25,8 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     col->setContentsMargins(20, 10, 20, 20);
     col->setSpacing(12);
     SheetParts::addDragHandle(col, this, c.textMuted, 40);
-    auto *title = SheetParts::styledLabel(AppTr::t(QStringLiteral("reportProblem")), this, 20, QFont::DemiBold, c.textPrimary);
+    auto *title
+        = SheetParts::styledLabel(AppTr::t(QStringLiteral("reportProblem")), this, 20, QFont::DemiBold, c.textPrimary);
     title->setObjectName(QStringLiteral("title"));
     col->addWidget(title);
     auto *hint = SheetParts::plainLabel(AppTr::t(QStringLiteral("reportProblemHint")), this);
@@ -52,9 +53,10 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     m_field->setTabChangesFocus(true);
     const int line = m_field->fontMetrics().lineSpacing();
     m_field->setFixedHeight(line * 4 + 20);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
-                                          "padding:6px;}QPlainTextEdit:focus{border:1px solid %4;}")
-                               .arg(c.background.name(), c.textPrimary.name(), c.border.name(), accent.name()));
+    m_field->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
+                       "padding:6px;}QPlainTextEdit:focus{border:1px solid %4;}")
+            .arg(c.background.name(), c.textPrimary.name(), c.border.name(), accent.name()));
     m_field->setPlainText(m_report.text());
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         m_report.setText(m_field->toPlainText());
@@ -76,9 +78,10 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     m_send->setObjectName(QStringLiteral("sendReport"));
     m_send->setFixedHeight(44);
     m_send->setCursor(Qt::PointingHandCursor);
-    m_send->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;font-weight:600;}"
-                                         "QPushButton:disabled{background:%2;}")
-                              .arg(accent.name(), QColor(accent.red(), accent.green(), accent.blue(), 120).name(QColor::HexArgb)));
+    m_send->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;font-weight:600;}"
+                       "QPushButton:disabled{background:%2;}")
+            .arg(accent.name(), QColor(accent.red(), accent.green(), accent.blue(), 120).name(QColor::HexArgb)));
     auto *spinnerRow = new QHBoxLayout(m_send);
     m_spinner = new BusySpinner(m_send, 20, Qt::white);
     spinnerRow->addWidget(m_spinner, 0, Qt::AlignCenter);
@@ -103,12 +106,13 @@ void ReportProblemSheet::refresh()
     const QColor accent = QColor::fromRgba(AppColors::primary);
     for (auto *chip : m_chips) {
         const bool selected = chip->objectName() == m_report.category();
-        chip->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;"
-                                                      "padding:6px 14px;font-weight:600;}")
-                                           .arg(accent.name())
-                                     : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:16px;"
-                                                      "padding:6px 14px;}")
-                                           .arg(c.surface.name(), c.textSecondary.name(), c.border.name()));
+        chip->setStyleSheet(
+            selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;"
+                                      "padding:6px 14px;font-weight:600;}")
+                           .arg(accent.name())
+                     : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:16px;"
+                                      "padding:6px 14px;}")
+                           .arg(c.surface.name(), c.textSecondary.name(), c.border.name()));
     }
     m_counter->setText(QStringLiteral("%1/%2").arg(m_report.text().size()).arg(ProblemReportController::maxLength));
     const bool sending = m_report.isSending();

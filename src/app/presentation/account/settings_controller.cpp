@@ -30,11 +30,11 @@ SettingsController::SettingsController(ProviderContainer &container, SettingsUi 
     : QObject(parent), m_container(container), m_ui(ui)
 {
     const QList<NotifierBase *> watched{
-        &container.read(appLocaleProvider),       &container.read(autoStopProvider),
-        &container.read(summaryLanguageProvider), &container.read(themeModeProvider),
-        &container.read(cloudAiConsentProvider),  &container.read(geminiApiKeyProvider),
-        &container.read(localLLMBackendProvider), &container.read(cloudSyncEnabledProvider),
-        &container.read(isSignedInProvider),      &container.read(recordingReminderEnabledProvider),
+        &container.read(appLocaleProvider),           &container.read(autoStopProvider),
+        &container.read(summaryLanguageProvider),     &container.read(themeModeProvider),
+        &container.read(cloudAiConsentProvider),      &container.read(geminiApiKeyProvider),
+        &container.read(localLLMBackendProvider),     &container.read(cloudSyncEnabledProvider),
+        &container.read(isSignedInProvider),          &container.read(recordingReminderEnabledProvider),
         &container.read(syncReminderEnabledProvider),
     };
     for (NotifierBase *n : watched)
@@ -115,12 +115,14 @@ QString SettingsController::cloudSyncValue() const
 
 QString SettingsController::recordingReminderValue() const
 {
-    return AppTr::t(m_container.read(recordingReminderEnabledProvider).state() ? QStringLiteral("on") : QStringLiteral("off"));
+    return AppTr::t(m_container.read(recordingReminderEnabledProvider).state() ? QStringLiteral("on")
+                                                                               : QStringLiteral("off"));
 }
 
 QString SettingsController::syncReminderValue() const
 {
-    return AppTr::t(m_container.read(syncReminderEnabledProvider).state() ? QStringLiteral("on") : QStringLiteral("off"));
+    return AppTr::t(m_container.read(syncReminderEnabledProvider).state() ? QStringLiteral("on")
+                                                                          : QStringLiteral("off"));
 }
 
 QCoro::Task<void> SettingsController::tapRecordingReminder()

@@ -218,8 +218,7 @@ void SettingsTab::showSnack(const QString &text)
 void SettingsTab::popToFirstPage()
 {
     if (auto *nav = PageNavigator::of(this))
-        while (nav->pop()) {
-        }
+        while (nav->pop()) { }
 }
 
 QCoro::Task<void> SettingsTab::showConsentSheet()

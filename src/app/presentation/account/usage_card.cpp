@@ -1,9 +1,8 @@
 #include "presentation/account/usage_card.h"
 
-#include "presentation/account/account_style.h"
-
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "presentation/account/account_style.h"
 #include "presentation/shared/app_icons.h"
 
 #include <QHBoxLayout>
@@ -70,7 +69,8 @@ QWidget *statRow(const QString &label, qint64 value, QRgb dot, const QString &ca
 class GroupCard : public QWidget
 {
 public:
-    GroupCard(QRgb color, const QString &icon, const QString &title, QWidget *parent) : QWidget(parent), m_color(QColor::fromRgba(color))
+    GroupCard(QRgb color, const QString &icon, const QString &title, QWidget *parent)
+        : QWidget(parent), m_color(QColor::fromRgba(color))
     {
         auto *v = new QVBoxLayout(this);
         v->setContentsMargins(14, 10, 12, 10);
@@ -144,21 +144,25 @@ void UsageCard::setUsage(const MonthlyUsage &u)
     m_rows->addWidget(text(u.monthKey, this, 12, QFont::Normal, c.textTertiary));
     m_rows->addWidget(statRow(AppTr::t(QStringLiteral("recordings")), u.recordingCount, kViolet, QString(), this));
 
-    auto *local = new GroupCard(kGreen, QStringLiteral("smartphone"), AppTr::t(QStringLiteral("usageGroupLocal")), this);
+    auto *local
+        = new GroupCard(kGreen, QStringLiteral("smartphone"), AppTr::t(QStringLiteral("usageGroupLocal")), this);
     local->rows()->addWidget(statRow(AppTr::t(QStringLiteral("localRecordings")), u.localRecordingCount, kGreen,
                                      AppTr::t(QStringLiteral("noTokenCost")), local));
     m_rows->addWidget(local);
 
     const auto aiRows = [](GroupCard *g, qint64 summaries, qint64 audio, qint64 output) {
-        g->rows()->addWidget(statRow(AppTr::t(QStringLiteral("geminiSummariesLeft")), summaries, kLightRed, QString(), g));
+        g->rows()->addWidget(
+            statRow(AppTr::t(QStringLiteral("geminiSummariesLeft")), summaries, kLightRed, QString(), g));
         g->rows()->addWidget(statRow(AppTr::t(QStringLiteral("audioAiTokens")), audio, kTeal, QString(), g));
         g->rows()->addWidget(statRow(AppTr::t(QStringLiteral("outputTokens")), output, kAmber, QString(), g));
     };
-    auto *ours = new GroupCard(kLightRed, QStringLiteral("cloud"), AppTr::t(QStringLiteral("usageGroupOurGemini")), this);
+    auto *ours
+        = new GroupCard(kLightRed, QStringLiteral("cloud"), AppTr::t(QStringLiteral("usageGroupOurGemini")), this);
     aiRows(ours, u.ourGeminiSummaryCount, u.ourGeminiAudioInputTokens, u.ourGeminiOutputTokens);
     m_rows->addWidget(ours);
     if (u.userGeminiAudioInputTokens > 0 || u.userGeminiOutputTokens > 0 || u.userGeminiSummaryCount > 0) {
-        auto *own = new GroupCard(kAmber, QStringLiteral("key"), AppTr::t(QStringLiteral("usageGroupUserGemini")), this);
+        auto *own
+            = new GroupCard(kAmber, QStringLiteral("key"), AppTr::t(QStringLiteral("usageGroupUserGemini")), this);
         own->setObjectName(QStringLiteral("ownKeyGroup"));
         aiRows(own, u.userGeminiSummaryCount, u.userGeminiAudioInputTokens, u.userGeminiOutputTokens);
         m_rows->addWidget(own);

@@ -78,8 +78,8 @@ QColor AutoStopIndicator::barColor() const
 
 void AutoStopIndicator::retranslate()
 {
-    m_label->setText(AppTr::t(QStringLiteral("autoStopTimer")) + QStringLiteral(": ") +
-                     formatBufferDuration(std::max(0, remaining())));
+    m_label->setText(AppTr::t(QStringLiteral("autoStopTimer")) + QStringLiteral(": ")
+                     + formatBufferDuration(std::max(0, remaining())));
     updateGeometry();
     update();
 }

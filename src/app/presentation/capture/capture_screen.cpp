@@ -1,8 +1,8 @@
 #include "presentation/capture/capture_screen.h"
 
+#include "config/auth_providers.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
-#include "config/auth_providers.h"
 #include "config/recording_notifier.h"
 #include "config/recording_session_providers.h"
 #include "config/transcription_mode_notifier.h"
@@ -40,6 +40,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace norvel {
@@ -61,7 +62,9 @@ QWidget *hbox(QWidget *parent, QHBoxLayout *&layout)
 } // namespace
 
 CaptureScreen::CaptureScreen(ProviderContainer &container, std::function<void()> onEndSession, QWidget *parent)
-    : QWidget(parent), m_container(container), m_session(container.read(recordingSessionProvider)),
+    : QWidget(parent),
+      m_container(container),
+      m_session(container.read(recordingSessionProvider)),
       m_onEndSession(std::move(onEndSession))
 {
     setObjectName(QStringLiteral("CaptureScreen"));
@@ -131,9 +134,9 @@ void CaptureScreen::build()
     auto *ml = new QVBoxLayout(m_modeBlock);
     ml->setContentsMargins(0, 0, 0, 0);
     ml->setSpacing(8);
-    m_modeSelector = new ModeSelector(m_container, [c = &m_container](TranscriptionMode mode) {
-        c->read(transcriptionModeProvider).set(mode);
-    }, m_modeBlock);
+    m_modeSelector = new ModeSelector(
+        m_container, [c = &m_container](TranscriptionMode mode) { c->read(transcriptionModeProvider).set(mode); },
+        m_modeBlock);
     TutorialKeys::attach(TutorialKeys::modeSelector, m_modeSelector);
     m_modeDescription = new ModeDescription(m_modeBlock);
     QHBoxLayout *langRow = nullptr;
@@ -265,8 +268,8 @@ void CaptureScreen::refresh()
     CaptureStyle::setTextColor(m_tagline, c.textSecondary);
 
     m_nudge->setVisible(idle && m_nudge->wanted());
-    m_consentBanner->setVisible(idle && mode == TranscriptionMode::gemini &&
-                                m_container.read(cloudAiConsentProvider).state() == std::optional<bool>(false));
+    m_consentBanner->setVisible(idle && mode == TranscriptionMode::gemini
+                                && m_container.read(cloudAiConsentProvider).state() == std::optional<bool>(false));
     m_modeBlock->setVisible(idle);
     m_whisperBanner->setVisible(idle && mode == TranscriptionMode::whisper);
     m_modeSelector->setMode(mode);
@@ -279,8 +282,9 @@ void CaptureScreen::refresh()
         m_timer->setFont(tf);
         CaptureStyle::setTextColor(m_timer, c.textPrimary);
         m_cancel->setIcon(AppIcons::icon(QStringLiteral("close"), c.textSecondary, 16));
-        m_cancel->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                                    .arg(c.surface.name(QColor::HexArgb), c.border.name(QColor::HexArgb)));
+        m_cancel->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                .arg(c.surface.name(QColor::HexArgb), c.border.name(QColor::HexArgb)));
         const QColor red = rgba(s.paused ? pausedRed : runningRed);
         m_status->setText(s.paused ? AppTr::t(QStringLiteral("paused")) : recordingLabel(mode));
         m_status->setFont(CaptureStyle::font(15 * fs, QFont::Medium));
@@ -293,7 +297,8 @@ void CaptureScreen::refresh()
     m_trust->setMode(mode);
     m_mic->setState(s.recording, s.paused);
 
-    const bool showLive = v == View::recording && mode == TranscriptionMode::speechToText && !s.liveTranscript.isEmpty();
+    const bool showLive
+        = v == View::recording && mode == TranscriptionMode::speechToText && !s.liveTranscript.isEmpty();
     m_liveTranscript->setVisible(showLive);
     if (showLive && m_liveTranscript->toPlainText() != s.liveTranscript) {
         m_liveTranscript->setPlainText(s.liveTranscript);
@@ -416,9 +421,8 @@ QCoro::Task<void> CaptureScreen::toggleRecording()
 
 void CaptureScreen::cancelRecording()
 {
-    unawaited([](RecordingSessionService &session) -> QCoro::Task<void> {
-        co_await session.cancelRecording();
-    }(m_session));
+    unawaited(
+        [](RecordingSessionService &session) -> QCoro::Task<void> { co_await session.cancelRecording(); }(m_session));
 }
 
 QCoro::Task<void> CaptureScreen::handleEndSession()

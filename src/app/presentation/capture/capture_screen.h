@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+
 #include <functional>
 #include <optional>
 

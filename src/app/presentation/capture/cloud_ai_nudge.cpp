@@ -4,9 +4,9 @@
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
-#include "core/utils/unawaited.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -59,8 +59,8 @@ CloudAiNudge::CloudAiNudge(ProviderContainer &container, QWidget *parent) : QWid
 
 bool CloudAiNudge::wanted() const
 {
-    return m_container.read(transcriptionModeProvider).state() == TranscriptionMode::whisper &&
-           !m_container.read(cloudAiNudgeDismissedProvider).state();
+    return m_container.read(transcriptionModeProvider).state() == TranscriptionMode::whisper
+        && !m_container.read(cloudAiNudgeDismissedProvider).state();
 }
 
 void CloudAiNudge::useCloudAi()

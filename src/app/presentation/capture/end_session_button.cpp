@@ -87,9 +87,9 @@ void EndSessionButton::paintEvent(QPaintEvent *)
     const QString t = text();
     const int w = icon + 8 + fm.horizontalAdvance(t);
     int x = int(r.center().x()) - w / 2;
-    p.drawPixmap(QPointF(x, r.center().y() - icon / 2.0),
-                 AppIcons::pixmap(ready ? QStringLiteral("stop") : QStringLiteral("timer"), fg, icon,
-                                  devicePixelRatioF()));
+    p.drawPixmap(
+        QPointF(x, r.center().y() - icon / 2.0),
+        AppIcons::pixmap(ready ? QStringLiteral("stop") : QStringLiteral("timer"), fg, icon, devicePixelRatioF()));
     p.setFont(f);
     p.setPen(fg);
     p.drawText(QRectF(x + icon + 8, r.top(), fm.horizontalAdvance(t) + 2, r.height()), Qt::AlignVCenter, t);

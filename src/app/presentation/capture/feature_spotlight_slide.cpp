@@ -4,11 +4,11 @@
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
+#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/snack_bar.h"
-#include "core/utils/unawaited.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -86,7 +86,8 @@ void FeatureSpotlightSlide::paintEvent(QPaintEvent *e)
     p.setPen(Qt::NoPen);
     p.setBrush(rgba(t.accent, m_dark ? 0.18 : 0.12));
     p.drawRoundedRect(tile, 10, 10);
-    p.drawPixmap(QPointF(tile.left() + 9, tile.top() + 9), AppIcons::pixmap(t.icon, rgba(t.accent), 20, devicePixelRatioF()));
+    p.drawPixmap(QPointF(tile.left() + 9, tile.top() + 9),
+                 AppIcons::pixmap(t.icon, rgba(t.accent), 20, devicePixelRatioF()));
 
     const int x = int(tile.right()) + 12;
     const int w = box.right() - x;

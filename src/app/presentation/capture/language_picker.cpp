@@ -3,19 +3,18 @@
 #include "config/recording_language_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/capture/recording_language_sheet.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
-#include "core/utils/unawaited.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace norvel {
 
-LanguagePicker::LanguagePicker(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+LanguagePicker::LanguagePicker(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("LanguagePicker"));
     setCursor(Qt::PointingHandCursor);
@@ -67,7 +66,8 @@ void LanguagePicker::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     const int icon = qRound(16 * m_fontScale);
     const qreal dpr = devicePixelRatioF();
-    p.drawPixmap(QPointF(12, (height() - icon) / 2.0), AppIcons::pixmap(QStringLiteral("globe"), c.textSecondary, icon, dpr));
+    p.drawPixmap(QPointF(12, (height() - icon) / 2.0),
+                 AppIcons::pixmap(QStringLiteral("globe"), c.textSecondary, icon, dpr));
     p.drawPixmap(QPointF(width() - 12 - icon, (height() - icon) / 2.0),
                  AppIcons::pixmap(QStringLiteral("arrow_drop_down"), c.textSecondary, icon, dpr));
     p.setFont(labelFont());

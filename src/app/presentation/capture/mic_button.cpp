@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+
 #include <cmath>
 
 namespace norvel {
@@ -167,8 +168,8 @@ void MicButton::rebuildRings()
 void MicButton::refresh()
 {
     const double a = outerSize();
-    const std::array<double, 2> factors = look() == Look::idle ? std::array<double, 2>{0.94, 0.84}
-                                                               : std::array<double, 2>{1.0, 0.86};
+    const std::array<double, 2> factors
+        = look() == Look::idle ? std::array<double, 2>{0.94, 0.84} : std::array<double, 2>{1.0, 0.86};
     for (size_t i = 0; i < m_rings.size() && i < factors.size(); ++i)
         m_rings[i]->setSize(factors[i] * a);
     const int side = int(std::ceil(a)) + 2 * glowMargin;
@@ -291,10 +292,9 @@ void MicButton::paintEvent(QPaintEvent *)
     p.drawEllipse(c, r - 0.75, r - 0.75);
 
     const int iconSize = int(std::round(42 * scale()));
-    const QPixmap icon = m_recording ? gradientIcon(iconName(), iconSize, Qt::white, rgba(0xFFFCD7D7), Qt::Vertical,
-                                                    devicePixelRatioF())
-                                     : gradientIcon(iconName(), iconSize, rgba(0xFFDC2626), rgba(0xFF9333EA),
-                                                    Qt::Vertical, devicePixelRatioF());
+    const QPixmap icon = m_recording
+        ? gradientIcon(iconName(), iconSize, Qt::white, rgba(0xFFFCD7D7), Qt::Vertical, devicePixelRatioF())
+        : gradientIcon(iconName(), iconSize, rgba(0xFFDC2626), rgba(0xFF9333EA), Qt::Vertical, devicePixelRatioF());
     p.drawPixmap(QPointF(c.x() - iconSize / 2.0, c.y() - iconSize / 2.0), icon);
     p.restore();
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
+
 #include <functional>
 #include <memory>
 #include <vector>

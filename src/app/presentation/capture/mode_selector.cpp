@@ -4,10 +4,10 @@
 #include "config/requested_tab_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/themed_dialog.h"
-#include "core/utils/unawaited.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

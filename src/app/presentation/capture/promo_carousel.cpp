@@ -9,6 +9,7 @@
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
+
 #include <cmath>
 
 namespace norvel {

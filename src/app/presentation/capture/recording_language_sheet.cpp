@@ -4,10 +4,10 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/responsive.h"
+#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/picker_option_row.h"
-#include "core/utils/unawaited.h"
 
 #include <QLabel>
 #include <QMouseEvent>

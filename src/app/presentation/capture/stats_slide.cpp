@@ -2,14 +2,15 @@
 
 #include "config/note_providers.h"
 #include "config/requested_tab_notifier.h"
-#include "core/utils/date_time.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
+#include "core/utils/date_time.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/capture/ring_painter.h"
 #include "presentation/shared/app_icons.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 namespace norvel {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+
 #include <optional>
 
 namespace norvel {

@@ -38,7 +38,8 @@ void TrustSignalChip::setFontScale(double scale)
 
 QString TrustSignalChip::text() const
 {
-    return AppTr::t(m_mode == TranscriptionMode::gemini ? QStringLiteral("trustCloud") : QStringLiteral("trustOnDevice"));
+    return AppTr::t(m_mode == TranscriptionMode::gemini ? QStringLiteral("trustCloud")
+                                                        : QStringLiteral("trustOnDevice"));
 }
 
 QColor TrustSignalChip::textColor() const
@@ -88,8 +89,7 @@ void TrustSignalChip::paintEvent(QPaintEvent *)
                  AppIcons::pixmap(iconName(), textColor(), icon, devicePixelRatioF()));
     p.setFont(labelFont());
     p.setPen(textColor());
-    p.drawText(QRect(padH + icon + gap, 0, width() - padH * 2 - icon - gap + 2, height()), Qt::AlignVCenter,
-               text());
+    p.drawText(QRect(padH + icon + gap, 0, width() - padH * 2 - icon - gap + 2, height()), Qt::AlignVCenter, text());
 }
 
 } // namespace norvel

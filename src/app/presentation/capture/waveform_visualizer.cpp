@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+
 #include <algorithm>
 
 namespace norvel {

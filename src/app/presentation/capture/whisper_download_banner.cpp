@@ -4,9 +4,9 @@
 #include "config/whisper_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
-#include "core/utils/unawaited.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace norvel {
@@ -41,7 +42,8 @@ WhisperDownloadBanner::WhisperDownloadBanner(ProviderContainer &container, QWidg
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #EF4444; border: none;"
                                           " border-radius: 10px; padding: 3px 10px; font-size: 12px; }"));
-    connect(m_retry, &QPushButton::clicked, this, [this] { unawaited(m_container.read(whisperDownloadProvider).download()); });
+    connect(m_retry, &QPushButton::clicked, this,
+            [this] { unawaited(m_container.read(whisperDownloadProvider).download()); });
     row->addWidget(m_icon);
     row->addWidget(m_status, 1);
     row->addWidget(m_retry);
@@ -68,8 +70,8 @@ QString WhisperDownloadBanner::statusText(const WhisperDownloadStatus &status)
     case WhisperDownloadState::notDownloaded:
         return AppTr::t(QStringLiteral("whisperModelRequired"));
     case WhisperDownloadState::downloading:
-        return AppTr::t(QStringLiteral("downloadingModel")) + QStringLiteral(" ") +
-               QString::number(int(std::trunc(status.progress * 100))) + QStringLiteral("%");
+        return AppTr::t(QStringLiteral("downloadingModel")) + QStringLiteral(" ")
+            + QString::number(int(std::trunc(status.progress * 100))) + QStringLiteral("%");
     case WhisperDownloadState::failed:
         return AppTr::t(QStringLiteral("downloadFailed"));
     case WhisperDownloadState::downloaded:

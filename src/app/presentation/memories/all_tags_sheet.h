@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
+
 #include <optional>
 
 namespace norvel {

@@ -172,8 +172,7 @@ QCoro::Task<void> AudioPlayerBar::cycleSpeed()
     try {
         const double value = speed.state();
         co_await m_player->setSpeed(value);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 void AudioPlayerBar::refresh()
@@ -221,8 +220,8 @@ void AudioPlayerBar::refresh()
     const bool normal = speed == 1.0;
     m_speed->setText(speedLabel(speed));
     m_speed->setFont(figures(font(), 13, normal ? 500 : 700));
-    m_speed->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }")
-                               .arg(normal ? c.textMuted.name() : accent.name()));
+    m_speed->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; color: %1; }").arg(normal ? c.textMuted.name() : accent.name()));
     m_speed->setAccessibleName(AppTr::t(QStringLiteral("a11yPlaybackSpeed")));
     m_speed->setAccessibleDescription(speedLabel(speed));
     update();

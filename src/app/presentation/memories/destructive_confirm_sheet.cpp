@@ -42,7 +42,8 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("background: rgba(239,68,68,0.15); border-radius: 12px;"));
-    tile->setPixmap(AppIcons::pixmap(QStringLiteral("delete_forever"), QColor::fromRgba(0xFFEF4444), 24, devicePixelRatioF()));
+    tile->setPixmap(
+        AppIcons::pixmap(QStringLiteral("delete_forever"), QColor::fromRgba(0xFFEF4444), 24, devicePixelRatioF()));
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -78,8 +79,9 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 15px; }")
-                                .arg(d ? QStringLiteral("rgba(255,255,255,0.38)") : QStringLiteral("#9CA3AF")));
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 15px; }")
+            .arg(d ? QStringLiteral("rgba(255,255,255,0.38)") : QStringLiteral("#9CA3AF")));
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         if (BottomSheet *s = BottomSheet::of(this))
             s->close(true);

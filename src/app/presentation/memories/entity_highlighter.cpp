@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QTextCursor>
+
 #include <algorithm>
 #include <array>
 
@@ -41,16 +42,17 @@ const std::array<EntityPattern, 3> &patterns()
             make("[\\$€£¥₹][\\d,]+(?:\\.\\d+)?(?:\\s*(?:million|billion|k|M|B)\\b)?"
                  "|[\\d,]+(?:\\.\\d+)?\\s*(?:dollars|euros|yen|USD|EUR|JPY|GBP)",
                  EntityHighlighter::moneyColor),
-            make("(?:\\b(?:by |before |after |until |since |on |this |next |last ))?"
-                 "\\b(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday|January|February|March|April|May|June|"
-                 "July|August|September|October|November|December)\\b(?:\\s+\\d{1,2}(?:st|nd|rd|th)?)?(?:\\s*,?\\s*\\d{4})?"
-                 "|\\b\\d{1,2}(?:st|nd|rd|th)\\s+(?:of\\s+)?(?:January|February|March|April|May|June|July|August|"
-                 "September|October|November|December)\\b"
-                 "|\\b(?:end of|beginning of|start of|mid-?)\\s+(?:January|February|March|April|May|June|July|August|"
-                 "September|October|November|December|Q[1-4]|week|month|year|sprint)\\b"
-                 "|\\b\\d+\\s*(?:hours?|hrs?|minutes?|mins?|seconds?|secs?|days?|weeks?|months?|years?)\\b"
-                 "|(?:\\b(?:by |within |in ))\\d+(?:-\\d+)?\\s*(?:hours?|hrs?|minutes?|mins?|days?|weeks?|months?)\\b",
-                 EntityHighlighter::dateColor),
+            make(
+                "(?:\\b(?:by |before |after |until |since |on |this |next |last ))?"
+                "\\b(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday|January|February|March|April|May|June|"
+                "July|August|September|October|November|December)\\b(?:\\s+\\d{1,2}(?:st|nd|rd|th)?)?(?:\\s*,?\\s*\\d{4})?"
+                "|\\b\\d{1,2}(?:st|nd|rd|th)\\s+(?:of\\s+)?(?:January|February|March|April|May|June|July|August|"
+                "September|October|November|December)\\b"
+                "|\\b(?:end of|beginning of|start of|mid-?)\\s+(?:January|February|March|April|May|June|July|August|"
+                "September|October|November|December|Q[1-4]|week|month|year|sprint)\\b"
+                "|\\b\\d+\\s*(?:hours?|hrs?|minutes?|mins?|seconds?|secs?|days?|weeks?|months?|years?)\\b"
+                "|(?:\\b(?:by |within |in ))\\d+(?:-\\d+)?\\s*(?:hours?|hrs?|minutes?|mins?|days?|weeks?|months?)\\b",
+                EntityHighlighter::dateColor),
             make("\\b\\d+(?:\\.\\d+)?%|\\bv(?:ersion)?\\s*\\d+(?:\\.\\d+)+\\b"
                  "|\\b\\d+(?:,\\d{3})*\\s+(?:active\\s+)?(?:users?|subscriptions?|crashes?|requests?|items?|records?|"
                  "people|employees|customers|sessions?|transactions?)\\b"

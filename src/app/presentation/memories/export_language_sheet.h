@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
+
 #include <optional>
 
 namespace norvel {

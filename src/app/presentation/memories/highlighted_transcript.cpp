@@ -32,7 +32,7 @@ QList<int> findTranscriptMatches(const QString &text, const QString &query)
 }
 
 QList<HighlightedTranscript::Run> HighlightedTranscript::runs(int textLength, int queryLength,
-                                                            const QList<int> &matches, int currentIndex)
+                                                              const QList<int> &matches, int currentIndex)
 {
     QList<Run> out;
     int cursor = 0;

@@ -72,7 +72,7 @@ private:
 class GroupBox : public QWidget
 {
 public:
-    GroupBox(const QColor &stripe, QWidget *parent) : QWidget(parent), m_stripe(stripe) {}
+    GroupBox(const QColor &stripe, QWidget *parent) : QWidget(parent), m_stripe(stripe) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -188,28 +188,32 @@ void KeyPointsSection::refreshChrome()
 {
     const EchoColors &c = colors();
     m_title->setText(AppTr::t(QStringLiteral("keyPoints")));
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
     const bool locked = m_container.read(detailLevelLockedProvider).state();
-    m_lock->setToolTip(AppTr::t(locked ? QStringLiteral("detailLevelLockedHint") : QStringLiteral("detailLevelUnlockedHint")));
+    m_lock->setToolTip(
+        AppTr::t(locked ? QStringLiteral("detailLevelLockedHint") : QStringLiteral("detailLevelUnlockedHint")));
     m_lock->setIcon(locked ? AppIcons::icon(QStringLiteral("check"), Qt::white, 14) : QIcon());
     m_lock->setCheckable(true);
     m_lock->setChecked(locked);
-    m_lock->setStyleSheet(locked ? QStringLiteral("QToolButton { background: #F87171; border: none; border-radius: 4px; }")
-                                 : QStringLiteral("QToolButton { background: transparent; border: 1.5px solid %1; "
-                                                  "border-radius: 4px; }")
-                                       .arg(c.border.name()));
+    m_lock->setStyleSheet(locked
+                              ? QStringLiteral("QToolButton { background: #F87171; border: none; border-radius: 4px; }")
+                              : QStringLiteral("QToolButton { background: transparent; border: 1.5px solid %1; "
+                                               "border-radius: 4px; }")
+                                    .arg(c.border.name()));
     static const char *keys[] = {"essential", "standard", "full"};
     for (int i = 0; i < 3; ++i) {
         m_levels[i]->setText(AppTr::t(QString::fromLatin1(keys[i])));
         m_levels[i]->setCheckable(true);
         m_levels[i]->setChecked(i == m_level);
         m_levels[i]->setStyleSheet(
-            i == m_level ? QStringLiteral("QToolButton { color: white; font-weight: 600; border: none; border-radius: 8px; "
-                                          "padding: 4px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                          "stop:0 #DC2626, stop:1 #9333EA); }")
-                         : QStringLiteral("QToolButton { color: %1; border: none; border-radius: 8px; padding: 4px; "
-                                          "background: transparent; }")
-                               .arg(c.textSecondary.name()));
+            i == m_level
+                ? QStringLiteral("QToolButton { color: white; font-weight: 600; border: none; border-radius: 8px; "
+                                 "padding: 4px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                 "stop:0 #DC2626, stop:1 #9333EA); }")
+                : QStringLiteral("QToolButton { color: %1; border: none; border-radius: 8px; padding: 4px; "
+                                 "background: transparent; }")
+                      .arg(c.textSecondary.name()));
     }
 }
 
@@ -219,8 +223,12 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
     m_level = detailLevel;
     refreshChrome();
     // Every change of the note refreshes the screen; the points are rebuilt only when what they show changed.
-    const Shown shown{points, detailLevel, generatedLevel, expandedGroups, ThemeController::instance().current().brightness,
-                     AppTr::currentLanguage()};
+    const Shown shown{points,
+                      detailLevel,
+                      generatedLevel,
+                      expandedGroups,
+                      ThemeController::instance().current().brightness,
+                      AppTr::currentLanguage()};
     if (m_shown && *m_shown == shown)
         return;
     m_shown = shown;
@@ -235,8 +243,8 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
         auto *chip = new QWidget(m_summary);
         chip->setObjectName(QStringLiteral("pointChip_") + g.type);
         chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
-                                .arg(chip->objectName(), rgba(color, 0.12)));
+        chip->setStyleSheet(
+            QStringLiteral("#%1 { background: %2; border-radius: 8px; }").arg(chip->objectName(), rgba(color, 0.12)));
         auto *ch = new QHBoxLayout(chip);
         ch->setContentsMargins(8, 4, 10, 4);
         ch->setSpacing(4);
@@ -279,8 +287,8 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
         count->setObjectName(QStringLiteral("groupCount"));
         setTextLook(count, qc, QFont::Bold);
         auto *chevron = new QLabel(header);
-        chevron->setPixmap(AppIcons::pixmap(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                            c.textTertiary, 18));
+        chevron->setPixmap(
+            AppIcons::pixmap(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), c.textTertiary, 18));
         hh->addWidget(tile);
         hh->addWidget(label);
         hh->addWidget(count);

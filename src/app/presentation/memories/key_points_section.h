@@ -4,8 +4,9 @@
 #include "data/models/meeting_point.h"
 
 #include <QSet>
-#include <optional>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QToolButton;

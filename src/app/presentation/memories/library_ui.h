@@ -1,11 +1,12 @@
 #pragma once
 
+#include "data/models/meeting_note.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
-#include "data/models/meeting_note.h"
+#include <optional>
 
 namespace norvel {
 

@@ -37,9 +37,9 @@ constexpr QRgb kBlue = 0xFF60A5FA;
 constexpr QRgb kIndigo = 0xFF6366F1;
 
 // The sizes the card's parts had as widgets, so the painted card keeps their look.
-constexpr int kButton = 28;      // a tool button around a 20 px icon
+constexpr int kButton = 28; // a tool button around a 20 px icon
 constexpr int kSmallButton = 16; // around a 10 px icon
-constexpr int kSpacing = 8;      // between the card's rows
+constexpr int kSpacing = 8; // between the card's rows
 
 QColor withAlpha(QColor c, double a)
 {
@@ -56,7 +56,7 @@ struct MeetingNoteCard::Piece
     QRect rect;
     QString name; // what tests and tooltips find it by
     int index = 0;
-    QString text;     // as drawn (maybe elided)
+    QString text; // as drawn (maybe elided)
     QString fullText; // as given
     QFont font;
     QColor color;
@@ -179,8 +179,8 @@ struct Row
 };
 
 // A badge or plain meta bit: icon and one-line text, with a tinted rounded background for badges.
-QList<Piece> metaBit(const QString &icon, const QString &s, const QColor &color, const QFont &base,
-                     const QString &name, int maxWidth, bool badge, QSize *size)
+QList<Piece> metaBit(const QString &icon, const QString &s, const QColor &color, const QFont &base, const QString &name,
+                     int maxWidth, bool badge, QSize *size)
 {
     Row r;
     r.spacing = 4;
@@ -239,8 +239,8 @@ Group rowGroup(const Row &r)
 }
 
 // Lays the card out at a width, as its widgets used to lay themselves out.
-MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bool selected, int width,
-                                    int windowWidth, const QFont &base)
+MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bool selected, int width, int windowWidth,
+                                    const QFont &base)
 {
     MeetingNoteCard::Layout out;
     out.width = width;
@@ -273,8 +273,8 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         spin.color = accent;
         spin.rect = QRect(0, 0, 14, 14);
         r.items << spin
-                << textPiece(n.processingStage().value_or(AppTr::t(QStringLiteral("processingNote"))),
-                             fontOf(base, 13), accent, QStringLiteral("stage"));
+                << textPiece(n.processingStage().value_or(AppTr::t(QStringLiteral("processingNote"))), fontOf(base, 13),
+                             accent, QStringLiteral("stage"));
         r.items.last().rect.setWidth(0); // takes what is left, cut at the edge
         r.stretch = 1;
         if (n.id())
@@ -298,7 +298,8 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
     } else if (n.processingStage() && !n.processingStage()->isEmpty()) {
         // 2. A finished job's failure, time-out or cancellation.
         Row r;
-        r.items << iconPiece(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"), c.textTertiary, 14)
+        r.items << iconPiece(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"),
+                             c.textTertiary, 14)
                 << textPiece(*n.processingStage(), fontOf(base, 13), c.textTertiary, QStringLiteral("stage"));
         r.items.last().rect.setWidth(0);
         r.stretch = 1;
@@ -341,10 +342,10 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
             trail << buttonPiece(n.pinned() ? QStringLiteral("pin") : QStringLiteral("pin_outline"),
                                  n.pinned() ? accent : c.textMuted, 20, kButton, QStringLiteral("pinToggle"),
                                  AppTr::t(n.pinned() ? QStringLiteral("unpinNote") : QStringLiteral("pinNote")));
-            trail << buttonPiece(n.starred() ? QStringLiteral("star") : QStringLiteral("star_outline"),
-                                 n.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20, kButton,
-                                 QStringLiteral("starToggle"),
-                                 AppTr::t(n.starred() ? QStringLiteral("a11yUnstarNote") : QStringLiteral("a11yStarNote")));
+            trail << buttonPiece(
+                n.starred() ? QStringLiteral("star") : QStringLiteral("star_outline"),
+                n.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20, kButton, QStringLiteral("starToggle"),
+                AppTr::t(n.starred() ? QStringLiteral("a11yUnstarNote") : QStringLiteral("a11yStarNote")));
         }
         int used = 0;
         for (const Piece &p : lead + trail)
@@ -458,7 +459,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         const QString mode = n.transcriptionMode().value_or(QString());
         if (TranscriptionModeUi::hasSourceInfo(false, n.transcriptionMode())) {
             const QString iconName = mode == QLatin1String("speechToText") ? QStringLiteral("smartphone")
-                                     : mode == QLatin1String("whisper")    ? QStringLiteral("chip")
+                : mode == QLatin1String("whisper")                         ? QStringLiteral("chip")
                                                                            : QStringLiteral("cloud");
             g.pieces = metaBit(iconName, TranscriptionModeUi::labelFor(n.transcriptionMode()), c.textMuted, base,
                                QStringLiteral("source"), 0, false, &g.size);
@@ -497,8 +498,9 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         }
         Group g;
         if (!n.participants().isEmpty()) {
-            g.pieces = metaBit(QStringLiteral("people"), NoteCardText::participantsLine(n.participants()), c.textTertiary,
-                               base, QStringLiteral("participants"), int(windowWidth * 0.5), false, &g.size);
+            g.pieces
+                = metaBit(QStringLiteral("people"), NoteCardText::participantsLine(n.participants()), c.textTertiary,
+                          base, QStringLiteral("participants"), int(windowWidth * 0.5), false, &g.size);
             items << g;
         }
         if (const auto duration = NoteCardText::durationLabel(n.durationSeconds())) {
@@ -538,7 +540,8 @@ void paintWaveform(QPainter &p, const QRect &r, const QString &seed, const QColo
 
 } // namespace
 
-MeetingNoteCard::MeetingNoteCard(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+MeetingNoteCard::MeetingNoteCard(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("MeetingNoteCard"));
     setFocusPolicy(Qt::TabFocus);
@@ -579,7 +582,8 @@ const MeetingNoteCard::Layout &MeetingNoteCard::layoutFor(int width) const
     const Brightness brightness = ThemeController::instance().current().brightness;
     if (!m_layout || m_layout->width != width || m_layout->brightness != brightness) {
         const int windowWidth = window() ? window()->width() : 400;
-        m_layout = std::make_unique<Layout>(buildLayout(m_note, m_selectionMode, m_selected, width, windowWidth, font()));
+        m_layout
+            = std::make_unique<Layout>(buildLayout(m_note, m_selectionMode, m_selected, width, windowWidth, font()));
     }
     return *m_layout;
 }
@@ -758,7 +762,8 @@ void MeetingNoteCard::paintEvent(QPaintEvent *)
         }
         case Piece::Kind::box: {
             QPainterPath path;
-            const QRectF b = piece.border.isValid() ? QRectF(piece.rect).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(piece.rect);
+            const QRectF b
+                = piece.border.isValid() ? QRectF(piece.rect).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(piece.rect);
             path.addRoundedRect(b, piece.radius, piece.radius);
             if (piece.gradient) {
                 QLinearGradient g(b.topLeft(), b.topRight());
@@ -780,8 +785,9 @@ void MeetingNoteCard::paintEvent(QPaintEvent *)
             break;
         case Piece::Kind::progress:
             p.fillRect(piece.rect, piece.fill);
-            p.fillRect(QRect(piece.rect.x(), piece.rect.y(), piece.rect.width() * piece.value / 1000, piece.rect.height()),
-                       piece.color);
+            p.fillRect(
+                QRect(piece.rect.x(), piece.rect.y(), piece.rect.width() * piece.value / 1000, piece.rect.height()),
+                piece.color);
             break;
         case Piece::Kind::spinner:
             break; // a child widget turns there

@@ -1,11 +1,11 @@
 #include "presentation/memories/memories_controller.h"
 
 #include "config/demo_note_maker.h"
-#include "config/sync_outcome_text.h"
-#include "config/sync_providers.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/note_list_follower.h"
 #include "config/notes_text_exporter.h"
+#include "config/sync_outcome_text.h"
+#include "config/sync_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "presentation/memories/library_ui.h"
@@ -245,7 +245,8 @@ QCoro::Task<void> MemoriesController::batchExport()
     }
     logLine(QStringLiteral("[Memories] batch export failed: ") + error);
     if (self)
-        m_ui.showSnack(AppTr::t(QStringLiteral("exportFailed")) + QStringLiteral(": ") + error, LibraryUi::Snack::standard);
+        m_ui.showSnack(AppTr::t(QStringLiteral("exportFailed")) + QStringLiteral(": ") + error,
+                       LibraryUi::Snack::standard);
 }
 
 void MemoriesController::clearTagFilter()

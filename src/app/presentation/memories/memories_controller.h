@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+
 #include <memory>
 
 namespace norvel {

@@ -2,8 +2,8 @@
 
 #include "config/all_tags_notifier.h"
 #include "config/auth_providers.h"
-#include "config/sync_providers.h"
 #include "config/filtered_notes_notifier.h"
+#include "config/sync_providers.h"
 #include "config/tag_counts_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
@@ -300,8 +300,8 @@ QString MemoriesScreen::listState() const
 {
     QWidget *w = m_body->currentWidget();
     return w == m_skeleton ? QStringLiteral("loading")
-           : w == m_error  ? QStringLiteral("error")
-           : w == m_empty  ? QStringLiteral("empty")
+        : w == m_error     ? QStringLiteral("error")
+        : w == m_empty     ? QStringLiteral("empty")
                            : QStringLiteral("list");
 }
 
@@ -346,16 +346,19 @@ void MemoriesScreen::applyTheme()
     if (m_searchIcon)
         m_searchIcon->setIcon(AppIcons::icon(QStringLiteral("search"), c.textMuted, 18));
     else
-        m_searchIcon = m_search->addAction(AppIcons::icon(QStringLiteral("search"), c.textMuted, 18), QLineEdit::LeadingPosition);
+        m_searchIcon = m_search->addAction(AppIcons::icon(QStringLiteral("search"), c.textMuted, 18),
+                                           QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; "
                                            "padding: 0 8px; color: %3; font-size: 15px; }")
                                 .arg(c.surface.name(), c.border.name(), c.textPrimary.name()));
-    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
-                                         "solid rgba(248,113,113,0.4); border-radius: 16px; padding: 6px 12px; "
-                                         "font-size: 14px; font-weight: 600; }"));
-    m_demo->setStyleSheet(QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
-                                         "solid rgba(248,113,113,0.4); border-radius: 18px; padding: 8px 18px; "
-                                         "font-size: 15px; font-weight: 600; }"));
+    m_sync->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
+                       "solid rgba(248,113,113,0.4); border-radius: 16px; padding: 6px 12px; "
+                       "font-size: 14px; font-weight: 600; }"));
+    m_demo->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
+                       "solid rgba(248,113,113,0.4); border-radius: 18px; padding: 8px 18px; "
+                       "font-size: 15px; font-weight: 600; }"));
     update();
 }
 
@@ -385,15 +388,15 @@ void MemoriesScreen::refreshChrome()
     m_star->setProperty("on", starred);
     QColor tint = amber;
     tint.setAlphaF(0.15f);
-    const QString starStyle = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                  .arg(starred ? tint.name(QColor::HexArgb) : c.surface.name(),
-                                       starred ? amber.name() : c.border.name());
+    const QString starStyle
+        = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 12px; }")
+              .arg(starred ? tint.name(QColor::HexArgb) : c.surface.name(), starred ? amber.name() : c.border.name());
     if (m_star->styleSheet() != starStyle) // a new style sheet repolishes; the list republishes often
         m_star->setStyleSheet(starStyle);
 
     // Tag bar.
-    const QList<TagPill> pills =
-        tagBarPills(m_container.read(allTagsProvider).state(), m_container.read(filterTagProvider).state());
+    const QList<TagPill> pills
+        = tagBarPills(m_container.read(allTagsProvider).state(), m_container.read(filterTagProvider).state());
     m_tagBar->setPills(pills);
     m_tagBar->setVisible(!pills.isEmpty());
 
@@ -517,9 +520,10 @@ QCoro::Task<std::optional<QString>> MemoriesScreen::askTag()
 
 QCoro::Task<std::optional<bool>> MemoriesScreen::confirmBatchDelete(int count)
 {
-    ConfirmSpec confirm{AppTr::t(QStringLiteral("batchDeleteTitle")),
-                     AppTr::t(QStringLiteral("batchDeleteBody"), {{QStringLiteral("count"), QString::number(count)}}),
-                     AppTr::t(QStringLiteral("cancel")), AppTr::t(QStringLiteral("delete")), true};
+    ConfirmSpec confirm{
+        AppTr::t(QStringLiteral("batchDeleteTitle")),
+        AppTr::t(QStringLiteral("batchDeleteBody"), {{QStringLiteral("count"), QString::number(count)}}),
+        AppTr::t(QStringLiteral("cancel")), AppTr::t(QStringLiteral("delete")), true};
     auto asking = showConfirmDialog(this, std::move(confirm));
     co_return co_await std::move(asking);
 }
@@ -527,9 +531,9 @@ QCoro::Task<std::optional<bool>> MemoriesScreen::confirmBatchDelete(int count)
 QCoro::Task<std::optional<bool>> MemoriesScreen::confirmRemoveTag(QString tag, int count)
 {
     ConfirmSpec confirm{AppTr::t(QStringLiteral("removeTagEverywhere")),
-                     AppTr::t(QStringLiteral("removeTagEverywhereConfirm"),
-                              {{QStringLiteral("tag"), tag}, {QStringLiteral("count"), QString::number(count)}}),
-                     AppTr::t(QStringLiteral("cancel")), AppTr::t(QStringLiteral("remove")), true};
+                        AppTr::t(QStringLiteral("removeTagEverywhereConfirm"),
+                                 {{QStringLiteral("tag"), tag}, {QStringLiteral("count"), QString::number(count)}}),
+                        AppTr::t(QStringLiteral("cancel")), AppTr::t(QStringLiteral("remove")), true};
     auto asking = showConfirmDialog(this, std::move(confirm));
     co_return co_await std::move(asking);
 }

@@ -52,7 +52,8 @@ void MonthGroupHeader::paintEvent(QPaintEvent *)
     p.save();
     p.translate(22, height() / 2.0);
     p.rotate(90.0 * m_turn);
-    p.drawPixmap(QPointF(-8, -8), AppIcons::pixmap(QStringLiteral("chevron_right"), c.textSecondary, 16, devicePixelRatioF()));
+    p.drawPixmap(QPointF(-8, -8),
+                 AppIcons::pixmap(QStringLiteral("chevron_right"), c.textSecondary, 16, devicePixelRatioF()));
     p.restore();
 
     QFont f = font();

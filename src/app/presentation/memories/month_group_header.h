@@ -2,6 +2,7 @@
 
 #include <QVariantAnimation>
 #include <QWidget>
+
 #include <functional>
 
 namespace norvel {

@@ -296,8 +296,8 @@ QCoro::Task<QString> NoteDetailController::transcribeOnDevice(QString audioPath,
     // The model reads 16 kHz mono WAV only; a compressed recording is decoded into a private file first.
     const QString dir = AppPaths::tempDir();
     AppPaths::ensurePrivateDir(dir);
-    TempFile wav{QDir(dir).filePath(QStringLiteral("retranscribe_%1.wav")
-                                        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))};
+    TempFile wav{QDir(dir).filePath(
+        QStringLiteral("retranscribe_%1.wav").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))};
     QString wavPath = wav.path;
     co_await AudioDecoder::decodeToWav16kMonoAsync(audioPath, wavPath);
     const QString text = co_await transcribe(wavPath, languageCode);
@@ -384,7 +384,8 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
             co_return;
         const bool queued = m_container.read(backgroundProcessingProvider)
                                 .enqueue(ReAnalyzeJob(id, text, language.displayName, 1, tags));
-        m_prompts.snack(AppTr::t(queued ? QStringLiteral("reTranscribeComplete") : QStringLiteral("alreadyInProgress")));
+        m_prompts.snack(
+            AppTr::t(queued ? QStringLiteral("reTranscribeComplete") : QStringLiteral("alreadyInProgress")));
     } catch (const CloudAiSignInRequiredException &) {
         signInRequired = true;
     } catch (const std::exception &e) {
@@ -409,7 +410,7 @@ QCoro::Task<bool> NoteDetailController::ensureCloudAiSignedIn()
         co_return true;
     QPointer<NoteDetailController> guard(this);
     const CloudAiSignInOutcome outcome = co_await m_prompts.signIn();
-    co_return guard && outcome == CloudAiSignInOutcome::signedIn;
+    co_return guard &&outcome == CloudAiSignInOutcome::signedIn;
 }
 
 QCoro::Task<bool> NoteDetailController::aiReady()
@@ -420,7 +421,7 @@ QCoro::Task<bool> NoteDetailController::aiReady()
     }
     QPointer<NoteDetailController> guard(this);
     const bool ok = co_await ensureCloudAiSignedIn();
-    co_return guard && ok;
+    co_return guard &&ok;
 }
 
 void NoteDetailController::reportQueued(bool queued, const QString &key, const QString &languageName)
@@ -477,8 +478,9 @@ QCoro::Task<void> NoteDetailController::doTranslate(QString languageName)
             co_return;
         }
     }
-    const bool queued = m_container.read(backgroundProcessingProvider)
-                            .enqueue(TranslateJob(*n->id(), *n, languageName, code, *scope == TranslationScope::fullNote));
+    const bool queued
+        = m_container.read(backgroundProcessingProvider)
+              .enqueue(TranslateJob(*n->id(), *n, languageName, code, *scope == TranslationScope::fullNote));
     reportQueued(queued, QStringLiteral("translatingTo"), languageName);
 }
 
@@ -490,7 +492,8 @@ QCoro::Task<void> NoteDetailController::syncToCloud()
     }
     auto sync = m_container.read(noteDetailActionsProvider).sync;
     if (!sync) {
-        m_prompts.snack(AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + AppTr::t(QStringLiteral("notAvailableYet")));
+        m_prompts.snack(AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ")
+                        + AppTr::t(QStringLiteral("notAvailableYet")));
         co_return;
     }
     QPointer<NoteDetailController> guard(this);

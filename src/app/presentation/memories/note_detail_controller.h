@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
+
 #include <functional>
 #include <optional>
 

@@ -1,5 +1,4 @@
 #include "presentation/memories/note_detail_screen.h"
-#include "presentation/memories/note_export_sheet.h"
 
 #include "config/ai_providers.h"
 #include "config/note_detail_actions.h"
@@ -12,6 +11,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/language_label.h"
 #include "core/utils/relative_time.h"
+#include "core/utils/responsive.h"
 #include "core/utils/unawaited.h"
 #include "presentation/memories/audio_player_bar.h"
 #include "presentation/memories/clamped_text.h"
@@ -19,11 +19,11 @@
 #include "presentation/memories/key_points_section.h"
 #include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_sheets.h"
+#include "presentation/memories/note_export_sheet.h"
 #include "presentation/memories/tier_chip.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/local_llm_chip.h"
-#include "core/utils/responsive.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/transcription_mode_ui.h"
 
@@ -40,6 +40,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace norvel {
@@ -55,7 +56,11 @@ constexpr QRgb kGreen = 0xFF34D399;
 QString css(QRgb c, double alpha = 1.0)
 {
     const QColor q = QColor::fromRgba(c);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(int(std::round(alpha * 255)));
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(q.red())
+        .arg(q.green())
+        .arg(q.blue())
+        .arg(int(std::round(alpha * 255)));
 }
 
 QLabel *plain(QWidget *parent, const QString &text = {})
@@ -102,7 +107,6 @@ void clearLayout(QLayout *layout)
     }
 }
 
-
 // A pill with an icon and a label; busy shows "..." in the accent red, dimmed mutes it and takes no taps.
 class ActionButton : public QPushButton
 {
@@ -126,18 +130,22 @@ public:
         if (busy) {
             setIcon(AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(kAccentRed), 18));
             setText(label + QStringLiteral("..."));
-            restyle(this, QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
-                                         "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %3, stop:1 %4); }")
-                              .arg(css(kAccentRed), css(kAccentRed, 0.5), css(kAccentRed, 0.12), css(0xFF9333EA, 0.12)));
+            restyle(
+                this,
+                QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
+                               "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %3, stop:1 %4); }")
+                    .arg(css(kAccentRed), css(kAccentRed, 0.5), css(kAccentRed, 0.12), css(0xFF9333EA, 0.12)));
             return;
         }
         const QColor c = dimmed ? muted : QColor::fromRgba(color);
         setIcon(AppIcons::icon(iconName, c, 18));
         setText(label);
-        const QString fg = dimmed ? QStringLiteral("rgba(%1,%2,%3,128)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
-        restyle(this, QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
-                                     "background: %3; padding: 0 10px; }")
-                          .arg(fg, css(c.rgba(), dimmed ? 0.12 : 0.25), css(c.rgba(), dimmed ? 0.05 : 0.10)));
+        const QString fg
+            = dimmed ? QStringLiteral("rgba(%1,%2,%3,128)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
+        restyle(this,
+                QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
+                               "background: %3; padding: 0 10px; }")
+                    .arg(fg, css(c.rgba(), dimmed ? 0.12 : 0.25), css(c.rgba(), dimmed ? 0.05 : 0.10)));
     }
 
 private:
@@ -166,7 +174,7 @@ QToolButton *pill(QWidget *parent, const QString &objectName, const QString &ico
 class NoteDetailScreen::ForwardingPrompts : public NoteDetailPrompts
 {
 public:
-    ForwardingPrompts(QWidget *screen, ProviderContainer &container) : sheets(screen, container) {}
+    ForwardingPrompts(QWidget *screen, ProviderContainer &container) : sheets(screen, container) { }
     NoteDetailPrompts &target() { return override ? *override : sheets; }
 
     void snack(const QString &text) override { target().snack(text); }
@@ -185,7 +193,9 @@ public:
 };
 
 NoteDetailScreen::NoteDetailScreen(ProviderContainer &container, const QString &noteId, QWidget *parent)
-    : QWidget(parent), m_container(container), m_noteId(noteId),
+    : QWidget(parent),
+      m_container(container),
+      m_noteId(noteId),
       m_prompts(std::make_unique<ForwardingPrompts>(this, container))
 {
     setObjectName(QStringLiteral("NoteDetailScreen"));
@@ -300,7 +310,8 @@ void NoteDetailScreen::build()
     m_audioSize->setObjectName(QStringLiteral("audioSize"));
     ar->addWidget(m_audioSize);
     ar->addStretch(1);
-    m_deleteAudio = pill(audioRow, QStringLiteral("deleteAudio"), QStringLiteral("trash"), QString(), QColor::fromRgba(kError));
+    m_deleteAudio
+        = pill(audioRow, QStringLiteral("deleteAudio"), QStringLiteral("trash"), QString(), QColor::fromRgba(kError));
     connect(m_deleteAudio, &QToolButton::clicked, this, [this] { unawaited(m_controller->deleteAudioOnly()); });
     m_reTranscribe = pill(audioRow, QStringLiteral("reTranscribe"), QStringLiteral("refresh"), QString(),
                           QColor::fromRgba(kAmber));
@@ -544,9 +555,11 @@ void NoteDetailScreen::buildTranscriptPanel(QVBoxLayout *column)
     m_editor->setMinimumHeight(QFontMetrics(body).lineSpacing() * 4 + 12);
     ev->addWidget(m_editor);
     auto *tools = new QHBoxLayout;
-    m_undo = pill(m_editorView, QStringLiteral("editorUndo"), QStringLiteral("undo"), QString(), colors().textSecondary);
+    m_undo
+        = pill(m_editorView, QStringLiteral("editorUndo"), QStringLiteral("undo"), QString(), colors().textSecondary);
     connect(m_undo, &QToolButton::clicked, m_editor, &QPlainTextEdit::undo);
-    m_redo = pill(m_editorView, QStringLiteral("editorRedo"), QStringLiteral("redo"), QString(), colors().textSecondary);
+    m_redo
+        = pill(m_editorView, QStringLiteral("editorRedo"), QStringLiteral("redo"), QString(), colors().textSecondary);
     connect(m_redo, &QToolButton::clicked, m_editor, &QPlainTextEdit::redo);
     m_clear = pill(m_editorView, QStringLiteral("editorClear"), QStringLiteral("clear_all"), QString(),
                    QColor::fromRgba(kError));
@@ -623,8 +636,9 @@ void NoteDetailScreen::refresh()
     m_banner->setVisible(shown.untranslatedVariant);
     m_bannerText->setText(AppTr::t(QStringLiteral("structuredFieldsInSourceLang")));
     restyle(m_bannerText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
-    restyle(m_banner, QStringLiteral("#untranslatedBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(css(kAccent, 0.08), css(kAccent, 0.25)));
+    restyle(m_banner,
+            QStringLiteral("#untranslatedBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(css(kAccent, 0.08), css(kAccent, 0.25)));
 
     m_participants->setVisible(!shown.participants.isEmpty());
     m_participantsText->setText(shown.participants.join(QStringLiteral(", ")));
@@ -635,11 +649,12 @@ void NoteDetailScreen::refresh()
     refreshAudio(note);
 
     const bool summaryEmpty = shown.summary.value_or(QString()).isEmpty();
-    m_analysisCard->setVisible(summaryEmpty && shown.points.isEmpty() && !note.transcript().isEmpty() && !note.processing());
+    m_analysisCard->setVisible(summaryEmpty && shown.points.isEmpty() && !note.transcript().isEmpty()
+                               && !note.processing());
     const bool dark = ThemeController::instance().current().brightness == Brightness::dark;
-    restyle(m_analysisCard, QStringLiteral("#unlockAiCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                      .arg(dark ? QStringLiteral("#2A1A10") : QStringLiteral("#FFF4EC"),
-                                           css(0xFFF97316, 0.35)));
+    restyle(m_analysisCard,
+            QStringLiteral("#unlockAiCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                .arg(dark ? QStringLiteral("#2A1A10") : QStringLiteral("#FFF4EC"), css(0xFFF97316, 0.35)));
     m_analysisTitle->setText(AppTr::t(QStringLiteral("unlockAiTitle")));
     restyle(m_analysisTitle, QStringLiteral("color: %1; font-weight: 700;").arg(c.textPrimary.name()));
     m_analysisBody->setText(AppTr::t(QStringLiteral("unlockAiBody")));
@@ -651,11 +666,15 @@ void NoteDetailScreen::refresh()
 
     m_summaryCard->setVisible(!summaryEmpty);
     m_summaryLabel->setText(AppTr::t(QStringLiteral("summary")));
-    restyle(m_summaryLabel, QStringLiteral("color: %1; background: transparent; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
+    restyle(m_summaryLabel,
+            QStringLiteral("color: %1; background: transparent; font-weight: 700; letter-spacing: 1px;")
+                .arg(c.textTertiary.name()));
     m_summaryText->setText(shown.summary.value_or(QString()));
-    restyle(m_summaryText, QStringLiteral("color: %1; background: transparent; font-size: 16px;").arg(c.textPrimary.name()));
-    restyle(m_summaryCard, QStringLiteral("#summaryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                     .arg(css(kAccent, 0.06), css(kAccent, 0.18)));
+    restyle(m_summaryText,
+            QStringLiteral("color: %1; background: transparent; font-size: 16px;").arg(c.textPrimary.name()));
+    restyle(m_summaryCard,
+            QStringLiteral("#summaryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                .arg(css(kAccent, 0.06), css(kAccent, 0.18)));
 
     m_keyPoints->setVisible(!shown.points.isEmpty());
     if (!shown.points.isEmpty())
@@ -677,12 +696,13 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
     restyle(m_back, QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; }").arg(accent.name()));
     m_share->setIcon(AppIcons::icon(QStringLiteral("share"), c.textSecondary, 20));
     m_share->setToolTip(AppTr::t(QStringLiteral("exportShare")));
-    m_star->setIcon(AppIcons::icon(QStringLiteral("star"), note.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20));
+    m_star->setIcon(
+        AppIcons::icon(QStringLiteral("star"), note.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20));
     m_star->setProperty("starred", note.starred());
     const bool deleting = m_controller->isDeleting();
     m_delete->setEnabled(!deleting);
-    m_delete->setIcon(AppIcons::icon(deleting ? QStringLiteral("refresh") : QStringLiteral("trash"),
-                                     QColor::fromRgba(kError), 20));
+    m_delete->setIcon(
+        AppIcons::icon(deleting ? QStringLiteral("refresh") : QStringLiteral("trash"), QColor::fromRgba(kError), 20));
 
     const QString stage = note.processingStage().value_or(QString());
     if (note.processing()) {
@@ -696,18 +716,18 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
         m_progressBar->setVisible(progress.has_value());
         if (progress) {
             const double p = std::clamp(*progress, 0.0, 1.0);
-            restyle(m_progressBar, QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
-                                                        "stop:%2 %1, stop:%3 %4, stop:1 %4); border-radius: 1px;")
-                                             .arg(css(kAccentRed))
-                                             .arg(p)
-                                             .arg(std::min(1.0, p + 0.0001))
-                                             .arg(c.border.name()));
+            restyle(m_progressBar,
+                    QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
+                                   "stop:%2 %1, stop:%3 %4, stop:1 %4); border-radius: 1px;")
+                        .arg(css(kAccentRed))
+                        .arg(p)
+                        .arg(std::min(1.0, p + 0.0001))
+                        .arg(c.border.name()));
         }
     } else if (!stage.isEmpty()) {
         m_processingRow->show();
-        m_processingIcon->setPixmap(AppIcons::pixmap(note.processingCancelled() ? QStringLiteral("cancel")
-                                                                                 : QStringLiteral("error"),
-                                                     c.textTertiary, 14));
+        m_processingIcon->setPixmap(AppIcons::pixmap(
+            note.processingCancelled() ? QStringLiteral("cancel") : QStringLiteral("error"), c.textTertiary, 14));
         m_processingText->setText(stage);
         restyle(m_processingText, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
         m_processingCancel->hide();
@@ -744,10 +764,10 @@ void NoteDetailScreen::refreshMeta(const MeetingNote &note)
     auto *category = plain(m_meta, categoryLabelFor(shown.category));
     category->setObjectName(QStringLiteral("categoryChip"));
     category->setProperty("color", cc.foreground);
-    category->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
-                                           "padding: 2px 10px; font-weight: 600;")
-                                .arg(css(cc.foreground.rgba()), cc.background.name(QColor::HexArgb),
-                                     css(cc.foreground.rgba(), 0.3)));
+    category->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
+                       "padding: 2px 10px; font-weight: 600;")
+            .arg(css(cc.foreground.rgba()), cc.background.name(QColor::HexArgb), css(cc.foreground.rgba(), 0.3)));
     flow->addWidget(category);
 
     const auto when = note.recordedAt() ? note.recordedAt() : note.createdDate();
@@ -809,7 +829,8 @@ void NoteDetailScreen::refreshTags(const MeetingNote &note)
     auto *icon = new QLabel(m_tags);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("tag"), c.textTertiary, 14));
     auto *label = plain(m_tags, AppTr::t(QStringLiteral("tags")));
-    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
     head->addWidget(icon);
     head->addWidget(label);
     head->addStretch(1);
@@ -856,11 +877,12 @@ void NoteDetailScreen::refreshLangTabs(const MeetingNote &note)
         chip->setProperty("active", isActive);
         chip->setFixedHeight(32);
         chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(isActive ? QStringLiteral("#%1 { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                                                      "y2:0, stop:0 #DC2626, stop:1 #9333EA); }")
-                                           .arg(chip->objectName())
-                                     : QStringLiteral("#%1 { border-radius: 16px; background: %2; border: 1px solid %3; }")
-                                           .arg(chip->objectName(), c.surface.name(), c.border.name()));
+        chip->setStyleSheet(
+            isActive ? QStringLiteral("#%1 { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
+                                      "y2:0, stop:0 #DC2626, stop:1 #9333EA); }")
+                           .arg(chip->objectName())
+                     : QStringLiteral("#%1 { border-radius: 16px; background: %2; border: 1px solid %3; }")
+                           .arg(chip->objectName(), c.surface.name(), c.border.name()));
         auto *h = new QHBoxLayout(chip);
         h->setContentsMargins(10, 0, 6, 0);
         h->setSpacing(4);
@@ -875,13 +897,14 @@ void NoteDetailScreen::refreshLangTabs(const MeetingNote &note)
         select->setObjectName(QStringLiteral("select"));
         select->setText(code == QLatin1String("auto") ? QStringLiteral("AUTO") : code.toUpper());
         select->setToolTip(source ? AppTr::t(QStringLiteral("original")) + QStringLiteral(" (") + languageLabel(code)
-                                        + QLatin1Char(')')
+                                   + QLatin1Char(')')
                                   : languageLabel(code));
         select->setCursor(Qt::PointingHandCursor);
-        select->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; font-weight: %2; "
-                                             "letter-spacing: 0.5px; }")
-                                  .arg(fg.name())
-                                  .arg(isActive ? 600 : 500));
+        select->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; background: transparent; border: none; font-weight: %2; "
+                           "letter-spacing: 0.5px; }")
+                .arg(fg.name())
+                .arg(isActive ? 600 : 500));
         connect(select, &QToolButton::clicked, this, [this, code] { m_controller->selectLang(code); });
         h->addWidget(select);
         if (codes.size() > 1 && !source) {
@@ -891,7 +914,8 @@ void NoteDetailScreen::refreshLangTabs(const MeetingNote &note)
             remove->setIcon(AppIcons::icon(QStringLiteral("close"), fg, 12));
             remove->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
             remove->setCursor(Qt::PointingHandCursor);
-            connect(remove, &QToolButton::clicked, this, [this, code] { unawaited(m_controller->removeLanguage(code)); });
+            connect(remove, &QToolButton::clicked, this,
+                    [this, code] { unawaited(m_controller->removeLanguage(code)); });
             h->addWidget(remove);
         }
         row->addWidget(chip);
@@ -923,7 +947,8 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
     m_activeTranscript = m_controller->activeTranscript(note);
 
     m_transcriptLabel->setText(AppTr::t(QStringLiteral("fullTranscript")));
-    restyle(m_transcriptLabel, QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
+    restyle(m_transcriptLabel,
+            QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
     const QString toolStyle = QStringLiteral("QToolButton { color: %1; border: none; padding: 2px 6px; }");
     m_searchToggle->setVisible(!m_isEditing);
     m_searchToggle->setIcon(AppIcons::icon(m_searchOpen ? QStringLiteral("search_off") : QStringLiteral("search"),
@@ -945,11 +970,13 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
     m_save->setVisible(m_isEditing);
     m_save->setEnabled(!saving);
     m_save->setText(AppTr::t(QStringLiteral("save")));
-    m_save->setIcon(AppIcons::icon(saving ? QStringLiteral("refresh") : QStringLiteral("check"), QColor::fromRgba(kGreen), 16));
+    m_save->setIcon(
+        AppIcons::icon(saving ? QStringLiteral("refresh") : QStringLiteral("check"), QColor::fromRgba(kGreen), 16));
     restyle(m_save, toolStyle.arg(css(kGreen)));
 
-    restyle(m_transcriptBox, QStringLiteral("#transcriptBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                       .arg(c.surface.name(), m_isEditing ? css(kAccentRed, 0.5) : c.border.name()));
+    restyle(m_transcriptBox,
+            QStringLiteral("#transcriptBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                .arg(c.surface.name(), m_isEditing ? css(kAccentRed, 0.5) : c.border.name()));
 
     const bool reading = !m_isEditing && !m_searchOpen;
     m_editorView->setVisible(m_isEditing);
@@ -968,12 +995,13 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
             m_preview->setColor(c.textSecondary);
         }
         m_showMore->setText(AppTr::t(m_transcriptExpanded ? QStringLiteral("showLess") : QStringLiteral("showMore")));
-        m_showMore->setIcon(AppIcons::icon(m_transcriptExpanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                           accent, 16));
+        m_showMore->setIcon(AppIcons::icon(
+            m_transcriptExpanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), accent, 16));
         restyle(m_showMore, toolStyle.arg(accent.name()));
     }
     if (m_isEditing) {
-        restyle(m_editor, QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(c.textSecondary.name()));
+        restyle(m_editor,
+                QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(c.textSecondary.name()));
         m_editor->setMaximumHeight(std::max(120, window()->height() / 2));
         m_undo->setText(AppTr::t(QStringLiteral("undo")));
         m_redo->setText(AppTr::t(QStringLiteral("redo")));
@@ -1000,7 +1028,8 @@ void NoteDetailScreen::refreshSearch()
     const int count = int(found.size());
     const int current = count == 0 ? 0 : std::clamp(m_currentMatch, 0, count - 1);
     m_searchField->setPlaceholderText(AppTr::t(QStringLiteral("searchInTranscript")));
-    restyle(m_searchField, QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(c.textPrimary.name()));
+    restyle(m_searchField,
+            QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(c.textPrimary.name()));
     const bool hasQuery = !m_searchQuery.trimmed().isEmpty();
     m_counter->setVisible(hasQuery);
     if (count == 0) {
@@ -1008,7 +1037,7 @@ void NoteDetailScreen::refreshSearch()
         restyle(m_counter, QStringLiteral("color: %1;").arg(css(kError)));
     } else {
         m_counter->setText(AppTr::t(QStringLiteral("searchMatchPosition"),
-                              {{QStringLiteral("index"), current + 1}, {QStringLiteral("count"), count}}));
+                                    {{QStringLiteral("index"), current + 1}, {QStringLiteral("count"), count}}));
         restyle(m_counter, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
     }
     m_prevMatch->setVisible(count > 1);
@@ -1032,12 +1061,13 @@ void NoteDetailScreen::refreshActions(const MeetingNote &note)
     const bool analyzing = NoteDetailController::reAnalyzeBusy(note);
     const bool translating = NoteDetailController::translateBusy(note);
     static_cast<ActionButton *>(m_reAnalyzeBtn)
-        ->apply(QStringLiteral("sparkle"), AppTr::t(configured ? QStringLiteral("reAnalyze") : QStringLiteral("reAnalyzeNoKey")),
+        ->apply(QStringLiteral("sparkle"),
+                AppTr::t(configured ? QStringLiteral("reAnalyze") : QStringLiteral("reAnalyzeNoKey")),
                 configured ? kAmber : colors().textMuted.rgba(), analyzing, translating);
     static_cast<ActionButton *>(m_translateBtn)
         ->apply(QStringLiteral("translate"), AppTr::t(QStringLiteral("translate")), kAccent, translating, analyzing);
-    static_cast<ActionButton *>(m_syncBtn)
-        ->apply(QStringLiteral("upload"), AppTr::t(QStringLiteral("syncToCloud")), kAccent, false, false);
+    static_cast<ActionButton *>(m_syncBtn)->apply(QStringLiteral("upload"), AppTr::t(QStringLiteral("syncToCloud")),
+                                                  kAccent, false, false);
 }
 
 // --- transcript panel ----------------------------------------------------------------------------
@@ -1102,7 +1132,8 @@ void NoteDetailScreen::saveTranscript()
     if (m_controller->isSaving())
         return;
     QPointer<NoteDetailScreen> self(this);
-    auto flow = [](QPointer<NoteDetailScreen> self, NoteDetailController *controller, QString text) -> QCoro::Task<void> {
+    auto flow
+        = [](QPointer<NoteDetailScreen> self, NoteDetailController *controller, QString text) -> QCoro::Task<void> {
         co_await controller->saveTranscript(text);
         if (!self)
             co_return;

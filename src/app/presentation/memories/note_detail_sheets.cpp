@@ -34,8 +34,7 @@ QString buttonStyle(const QString &fg, const QString &bg, const QString &border)
 
 NoteDetailSheets::NoteDetailSheets(QWidget *screen, ProviderContainer &container)
     : m_screen(screen), m_container(container)
-{
-}
+{ }
 
 void NoteDetailSheets::snack(const QString &text)
 {
@@ -76,14 +75,17 @@ QCoro::Task<std::optional<bool>> NoteDetailSheets::askDeleteScope()
     v->addWidget(body);
     auto *everywhere = new QPushButton(AppTr::t(QStringLiteral("deleteEverywhere")), content);
     everywhere->setObjectName(QStringLiteral("deleteEverywhere"));
-    everywhere->setStyleSheet(buttonStyle(QStringLiteral("white"), QStringLiteral("#EF4444"), QStringLiteral("#EF4444")));
+    everywhere->setStyleSheet(
+        buttonStyle(QStringLiteral("white"), QStringLiteral("#EF4444"), QStringLiteral("#EF4444")));
     auto *device = new QPushButton(AppTr::t(QStringLiteral("deviceOnly")), content);
     device->setObjectName(QStringLiteral("deviceOnly"));
-    device->setStyleSheet(buttonStyle(QStringLiteral("#EF4444"), QStringLiteral("transparent"), QStringLiteral("#EF4444")));
+    device->setStyleSheet(
+        buttonStyle(QStringLiteral("#EF4444"), QStringLiteral("transparent"), QStringLiteral("#EF4444")));
     auto *cancel = new QPushButton(AppTr::t(QStringLiteral("cancel")), content);
     cancel->setObjectName(QStringLiteral("deleteCancel"));
     cancel->setFlat(true);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(c.textSecondary.name()));
+    cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(c.textSecondary.name()));
     v->addWidget(everywhere);
     v->addWidget(device);
     v->addWidget(cancel);
@@ -112,8 +114,8 @@ QCoro::Task<bool> NoteDetailSheets::confirmClearText()
 {
     if (!m_screen)
         co_return false;
-    ConfirmSpec spec{AppTr::t(QStringLiteral("clearText")), AppTr::t(QStringLiteral("clearTextConfirm")), AppTr::t(QStringLiteral("cancel")),
-                     AppTr::t(QStringLiteral("clearText")), true};
+    ConfirmSpec spec{AppTr::t(QStringLiteral("clearText")), AppTr::t(QStringLiteral("clearTextConfirm")),
+                     AppTr::t(QStringLiteral("cancel")), AppTr::t(QStringLiteral("clearText")), true};
     QWidget *screen = m_screen;
     const std::optional<bool> r = co_await showConfirmDialog(screen, spec);
     co_return r.value_or(false);
@@ -142,9 +144,10 @@ QCoro::Task<std::optional<QString>> NoteDetailSheets::pickTranslateLanguage()
         auto *row = new QPushButton(lang.displayName, body);
         row->setObjectName(QStringLiteral("translateTo_") + lang.displayName);
         row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: transparent; border: none; "
-                                          "padding: 10px 8px; } QPushButton:hover { background: %2; border-radius: 8px; }")
-                               .arg(c.textPrimary.name(), c.border.name()));
+        row->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; color: %1; background: transparent; border: none; "
+                           "padding: 10px 8px; } QPushButton:hover { background: %2; border-radius: 8px; }")
+                .arg(c.textPrimary.name(), c.border.name()));
         const QString name = lang.displayName;
         QObject::connect(row, &QPushButton::clicked, row, [row, name] {
             if (auto *sheet = BottomSheet::of(row))
@@ -152,7 +155,8 @@ QCoro::Task<std::optional<QString>> NoteDetailSheets::pickTranslateLanguage()
         });
         v->addWidget(row);
     }
-    auto *shell = new SheetShell(AppTr::t(QStringLiteral("translateSummaryTo")), QStringLiteral("translate"), body, 0.6);
+    auto *shell
+        = new SheetShell(AppTr::t(QStringLiteral("translateSummaryTo")), QStringLiteral("translate"), body, 0.6);
     shell->setObjectName(QStringLiteral("translateSheet"));
     QWidget *screen = m_screen;
     BottomSheetOptions options;

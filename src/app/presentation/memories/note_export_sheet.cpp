@@ -33,7 +33,8 @@ const RowDef kRows[] = {
     {NoteExportSheet::Action::pdf, "exportAsPdf", "fullNoteWithSummary", "picture_as_pdf", 0xFFEF4444, "PDF"},
     {NoteExportSheet::Action::docx, "exportAsDocx", "docxSubtitle", "article", 0xFFDC2626, "DOCX"},
     {NoteExportSheet::Action::audio, "shareAudio", "shareAudioFile", "audio_file", 0xFFFBBF24, "Audio"},
-    {NoteExportSheet::Action::copyTranscript, "copyTranscript", "copyFullText", "text_snippet_outline", 0xFFF87171, nullptr},
+    {NoteExportSheet::Action::copyTranscript, "copyTranscript", "copyFullText", "text_snippet_outline", 0xFFF87171,
+     nullptr},
     {NoteExportSheet::Action::copySummary, "copySummary", "copySummaryDesc", "content_copy", 0xFF34D399, nullptr},
     {NoteExportSheet::Action::shareSummary, "shareSummary", "shareViaMessages", "share", 0xFF34D399, "Share"},
     {NoteExportSheet::Action::shareFullNote, "shareFullNote", "shareFullNoteDesc", "description", 0xFFDC2626, "Share"},
@@ -78,8 +79,8 @@ NoteExportSheet::NoteExportSheet(const MeetingNote &note, QWidget *parent) : QWi
         if (r.action == Action::audio && !audio)
             continue;
         auto *row = new ExportOptionRow(QString::fromLatin1(r.icon), QColor::fromRgba(r.color),
-                                        AppTr::t(QString::fromLatin1(r.title)), AppTr::t(QString::fromLatin1(r.subtitle)),
-                                        true, list);
+                                        AppTr::t(QString::fromLatin1(r.title)),
+                                        AppTr::t(QString::fromLatin1(r.subtitle)), true, list);
         const Action action = r.action;
         connect(row, &QAbstractButton::clicked, this, [this, action] {
             if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
@@ -125,8 +126,8 @@ QCoro::Task<void> NoteExportSheet::showExportFlow(QWidget *context, ProviderCont
         co_return; // the language sheet was dismissed
     if (!screen || !screen->isVisible())
         co_return;
-    const MeetingNote exported =
-        !code || *code == ExportLanguageSheet::sourceCode() ? note : renderInLanguage(note, *code);
+    const MeetingNote exported
+        = !code || *code == ExportLanguageSheet::sourceCode() ? note : renderInLanguage(note, *code);
     co_await showActions(screen, container, exported);
 }
 

@@ -18,7 +18,18 @@ class NoteExportSheet : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Action { pdf, docx, audio, copyTranscript, copySummary, shareSummary, shareFullNote, textFile, markdown, email };
+    enum class Action {
+        pdf,
+        docx,
+        audio,
+        copyTranscript,
+        copySummary,
+        shareSummary,
+        shareFullNote,
+        textFile,
+        markdown,
+        email
+    };
 
     // The rows for this note: nine, or ten when its audio file exists now.
     NoteExportSheet(const MeetingNote &note, QWidget *parent = nullptr);

@@ -1,17 +1,17 @@
 #include "presentation/memories/note_list_view.h"
 
 #include "core/l10n/month_label.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/animation_controller.h"
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/month_group_header.h"
 #include "presentation/memories/section_label.h"
 
 #include <QEasingCurve>
-#include "core/theme/theme_controller.h"
-
 #include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
+
 #include <algorithm>
 
 namespace norvel {

@@ -26,7 +26,8 @@ void SectionLabel::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor red = QColor::fromRgba(0xFFF87171);
-    p.drawPixmap(QPointF(0, (height() - 14) / 2.0), AppIcons::pixmap(QStringLiteral("pin"), red, 14, devicePixelRatioF()));
+    p.drawPixmap(QPointF(0, (height() - 14) / 2.0),
+                 AppIcons::pixmap(QStringLiteral("pin"), red, 14, devicePixelRatioF()));
     QFont f = font();
     f.setPixelSize(12);
     f.setBold(true);

@@ -23,8 +23,10 @@ constexpr QRgb kAmber = 0xFFFBBF24;
 const QString kSource = QStringLiteral("__source__");
 } // namespace
 
-SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, QList<MeetingNote> notes, QWidget *parent)
-    : QWidget(parent), m_container(container),
+SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, QList<MeetingNote> notes,
+                                                 QWidget *parent)
+    : QWidget(parent),
+      m_container(container),
       m_selection(std::move(notes), container.read(syncLanguagesProvider).state())
 {
     setObjectName(QStringLiteral("SyncLanguagePickerSheet"));
@@ -57,14 +59,16 @@ SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, Q
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; font-size: 15px; }")
-                                .arg(c.textSecondary.name()));
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; font-size: 15px; }")
+            .arg(c.textSecondary.name()));
     m_sync = new QPushButton(AppTr::t(QStringLiteral("sync")), this);
     m_sync->setObjectName(QStringLiteral("sync"));
     m_sync->setCursor(Qt::PointingHandCursor);
-    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: #F87171; color: white; border: none; border-radius: 10px; "
-                                         "padding: 8px 18px; font-size: 15px; font-weight: 600; } "
-                                         "QPushButton:disabled { background: rgba(248,113,113,0.35); }"));
+    m_sync->setStyleSheet(
+        QStringLiteral("QPushButton { background: #F87171; color: white; border: none; border-radius: 10px; "
+                       "padding: 8px 18px; font-size: 15px; font-weight: 600; } "
+                       "QPushButton:disabled { background: rgba(248,113,113,0.35); }"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_sync);
     v->addLayout(buttons);
@@ -101,17 +105,19 @@ void SyncLanguagePickerSheet::rebuild()
         b->setProperty("selected", selected);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(
-            selected ? QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, "
-                                      "stop:1 #9333EA); color: white; border: none; border-radius: 16px; padding: 6px 14px; "
-                                      "font-size: 14px; font-weight: 600; }")
-                     : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; "
-                                      "padding: 6px 14px; font-size: 14px; }")
-                           .arg(c.surface.name(), c.textSecondary.name(), c.border.name()));
+            selected
+                ? QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, "
+                                 "stop:1 #9333EA); color: white; border: none; border-radius: 16px; padding: 6px 14px; "
+                                 "font-size: 14px; font-weight: 600; }")
+                : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; "
+                                 "padding: 6px 14px; font-size: 14px; }")
+                      .arg(c.surface.name(), c.textSecondary.name(), c.border.name()));
         const QString code = choice.code;
         connect(b, &QPushButton::clicked, this, [this, code] {
             m_selection.tap(code);
             // Rebuilt later: the chip being clicked must outlive its own signal.
-            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { rebuild(); }, Qt::QueuedConnection);
         });
         m_chipBox->layout()->addWidget(b);
         b->show();
@@ -127,13 +133,15 @@ void SyncLanguagePickerSheet::rebuild()
     case SyncLanguageSelection::SizeLevel::over:
         icon = QStringLiteral("error");
         color = QColor::fromRgba(kRed);
-        m_size->setText(AppTr::t(QStringLiteral("syncSizeOverCap")) + QStringLiteral(" \u2014 ") + size + QStringLiteral(" / 20 MB"));
+        m_size->setText(AppTr::t(QStringLiteral("syncSizeOverCap")) + QStringLiteral(" \u2014 ") + size
+                        + QStringLiteral(" / 20 MB"));
         f.setWeight(QFont::DemiBold);
         break;
     case SyncLanguageSelection::SizeLevel::near:
         icon = QStringLiteral("warning");
         color = QColor::fromRgba(kAmber);
-        m_size->setText(AppTr::t(QStringLiteral("syncSizeNearCap")) + QStringLiteral(" \u2014 ") + size + QStringLiteral(" / 20 MB"));
+        m_size->setText(AppTr::t(QStringLiteral("syncSizeNearCap")) + QStringLiteral(" \u2014 ") + size
+                        + QStringLiteral(" / 20 MB"));
         f.setWeight(QFont::DemiBold);
         break;
     case SyncLanguageSelection::SizeLevel::normal:
@@ -168,7 +176,8 @@ QCoro::Task<std::optional<QStringList>> SyncLanguagePickerSheet::show(QWidget *c
 {
     BottomSheetOptions options;
     options.scrollControlled = true;
-    const QVariant result = co_await BottomSheet::show(context, new SyncLanguagePickerSheet(container, std::move(notes)), options);
+    const QVariant result
+        = co_await BottomSheet::show(context, new SyncLanguagePickerSheet(container, std::move(notes)), options);
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toStringList();

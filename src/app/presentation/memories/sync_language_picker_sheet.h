@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
+
 #include <optional>
 
 class QLabel;

@@ -3,6 +3,7 @@
 #include "core/utils/tag_bar_pills.h"
 
 #include <QScrollArea>
+
 #include <functional>
 
 class QAbstractButton;

@@ -65,7 +65,8 @@ void TierChip::paintEvent(QPaintEvent *)
     p.setPen(QPen(palette->border, 1));
     p.setBrush(palette->background);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.drawPixmap(QPointF(10, (height() - 12) / 2.0), AppIcons::pixmap(palette->icon, palette->foreground, 12, devicePixelRatioF()));
+    p.drawPixmap(QPointF(10, (height() - 12) / 2.0),
+                 AppIcons::pixmap(palette->icon, palette->foreground, 12, devicePixelRatioF()));
     p.setFont(labelFont());
     p.setPen(palette->foreground);
     p.drawText(QRectF(27, 0, width() - 27, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);

@@ -55,8 +55,9 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
     v->setContentsMargins(16, 14, 16, 14);
     v->setSpacing(8);
     auto *top = new QHBoxLayout;
-    QLabel *title = plain(note.title() && !note.title()->isEmpty() ? *note.title() : AppTr::t(QStringLiteral("untitledMeeting")),
-                          c.textPrimary, 16, this, QStringLiteral("title"));
+    QLabel *title
+        = plain(note.title() && !note.title()->isEmpty() ? *note.title() : AppTr::t(QStringLiteral("untitledMeeting")),
+                c.textPrimary, 16, this, QStringLiteral("title"));
     QFont tf = title->font();
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
@@ -74,7 +75,8 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
     }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_restore = action(QStringLiteral("restore"), AppTr::t(QStringLiteral("restore")), 0xFFF87171, this, QStringLiteral("restore"));
+    m_restore = action(QStringLiteral("restore"), AppTr::t(QStringLiteral("restore")), 0xFFF87171, this,
+                       QStringLiteral("restore"));
     m_delete = action(QStringLiteral("delete_forever"), AppTr::t(QStringLiteral("deletePermanently")), 0xFFEF4444, this,
                       QStringLiteral("deletePermanently"));
     connect(m_restore, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "data/models/meeting_note.h"
 
 #include <QWidget>
+
 #include <functional>
 
 class QPushButton;

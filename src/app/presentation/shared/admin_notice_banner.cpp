@@ -12,6 +12,7 @@
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <cmath>
 

@@ -27,6 +27,6 @@ OptionPickerSheet::Spec autoStopSpec(ProviderContainer &container)
 
 AutoStopPickerSheet::AutoStopPickerSheet(ProviderContainer &container, QWidget *parent)
     : OptionPickerSheet(autoStopSpec(container), parent)
-{}
+{ }
 
 } // namespace norvel

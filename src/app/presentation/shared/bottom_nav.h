@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QWidget>
+
 #include <functional>
 
 namespace norvel {

@@ -3,13 +3,14 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/resume_once.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace norvel {
 

@@ -35,7 +35,8 @@ public:
     // The sheet a widget sits in, or nullptr.
     static BottomSheet *of(const QWidget *w);
     // Opens the sheet; completes with the result given to close(), or an invalid value when dismissed.
-    [[nodiscard]] static QCoro::Task<QVariant> show(QWidget *context, QWidget *content, BottomSheetOptions options = {});
+    [[nodiscard]] static QCoro::Task<QVariant> show(QWidget *context, QWidget *content,
+                                                    BottomSheetOptions options = {});
 
     QWidget *content() const { return m_content; }
     QRect panelGeometry() const;

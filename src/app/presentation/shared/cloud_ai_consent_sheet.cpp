@@ -2,10 +2,10 @@
 
 #include "config/cloud_ai_consent_provider.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/sheet_parts.h"
-#include "core/utils/unawaited.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +51,8 @@ QWidget *bulletRow(const Bullet &b, const ThemeData &theme, QWidget *parent)
     h->setContentsMargins(0, 6, 0, 6);
     h->setSpacing(12);
     auto *icon = new QLabel(row);
-    icon->setPixmap(AppIcons::pixmap(QString::fromLatin1(b.icon), theme.colorScheme.primary, 22, row->devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QString::fromLatin1(b.icon), theme.colorScheme.primary, 22, row->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
@@ -101,10 +102,11 @@ CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *
     title->setAlignment(Qt::AlignHCenter);
     v->addWidget(title);
 
-    auto *intro = plainLabel(QStringLiteral("Norvel can send your audio recording and transcript to Google's Gemini API "
-                                            "(via our private Firebase Functions proxy) to produce a transcript, "
-                                            "summary, and structured notes."),
-                             page);
+    auto *intro
+        = plainLabel(QStringLiteral("Norvel can send your audio recording and transcript to Google's Gemini API "
+                                    "(via our private Firebase Functions proxy) to produce a transcript, "
+                                    "summary, and structured notes."),
+                     page);
     intro->setObjectName(QStringLiteral("intro"));
     v->addWidget(intro);
     for (const Bullet &b : kBullets)

@@ -3,11 +3,11 @@
 #include "config/auth_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
-#include "core/utils/unawaited.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -39,7 +39,8 @@ QString filledButtonStyle(const QColor &background, const QColor &text)
 {
     return QStringLiteral("QPushButton { border: none; border-radius: 12px; background: %1; color: %2; "
                           "font-weight: 600; padding: 0 16px; } QPushButton:disabled { background: %3; }")
-        .arg(background.name(), text.name(), QColor(background.red(), background.green(), background.blue(), 110).name(QColor::HexArgb));
+        .arg(background.name(), text.name(),
+             QColor(background.red(), background.green(), background.blue(), 110).name(QColor::HexArgb));
 }
 
 // The rounded tile with the orange-to-red gradient and the white cloud icon.
@@ -65,7 +66,8 @@ protected:
 
 bool isAppleUnavailable(const QString &error)
 {
-    return error.contains(QLatin1String("AuthorizationErrorCode.unknown")) || error.contains(QLatin1String("error 1000"));
+    return error.contains(QLatin1String("AuthorizationErrorCode.unknown"))
+        || error.contains(QLatin1String("error 1000"));
 }
 
 } // namespace
@@ -98,7 +100,8 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
     // Apple's button follows the text colour of the theme: near-black on light, white on dark.
     m_apple = new QPushButton(AppTr::t(QStringLiteral("continueWithApple")), this);
     m_apple->setObjectName(QStringLiteral("apple"));
-    m_apple->setIcon(AppIcons::icon(QStringLiteral("apple"), dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white), 20));
+    m_apple->setIcon(
+        AppIcons::icon(QStringLiteral("apple"), dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white), 20));
     m_apple->setStyleSheet(filledButtonStyle(titleColor, dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white)));
     m_google = new QPushButton(QStringLiteral("G   ") + AppTr::t(QStringLiteral("continueWithGoogle")), this);
     m_google->setObjectName(QStringLiteral("google"));
@@ -189,7 +192,7 @@ QCoro::Task<void> CloudAiSignInSheet::signIn(bool apple)
 }
 
 [[nodiscard]] QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
-                                                         bool allowWhisperFallback)
+                                                                       bool allowWhisperFallback)
 {
     BottomSheetOptions options;
     options.scrollControlled = true;

@@ -47,6 +47,6 @@ private:
 };
 
 [[nodiscard]] QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
-                                                         bool allowWhisperFallback = true);
+                                                                       bool allowWhisperFallback = true);
 
 } // namespace norvel

@@ -10,9 +10,10 @@ class Clipboard;
 class DialogShareSink : public ShareSink
 {
 public:
-    explicit DialogShareSink(Clipboard &clipboard) : m_clipboard(clipboard) {}
+    explicit DialogShareSink(Clipboard &clipboard) : m_clipboard(clipboard) { }
 
-    QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text, std::optional<QRect> origin) override;
+    QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
+                                 std::optional<QRect> origin) override;
     QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) override;
 
 private:

@@ -1,16 +1,15 @@
 #include "presentation/shared/downloaded_models_sheet.h"
 
-#include "presentation/shared/busy_spinner.h"
-
 #include "config/whisper_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/busy_spinner.h"
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
-#include "core/utils/unawaited.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +63,8 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
     m_row = new QWidget(this);
     m_row->setObjectName(QStringLiteral("whisperRow"));
     m_row->setAttribute(Qt::WA_StyledBackground, true);
-    m_row->setStyleSheet(QStringLiteral("#whisperRow { border: 1px solid %1; border-radius: 12px; }").arg(c.border.name()));
+    m_row->setStyleSheet(
+        QStringLiteral("#whisperRow { border: 1px solid %1; border-radius: 12px; }").arg(c.border.name()));
     auto *h = new QHBoxLayout(m_row);
     h->setContentsMargins(14, 12, 10, 12);
     h->setSpacing(12);
@@ -107,7 +107,7 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
 QString DownloadedModelsSheet::hintText() const
 {
     return AppTr::t(QStringLiteral("downloadedModelsHint")) + QStringLiteral(" • ") + formatBytes(m_size)
-           + QLatin1Char(' ') + AppTr::t(QStringLiteral("totalOnDevice"));
+        + QLatin1Char(' ') + AppTr::t(QStringLiteral("totalOnDevice"));
 }
 
 QString DownloadedModelsSheet::sizeText() const
@@ -128,7 +128,8 @@ void DownloadedModelsSheet::rebuild()
     m_rowSpinner->setVisible(deleting);
     m_delete->setVisible(!deleting);
     m_delete->setEnabled(deletable);
-    m_delete->setIcon(AppIcons::icon(QStringLiteral("trash"), deletable ? QColor::fromRgba(kDeleteRed) : c.textMuted, 22));
+    m_delete->setIcon(
+        AppIcons::icon(QStringLiteral("trash"), deletable ? QColor::fromRgba(kDeleteRed) : c.textMuted, 22));
 }
 
 QCoro::Task<void> DownloadedModelsSheet::reload()

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+
 #include <optional>
 
 class QLabel;

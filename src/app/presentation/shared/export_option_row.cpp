@@ -10,7 +10,12 @@ namespace norvel {
 
 ExportOptionRow::ExportOptionRow(const QString &iconName, const QColor &color, const QString &title,
                                  const QString &subtitle, bool chevron, QWidget *parent)
-    : QAbstractButton(parent), m_icon(iconName), m_color(color), m_title(title), m_subtitle(subtitle), m_chevron(chevron)
+    : QAbstractButton(parent),
+      m_icon(iconName),
+      m_color(color),
+      m_title(title),
+      m_subtitle(subtitle),
+      m_chevron(chevron)
 {
     setText(title);
     setAccessibleName(title);

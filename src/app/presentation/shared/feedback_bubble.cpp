@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QResizeEvent>
+
 #include <cmath>
 
 namespace norvel {
@@ -60,8 +61,8 @@ QPointF FeedbackBubble::snapToEdge(QPointF position, QSizeF window, QMarginsF in
 {
     const double w = window.width();
     const double h = window.height();
-    const double x = position.x() + diameter / 2 >= w / 2 ? w - diameter - edgeGap - insets.right()
-                                                          : insets.left() + edgeGap;
+    const double x
+        = position.x() + diameter / 2 >= w / 2 ? w - diameter - edgeGap - insets.right() : insets.left() + edgeGap;
     const double top = insets.top() + verticalGap;
     const double bottom = h - insets.bottom() - diameter - verticalGap;
     // A window too low for both gaps keeps the bubble under the top gap.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
+
 #include <functional>
 #include <optional>
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
 #include <chrono>
 
 namespace norvel {
@@ -55,11 +56,11 @@ QString chipStyle(bool chosen, double tintAlpha, int radius)
 
 const QStringList &FeedbackSheet::tagIds()
 {
-    static const QStringList ids{QStringLiteral("easy"),      QStringLiteral("fast"),
-                                 QStringLiteral("accurate"),  QStringLiteral("beautiful"),
-                                 QStringLiteral("helpful"),   QStringLiteral("confusing"),
-                                 QStringLiteral("slow"),      QStringLiteral("inaccurate"),
-                                 QStringLiteral("missingFeatures"), QStringLiteral("buggy")};
+    static const QStringList ids{
+        QStringLiteral("easy"),      QStringLiteral("fast"),       QStringLiteral("accurate"),
+        QStringLiteral("beautiful"), QStringLiteral("helpful"),    QStringLiteral("confusing"),
+        QStringLiteral("slow"),      QStringLiteral("inaccurate"), QStringLiteral("missingFeatures"),
+        QStringLiteral("buggy")};
     return ids;
 }
 
@@ -155,8 +156,8 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     m_notNow = new QPushButton(AppTr::t(QStringLiteral("feedbackNotNow")), form);
     m_notNow->setFlat(true);
     m_notNow->setCursor(Qt::PointingHandCursor);
-    m_notNow->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 10px 16px; }")
-                                .arg(c.textSecondary.name()));
+    m_notNow->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; color: %1; padding: 10px 16px; }").arg(c.textSecondary.name()));
     connect(m_notNow, &QPushButton::clicked, this, [this] { unawaited(dismiss(QPointer<FeedbackSheet>(this))); });
     m_send = new QPushButton(AppTr::t(QStringLiteral("feedbackSubmit")), form);
     m_send->setMinimumSize(120, 42);
@@ -240,9 +241,10 @@ void FeedbackSheet::refreshControls()
     QColor red = kAccent;
     if (!m_send->isEnabled() && !m_submitting)
         red.setAlphaF(0.4);
-    m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                         " font-weight: bold; padding: 10px 20px; }")
-                              .arg(red.name(QColor::HexArgb)));
+    m_send->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                       " font-weight: bold; padding: 10px 20px; }")
+            .arg(red.name(QColor::HexArgb)));
     m_pages->setCurrentIndex(m_submitted ? 1 : 0);
 }
 

@@ -1,8 +1,8 @@
 #include "presentation/shared/force_update_dialog.h"
 
-#include "core/utils/deployment.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/deployment.h"
 #include "presentation/shared/app_icons.h"
 
 #include <QCloseEvent>
@@ -43,13 +43,14 @@ ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cl
     col->setContentsMargins(24, 24, 24, 20);
     col->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("system_update"), QColor::fromRgba(0xFFF87171), 32, devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("system_update"), QColor::fromRgba(0xFFF87171), 32, devicePixelRatioF()));
     col->addWidget(icon, 0, Qt::AlignHCenter);
     col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateTitle")), 20, QFont::Bold, c.textPrimary));
     col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateBody")), 15, QFont::Normal, c.textSecondary));
     col->addSpacing(10 - col->spacing());
-    m_installed = textLabel(this, AppTr::t(QStringLiteral("forceUpdateInstalled")) + QStringLiteral(": ") + installed, 13,
-                            QFont::Normal, c.textTertiary);
+    m_installed = textLabel(this, AppTr::t(QStringLiteral("forceUpdateInstalled")) + QStringLiteral(": ") + installed,
+                            13, QFont::Normal, c.textTertiary);
     col->addWidget(m_installed);
     if (!cloud.isEmpty()) {
         m_cloud = textLabel(this, AppTr::t(QStringLiteral("forceUpdateCloud")) + QStringLiteral(": ") + cloud, 13,
@@ -69,7 +70,8 @@ ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cl
     setMinimumWidth(320);
 }
 
-void ForceUpdateDialog::reject() {}
+void ForceUpdateDialog::reject()
+{ }
 
 void ForceUpdateDialog::closeEvent(QCloseEvent *e)
 {

@@ -5,30 +5,30 @@
 #include "config/force_update_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/recording_session_providers.h"
-#include "core/utils/with_timeout.h"
-#include "presentation/shared/force_update_dialog.h"
-#include "services/app_version_service.h"
-#include <QCoro/QCoroSignal>
-#include "core/utils/log.h"
-#include "presentation/shared/snack_bar.h"
 #include "config/requested_tab_notifier.h"
+#include "config/sync_manager.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/log.h"
 #include "core/utils/unawaited.h"
+#include "core/utils/with_timeout.h"
 #include "presentation/account/account_screen.h"
 #include "presentation/capture/capture_screen.h"
-#include "presentation/shared/admin_notice_banner.h"
 #include "presentation/memories/memories_screen.h"
+#include "presentation/shared/admin_notice_banner.h"
 #include "presentation/shared/bottom_nav.h"
 #include "presentation/shared/feedback_bubble.h"
-#include "presentation/shared/offline_strip.h"
+#include "presentation/shared/force_update_dialog.h"
 #include "presentation/shared/notifications_screen.h"
+#include "presentation/shared/offline_strip.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/snack_bar.h"
 #include "presentation/shared/tour_overlay.h"
-#include "config/sync_manager.h"
+#include "services/app_version_service.h"
 #include "services/tutorial_service.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoroTimer>
 #include <QPainter>
 #include <QStackedWidget>
@@ -72,7 +72,8 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     m_tabs->addWidget(new AccountScreen(container, m_tabs));
     layout->addWidget(m_tabs, 1);
 
-    m_nav = new BottomNav(m_currentIndex, [this](int i) { onTabSwitch(i); }, base);
+    m_nav = new BottomNav(
+        m_currentIndex, [this](int i) { onTabSwitch(i); }, base);
     layout->addWidget(m_nav);
 
     // Floats over the tabs; a page pushed over them covers it.
@@ -102,7 +103,8 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
 
     // Only a probe that answered "offline" shows the strip; no answer yet counts as online.
     auto &connectivity = container.read(connectivityProvider);
-    const auto showOffline = [this, c = &connectivity] { m_offline->setVisible(c->state() == std::optional<bool>(false)); };
+    const auto showOffline
+        = [this, c = &connectivity] { m_offline->setVisible(c->state() == std::optional<bool>(false)); };
     connect(&connectivity, &NotifierBase::changed, this, showOffline);
     showOffline();
 
@@ -175,7 +177,8 @@ QCoro::Task<void> HomeShell::maybeShowMainTour(QPointer<HomeShell> self)
     co_await QCoro::sleepFor(std::chrono::milliseconds(mainTourDelayMs));
     if (!self)
         co_return;
-    tutorial.showMainTour(self.data(), [] {}, [](const QString &key) { return AppTr::t(key); });
+    tutorial.showMainTour(
+        self.data(), [] {}, [](const QString &key) { return AppTr::t(key); });
 }
 
 QCoro::Task<void> HomeShell::maybeShowMemoriesTips(QPointer<HomeShell> self)

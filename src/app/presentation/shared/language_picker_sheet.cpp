@@ -29,6 +29,6 @@ OptionPickerSheet::Spec languageSpec(ProviderContainer &container)
 
 LanguagePickerSheet::LanguagePickerSheet(ProviderContainer &container, QWidget *parent)
     : OptionPickerSheet(languageSpec(container), parent)
-{}
+{ }
 
 } // namespace norvel

@@ -4,9 +4,9 @@
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/local_llm_picker.h"
-#include "core/utils/unawaited.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -80,7 +80,8 @@ void LocalLLMChip::paintEvent(QPaintEvent *)
     }
     int x = 10;
     const qreal dpr = devicePixelRatioF();
-    p.drawPixmap(x, (height() - 16) / 2, AppIcons::pixmap(onDevice ? QStringLiteral("bolt") : QStringLiteral("cloud"), iconColor, 16, dpr));
+    p.drawPixmap(x, (height() - 16) / 2,
+                 AppIcons::pixmap(onDevice ? QStringLiteral("bolt") : QStringLiteral("cloud"), iconColor, 16, dpr));
     x += 16 + 6;
     p.setPen(textColor);
     const int textWidth = fontMetrics().horizontalAdvance(text());

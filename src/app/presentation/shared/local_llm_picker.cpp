@@ -3,10 +3,10 @@
 #include "config/local_llm_backend_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/sheet_parts.h"
-#include "core/utils/unawaited.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -90,8 +90,9 @@ void LocalLLMBackendRow::paintEvent(QPaintEvent *)
 
     const RowText t = rowText(m_backend);
     const int left = 14;
-    p.drawPixmap(left, 16, AppIcons::pixmap(QString::fromLatin1(t.icon), m_selected ? red : c.textSecondary, 22,
-                                            devicePixelRatioF()));
+    p.drawPixmap(
+        left, 16,
+        AppIcons::pixmap(QString::fromLatin1(t.icon), m_selected ? red : c.textSecondary, 22, devicePixelRatioF()));
     const int textLeft = left + 22 + 12;
     const int right = m_selected ? 44 : 14;
     QFont bold = font();
@@ -136,8 +137,8 @@ LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : 
         v->addWidget(row);
         m_rows << row;
     }
-    auto *foot = plainLabel(QStringLiteral("Cloud is always available. \"Auto\" picks the best local option when present."),
-                            this);
+    auto *foot = plainLabel(
+        QStringLiteral("Cloud is always available. \"Auto\" picks the best local option when present."), this);
     foot->setObjectName(QStringLiteral("footnote"));
     SheetParts::setTextColor(foot, c.textMuted);
     v->addWidget(foot);

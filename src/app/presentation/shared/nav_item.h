@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
+
 #include <functional>
 
 namespace norvel {

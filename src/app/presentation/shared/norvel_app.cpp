@@ -8,9 +8,9 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/onboarding_screen.h"
-#include "core/utils/unawaited.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

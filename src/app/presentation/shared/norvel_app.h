@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+
 #include <optional>
 
 class QStackedLayout;

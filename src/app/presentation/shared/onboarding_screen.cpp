@@ -5,10 +5,10 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/hero_icon.h"
 #include "presentation/shared/page_dots.h"
-#include "core/utils/unawaited.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace norvel {
@@ -52,15 +53,39 @@ const QList<SlideData> &slides()
     static const QList<SlideData> all = {
         {"cloud_sync", 0xFFF97316, 0xFFDC2626, consentMarker, consentMarker, 0xFFF97316, nullptr, {}},
         {"sparkle", 0xFFDC2626, 0xFF9333EA, "onbWelcomeTitle", "onbWelcomeSubtitle", 0xFFF87171, "onbWelcomeDesc", {}},
-        {"mic", 0xFFEF4444, 0xFFF97316, "onbRecordTitle", "onbRecordSubtitle", 0xFFF97316, nullptr,
+        {"mic",
+         0xFFEF4444,
+         0xFFF97316,
+         "onbRecordTitle",
+         "onbRecordSubtitle",
+         0xFFF97316,
+         nullptr,
          {{"cloud", 0xFF3B82F6, "onbGemini", "onbGeminiDesc"}, {"chip", 0xFF10B981, "onbWhisper", "onbWhisperDesc"}}},
-        {"brain", 0xFF9333EA, 0xFF6366F1, "onbAITitle", "onbAISubtitle", 0xFFA78BFA, nullptr,
+        {"brain",
+         0xFF9333EA,
+         0xFF6366F1,
+         "onbAITitle",
+         "onbAISubtitle",
+         0xFFA78BFA,
+         nullptr,
          {{"description", 0xFF6366F1, "onbSmartSummary", "onbSmartSummaryDesc"},
           {"check_circle", 0xFF10B981, "onbActionItems", "onbActionItemsDesc"},
           {"translate", 0xFF06B6D4, "onbTranslate", "onbTranslateDesc"}}},
-        {"folder_open", 0xFF0EA5E9, 0xFF6366F1, "onbOrganizeTitle", "onbOrganizeSubtitle", 0xFF38BDF8,
-         "onbOrganizeDesc", {}},
-        {"share", 0xFF10B981, 0xFF0EA5E9, "onbExportTitle", "onbExportSubtitle", 0xFF34D399, nullptr,
+        {"folder_open",
+         0xFF0EA5E9,
+         0xFF6366F1,
+         "onbOrganizeTitle",
+         "onbOrganizeSubtitle",
+         0xFF38BDF8,
+         "onbOrganizeDesc",
+         {}},
+        {"share",
+         0xFF10B981,
+         0xFF0EA5E9,
+         "onbExportTitle",
+         "onbExportSubtitle",
+         0xFF34D399,
+         nullptr,
          {{"picture_as_pdf", 0xFFEF4444, "onbPdfDocx", "onbPdfDocxDesc"},
           {"share", 0xFF6366F1, "onbShare", "onbShareDesc"},
           {"cloud_sync", 0xFF0EA5E9, "onbCloudSync", "onbCloudSyncDesc"}}},
@@ -199,8 +224,9 @@ QWidget *slideContent(const SlideData &s, const Palette &pal)
 QString mainButtonStyle(bool last)
 {
     if (last)
-        return QStringLiteral("QPushButton { color: white; border: none; border-radius: 14px; padding: 14px;"
-                              " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, stop:1 #F59E0B); }");
+        return QStringLiteral(
+            "QPushButton { color: white; border: none; border-radius: 14px; padding: 14px;"
+            " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, stop:1 #F59E0B); }");
     return QStringLiteral("QPushButton { color: white; border: none; border-radius: 14px; padding: 14px;"
                           " background: #DC2626; }");
 }
@@ -237,8 +263,9 @@ void OnboardingScreen::build()
     m_skip->setObjectName(QStringLiteral("onboardingSkip"));
     m_skip->setFlat(true);
     m_skip->setCursor(Qt::PointingHandCursor);
-    m_skip->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 15px; }")
-                              .arg(pal.secondary.name(QColor::HexArgb)));
+    m_skip->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 15px; }")
+            .arg(pal.secondary.name(QColor::HexArgb)));
     connect(m_skip, &QPushButton::clicked, this, &OnboardingScreen::complete);
     top->addWidget(m_skip);
     layout->addWidget(m_top);
@@ -255,16 +282,16 @@ void OnboardingScreen::build()
             col->setContentsMargins(24, 8, 24, 16);
             col->setSpacing(12);
             col->addStretch(1);
-            col->addWidget(new HeroIcon(QString::fromLatin1(s.icon), QColor::fromRgba(s.from), QColor::fromRgba(s.to),
-                                        content),
-                           0, Qt::AlignHCenter);
+            col->addWidget(
+                new HeroIcon(QString::fromLatin1(s.icon), QColor::fromRgba(s.from), QColor::fromRgba(s.to), content), 0,
+                Qt::AlignHCenter);
             col->addWidget(label(content, t("consentTitle"), 26, QFont::Bold, pal.text));
             col->addWidget(label(content, t("consentIntro"), 15, QFont::Normal, pal.secondary));
             col->addWidget(label(content, t("consentSignInNote"), 14, QFont::Normal, pal.secondary, true));
-            col->addWidget(iconCard(content, QStringLiteral("upload"), QColor::fromRgba(0xFFF97316), t("consentSendTitle"),
-                                    t("consentSendBody"), pal));
-            col->addWidget(iconCard(content, QStringLiteral("cloud"), QColor::fromRgba(0xFF3B82F6), t("consentWhereTitle"),
-                                    t("consentWhereBody"), pal));
+            col->addWidget(iconCard(content, QStringLiteral("upload"), QColor::fromRgba(0xFFF97316),
+                                    t("consentSendTitle"), t("consentSendBody"), pal));
+            col->addWidget(iconCard(content, QStringLiteral("cloud"), QColor::fromRgba(0xFF3B82F6),
+                                    t("consentWhereTitle"), t("consentWhereBody"), pal));
             col->addWidget(iconCard(content, QStringLiteral("refresh"), QColor::fromRgba(0xFF10B981),
                                     t("consentChangeTitle"), t("consentChangeBody"), pal));
             auto *buttons = new QHBoxLayout;
@@ -272,14 +299,16 @@ void OnboardingScreen::build()
             m_decline = new QPushButton(t("consentDecline"), content);
             m_decline->setObjectName(QStringLiteral("consentDecline"));
             m_decline->setCursor(Qt::PointingHandCursor);
-            m_decline->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
-                                                    " border-radius: 14px; padding: 13px; font-size: 16px; }")
-                                         .arg(pal.text.name(QColor::HexArgb), pal.border.name(QColor::HexArgb)));
+            m_decline->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
+                               " border-radius: 14px; padding: 13px; font-size: 16px; }")
+                    .arg(pal.text.name(QColor::HexArgb), pal.border.name(QColor::HexArgb)));
             m_accept = new QPushButton(t("consentAccept"), content);
             m_accept->setObjectName(QStringLiteral("consentAccept"));
             m_accept->setCursor(Qt::PointingHandCursor);
-            m_accept->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #DC2626; border: none;"
-                                                   " border-radius: 14px; padding: 14px; font-size: 16px; font-weight: 600; }"));
+            m_accept->setStyleSheet(
+                QStringLiteral("QPushButton { color: white; background: #DC2626; border: none;"
+                               " border-radius: 14px; padding: 14px; font-size: 16px; font-weight: 600; }"));
             connect(m_decline, &QPushButton::clicked, this, [this] { unawaited(decide(false)); });
             connect(m_accept, &QPushButton::clicked, this, [this] { unawaited(decide(true)); });
             buttons->addWidget(m_decline, 1);

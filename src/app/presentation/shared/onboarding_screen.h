@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
+
 #include <functional>
 
 class QPushButton;
@@ -61,7 +62,8 @@ private:
     void layoutPages();
     void setPosition(double position);
     void onPageChanged();
-    [[nodiscard]] static QCoro::Task<void> completeFlow(QPointer<OnboardingScreen> self, std::function<void()> onComplete);
+    [[nodiscard]] static QCoro::Task<void> completeFlow(QPointer<OnboardingScreen> self,
+                                                        std::function<void()> onComplete);
 
     ProviderContainer &m_container;
     std::function<void()> m_onComplete;

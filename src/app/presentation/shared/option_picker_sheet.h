@@ -20,8 +20,8 @@ class OptionPickerSheet : public SheetShell
 public:
     struct Option
     {
-        QString id;        // the row's object name, compared with current()
-        QString label;     // a translation key, or the text itself when the options are not translated
+        QString id; // the row's object name, compared with current()
+        QString label; // a translation key, or the text itself when the options are not translated
         QString icon = {}; // none: no icon
     };
 
@@ -30,7 +30,7 @@ public:
         QString titleKey;
         QString icon;
         double maxHeightFraction = 0.55;
-        bool scrolls = false;         // a long list scrolls inside the sheet
+        bool scrolls = false; // a long list scrolls inside the sheet
         bool translatedLabels = true; // labels are translation keys
         QList<Option> options;
         std::function<QString()> current;

@@ -76,7 +76,8 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
         p.fillPath(path, tint);
     }
     if (!m_iconName.isEmpty()) {
-        const QPixmap pm = AppIcons::pixmap(m_iconName, m_current ? accentLight : c.textSecondary, 20, devicePixelRatioF());
+        const QPixmap pm
+            = AppIcons::pixmap(m_iconName, m_current ? accentLight : c.textSecondary, 20, devicePixelRatioF());
         p.drawPixmap(QPointF(r.left() + 16, r.center().y() - 10), pm);
     }
     p.setFont(labelFont());

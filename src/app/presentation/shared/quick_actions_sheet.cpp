@@ -29,7 +29,8 @@ const ActionEntry kActions[] = {
     {"timer", "quickActionAutoStop", "quickActionAutoStopDesc", 0xFFF59E0B, FeedbackBubble::QuickAction::autoStop},
     {"megaphone", "notificationsTitle", "quickActionNotificationsDesc", 0xFFEC4899,
      FeedbackBubble::QuickAction::notifications},
-    {"chat_bubble", "quickActionFeedback", "quickActionFeedbackDesc", 0xFFDC2626, FeedbackBubble::QuickAction::feedback},
+    {"chat_bubble", "quickActionFeedback", "quickActionFeedbackDesc", 0xFFDC2626,
+     FeedbackBubble::QuickAction::feedback},
     {"info", "quickActionFaq", "quickActionFaqDesc", 0xFF10B981, FeedbackBubble::QuickAction::faq},
 };
 

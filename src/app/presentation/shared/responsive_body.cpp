@@ -3,6 +3,7 @@
 #include "core/utils/responsive.h"
 
 #include <QEvent>
+
 #include <cmath>
 
 namespace norvel {

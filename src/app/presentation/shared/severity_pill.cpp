@@ -47,7 +47,8 @@ void SeverityPill::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     p.fillPath(path, pal.background);
-    p.drawPixmap(padH, (height() - iconSize) / 2, AppIcons::pixmap(pal.icon, pal.foreground, iconSize, devicePixelRatioF()));
+    p.drawPixmap(padH, (height() - iconSize) / 2,
+                 AppIcons::pixmap(pal.icon, pal.foreground, iconSize, devicePixelRatioF()));
     p.setFont(pillFont());
     p.setPen(pal.foreground);
     p.drawText(QRect(padH + iconSize + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -47,8 +47,9 @@ ShareDialog::ShareDialog(QStringList paths, const QString &text, Clipboard &clip
         view->setReadOnly(true);
         view->setPlainText(text);
         v->addWidget(view);
-        addButton(QStringLiteral("copy"), QStringLiteral("copy"), [this] { m_clipboard.setText(m_text); })
-            ->setDefault(true);
+        addButton(QStringLiteral("copy"), QStringLiteral("copy"), [this] {
+            m_clipboard.setText(m_text);
+        })->setDefault(true);
     }
     buttons->addStretch(1);
     addButton(QStringLiteral("close"), QStringLiteral("close"), &QDialog::accept);

@@ -31,7 +31,8 @@ inline void setTextColor(QLabel *label, const QColor &color)
 }
 
 // A plain label in the given pixel size, weight and colour.
-inline QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color)
+inline QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight,
+                           const QColor &color)
 {
     auto *l = plainLabel(text, parent);
     QFont f = l->font();

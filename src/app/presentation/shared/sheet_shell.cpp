@@ -23,7 +23,11 @@ constexpr int kHeaderSpacing = 10;
 
 SheetShell::SheetShell(const QString &title, const QString &iconName, QWidget *body, double maxHeightFraction,
                        QWidget *parent)
-    : QWidget(parent), m_iconName(iconName), m_icon(new QLabel(this)), m_title(new QLabel(this)), m_body(body),
+    : QWidget(parent),
+      m_iconName(iconName),
+      m_icon(new QLabel(this)),
+      m_title(new QLabel(this)),
+      m_body(body),
       m_fraction(maxHeightFraction)
 {
     auto *layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include <QRadialGradient>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <chrono>
 #include <cmath>
 

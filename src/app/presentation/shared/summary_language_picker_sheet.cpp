@@ -27,9 +27,8 @@ OptionPickerSheet::Spec summaryLanguageSpec(ProviderContainer &container)
         const auto &name = summary.state();
         return name && !name->isEmpty() ? *name : same;
     };
-    spec.store = [&summary, same](QString id) {
-        return summary.set(id == same ? std::nullopt : std::optional<QString>(id));
-    };
+    spec.store
+        = [&summary, same](QString id) { return summary.set(id == same ? std::nullopt : std::optional<QString>(id)); };
     spec.watched = {&summary, &container.read(appLocaleProvider)};
     return spec;
 }
@@ -38,6 +37,6 @@ OptionPickerSheet::Spec summaryLanguageSpec(ProviderContainer &container)
 
 SummaryLanguagePickerSheet::SummaryLanguagePickerSheet(ProviderContainer &container, QWidget *parent)
     : OptionPickerSheet(summaryLanguageSpec(container), parent)
-{}
+{ }
 
 } // namespace norvel

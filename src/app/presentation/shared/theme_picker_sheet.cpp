@@ -34,6 +34,6 @@ OptionPickerSheet::Spec themeSpec(ProviderContainer &container)
 
 ThemePickerSheet::ThemePickerSheet(ProviderContainer &container, QWidget *parent)
     : OptionPickerSheet(themeSpec(container), parent)
-{}
+{ }
 
 } // namespace norvel

@@ -116,9 +116,10 @@ void ThemedDialog::applyTheme()
     for (auto *b : findChildren<QPushButton *>()) {
         const QVariant col = b->property("norvelActionColor");
         const QColor fg = col.isValid() ? col.value<QColor>() : c.textPrimary;
-        b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:none;padding:8px 12px;"
-                                        "font-weight:600;}QPushButton:hover{background:%2;border-radius:8px;}")
-                             .arg(fg.name(QColor::HexArgb), QColor(fg.red(), fg.green(), fg.blue(), 24).name(QColor::HexArgb)));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{color:%1;background:transparent;border:none;padding:8px 12px;"
+                           "font-weight:600;}QPushButton:hover{background:%2;border-radius:8px;}")
+                .arg(fg.name(QColor::HexArgb), QColor(fg.red(), fg.green(), fg.blue(), 24).name(QColor::HexArgb)));
     }
     update();
 }

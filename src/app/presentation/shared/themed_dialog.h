@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QVariant>
+
 #include <optional>
 
 class QLabel;
@@ -52,7 +53,7 @@ struct ConfirmSpec
 {
     QString title;
     QString message;
-    QString cancelText;  // answers false
+    QString cancelText; // answers false
     QString confirmText; // answers true
     bool destructive = false;
 };

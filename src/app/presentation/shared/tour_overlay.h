@@ -3,6 +3,7 @@
 #include "services/tutorial_service.h"
 
 #include <QWidget>
+
 #include <functional>
 
 class QLabel;

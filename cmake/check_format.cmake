@@ -1,0 +1,13 @@
+# Fails when a C++ file does not follow .clang-format. Usage: cmake -DROOT=<source dir> -P check_format.cmake
+cmake_minimum_required(VERSION 3.20)
+find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
+set(files "")
+foreach(dir src tests bench tools fuzz)
+  file(GLOB_RECURSE found ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h)
+  list(APPEND files ${found})
+endforeach()
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${err}\nFormat with: clang-format -i <file>")
+endif()
+message(STATUS "every C++ file follows .clang-format")
