@@ -7,10 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
-TOOLS=(record_tab_screenshots notes_tab_screenshots note_detail_screenshots notice_screenshots more_tab_screenshots)
-for t in feedback_screenshots settings_screenshots; do
-  grep -q "add_executable($t " tools/screenshots/CMakeLists.txt && TOOLS+=("$t")
-done
+TOOLS=(record_tab_screenshots notes_tab_screenshots note_detail_screenshots notice_screenshots feedback_screenshots
+  more_tab_screenshots settings_screenshots)
 cmake --build "$BUILD_DIR" --target "${TOOLS[@]}"
 OUT="docs/screenshots"
 mkdir -p "$OUT"

@@ -25,7 +25,6 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions o
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     m_content->setParent(this);
-    m_extent = m_options.initialExtent;
     window->installEventFilter(this);
     if (hasExtents()) {
         if (m_options.minExtent <= 0)
