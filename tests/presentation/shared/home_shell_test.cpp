@@ -4,6 +4,7 @@
 #include "config/processing_providers.h"
 #include "config/recording_notifier.h"
 #include "config/requested_tab_notifier.h"
+#include "config/sync_manager.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -29,8 +30,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <utility>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -220,6 +224,9 @@ private Q_SLOTS:
     {
         MemorySecureStoreGuard guard;
         guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        // No stored session is restored here, so the pre-dialog sync would wait out its full limit.
+        const int syncWait = std::exchange(SyncManager::waitLimitMs, 200);
+        const auto restoreWait = qScopeGuard([syncWait] { SyncManager::waitLimitMs = syncWait; });
         AppVersionService::instance().setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.0.1"), QStringLiteral("12")};
         });
