@@ -5,6 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen notes_library_bench [counts...]     (default 1000 10000)
 
+#include "core/theme/theme_controller.h"
 #include "coro_test.h"
 #include "library_fixture.h"
 #include "machine_load.h"
@@ -15,8 +16,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +65,25 @@ QList<MeetingNote> makeNotes(int count)
                                   .updatedDate = created}));
     }
     return notes;
+}
+
+// What any first window of the process pays once and the tab does not: the font database, the style,
+// the theme's platform hook. Timed apart, so the first frame is the tab's own.
+qint64 warmUpProcess()
+{
+    QElapsedTimer clock;
+    clock.start();
+    ThemeController::instance();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Warm-up 123")));
+    auto *field = new QLineEdit;
+    field->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 12px; }"));
+    layout->addWidget(field);
+    window.show();
+    window.repaint();
+    QCoreApplication::processEvents();
+    return clock.elapsed();
 }
 
 void run(int count)
@@ -154,6 +177,7 @@ int main(int argc, char **argv)
         counts << QString::fromLocal8Bit(argv[i]).toInt();
     if (counts.isEmpty())
         counts = {1000, 10000};
+    std::fprintf(stderr, "process warm-up (fonts, style, theme) %lld ms\n", static_cast<long long>(warmUpProcess()));
     for (int n : counts)
         run(n);
     return 0;

@@ -1,8 +1,15 @@
 #include "config/filtered_notes_notifier.h"
 
+#include "data/repositories/library_grouping.h"
 #include "data/repositories/note_search.h"
 
 namespace norvel {
+
+namespace {
+
+constexpr int kPatchLimit = 8;
+
+} // namespace
 
 FilteredNotesNotifier::FilteredNotesNotifier(ProviderContainer &container)
     : NoteListFollower<NoteListState>(container, NoteListState::loading()),
@@ -20,10 +27,66 @@ void FilteredNotesNotifier::recompute()
 {
     const QList<MeetingNote> *list = notes();
     if (!list) {
+        m_input.reset();
         setState(NoteListState::loading());
         return;
     }
-    setState(NoteListState::data(noteSearch::filterAndRank(*list, m_query.state(), m_starred.state(), m_tag.state())));
+    if (patch(*list))
+        return;
+    m_input = *list;
+    m_inputQuery = m_query.state();
+    m_inputStarred = m_starred.state();
+    m_inputTag = m_tag.state();
+    setState(NoteListState::data(noteSearch::filterAndRank(*list, m_inputQuery, m_inputStarred, m_inputTag)));
+}
+
+bool FilteredNotesNotifier::passes(const MeetingNote &note) const
+{
+    return (!m_inputStarred || note.starred()) && (!m_inputTag || note.tags().contains(*m_inputTag));
+}
+
+bool FilteredNotesNotifier::patch(const QList<MeetingNote> &list)
+{
+    if (!m_input || !state().hasValue() || m_inputQuery != m_query.state() || m_inputStarred != m_starred.state()
+        || m_inputTag != m_tag.state())
+        return false;
+    const auto changed = LibraryGrouping::changedPositions(*m_input, list, kPatchLimit);
+    if (!changed)
+        return false;
+    QByteArrayList words;
+    for (const QString &w : noteSearch::searchWords(m_inputQuery))
+        words.append(w.toUtf8());
+    // A note keeps its place when it passes the filters as before and, while searching, keeps its score
+    // and creation date (the ranking's keys); without words the result is in the input's order.
+    QList<std::pair<MeetingNote, MeetingNote>> swaps;
+    for (int i : *changed) {
+        const MeetingNote &before = m_input->at(i);
+        const MeetingNote &after = list.at(i);
+        const bool was = passes(before) && (words.isEmpty() || noteSearch::score(before, words) > 0);
+        const bool is = passes(after) && (words.isEmpty() || noteSearch::score(after, words) > 0);
+        if (was != is)
+            return false;
+        if (!is)
+            continue;
+        if (!words.isEmpty()
+            && (noteSearch::score(before, words) != noteSearch::score(after, words)
+                || before.createdDate() != after.createdDate()))
+            return false;
+        swaps.append({before, after});
+    }
+    m_input = list;
+    if (swaps.isEmpty())
+        return true;
+    QList<MeetingNote> next = state().value();
+    for (const auto &[before, after] : swaps) {
+        const auto at
+            = std::find_if(next.begin(), next.end(), [&](const MeetingNote &n) { return n.isSameValue(before); });
+        if (at == next.end())
+            return false;
+        *at = after;
+    }
+    setState(NoteListState::data(std::move(next)));
+    return true;
 }
 
 } // namespace norvel

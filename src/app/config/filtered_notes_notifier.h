@@ -17,9 +17,19 @@ protected:
     void recompute() override;
 
 private:
+    // A job rewrites one note many times a second: when only a few notes changed value, and each stays
+    // where it was in the result, they are replaced in place instead of filtering the library again.
+    bool patch(const QList<MeetingNote> &list);
+    bool passes(const MeetingNote &note) const;
+
     SearchQueryNotifier &m_query;
     FilterStarredNotifier &m_starred;
     FilterTagNotifier &m_tag;
+    // The input and filters the current state was made from.
+    std::optional<QList<MeetingNote>> m_input;
+    QString m_inputQuery;
+    bool m_inputStarred = false;
+    std::optional<QString> m_inputTag;
 };
 
 inline const Provider<FilteredNotesNotifier> filteredNotesProvider{

@@ -1,5 +1,6 @@
 #include "config/tag_counts_notifier.h"
 
+#include "data/repositories/library_grouping.h"
 #include "data/repositories/note_search.h"
 
 namespace norvel {
@@ -12,7 +13,35 @@ TagCountsNotifier::TagCountsNotifier(ProviderContainer &container) : NoteListFol
 void TagCountsNotifier::recompute()
 {
     const QList<MeetingNote> *list = notes();
-    setState(list ? noteSearch::tagCounts(*list) : QMap<QString, int>());
+    if (!list) {
+        m_input.reset();
+        setState({});
+        return;
+    }
+    if (m_input) {
+        if (const auto changed = LibraryGrouping::changedPositions(*m_input, *list, 64)) {
+            QMap<QString, int> counts = state();
+            bool moved = false;
+            for (int i : *changed) {
+                const QStringList &before = m_input->at(i).tags();
+                const QStringList &after = list->at(i).tags();
+                if (before == after)
+                    continue;
+                moved = true;
+                for (const QString &t : before)
+                    if (--counts[t] <= 0)
+                        counts.remove(t);
+                for (const QString &t : after)
+                    ++counts[t];
+            }
+            m_input = *list;
+            if (moved)
+                setState(std::move(counts));
+            return;
+        }
+    }
+    m_input = *list;
+    setState(noteSearch::tagCounts(*list));
 }
 
 } // namespace norvel

@@ -14,6 +14,10 @@ public:
 
 protected:
     void recompute() override;
+
+private:
+    // The list the counts were made from: when a few notes changed, only their tags are counted again.
+    std::optional<QList<MeetingNote>> m_input;
 };
 
 inline const Provider<TagCountsNotifier> tagCountsProvider{

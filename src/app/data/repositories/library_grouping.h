@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace norvel {
 
 // The notes library's flat item sequence: the pinned section, the current month's notes without a
@@ -39,6 +41,12 @@ QString monthKey(const DateTime &date);
 // visible is the filtered list in its order; searching is decided by the trimmed search text.
 List build(const QList<MeetingNote> &visible, const QString &searchText, const QSet<QString> &expandedMonths,
            const DateTime &now);
+
+// Where two lists of the same notes in the same order hold a new value: the positions whose value
+// differs (by identity) while the id stays. None when the lengths or an id differ, or more than
+// limit positions changed: the caller then builds from scratch.
+std::optional<QList<int>> changedPositions(const QList<MeetingNote> &before, const QList<MeetingNote> &after,
+                                           int limit);
 
 } // namespace LibraryGrouping
 

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -574,7 +575,7 @@ void MeetingNoteCard::setNote(const MeetingNote &note, bool selectionMode, bool 
         delete m_spinner;
     placeSpinner();
     updateGeometry();
-    update();
+    repaintContent();
 }
 
 const MeetingNoteCard::Layout &MeetingNoteCard::layoutFor(int width) const
@@ -701,6 +702,7 @@ void MeetingNoteCard::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
         m_layout.reset();
+        m_renderedFresh = false;
         updateGeometry();
     }
     QWidget::changeEvent(e);
@@ -722,8 +724,40 @@ bool MeetingNoteCard::event(QEvent *e)
 
 void MeetingNoteCard::paintEvent(QPaintEvent *)
 {
+    // A scroll repaints every card in view at every step; the card is drawn once per change and then
+    // copied, so shaping its texts is paid once.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const Brightness brightness = ThemeController::instance().current().brightness;
+    if (!m_renderedFresh || m_rendered.size() != pixels || m_rendered.devicePixelRatio() != dpr
+        || m_renderedBrightness != brightness) {
+        m_rendered = QPixmap(pixels);
+        m_rendered.setDevicePixelRatio(dpr);
+        m_rendered.fill(Qt::transparent);
+        QPainter p(&m_rendered);
+        paintContent(p);
+        m_renderedFresh = true;
+        m_renderedBrightness = brightness;
+    }
+    QPainter(this).drawPixmap(0, 0, m_rendered);
+}
+
+void MeetingNoteCard::hideEvent(QHideEvent *e)
+{
+    m_rendered = QPixmap(); // out of view: drawn again when shown
+    m_renderedFresh = false;
+    QWidget::hideEvent(e);
+}
+
+void MeetingNoteCard::repaintContent()
+{
+    m_renderedFresh = false;
+    update();
+}
+
+void MeetingNoteCard::paintContent(QPainter &p)
+{
     const EchoColors &c = colors();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath shape;
@@ -793,6 +827,15 @@ void MeetingNoteCard::paintEvent(QPaintEvent *)
             break; // a child widget turns there
         }
     }
+    if (hasFocus()) {
+        const auto all = controls();
+        const QRectF ring = m_keyControl >= 0 && m_keyControl < all.size()
+            ? QRectF(all[m_keyControl]->rect).adjusted(-1.5, -1.5, 1.5, 1.5)
+            : r.adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setPen(QPen(QColor::fromRgba(kSelected), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(ring, m_keyControl >= 0 ? 6 : 15, m_keyControl >= 0 ? 6 : 15);
+    }
 }
 
 void MeetingNoteCard::trigger(const Piece &control)
@@ -851,10 +894,58 @@ void MeetingNoteCard::mouseReleaseEvent(QMouseEvent *e)
         onTap();
 }
 
+QList<const MeetingNoteCard::Piece *> MeetingNoteCard::controls() const
+{
+    QList<const Piece *> out;
+    for (const Piece &p : layoutFor(width()).pieces)
+        if (p.control)
+            out.append(&p);
+    return out;
+}
+
+QString MeetingNoteCard::focusedControl() const
+{
+    const auto all = controls();
+    return hasFocus() && m_keyControl >= 0 && m_keyControl < all.size() ? all[m_keyControl]->name : QString();
+}
+
+bool MeetingNoteCard::focusNextPrevChild(bool next)
+{
+    // The card paints its controls, so it walks them itself before the focus moves on.
+    const int count = int(controls().size());
+    const int to = m_keyControl + (next ? 1 : -1);
+    if (hasFocus() && to >= -1 && to < count) {
+        m_keyControl = to;
+        repaintContent();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void MeetingNoteCard::focusInEvent(QFocusEvent *e)
+{
+    m_keyControl = e->reason() == Qt::BacktabFocusReason ? int(controls().size()) - 1 : -1;
+    QWidget::focusInEvent(e);
+    repaintContent();
+}
+
+void MeetingNoteCard::focusOutEvent(QFocusEvent *e)
+{
+    m_keyControl = -1;
+    QWidget::focusOutEvent(e);
+    repaintContent();
+}
+
 void MeetingNoteCard::keyPressEvent(QKeyEvent *e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) {
-        onTap();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        const auto all = controls();
+        if (m_keyControl >= 0 && m_keyControl < all.size()) {
+            const Piece control = *all[m_keyControl]; // trigger may lay the card out again
+            trigger(control);
+        } else if (onTap) {
+            onTap();
+        }
         return;
     }
     QWidget::keyPressEvent(e);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/theme/app_theme.h"
 #include "data/models/meeting_note.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -53,6 +55,9 @@ public:
     // Where a control or mark sits ("pinToggle", "starToggle", "cancelProcessing", "removeTag" by tag
     // index, "selectionMark", "pinnedMark"); an empty rectangle when it is not shown.
     QRect controlRect(const QString &name, int index = 0) const;
+    // The control the keyboard is on inside the focused card ("" for the card itself): Tab walks the
+    // card's controls before it leaves the card, Enter or Space presses the one it is on.
+    QString focusedControl() const;
     // How many times the content was laid out (a republish of an unchanged note lays out nothing).
     int buildCount() const { return m_builds; }
 
@@ -72,6 +77,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
     void changeEvent(QEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     const Layout &layoutFor(int width) const;
@@ -81,6 +90,10 @@ private:
     QStringList textsOf(const QString &name) const;
     void trigger(const Piece &control);
     void placeSpinner();
+    void paintContent(QPainter &p);
+    // Draws the card again at the next paint instead of copying the last drawing.
+    void repaintContent();
+    QList<const Piece *> controls() const;
 
     ProviderContainer &m_container;
     MeetingNote m_note;
@@ -94,6 +107,10 @@ private:
     bool m_longPressed = false;
     QString m_pressedControl;
     int m_pressedIndex = -1;
+    QPixmap m_rendered;
+    bool m_renderedFresh = false;
+    Brightness m_renderedBrightness = Brightness::light;
+    int m_keyControl = -1; // index into controls(), -1 for the card itself
 };
 
 } // namespace norvel

@@ -116,7 +116,7 @@ MemoriesScreen::MemoriesScreen(ProviderContainer &container, QWidget *parent)
 
     // The list is the costly part: it is redrawn only when the visible notes or the screen state change.
     const auto chrome = [this] { refreshChrome(); };
-    connect(&container.read(filteredNotesProvider), &NotifierBase::changed, this, [this] { refreshList(); });
+    connect(&container.read(filteredNotesProvider), &NotifierBase::changed, this, [this] { refreshList(true); });
     connect(&container.read(allTagsProvider), &NotifierBase::changed, this, chrome);
     connect(&container.read(filterTagProvider), &NotifierBase::changed, this, chrome);
     connect(&container.read(filterStarredProvider), &NotifierBase::changed, this, chrome);
@@ -424,10 +424,13 @@ void MemoriesScreen::refreshChrome()
     }
 }
 
-void MemoriesScreen::refreshList()
+void MemoriesScreen::refreshList(bool mayPatch)
 {
     MemoriesController &ctl = *m_controller;
     const NoteListState &state = m_container.read(filteredNotesProvider).state();
+    if (mayPatch && state.hasValue() && patchList(state.value()))
+        return;
+    m_built.reset();
     if (state.isLoading()) {
         m_body->setCurrentWidget(m_skeleton);
     } else if (state.hasError()) {
@@ -445,7 +448,34 @@ void MemoriesScreen::refreshList()
         model.language = AppTr::currentLanguage();
         m_list->setModel(std::move(model));
         m_body->setCurrentWidget(m_list);
+        m_built = Built{state.value(), !m_container.read(searchQueryProvider).state().trimmed().isEmpty(),
+                        LibraryGrouping::monthKey(DateTime::nowLocal())};
     }
+}
+
+bool MemoriesScreen::patchList(const QList<MeetingNote> &notes)
+{
+    if (!m_built || m_body->currentWidget() != m_list
+        || m_built->searching != !m_container.read(searchQueryProvider).state().trimmed().isEmpty())
+        return false;
+    const DateTime now = DateTime::nowLocal();
+    if (m_built->currentMonth != LibraryGrouping::monthKey(now))
+        return false;
+    const auto changed = LibraryGrouping::changedPositions(m_built->notes, notes, 8);
+    if (!changed)
+        return false;
+    // Each changed note must stay in its section and month group; the counts then stand as they are.
+    for (int i : *changed) {
+        const MeetingNote &before = m_built->notes.at(i);
+        const MeetingNote &after = notes.at(i);
+        if (before.pinned() != after.pinned()
+            || LibraryGrouping::monthKeyOf(before, now) != LibraryGrouping::monthKeyOf(after, now))
+            return false;
+    }
+    m_built->notes = notes;
+    if (!changed->isEmpty())
+        m_list->patchNotes(notes, *changed);
+    return true;
 }
 
 void MemoriesScreen::applyMargins()

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -66,7 +68,9 @@ private:
     void build();
     void refresh();
     void refreshChrome();
-    void refreshList();
+    // mayPatch: only the visible notes changed, so a few changed values may be patched in place.
+    void refreshList(bool mayPatch = false);
+    bool patchList(const QList<MeetingNote> &notes);
     void retranslate();
     void applyTheme();
     void applyMargins();
@@ -103,6 +107,14 @@ private:
     QPushButton *m_demo = nullptr;
     NoteListView *m_list = nullptr;
     QPointer<BottomSheet> m_tagSheet;
+    // What the list was last built from.
+    struct Built
+    {
+        QList<MeetingNote> notes;
+        bool searching = false;
+        QString currentMonth;
+    };
+    std::optional<Built> m_built;
 };
 
 } // namespace norvel

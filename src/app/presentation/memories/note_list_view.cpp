@@ -84,8 +84,45 @@ void NoteListView::setModel(Model model)
         m_cardHeights.clear(); // the selection mark replaces the toggles
     m_model = std::move(model);
     m_heights.assign(m_model.list.items.size(), 0);
+    m_itemOfNote.assign(m_model.notes.size(), -1);
+    for (int i = 0; i < int(m_model.list.items.size()); ++i)
+        if (m_model.list.items[i].kind == Kind::note)
+            m_itemOfNote[m_model.list.items[i].noteIndex] = i;
     refreshEstimates();
     relayout();
+}
+
+void NoteListView::patchNotes(const QList<MeetingNote> &notes, const QList<int> &positions)
+{
+    m_model.notes = notes;
+    const int width = std::max(0, viewport()->width() - 2 * m_margin);
+    bool moved = false;
+    for (int p : positions) {
+        const int item = p < int(m_itemOfNote.size()) ? m_itemOfNote[p] : -1;
+        if (item < 0)
+            continue;
+        const MeetingNote &note = m_model.notes.at(p);
+        MeetingNoteCard *card = m_cards.value(*note.id());
+        if (!card) {
+            // Measured again when it comes into view; until then the last height stands in.
+            if (m_heights[item] > 0)
+                m_estimates[item] = m_heights[item];
+            m_heights[item] = 0;
+            continue;
+        }
+        card->setNote(note, m_model.selectionMode, m_model.selected.contains(*note.id()));
+        if (!m_shown.contains(card)) {
+            if (m_heights[item] > 0)
+                m_estimates[item] = m_heights[item];
+            m_heights[item] = 0;
+            continue;
+        }
+        const int h = measure(item, card, width);
+        moved = moved || h != estimate(item);
+        m_heights[item] = h;
+    }
+    if (moved)
+        relayout();
 }
 
 QList<MeetingNoteCard *> NoteListView::shownCards() const
@@ -253,6 +290,11 @@ int NoteListView::measure(int i, QWidget *w, int width)
     if (const int fixed = fixedHeight(item.kind))
         return fixed;
     const MeetingNote &n = m_model.notes.at(item.noteIndex);
+    if (n.id()) {
+        auto it = m_cardHeights.constFind(*n.id());
+        if (it != m_cardHeights.cend() && it->note.isSameValue(n))
+            return it->height;
+    }
     const int h = w->heightForWidth(width);
     if (n.id())
         m_cardHeights.insert(*n.id(), Measured{n, h});
@@ -298,10 +340,6 @@ void NoteListView::relayout()
             if (m_heights[i] > 0)
                 continue;
             const int before = estimate(i);
-            if (before != kCardEstimate || m_model.list.items[i].kind != Kind::note) {
-                m_heights[i] = before; // a header, or a card measured for this very note value
-                continue;
-            }
             const int h = measure(i, w, width);
             m_heights[i] = h;
             if (h != before) {

@@ -40,6 +40,9 @@ public:
         QString language;
     };
     void setModel(Model model);
+    // The same items with new values for the notes at these positions of notes (same ids, same places
+    // in the grouping): only their cards change, and the list moves only if a height changed.
+    void patchNotes(const QList<MeetingNote> &notes, const QList<int> &positions);
     void setSideMargin(int margin);
 
     // Called with the note when a card is tapped or long-pressed, and with ids for the toggles.
@@ -69,6 +72,7 @@ private:
     // The height a card had when last measured for the same note value, else a guess.
     int cachedHeight(int index) const;
     void refreshEstimates();
+    // The exact height of an item: fixed for headers, else measured or known for this very note value.
     int measure(int index, QWidget *widget, int width);
     void recomputeTops();
     void relayout();
@@ -82,6 +86,7 @@ private:
     std::vector<int> m_heights; // measured (>0) or 0 for not yet
     std::vector<int> m_tops;
     std::vector<int> m_estimates; // what estimate gives before an item is measured
+    std::vector<int> m_itemOfNote; // item index of each visible note, -1 inside a closed group
     int m_total = 0;
     int m_measuredWidth = -1;
     QHash<QString, MeetingNoteCard *> m_cards;
