@@ -128,6 +128,9 @@ void run(int count)
         ++frames;
     }
 
+    for (int i = 0; i < frameUs.size(); ++i)
+        if (frameUs[i] > 16000)
+            std::fprintf(stderr, "DBG frame %d at %d: %lld us\n", i, i * 300, (long long)frameUs[i]);
     std::sort(frameUs.begin(), frameUs.end());
     const auto percentile = [&frameUs](double p) {
         return frameUs.isEmpty()

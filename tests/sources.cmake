@@ -66,6 +66,7 @@ set(NORVEL_TESTS
   config/connectivity_notifier_test.cpp
   config/cross_account_wipe_guard_test.cpp
   config/feedback_cadence_notifier_test.cpp
+  config/filtered_notes_notifier_test.cpp
   config/monthly_usage_notifier_test.cpp
   config/processing_providers_test.cpp
   config/recording_crash_mic_test.cpp

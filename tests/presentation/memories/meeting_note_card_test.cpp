@@ -5,6 +5,7 @@
 #include "presentation/memories/tier_chip.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace norvel;
@@ -105,6 +106,56 @@ private Q_SLOTS:
         QTest::mouseClick(&card, Qt::LeftButton, {}, card.controlRect("removeTag").center());
         QTRY_COMPARE(lib.note("n")->tags(), QStringList{"b"});
         QCOMPARE(taps, 0);
+    }
+
+    // The card paints its toggles, so it walks them itself: Tab goes control by control before it
+    // leaves the card, Space presses the one it is on, Backtab comes back in at the last control.
+    void keyboardReachesTheToggles()
+    {
+        LibraryFixture lib;
+        QWidget window;
+        auto *before = new QPushButton(QStringLiteral("before"), &window);
+        auto *card = new MeetingNoteCard(*lib.container, &window);
+        auto *after = new QPushButton(QStringLiteral("after"), &window);
+        before->setGeometry(0, 0, 80, 30);
+        card->setNote(MeetingNote({.id = "n", .transcript = "t"}), false, false);
+        card->setGeometry(0, 40, 380, card->heightForWidth(380));
+        after->setGeometry(0, 400, 80, 30);
+        int pins = 0;
+        int stars = 0;
+        int taps = 0;
+        card->onPinToggle = [&] { ++pins; };
+        card->onStarToggle = [&] { ++stars; };
+        card->onTap = [&] { ++taps; };
+        window.resize(400, 440);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        card->setFocus(Qt::TabFocusReason);
+        QCOMPARE(card->focusedControl(), QString());
+        QTest::keyClick(card, Qt::Key_Space);
+        QCOMPARE(taps, 1);
+        QStringList walked;
+        for (int i = 0; i < 10 && card->hasFocus(); ++i) {
+            QTest::keyClick(card, Qt::Key_Tab);
+            if (card->hasFocus())
+                walked << card->focusedControl();
+        }
+        QCOMPARE(walked, (QStringList{"pinToggle", "starToggle"}));
+        QVERIFY(after->hasFocus());
+
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QVERIFY(card->hasFocus());
+        QCOMPARE(card->focusedControl(), QStringLiteral("starToggle"));
+        QTest::keyClick(card, Qt::Key_Space);
+        QCOMPARE(stars, 1);
+        QTest::keyClick(card, Qt::Key_Backtab);
+        QTest::keyClick(card, Qt::Key_Backtab);
+        QTest::keyClick(card, Qt::Key_Backtab);
+        QVERIFY(before->hasFocus());
+        QCOMPARE(pins, 0);
+        QCOMPARE(taps, 1);
     }
 
     void tierChipDrawsOnlyKnownTiers()

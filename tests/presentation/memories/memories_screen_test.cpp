@@ -136,6 +136,32 @@ private Q_SLOTS:
         QCOMPARE(cur->stageText(), QStringLiteral("Transcribing"));
     }
 
+    // A note changed in place keeps the list's geometry true (the cards below move when it grows); a
+    // note that moves (pinned now) gets the groups built again.
+    void republishKeepsTheLayoutTrue()
+    {
+        Screen s({at("top", minutesAgo(1)), at("next", minutesAgo(2))});
+        NoteListView *list = s.screen->list();
+        QTRY_VERIFY(list->cardFor("top") && list->cardFor("next") && list->cardFor("next")->isVisible());
+        MeetingNoteCard *top = list->cardFor("top");
+        MeetingNoteCard *next = list->cardFor("next");
+        const int plainHeight = top->height();
+        runTask(s.lib.notes().updateNote("top",
+                                         MeetingNote::Changes{.processing = true,
+                                                              .processingStage = QStringLiteral("Transcribing"),
+                                                              .processingProgress = 0.3}));
+        QCOMPARE(list->cardFor("top"), top);
+        QCOMPARE(top->height(), top->heightForWidth(top->width()));
+        QVERIFY(top->height() != plainHeight);
+        QCOMPARE(next->property("baseY").toInt(), top->property("baseY").toInt() + top->height() + 8);
+
+        QVERIFY(!list->pinnedHeader() || !list->pinnedHeader()->isVisible());
+        runTask(s.lib.notes().togglePin("next"));
+        QVERIFY(list->pinnedHeader() && list->pinnedHeader()->isVisible());
+        QCOMPARE(list->itemCount(), 3);
+        QVERIFY(list->cardFor("next")->property("baseY").toInt() < list->cardFor("top")->property("baseY").toInt());
+    }
+
     void emptyStateAndDemoButton()
     {
         Screen s({at("a", minutesAgo(1))});
