@@ -31,6 +31,12 @@ void FilteredNotesNotifier::recompute()
         setState(NoteListState::loading());
         return;
     }
+    // Without a filter the result is the list itself, shared rather than copied.
+    if (!m_starred.state() && !m_tag.state() && noteSearch::searchWords(m_query.state()).isEmpty()) {
+        m_input.reset();
+        setState(NoteListState::data(*list));
+        return;
+    }
     if (patch(*list))
         return;
     m_input = *list;

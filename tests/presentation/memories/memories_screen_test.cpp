@@ -16,6 +16,7 @@
 #include "presentation/memories/month_group_header.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_list_view.h"
+#include "presentation/memories/section_label.h"
 #include "presentation/memories/tag_bar.h"
 #include "presentation/memories/trash_screen.h"
 #include "presentation/shared/home_shell.h"

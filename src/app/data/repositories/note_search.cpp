@@ -2,6 +2,7 @@
 
 #include "core/utils/thread_priority.h"
 
+#include <QHash>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -165,10 +166,14 @@ QList<MeetingNote> filterAndRank(const QList<MeetingNote> &notes, const QString 
 
 QMap<QString, int> tagCounts(const QList<MeetingNote> &notes)
 {
-    QMap<QString, int> counts;
+    // Counted in a hash (a library has few distinct tags and many notes), then ordered once.
+    QHash<QString, int> counted;
     for (const MeetingNote &n : notes)
         for (const QString &t : n.tags())
-            ++counts[t];
+            ++counted[t];
+    QMap<QString, int> counts;
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        counts.insert(it.key(), it.value());
     return counts;
 }
 

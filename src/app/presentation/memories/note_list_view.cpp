@@ -10,6 +10,8 @@
 #include <QEasingCurve>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -55,6 +57,32 @@ private:
     double m_cover = 1.0;
 };
 
+// A thin handle over no groove: the list scrolls a long way, and the platform bar's gradients cost
+// more to draw than the cards in view.
+class ThinScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        if (handle.isEmpty() || maximum() <= minimum())
+            return;
+        QColor c = colors().textMuted;
+        c.setAlphaF(isSliderDown() || underMouse() ? 0.7f : 0.45f);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        const QRectF bar = QRectF(handle).adjusted(handle.width() / 2.0 - 2, 2, -(handle.width() / 2.0 - 2), -2);
+        p.drawRoundedRect(bar, 2, 2);
+    }
+};
+
 } // namespace
 
 NoteListView::NoteListView(ProviderContainer &container, QWidget *parent)
@@ -63,6 +91,7 @@ NoteListView::NoteListView(ProviderContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("NoteList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new ThinScrollBar(Qt::Vertical, this));
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
