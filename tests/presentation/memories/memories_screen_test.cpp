@@ -156,6 +156,23 @@ private Q_SLOTS:
         QVERIFY(top->height() != plainHeight);
         QCOMPARE(next->property("baseY").toInt(), top->property("baseY").toInt() + top->height() + 8);
 
+        // Scrolled down, a card above the view that grows leaves the cards in view where they were.
+        QList<MeetingNote> many;
+        for (int i = 0; i < 12; ++i)
+            many << at(QStringLiteral("n%1").arg(i), minutesAgo(i + 1));
+        Screen scrolled(many);
+        NoteListView *longList = scrolled.screen->list();
+        QTRY_VERIFY(longList->cardFor("n0"));
+        longList->scrollToItem(2);
+        QTRY_VERIFY(longList->cardFor("n2") && longList->cardFor("n2")->isVisible());
+        QVERIFY(longList->cardFor("n0") && longList->cardFor("n0")->property("baseY").toInt() < 0);
+        const int inView = longList->cardFor("n2")->property("baseY").toInt();
+        runTask(scrolled.lib.notes().updateNote("n0",
+                                                MeetingNote::Changes{.processing = true,
+                                                                     .processingStage = QStringLiteral("Saving"),
+                                                                     .processingProgress = 0.5}));
+        QCOMPARE(longList->cardFor("n2")->property("baseY").toInt(), inView);
+
         QVERIFY(!list->pinnedHeader() || !list->pinnedHeader()->isVisible());
         runTask(s.lib.notes().togglePin("next"));
         QVERIFY(list->pinnedHeader() && list->pinnedHeader()->isVisible());

@@ -126,6 +126,7 @@ void NoteListView::patchNotes(const QList<MeetingNote> &notes, const QList<int> 
     m_model.notes = notes;
     const int width = std::max(0, viewport()->width() - 2 * m_margin);
     bool moved = false;
+    int shift = 0;
     for (int p : positions) {
         const int item = p < int(m_itemOfNote.size()) ? m_itemOfNote[p] : -1;
         if (item < 0)
@@ -146,12 +147,27 @@ void NoteListView::patchNotes(const QList<MeetingNote> &notes, const QList<int> 
             m_heights[item] = 0;
             continue;
         }
+        const int before = estimate(item);
         const int h = measure(item, card, width);
-        moved = moved || h != estimate(item);
         m_heights[item] = h;
+        if (h == before)
+            continue;
+        moved = true;
+        if (m_tops[item] + before <= verticalScrollBar()->value())
+            shift += h - before;
     }
-    if (moved)
-        relayout();
+    if (!moved)
+        return;
+    if (shift) {
+        // A card above the view changed height: the view keeps showing what it showed.
+        recomputeTops();
+        QScrollBar *bar = verticalScrollBar();
+        bar->setRange(0, std::max(0, m_total - viewport()->height()));
+        m_inLayout = true;
+        bar->setValue(bar->value() + shift);
+        m_inLayout = false;
+    }
+    relayout();
 }
 
 QList<MeetingNoteCard *> NoteListView::shownCards() const
