@@ -91,7 +91,7 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
             continue;
         if (!orphans.contains(*n.id()) && ref && ref->toEpochUs() > cutoffUs)
             continue;
-        const bool empty = n.transcript().trimmed().isEmpty() && blank(n.title()) && blank(n.summary());
+        const bool empty = n.transcriptIsBlank() && blank(n.title()) && blank(n.summary());
         if (empty || hasPendingTag(n)) {
             r.update(*n.id(), MeetingNote::Changes::processingEnded(interruptedStage));
             ++interrupted;
