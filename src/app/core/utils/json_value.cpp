@@ -209,21 +209,9 @@ private:
 
     int hex4()
     {
-        if (m_end - m_p < 4)
+        const int v = hexAt(m_p, m_end);
+        if (v < 0)
             fail("bad \\u escape");
-        int v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = m_p[i];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v |= c - 'A' + 10;
-            else
-                fail("bad \\u escape");
-        }
         m_p += 4;
         return v;
     }

@@ -6,6 +6,47 @@
 
 namespace norvel {
 
+namespace {
+
+// The escape of an ASCII character that cannot stand as it is in a JSON string.
+char *putEscape(char *p, unsigned c)
+{
+    static const char hex[] = "0123456789abcdef";
+    *p++ = '\\';
+    switch (c) {
+    case '"':
+        *p++ = '"';
+        break;
+    case '\\':
+        *p++ = '\\';
+        break;
+    case '\b':
+        *p++ = 'b';
+        break;
+    case '\f':
+        *p++ = 'f';
+        break;
+    case '\n':
+        *p++ = 'n';
+        break;
+    case '\r':
+        *p++ = 'r';
+        break;
+    case '\t':
+        *p++ = 't';
+        break;
+    default:
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = hex[c >> 4];
+        *p++ = hex[c & 0xf];
+    }
+    return p;
+}
+
+} // namespace
+
 void JsonWriter::beforeValue()
 {
     if (m_afterKey) {
@@ -175,36 +216,7 @@ void JsonWriter::appendEscaped(QByteArray &out, QStringView s)
                 *p++ = char(c);
                 continue;
             }
-            *p++ = '\\';
-            switch (c) {
-            case '"':
-                *p++ = '"';
-                break;
-            case '\\':
-                *p++ = '\\';
-                break;
-            case '\b':
-                *p++ = 'b';
-                break;
-            case '\f':
-                *p++ = 'f';
-                break;
-            case '\n':
-                *p++ = 'n';
-                break;
-            case '\r':
-                *p++ = 'r';
-                break;
-            case '\t':
-                *p++ = 't';
-                break;
-            default:
-                *p++ = 'u';
-                *p++ = '0';
-                *p++ = '0';
-                *p++ = hex[c >> 4];
-                *p++ = hex[c & 0xf];
-            }
+            p = putEscape(p, c);
         } else if (c < 0x800) {
             *p++ = char(0xc0 | (c >> 6));
             *p++ = char(0x80 | (c & 0x3f));
@@ -238,7 +250,6 @@ void JsonWriter::appendEscaped(QByteArray &out, QStringView s)
 
 void JsonWriter::appendEscapedUtf8(QByteArray &out, QByteArrayView utf8)
 {
-    static const char hex[] = "0123456789abcdef";
     const qsizetype start = out.size();
     out.resize(start + 2 + utf8.size() * 6);
     char *p = out.data() + start;
@@ -260,36 +271,7 @@ void JsonWriter::appendEscapedUtf8(QByteArray &out, QByteArrayView utf8)
         if (j == n)
             break;
         const unsigned char c = static_cast<unsigned char>(s[j]);
-        *p++ = '\\';
-        switch (c) {
-        case '"':
-            *p++ = '"';
-            break;
-        case '\\':
-            *p++ = '\\';
-            break;
-        case '\b':
-            *p++ = 'b';
-            break;
-        case '\f':
-            *p++ = 'f';
-            break;
-        case '\n':
-            *p++ = 'n';
-            break;
-        case '\r':
-            *p++ = 'r';
-            break;
-        case '\t':
-            *p++ = 't';
-            break;
-        default:
-            *p++ = 'u';
-            *p++ = '0';
-            *p++ = '0';
-            *p++ = hex[c >> 4];
-            *p++ = hex[c & 0xf];
-        }
+        p = putEscape(p, c);
         i = j + 1;
     }
     *p++ = '"';
