@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets under fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # into build-fuzz/ and runs each for the given number of seconds (default 600), one after another or,
-# with FUZZ_PARALLEL=n, n at a time.
+# with FUZZ_PARALLEL=n, n at a time.   fuzz.sh [seconds [target...]]
 # New inputs collect in build-fuzz/corpus/<target>; an input that fails is saved as
 # build-fuzz/findings/<target>-crash-... and can be replayed with: build-fuzz/fuzz/<target>_fuzz <file>
 set -euo pipefail
@@ -48,8 +48,10 @@ fuzz_one() {
 
 # FUZZ_PARALLEL=n runs n targets at a time (one core each); the default runs them one after another.
 PARALLEL="${FUZZ_PARALLEL:-1}"
-names=()
-for seeds in fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
+names=("${@:2}") # the targets named after the seconds, or all of them
+if [ ${#names[@]} -eq 0 ]; then
+  for seeds in fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
+fi
 echo "Fuzzing ${names[*]}: ${SECONDS_EACH} s each, $PARALLEL at a time"
 failed=()
 status_dir="$(mktemp -d)"
