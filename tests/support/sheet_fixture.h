@@ -4,12 +4,25 @@
 #include "memory_secure_store.h"
 #include "presentation/shared/bottom_sheet.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QtTest>
 
 #include <memory>
 
 namespace norvel::test {
+
+// Drags a sheet's panel by dy pixels, pressing near the top of its content.
+inline void dragSheetPanel(BottomSheet *panel, int dy)
+{
+    const QPoint from(panel->width() / 2, panel->content()->geometry().top() + 10);
+    QTest::mousePress(panel, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)),
+                     panel->mapToGlobal(QPointF(from + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &move);
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, from + QPoint(0, dy));
+}
 
 // What every sheet test starts from: the preference store in memory, a fresh container and a shown
 // phone-sized window to open sheets over. A test's init() calls setUpSheetWindow(), its cleanup()

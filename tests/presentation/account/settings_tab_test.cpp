@@ -191,6 +191,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->guideButton(), Qt::LeftButton);
         auto *guide = waitFor<ApiKeyGuideSheet>();
         QVERIFY(guide);
+        QCOMPARE(BottomSheet::of(guide)->extent(), 0.75);
+        dragSheetPanel(BottomSheet::of(guide), -m_window->height());
+        QCOMPARE(BottomSheet::of(guide)->extent(), 0.9);
         QVERIFY(!m_window->findChild<ApiKeyDialog *>() || !m_window->findChild<ApiKeyDialog *>()->isVisible());
         QVERIFY(m_window->findChild<QWidget *>(QStringLiteral("guideStep6")));
         QTest::mouseClick(guide->setUpButton(), Qt::LeftButton);
@@ -221,6 +224,13 @@ private Q_SLOTS:
         QTest::mouseClick(first->header(), Qt::LeftButton);
         QVERIFY(!first->isExpanded() && contact->isExpanded());
 
+        QCOMPARE(BottomSheet::of(faq)->extent(), 0.75);
+        dragSheetPanel(BottomSheet::of(faq),
+                       m_window->height() * 40 / 100); // past the smallest extent, not far enough to close
+        QCOMPARE(BottomSheet::of(faq)->extent(), 0.4);
+        QVERIFY(!BottomSheet::of(faq)->isClosing());
+        dragSheetPanel(BottomSheet::of(faq), -m_window->height());
+        QCOMPARE(BottomSheet::of(faq)->extent(), 0.92);
         QTest::mouseClick(faq->keyCard(), Qt::LeftButton);
         QTRY_VERIFY(!m_window->findChild<HelpFaqSheet *>());
         QVERIFY(waitFor<ApiKeyGuideSheet>());

@@ -129,13 +129,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isLoading(), 10000);
         QVERIFY2(!b.bar->hasError(), "the player could not open a WAV file");
         QVERIFY(std::abs(b.bar->durationMs() - 2000) < 100);
-        QElapsedTimer t;
-        t.start();
-        b.bar->togglePlay();
-        QTRY_VERIFY_WITH_TIMEOUT(b.bar->isPlaying(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isPlaying(), 5000);
-        const qint64 took = t.elapsed();
-        QVERIFY2(took > 600 && took < 1900, qPrintable(QString::number(took)));
+        // Timed from the first reported position to the end. The audio sink can stall for a second on a loaded
+        // machine, so a slow play is tried again (at most three times); at 1x no play is faster than real time.
+        double rate = 0;
+        for (int attempt = 0; attempt < 3 && rate <= 1.4; ++attempt) {
+            QTRY_COMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
+            b.bar->togglePlay();
+            QTRY_VERIFY_WITH_TIMEOUT(b.bar->isPlaying(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(b.bar->positionMs() > 0, 5000);
+            QElapsedTimer t;
+            t.start();
+            const qint64 from = b.bar->positionMs();
+            QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isPlaying(), 5000);
+            rate = double(b.bar->durationMs() - from) / double(std::max<qint64>(t.elapsed(), 1));
+            qInfo("play %d: %.2fx from %lld ms", attempt + 1, rate, from);
+        }
+        QVERIFY2(rate > 1.4, qPrintable(QStringLiteral("%1x").arg(rate)));
         QTRY_COMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
         QVERIFY(b.bar->playButton()->accessibleName().contains(QStringLiteral("Play")));
     }

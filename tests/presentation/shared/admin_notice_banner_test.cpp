@@ -7,6 +7,7 @@
 #include "presentation/shared/notice_link_button.h"
 #include "presentation/shared/notice_page.h"
 #include "presentation/shared/themed_dialog.h"
+#include "sheet_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -170,18 +171,9 @@ private Q_SLOTS:
         QVERIFY(!sheet->linkButton());
         QVERIFY(sheet->publishedLabel()->text().contains(QLatin1Char(' ')));
         // Dragged between 30 % and 90 % of the window height.
-        const auto drag = [&](int dy) {
-            const QPoint from(panel->width() / 2, sheet->geometry().top() + 10);
-            QTest::mousePress(panel, Qt::LeftButton, {}, from);
-            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)),
-                             panel->mapToGlobal(QPointF(from + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(panel, &move);
-            QTest::mouseRelease(panel, Qt::LeftButton, {}, from + QPoint(0, dy));
-        };
-        drag(-m_window->height());
+        dragSheetPanel(panel, -m_window->height());
         QCOMPARE(panel->extent(), 0.9);
-        drag(m_window->height() * 6 / 10);
+        dragSheetPanel(panel, m_window->height() * 6 / 10);
         QCOMPARE(panel->extent(), 0.3);
         QVERIFY(m_window->findChild<NoticeDetailSheet *>());
         sheet->cancelButton()->click();

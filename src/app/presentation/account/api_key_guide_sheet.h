@@ -15,7 +15,6 @@ public:
     explicit ApiKeyGuideSheet(QWidget *parent = nullptr);
 
     QPushButton *setUpButton() const { return m_setUp; }
-    QSize sizeHint() const override;
 
 private:
     QPushButton *m_setUp;

@@ -174,11 +174,4 @@ HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
     outer->addWidget(scroll, 1);
 }
 
-QSize HelpFaqSheet::sizeHint() const
-{
-    const QWidget *w = window();
-    const int h = (w && w != this) ? w->height() : 844;
-    return QSize(390, int(h * 0.75));
-}
-
 } // namespace norvel

@@ -19,7 +19,6 @@ public:
 
     QPushButton *keyCard() const { return m_keyCard; }
     const QList<FaqItem *> &items() const { return m_items; }
-    QSize sizeHint() const override;
 
 private:
     QPushButton *m_keyCard;

@@ -32,10 +32,14 @@ namespace norvel {
 
 namespace {
 
-BottomSheetOptions tallSheet()
+// The guide and the FAQ open at three quarters of the window and can be dragged between 40 % and maxExtent.
+BottomSheetOptions draggableSheet(double maxExtent)
 {
     BottomSheetOptions o;
     o.scrollControlled = true;
+    o.initialExtent = 0.75;
+    o.minExtent = 0.4;
+    o.maxExtent = maxExtent;
     return o;
 }
 
@@ -240,14 +244,14 @@ QCoro::Task<SettingsUi::KeyAnswer> SettingsTab::askApiKey(QString initialKey, bo
 
 QCoro::Task<bool> SettingsTab::showApiKeyGuide()
 {
-    auto shown = BottomSheet::show(this, new ApiKeyGuideSheet, tallSheet());
+    auto shown = BottomSheet::show(this, new ApiKeyGuideSheet, draggableSheet(0.9));
     const QVariant result = co_await std::move(shown);
     co_return result.toBool();
 }
 
 QCoro::Task<bool> SettingsTab::showHelpFaq()
 {
-    auto shown = BottomSheet::show(this, new HelpFaqSheet, tallSheet());
+    auto shown = BottomSheet::show(this, new HelpFaqSheet, draggableSheet(0.92));
     const QVariant result = co_await std::move(shown);
     co_return result.toBool();
 }
