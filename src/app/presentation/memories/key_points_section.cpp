@@ -16,7 +16,6 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qdrawutil.h>
 
 namespace norvel {
 
@@ -86,8 +85,22 @@ protected:
             m_border = c.border;
             m_tile = tile(dpr);
         }
+        // Corners and edges come from the tile; the inside is one plain fill, cheaper than a stretched
+        // copy of the tile's middle.
         QPainter p(this);
-        qDrawBorderPixmap(&p, rect(), QMargins(kEdge, kEdge, kEdge, kEdge), m_tile);
+        const int w = width(), h = height(), e = kEdge, side = 2 * kEdge + 2, mid = side - 2 * e;
+        const auto part = [&](int x, int y, int pw, int ph, int sx, int sy, int sw, int sh) {
+            p.drawPixmap(QRectF(x, y, pw, ph), m_tile, QRectF(sx * dpr, sy * dpr, sw * dpr, sh * dpr));
+        };
+        part(0, 0, e, e, 0, 0, e, e);
+        part(w - e, 0, e, e, side - e, 0, e, e);
+        part(0, h - e, e, e, 0, side - e, e, e);
+        part(w - e, h - e, e, e, side - e, side - e, e, e);
+        part(e, 0, w - 2 * e, e, e, 0, mid, e);
+        part(e, h - e, w - 2 * e, e, e, side - e, mid, e);
+        part(0, e, e, h - 2 * e, 0, e, e, mid);
+        part(w - e, e, e, h - 2 * e, side - e, e, e, mid);
+        p.fillRect(QRect(e, e, w - 2 * e, h - 2 * e), m_surface);
     }
 
 private:
