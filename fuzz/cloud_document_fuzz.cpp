@@ -1,7 +1,8 @@
-// A note document as the document store sends it, on any JSON text: the typed values are decoded and
-// the note read from them. What the value codec decodes encodes to a fixed point (decoding the encoded
-// form and encoding again gives the same text); a note it accepts is written so that it reads again
-// equal, and the document's own times read back as written.
+// A note document as the document store sends it, on any JSON text read as the store reads it: the
+// typed values are decoded and the note read from them. What the value codec decodes encodes to a
+// fixed point (decoding the encoded form and encoding again gives the same text); a note it accepts is
+// written so that it reads again equal, and the document's own times read back as written.
+#include "core/utils/json_text.h"
 #include "data/models/meeting_note.h"
 #include "fuzz_support.h"
 #include "services/document_value_codec.h"
@@ -24,16 +25,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QJsonDocument doc
-        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+        = JsonText::parse(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!doc.isObject())
         return 0;
     const QJsonObject document = doc.object();
     const QVariantMap fields = DocumentValueCodec::decodeFields(document.value(QStringLiteral("fields")).toObject());
 
-    const QByteArray encoded = QJsonDocument(DocumentValueCodec::encodeFields(fields)).toJson(QJsonDocument::Compact);
-    const QVariantMap decodedAgain = DocumentValueCodec::decodeFields(QJsonDocument::fromJson(encoded).object());
-    const QByteArray encodedAgain
-        = QJsonDocument(DocumentValueCodec::encodeFields(decodedAgain)).toJson(QJsonDocument::Compact);
+    const QByteArray encoded = JsonText::compact(QJsonDocument(DocumentValueCodec::encodeFields(fields)));
+    const QVariantMap decodedAgain = DocumentValueCodec::decodeFields(JsonText::parse(encoded).object());
+    const QByteArray encodedAgain = JsonText::compact(QJsonDocument(DocumentValueCodec::encodeFields(decodedAgain)));
     if (encodedAgain != encoded)
         fuzz::fault("the decoded values encode differently the second time", encoded + "\n" + encodedAgain);
 

@@ -86,6 +86,7 @@ set(NORVEL_TESTS
   core/utils/animation_controller_test.cpp
   core/utils/crash_reporter_test.cpp
   core/utils/formatters_test.cpp
+  core/utils/json_text_test.cpp
   core/utils/language_label_test.cpp
   core/utils/loadable_module_test.cpp
   core/utils/mini_waveform_test.cpp

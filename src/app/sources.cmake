@@ -147,6 +147,8 @@ set(NORVEL_CORE_SOURCES
   core/utils/deployment.h
   core/utils/formatters.cpp
   core/utils/formatters.h
+  core/utils/json_text.cpp
+  core/utils/json_text.h
   core/utils/json_value.cpp
   core/utils/json_value.h
   core/utils/json_writer.cpp

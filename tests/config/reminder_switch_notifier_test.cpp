@@ -38,8 +38,8 @@ class ReminderSwitchNotifierTest : public QObject
     static N &loaded(ProviderContainer &c, const Provider<N> &p)
     {
         N &n = c.read(p);
-        if (!n.isLoaded())
-            QTest::qWaitFor([&n] { return n.isLoaded(); });
+        if (!n.isLoaded()) // the callers' checks fail if it never loads
+            static_cast<void>(QTest::qWaitFor([&n] { return n.isLoaded(); }));
         return n;
     }
 

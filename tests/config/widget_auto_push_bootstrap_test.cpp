@@ -1,6 +1,7 @@
 #include "config/widget_auto_push_bootstrap.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/platform_channels.h"
+#include "core/utils/unawaited.h"
 #include "fake_widget_store.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
@@ -27,7 +28,7 @@ private Q_SLOTS:
         c.read(widgetAutoPushBootstrapProvider);
         const QStringList once = {"noticeId=", "noticeTitle=", "noticeBody=", "noticeSeverity=info", "updateWidget"};
         QTRY_COMPARE(calls, once);
-        c.read(appLocaleProvider).set(QStringLiteral("ja"));
+        unawaited(c.read(appLocaleProvider).set(QStringLiteral("ja")));
         QTRY_COMPARE(calls, once + once);
         QCOMPARE(log.lines().count("[HomeWidget] Notice updated: (cleared)"), 2);
     }

@@ -132,6 +132,8 @@ private slots:
             {"flag", true},
             {"none", QVariant::fromValue(nullptr)},
             {"text", QStringLiteral("héllo \U0001F600")},
+            // Qt's reader would take a leading U+FEFF for a byte order mark and drop it.
+            {QStringLiteral("\uFEFFmarked"), QStringLiteral("\uFEFFtext")},
             {"bytes", QByteArray("\x00\xff", 2)},
             {"when", QVariant::fromValue(when)},
             {"where", QVariant::fromValue(DocGeoPoint{35.5, 139.25})},
@@ -158,6 +160,7 @@ private slots:
         QCOMPARE(back.value("flag").toBool(), true);
         QCOMPARE(back.value("none").metaType().id(), int(QMetaType::Nullptr));
         QCOMPARE(back.value("text").toString(), fields.value("text").toString());
+        QCOMPARE(back.value(QStringLiteral("\uFEFFmarked")).toString(), QStringLiteral("\uFEFFtext"));
         QCOMPARE(back.value("bytes").toByteArray(), QByteArray("\x00\xff", 2));
         QCOMPARE(back.value("when").value<DocTimestamp>(), when);
         QCOMPARE(back.value("where").value<DocGeoPoint>(), (DocGeoPoint{35.5, 139.25}));

@@ -1,6 +1,7 @@
 #include "services/document_store.h"
 
 #include "core/utils/deployment.h"
+#include "core/utils/json_text.h"
 #include "core/utils/log.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
@@ -191,7 +192,7 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
     if (needsUser && !signedIn)
         throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));
     const QUrl target(url, QUrl::StrictMode);
-    const QByteArray payload = body.isNull() ? QByteArray() : body.toJson(QJsonDocument::Compact);
+    const QByteArray payload = body.isNull() ? QByteArray() : JsonText::compact(body);
     for (int attempt = 0;; ++attempt) {
         QNetworkRequest req(target);
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -214,7 +215,7 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
         const CancelToken never;
         const RestReply reply = co_await RestCall::send(req, verb, payload, never, kTimeoutMs);
         if (reply.status >= 200 && reply.status < 300)
-            co_return QJsonDocument::fromJson(reply.body);
+            co_return JsonText::parse(reply.body);
         if (reply.status == 404 && notFoundIsEmpty)
             co_return QJsonDocument();
         // An ID token that the service no longer accepts: once more with a fresh one.

@@ -47,7 +47,7 @@ qint64 listSize(const QStringList &items)
 
 bool SyncPayloadEstimator::isEmptyNote(const MeetingNote &note)
 {
-    return note.transcript().trimmed().isEmpty() && note.tags().isEmpty() && note.points().isEmpty()
+    return note.transcriptIsBlank() && note.tags().isEmpty() && note.points().isEmpty()
         && (!note.summary() || note.summary()->trimmed().isEmpty());
 }
 
@@ -59,7 +59,7 @@ qint64 SyncPayloadEstimator::estimateBytes(const QList<MeetingNote> &notes, cons
         if (note.localOnly() || isEmptyNote(note))
             continue;
         if (withSource) {
-            total += utf8Size(note.transcript()) + optionalSize(note.title()) + optionalSize(note.summary())
+            total += note.transcriptUtf8().size() + optionalSize(note.title()) + optionalSize(note.summary())
                 + pointsSize(note.points()) + listSize(note.tags()) + listSize(note.participants());
         }
         for (const auto &[code, variant] : note.variantsByLang()) {

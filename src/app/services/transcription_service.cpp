@@ -45,7 +45,7 @@ TranscriptionService::~TranscriptionService()
     m_speech->disconnect(this);
     // The recognizer is shared by the whole process; a dictation must not outlive its service.
     if (wasListening)
-        m_speech->stop();
+        unawaited(m_speech->stop());
 }
 
 QCoro::Task<bool> TranscriptionService::initialize()

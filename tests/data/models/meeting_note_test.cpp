@@ -275,6 +275,49 @@ private Q_SLOTS:
         QVERIFY((MeetingPoint{"action", "x"}.toString().startsWith("MeetingPoint(type: action")));
     }
 
+    void longTranscriptsReadAsWritten_data()
+    {
+        // A long text is held as the UTF-8 it was read from; each form must read, compare, search and
+        // write back exactly as a short one does.
+        QTest::addColumn<QByteArray>("raw"); // between the quotes in the file
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("word"); // a search form the text holds
+        const QByteArray pad(300, 'a');
+        const QString padText(300, u'a');
+        QTest::newRow("escapes") << pad + R"(\\\"\n\t\u0001\/end)" << padText + "\\\"\n\t" + QChar(1) + "/end"
+                                 << QByteArray("\"\n\t");
+        QTest::newRow("upper case") << "Budget " + pad << "Budget " + padText << QByteArray("budget");
+        QTest::newRow("non-BMP as UTF-8")
+            << pad + "\xF0\x9F\x98\x80 x" << padText + QString::fromUtf8("\xF0\x9F\x98\x80 x")
+            << QByteArray("\xF0\x9F\x98\x80");
+        QTest::newRow("escaped surrogate pair")
+            << pad + "\\ud83d\\ude00" << padText + QString::fromUtf8("\xF0\x9F\x98\x80")
+            << QByteArray("\xF0\x9F\x98\x80");
+        QTest::newRow("lone surrogate") << pad + "\\ud800 x" << padText + QChar(0xd800) + " x" << QByteArray(" x");
+        QTest::newRow("byte order mark first") << "\xEF\xBB\xBF" + pad << QChar(0xfeff) + padText << QByteArray("aaa");
+        QTest::newRow("not UTF-8") << pad + "\xFF x" << padText + QChar(0xfffd) + " x" << QByteArray(" x");
+        QTest::newRow("non-ASCII upper case")
+            << "\xC3\x84RGER " + pad << QString::fromUtf8("\xC3\x84RGER ") + padText << QByteArray("\xC3\xA4rger");
+    }
+
+    void longTranscriptsReadAsWritten()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, word);
+        const MeetingNote read = MeetingNote::fromJson(obj("{\"transcript\":\"" + raw + "\"}"));
+        const MeetingNote built({.transcript = text});
+        QCOMPARE(read.transcript(), text);
+        QCOMPARE(read, built);
+        QCOMPARE(qHash(read), qHash(built));
+        QCOMPARE(read.toJson(), built.toJson());
+        QCOMPARE(MeetingNote::fromJson(obj(read.toJson())).transcript(), text);
+        QVERIFY(read.transcriptContains(word));
+        QVERIFY(!read.transcriptContains("zzz"));
+        QVERIFY(!read.transcriptIsBlank());
+        QCOMPARE(read.copyWith({.starred = true}).transcript(), text);
+    }
+
     void copyWithKeepsSetsAndClears()
     {
         const MeetingNote a({.transcript = "t", .title = "x", .starred = true});

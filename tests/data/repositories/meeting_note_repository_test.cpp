@@ -369,6 +369,33 @@ private Q_SLOTS:
         QCOMPARE(ids(repo.listAll()), QStringList());
     }
 
+    void startupCandidatesFollowChanges()
+    {
+        // Picked on the loader; after any change they must still be what a walk of the live list finds.
+        const auto note = [](const char *id, int year, bool processing, bool byLang, bool trashed = false) {
+            return MeetingNote({.id = QString::fromLatin1(id),
+                                .transcript = "t",
+                                .processing = processing,
+                                .transcriptsByLang = byLang ? OrderedMap<QString>{{"en", "x"}} : OrderedMap<QString>{},
+                                .createdDate = DateTime::local(year, 1, 1),
+                                .deletedAt = trashed ? std::optional(DateTime::local(2024, 1, 1)) : std::nullopt})
+                .toJson();
+        };
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(writeFile(folder() + "/norvel_notes.json",
+                          array({note("plain", 2023, false, false), note("old", 2020, true, false),
+                                 note("lang", 2022, false, true), note("gone", 2024, true, true, true)})));
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        QCOMPARE(ids(repo.listStartupCandidates()), (QStringList{"lang", "old"}));
+        repo.update("plain", {.processing = true});
+        QCOMPARE(ids(repo.listStartupCandidates()), (QStringList{"plain", "lang", "old"}));
+        QVERIFY(repo.remove("lang"));
+        QCOMPARE(ids(repo.listStartupCandidates()), (QStringList{"plain", "old"}));
+        runTask(repo.wipeAll());
+        QCOMPARE(ids(repo.listStartupCandidates()), QStringList());
+    }
+
     void burstOfChangesIsOneWrite()
     {
         MeetingNoteRepository repo(folder());

@@ -10,6 +10,7 @@
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
 #include "presentation/capture/auto_stop_indicator.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
         window.show();
         QCOMPARE(chip->text(), QStringLiteral("Auto-detect"));
         for (const QString &id : {QStringLiteral("ja_JP"), QStringLiteral("ja_JP")}) {
-            chip->showPicker();
+            unawaited(chip->showPicker());
             RecordingLanguageSheet *sheet = nullptr;
             QTRY_VERIFY((sheet = window.findChild<RecordingLanguageSheet *>()) && sheet->isVisible());
             QCOMPARE(sheet->rows().size(), 21);

@@ -72,6 +72,31 @@ private Q_SLOTS:
         QVERIFY(c.charFormat().background().style() == Qt::NoBrush);
     }
 
+    void shorterOrLongerQueryLeavesNoStaleHighlight()
+    {
+        HighlightedTranscript view;
+        view.setBaseFormat(QApplication::font(), Qt::black);
+        const QString text = QStringLiteral("again and agenda, again");
+        const auto show = [&](const QString &q) { view.setContent(text, q, findTranscriptMatches(text, q), 0); };
+        const auto marked = [&] {
+            QString out;
+            QTextCursor c(view.view()->document());
+            for (int i = 1; i <= text.size(); ++i) {
+                c.setPosition(i);
+                out += c.charFormat().background().style() == Qt::NoBrush ? QLatin1Char('.') : QLatin1Char('#');
+            }
+            return out;
+        };
+        show(QStringLiteral("again"));
+        QCOMPARE(marked(), QStringLiteral("#####.............#####"));
+        // Typing back: each old run's tail goes plain while its head stays marked.
+        show(QStringLiteral("ag"));
+        QCOMPARE(marked(), QStringLiteral("##........##......##..."));
+        // And forward again: a longer run covers the old one and reaches past it.
+        show(QStringLiteral("agen"));
+        QCOMPARE(marked(), QStringLiteral("..........####........."));
+    }
+
     void scrollsOnlyWhenQueryOrIndexChanges()
     {
         HighlightedTranscript view;

@@ -101,6 +101,20 @@ private Q_SLOTS:
         QCOMPARE(s.screen->transcriptPreview()->shownLines(), QStringList{markup});
     }
 
+    void showMoreShowsTheWholeTextInAViewOfBoundedHeight()
+    {
+        const QString line = QStringLiteral("<b>x</b> and more words on this line\n");
+        Screen s(MeetingNote({.transcript = line.repeated(400)}));
+        QVERIFY(!s.screen->transcriptFull()->isVisible());
+        s.screen->showMoreButton()->click();
+        QVERIFY(s.screen->transcriptFull()->isVisible() && !s.screen->transcriptPreview()->isVisible());
+        QCOMPARE(s.screen->transcriptFull()->view()->toPlainText(), line.repeated(400));
+        // Hours of text scroll inside the view rather than stretching the page.
+        QVERIFY(s.screen->transcriptFull()->height() <= s.screen->height() * 0.6);
+        s.screen->showMoreButton()->click();
+        QVERIFY(!s.screen->transcriptFull()->isVisible() && s.screen->transcriptPreview()->isVisible());
+    }
+
     void showMoreThreshold_data()
     {
         QTest::addColumn<QString>("text");

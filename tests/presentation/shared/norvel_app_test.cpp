@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/unawaited.h"
 #include "memory_secure_store.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/norvel_app.h"
@@ -146,7 +147,7 @@ private Q_SLOTS:
     }
 
 private:
-    static void runTheme(ProviderContainer &c, ThemeMode mode) { c.read(themeModeProvider).set(mode); }
+    static void runTheme(ProviderContainer &c, ThemeMode mode) { unawaited(c.read(themeModeProvider).set(mode)); }
 };
 
 QTEST_MAIN(NorvelAppTest)

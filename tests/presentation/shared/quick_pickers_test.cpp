@@ -4,6 +4,7 @@
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
 #include "presentation/shared/auto_stop_picker_sheet.h"
@@ -99,7 +100,7 @@ private Q_SLOTS:
         row->click();
         QTRY_VERIFY(done);
         QCOMPARE(m_c->read(appLocaleProvider).state(), QStringLiteral("ja"));
-        m_c->read(appLocaleProvider).set(QStringLiteral("en"));
+        unawaited(m_c->read(appLocaleProvider).set(QStringLiteral("en")));
     }
 
     void autoStopSheetLeavesUnknownLimitUnmarked()

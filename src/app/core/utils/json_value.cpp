@@ -10,6 +10,7 @@
 #endif
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace norvel {
@@ -102,7 +103,7 @@ private:
         case '[':
             return array(depth + 1);
         case '"':
-            return JsonValue(string());
+            return stringValue();
         case 't':
             if (literal("true"))
                 return JsonValue(true);
@@ -208,21 +209,9 @@ private:
 
     int hex4()
     {
-        if (m_end - m_p < 4)
+        const int v = hexAt(m_p, m_end);
+        if (v < 0)
             fail("bad \\u escape");
-        int v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = m_p[i];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v |= c - 'A' + 10;
-            else
-                fail("bad \\u escape");
-        }
         m_p += 4;
         return v;
     }
@@ -310,18 +299,144 @@ private:
         }
     }
 
-    // QString::fromUtf8 drops a byte order mark at the start of what it is given; inside a string it is text.
-    static QString textOf(const char *p, qsizetype n)
+    static QString textOf(const char *p, qsizetype n) { return JsonValue::textOfUtf8(QByteArrayView(p, n)); }
+
+    JsonValue stringValue()
     {
-        QString out;
-        while (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-            out.append(QChar(0xFEFF));
-            p += 3;
-            n -= 3;
+        const char *open = m_p;
+        if (std::optional<QByteArray> utf8 = longUtf8String())
+            return JsonValue::utf8String(std::move(*utf8));
+        m_p = open;
+        return JsonValue(string());
+    }
+
+    // Four hex digits at p (before end) as a code unit, or -1.
+    static int hexAt(const char *p, const char *end)
+    {
+        if (end - p < 4)
+            return -1;
+        int v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = p[i];
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v |= c - 'A' + 10;
+            else
+                return -1;
         }
-        if (out.isEmpty())
-            return QString::fromUtf8(p, n);
-        out.append(QString::fromUtf8(p, n));
+        return v;
+    }
+
+    static char *putUtf8(char *o, char32_t cp)
+    {
+        if (cp < 0x80) {
+            *o++ = char(cp);
+        } else if (cp < 0x800) {
+            *o++ = char(0xc0 | (cp >> 6));
+            *o++ = char(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            *o++ = char(0xe0 | (cp >> 12));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3f));
+            *o++ = char(0x80 | (cp & 0x3f));
+        } else {
+            *o++ = char(0xf0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3f));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3f));
+            *o++ = char(0x80 | (cp & 0x3f));
+        }
+        return o;
+    }
+
+    // A long string (m_p at its opening quote) as UTF-8 with its escapes resolved, m_p then past its
+    // closing quote. Nothing, with m_p unchanged, for a short string, one holding a lone surrogate or
+    // bytes that are no UTF-8, and a malformed one: those take the QString road, which reports faults.
+    std::optional<QByteArray> longUtf8String()
+    {
+        constexpr qsizetype kLong = 256;
+        const char *run = m_p + 1;
+        const char *p = endOfPlainRun(run, m_end);
+        if (p < m_end && *p == '"') {
+            if (p - run < kLong || !JsonValue::isValidUtf8(QByteArrayView(run, p - run)))
+                return std::nullopt;
+            m_p = p + 1;
+            return QByteArray(run, p - run);
+        }
+        const char *close = p;
+        while (close < m_end && *close != '"') {
+            if (*close == '\\')
+                close += 2;
+            else if (static_cast<unsigned char>(*close) < 0x20)
+                return std::nullopt;
+            close = endOfPlainRun(std::min(close, m_end), m_end);
+        }
+        if (close >= m_end || close - run < kLong)
+            return std::nullopt;
+        QByteArray out(close - run, Qt::Uninitialized); // an escape is never shorter than what it stands for
+        char *o = out.data();
+        const char *q = run;
+        while (q < close) {
+            const char *e = endOfPlainRun(q, close);
+            std::memcpy(o, q, size_t(e - q));
+            o += e - q;
+            q = e;
+            if (q >= close)
+                break;
+            if (*q != '\\')
+                return std::nullopt;
+            ++q;
+            switch (*q++) {
+            case '"':
+                *o++ = '"';
+                break;
+            case '\\':
+                *o++ = '\\';
+                break;
+            case '/':
+                *o++ = '/';
+                break;
+            case 'b':
+                *o++ = '\b';
+                break;
+            case 'f':
+                *o++ = '\f';
+                break;
+            case 'n':
+                *o++ = '\n';
+                break;
+            case 'r':
+                *o++ = '\r';
+                break;
+            case 't':
+                *o++ = '\t';
+                break;
+            case 'u': {
+                const int unit = hexAt(q, close);
+                if (unit < 0 || (unit >= 0xdc00 && unit <= 0xdfff))
+                    return std::nullopt;
+                q += 4;
+                char32_t cp = char32_t(unit);
+                if (unit >= 0xd800 && unit <= 0xdbff) {
+                    const int low = close - q >= 6 && q[0] == '\\' && q[1] == 'u' ? hexAt(q + 2, close) : -1;
+                    if (low < 0xdc00 || low > 0xdfff)
+                        return std::nullopt;
+                    q += 6;
+                    cp = 0x10000 + ((cp - 0xd800) << 10) + char32_t(low - 0xdc00);
+                }
+                o = putUtf8(o, cp);
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+        }
+        out.truncate(o - out.constData());
+        if (!JsonValue::isValidUtf8(out))
+            return std::nullopt;
+        m_p = close + 1;
         return out;
     }
 
@@ -411,6 +526,80 @@ JsonValue::JsonValue(double d) : m_type(Type::Number), m_number(d)
 { }
 JsonValue::JsonValue(QString s) : m_type(Type::String), m_string(std::move(s))
 { }
+
+JsonValue JsonValue::utf8String(QByteArray utf8)
+{
+    JsonValue v;
+    v.m_type = Type::String;
+    v.m_isUtf8 = true;
+    v.m_utf8 = std::move(utf8);
+    return v;
+}
+
+QString JsonValue::textOfUtf8(QByteArrayView utf8)
+{
+    // QString::fromUtf8 drops a byte order mark at the start of what it is given; inside a string it is text.
+    const char *p = utf8.data();
+    qsizetype n = utf8.size();
+    QString out;
+    while (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        out.append(QChar(0xFEFF));
+        p += 3;
+        n -= 3;
+    }
+    if (out.isEmpty())
+        return QString::fromUtf8(p, n);
+    out.append(QString::fromUtf8(p, n));
+    return out;
+}
+
+bool JsonValue::isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            if (!(w & 0x8080808080808080ull)) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more;
+        char32_t cp;
+        if (c >= 0xc2 && c <= 0xdf) {
+            more = 1;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            more = 2;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3f);
+        }
+        if (more == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff)))
+            return false;
+        if (more == 3 && (cp < 0x10000 || cp > 0x10ffff))
+            return false;
+        p += more + 1;
+    }
+    return true;
+}
 
 JsonValue JsonValue::array(std::vector<JsonValue> items)
 {

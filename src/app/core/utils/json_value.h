@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonValue>
 #include <QString>
@@ -23,6 +24,8 @@ public:
     explicit JsonValue(bool b);
     explicit JsonValue(double d);
     explicit JsonValue(QString s);
+    // A string held as the UTF-8 it was read from; the bytes must be valid UTF-8.
+    static JsonValue utf8String(QByteArray utf8);
     static JsonValue array(std::vector<JsonValue> items);
     static JsonValue object(std::vector<Member> members);
 
@@ -41,17 +44,29 @@ public:
 
     bool toBool() const { return m_bool; }
     double toDouble() const { return m_number; }
-    const QString &toString() const { return m_string; }
+    QString toString() const { return m_isUtf8 ? textOfUtf8(m_utf8) : m_string; }
+    // A long string is kept as its UTF-8 (valid, escapes resolved) when it has that form: a large
+    // text is then read without a UTF-16 copy. Short strings, and any holding a lone surrogate, are
+    // held as QString.
+    bool holdsUtf8() const { return m_isUtf8; }
+    const QByteArray &utf8() const { return m_utf8; } // empty unless holdsUtf8
     const std::vector<JsonValue> &items() const; // empty unless an array
     const std::vector<Member> &members() const; // empty unless an object
     // The value of the last member with this key; undefined when there is none or this is no object.
     const JsonValue &value(QStringView key) const;
 
+    // UTF-8 to text like QString::fromUtf8, except that a byte order mark at the start stays text.
+    static QString textOfUtf8(QByteArrayView utf8);
+    // Whether these bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+    static bool isValidUtf8(QByteArrayView bytes);
+
 private:
     Type m_type = Type::Undefined;
     bool m_bool = false;
     double m_number = 0;
+    bool m_isUtf8 = false;
     QString m_string;
+    QByteArray m_utf8;
     std::shared_ptr<const std::vector<JsonValue>> m_items;
     std::shared_ptr<const std::vector<Member>> m_members;
 };

@@ -6,6 +6,47 @@
 
 namespace norvel {
 
+namespace {
+
+// The escape of an ASCII character that cannot stand as it is in a JSON string.
+char *putEscape(char *p, unsigned c)
+{
+    static const char hex[] = "0123456789abcdef";
+    *p++ = '\\';
+    switch (c) {
+    case '"':
+        *p++ = '"';
+        break;
+    case '\\':
+        *p++ = '\\';
+        break;
+    case '\b':
+        *p++ = 'b';
+        break;
+    case '\f':
+        *p++ = 'f';
+        break;
+    case '\n':
+        *p++ = 'n';
+        break;
+    case '\r':
+        *p++ = 'r';
+        break;
+    case '\t':
+        *p++ = 't';
+        break;
+    default:
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = hex[c >> 4];
+        *p++ = hex[c & 0xf];
+    }
+    return p;
+}
+
+} // namespace
+
 void JsonWriter::beforeValue()
 {
     if (m_afterKey) {
@@ -67,6 +108,12 @@ void JsonWriter::string(QStringView s)
 {
     beforeValue();
     appendEscaped(*m_out, s);
+}
+
+void JsonWriter::stringUtf8(QByteArrayView utf8)
+{
+    beforeValue();
+    appendEscapedUtf8(*m_out, utf8);
 }
 
 void JsonWriter::boolean(bool b)
@@ -169,36 +216,7 @@ void JsonWriter::appendEscaped(QByteArray &out, QStringView s)
                 *p++ = char(c);
                 continue;
             }
-            *p++ = '\\';
-            switch (c) {
-            case '"':
-                *p++ = '"';
-                break;
-            case '\\':
-                *p++ = '\\';
-                break;
-            case '\b':
-                *p++ = 'b';
-                break;
-            case '\f':
-                *p++ = 'f';
-                break;
-            case '\n':
-                *p++ = 'n';
-                break;
-            case '\r':
-                *p++ = 'r';
-                break;
-            case '\t':
-                *p++ = 't';
-                break;
-            default:
-                *p++ = 'u';
-                *p++ = '0';
-                *p++ = '0';
-                *p++ = hex[c >> 4];
-                *p++ = hex[c & 0xf];
-            }
+            p = putEscape(p, c);
         } else if (c < 0x800) {
             *p++ = char(0xc0 | (c >> 6));
             *p++ = char(0x80 | (c & 0x3f));
@@ -225,6 +243,36 @@ void JsonWriter::appendEscaped(QByteArray &out, QStringView s)
             *p++ = char(0x80 | ((c >> 6) & 0x3f));
             *p++ = char(0x80 | (c & 0x3f));
         }
+    }
+    *p++ = '"';
+    out.resize(p - out.data());
+}
+
+void JsonWriter::appendEscapedUtf8(QByteArray &out, QByteArrayView utf8)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 2 + utf8.size() * 6);
+    char *p = out.data() + start;
+    *p++ = '"';
+    const char *s = utf8.data();
+    const qsizetype n = utf8.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // Plain bytes are copied in runs; the same escapes as the UTF-16 form, other bytes as they are.
+        qsizetype j = i;
+        while (j < n) {
+            const unsigned char c = static_cast<unsigned char>(s[j]);
+            if (c < 0x20 || c == '"' || c == '\\')
+                break;
+            ++j;
+        }
+        std::memcpy(p, s + i, size_t(j - i));
+        p += j - i;
+        if (j == n)
+            break;
+        const unsigned char c = static_cast<unsigned char>(s[j]);
+        p = putEscape(p, c);
+        i = j + 1;
     }
     *p++ = '"';
     out.resize(p - out.data());

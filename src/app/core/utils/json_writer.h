@@ -21,6 +21,7 @@ public:
     void key(const char *latin1Name);
 
     void string(QStringView s);
+    void stringUtf8(QByteArrayView utf8); // text already in valid UTF-8
     void boolean(bool b);
     void null();
     void integer(qint64 v);
@@ -29,6 +30,7 @@ public:
     QByteArray *buffer() const { return m_out; }
 
     static void appendEscaped(QByteArray &out, QStringView s);
+    static void appendEscapedUtf8(QByteArray &out, QByteArrayView utf8);
     static void appendReal(QByteArray &out, double v);
 
 private:

@@ -5,24 +5,41 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace norvel {
 
 namespace {
 
-bool isAscii(const QString &text)
+bool isAscii(const QByteArray &utf8)
 {
-    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
-    char16_t any = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        any |= u[i];
+    const auto *b = reinterpret_cast<const uchar *>(utf8.constData());
+    uchar any = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i)
+        any |= b[i];
     return any < 0x80;
 }
 
-uchar asciiLower(char16_t c)
+uchar asciiLower(uchar c)
 {
     return uchar(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
+
+bool hasLoneSurrogate(const QString &text)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0xd800 || c > 0xdfff)
+            continue;
+        if (c >= 0xdc00 || i + 1 == n || u[i + 1] < 0xdc00 || u[i + 1] > 0xdfff)
+            return true;
+        ++i;
+    }
+    return false;
 }
 
 template<class T>
@@ -115,19 +132,61 @@ bool MeetingNote::Fields::operator==(const Fields &o) const
 MeetingNote::MeetingNote() : MeetingNote(Fields{})
 { }
 
+void MeetingNote::Data::holdTranscript(const QString &text)
+{
+    transcriptIsWide = hasLoneSurrogate(text);
+    transcriptWide = transcriptIsWide ? text : QString();
+    transcriptUtf8 = transcriptIsWide ? QByteArray() : text.toUtf8();
+}
+
 MeetingNote::MeetingNote(Fields fields)
 {
     auto data = std::make_shared<Data>();
     data->f = std::move(fields);
+    data->holdTranscript(std::exchange(data->f.transcript, QString()));
     d = std::move(data);
+}
+
+bool MeetingNote::operator==(const MeetingNote &o) const
+{
+    return d == o.d
+        || (d->transcriptUtf8 == o.d->transcriptUtf8 && d->transcriptWide == o.d->transcriptWide && d->f == o.d->f);
+}
+
+QString MeetingNote::transcript() const
+{
+    return d->transcriptIsWide ? d->transcriptWide : JsonValue::textOfUtf8(d->transcriptUtf8);
+}
+
+QByteArray MeetingNote::transcriptUtf8() const
+{
+    return d->transcriptIsWide ? d->transcriptWide.toUtf8() : d->transcriptUtf8;
+}
+
+bool MeetingNote::transcriptIsBlank() const
+{
+    if (!d->transcriptIsWide) {
+        for (const char c : d->transcriptUtf8) {
+            if (uchar(c) >= 0x80)
+                break; // other space characters exist: decode
+            if (!QChar::isSpace(uchar(c)))
+                return false;
+        }
+    }
+    return transcript().trimmed().isEmpty();
 }
 
 MeetingNote MeetingNote::fromJson(const JsonValue &obj)
 {
     using namespace noteJson;
-    Fields f;
+    auto data = std::make_shared<Data>();
+    Fields &f = data->f;
     f.id = optionalString(obj.value(u"id"), u"id");
-    f.transcript = requiredString(obj, u"transcript");
+    // A long transcript comes as the UTF-8 it was read from: it is held without a UTF-16 copy.
+    if (const JsonValue &t = obj.value(u"transcript"); t.holdsUtf8())
+        data->transcriptUtf8 = t.utf8();
+    else
+        data->holdTranscript(requiredString(obj, u"transcript"));
     f.title = optionalString(obj.value(u"title"), u"title");
     f.summary = optionalString(obj.value(u"summary"), u"summary");
     f.points = noteJson::points(obj.value(u"points"), u"points");
@@ -153,7 +212,7 @@ MeetingNote MeetingNote::fromJson(const JsonValue &obj)
     f.createdDate = date(obj.value(u"created_date"), u"created_date");
     f.updatedDate = date(obj.value(u"updated_date"), u"updated_date");
     f.deletedAt = date(obj.value(u"deleted_at"), u"deleted_at");
-    return MeetingNote(std::move(f));
+    return MeetingNote(std::shared_ptr<const Data>(std::move(data)));
 }
 
 void MeetingNote::writeJson(JsonWriter &w) const
@@ -164,7 +223,10 @@ void MeetingNote::writeJson(JsonWriter &w) const
     w.key("id");
     writeOptionalString(w, f.id);
     w.key("transcript");
-    w.string(f.transcript);
+    if (d->transcriptIsWide)
+        w.string(d->transcriptWide);
+    else
+        w.stringUtf8(d->transcriptUtf8);
     w.key("title");
     writeOptionalString(w, f.title);
     w.key("summary");
@@ -266,9 +328,17 @@ MeetingNote::Changes MeetingNote::Changes::merged(const Changes &more) const
 
 MeetingNote MeetingNote::copyWith(const Changes &c) const
 {
-    Fields f = d->f;
+    auto data = std::make_shared<Data>();
+    data->f = d->f;
+    Fields &f = data->f;
+    if (c.transcript) {
+        data->holdTranscript(*c.transcript);
+    } else {
+        data->transcriptUtf8 = d->transcriptUtf8;
+        data->transcriptWide = d->transcriptWide;
+        data->transcriptIsWide = d->transcriptIsWide;
+    }
     apply(f.id, c.id);
-    apply(f.transcript, c.transcript);
     apply(f.title, c.title);
     apply(f.summary, c.summary);
     apply(f.points, c.points);
@@ -294,7 +364,7 @@ MeetingNote MeetingNote::copyWith(const Changes &c) const
     apply(f.createdDate, c.createdDate);
     apply(f.updatedDate, c.updatedDate);
     apply(f.deletedAt, c.deletedAt);
-    return MeetingNote(std::move(f));
+    return MeetingNote(std::shared_ptr<const Data>(std::move(data)));
 }
 
 bool MeetingNote::transcriptContains(const QByteArray &word) const
@@ -312,11 +382,11 @@ bool MeetingNote::transcriptContains(const QByteArray &word) const
     for (const char c : word)
         if (uchar(c) >= 0x80)
             return false;
-    const char16_t *u = reinterpret_cast<const char16_t *>(d->f.transcript.utf16());
+    const auto *u = reinterpret_cast<const uchar *>(d->transcriptUtf8.constData());
     const auto *w = reinterpret_cast<const uchar *>(word.constData());
-    const char16_t first = w[0];
-    const char16_t firstUpper = (first >= 'a' && first <= 'z') ? char16_t(first - 32) : first;
-    const qsizetype last = d->f.transcript.size() - m;
+    const uchar first = w[0];
+    const uchar firstUpper = (first >= 'a' && first <= 'z') ? uchar(first - 32) : first;
+    const qsizetype last = d->transcriptUtf8.size() - m;
     for (qsizetype i = 0; i <= last; ++i) {
         if (u[i] != first && u[i] != firstUpper)
             continue;
@@ -353,18 +423,24 @@ const MeetingNote::SearchText &MeetingNote::searchText() const
         s.title = f.title ? searchForm(*f.title) : QByteArray();
         s.summary = f.summary ? searchForm(*f.summary) : QByteArray();
         s.category = searchForm(f.category);
-        s.transcriptIsAscii = isAscii(f.transcript);
-        if (!s.transcriptIsAscii)
-            s.transcript = searchForm(f.transcript);
-        if (f.transcript.size() >= 4096) {
+        const QByteArray &text = d->transcriptUtf8;
+        s.transcriptIsAscii = !d->transcriptIsWide && isAscii(text);
+        if (d->transcriptIsWide) {
+            s.transcript = searchForm(d->transcriptWide);
+        } else if (!s.transcriptIsAscii) {
+            s.transcript = searchForm(QString::fromUtf8(text));
+            if (s.transcript == text)
+                s.transcript = text; // already lower case: share the note's own text
+        }
+        if (std::max(text.size(), s.transcript.size()) >= 4096) {
             s.transcriptTrigrams.assign(size_t(1) << (SearchText::kTrigramBits - 6), 0);
             const auto mark = [&s](uchar a, uchar b, uchar c) {
                 const quint32 slot = SearchText::trigramSlot(a, b, c);
                 s.transcriptTrigrams[slot >> 6] |= quint64(1) << (slot & 63);
             };
             if (s.transcriptIsAscii) {
-                const char16_t *u = reinterpret_cast<const char16_t *>(f.transcript.utf16());
-                for (qsizetype i = 0; i + 2 < f.transcript.size(); ++i)
+                const auto *u = reinterpret_cast<const uchar *>(text.constData());
+                for (qsizetype i = 0; i + 2 < text.size(); ++i)
                     mark(asciiLower(u[i]), asciiLower(u[i + 1]), asciiLower(u[i + 2]));
             } else {
                 const auto *b = reinterpret_cast<const uchar *>(s.transcript.constData());
@@ -388,7 +464,7 @@ QString MeetingNote::toString() const
     const Fields &f = d->f;
     return describe("MeetingNote",
                     {{"id", show(f.id)},
-                     {"transcript", f.transcript},
+                     {"transcript", transcript()},
                      {"title", show(f.title)},
                      {"summary", show(f.summary)},
                      {"points", show(f.points)},
@@ -418,10 +494,10 @@ QString MeetingNote::toString() const
 
 size_t qHash(const MeetingNote &n, size_t seed)
 {
-    const auto &f = n.fields();
+    const auto &f = n.d->f;
     seed = hashOpt(f.id, seed);
-    seed = qHashMulti(seed, f.transcript, f.category, f.starred, f.pinned, f.processing, f.processingCancelled,
-                      f.localOnly, f.generatedDetailLevel);
+    seed = qHashMulti(seed, n.d->transcriptUtf8, n.d->transcriptWide, f.category, f.starred, f.pinned, f.processing,
+                      f.processingCancelled, f.localOnly, f.generatedDetailLevel);
     seed = hashOpt(f.title, seed);
     seed = hashOpt(f.summary, seed);
     seed = qHashRange(f.points.begin(), f.points.end(), seed);

@@ -105,7 +105,7 @@ public:
 
     // Lower-cased searchable text as UTF-8, made once per note value (search runs on every keystroke,
     // and a byte search is quicker than a Unicode one). An ASCII transcript, the usual case, gets no
-    // lower-cased copy: search folds the note's own text as it reads it, so the text is held once.
+    // lower-cased copy: search folds the note's own UTF-8 text as it reads it, so the text is held once.
     struct SearchText
     {
         QByteArray title = {};
@@ -158,11 +158,17 @@ public:
     MeetingNote copyWith(const Changes &changes) const;
     QString toString() const;
 
-    const Fields &fields() const { return d->f; }
     const SearchText &searchText() const;
 
     const std::optional<QString> &id() const { return d->f.id; }
-    const QString &transcript() const { return d->f.transcript; }
+    // The transcript is held as UTF-8 (half the memory of the text's UTF-16 form for a long
+    // transcript) and decoded on each call.
+    QString transcript() const;
+    // The transcript's UTF-8, shared with the note in the usual case: for sizes and writing without
+    // decoding.
+    QByteArray transcriptUtf8() const;
+    // transcript().trimmed().isEmpty(), mostly without decoding.
+    bool transcriptIsBlank() const;
     const std::optional<QString> &title() const { return d->f.title; }
     const std::optional<QString> &summary() const { return d->f.summary; }
     const QList<MeetingPoint> &points() const { return d->f.points; }
@@ -189,7 +195,7 @@ public:
     const std::optional<DateTime> &updatedDate() const { return d->f.updatedDate; }
     const std::optional<DateTime> &deletedAt() const { return d->f.deletedAt; }
 
-    bool operator==(const MeetingNote &o) const { return d == o.d || d->f == o.d->f; }
+    bool operator==(const MeetingNote &o) const;
     bool operator!=(const MeetingNote &o) const { return !(*this == o); }
     // True when both handles share one value (no field comparison).
     bool isSameValue(const MeetingNote &o) const { return d == o.d; }
@@ -197,12 +203,20 @@ public:
 private:
     struct Data
     {
-        Fields f;
+        Fields f; // its transcript stays empty: the text is held below
+        // The text's UTF-8; a text with a lone surrogate has none and is held as it is instead.
+        QByteArray transcriptUtf8;
+        QString transcriptWide;
+        bool transcriptIsWide = false;
         mutable std::once_flag searchOnce;
         mutable SearchText search;
+
+        void holdTranscript(const QString &text);
     };
     explicit MeetingNote(std::shared_ptr<const Data> data) : d(std::move(data)) { }
     std::shared_ptr<const Data> d;
+
+    friend size_t qHash(const MeetingNote &n, size_t seed);
 };
 
 size_t qHash(const MeetingNote &n, size_t seed = 0);

@@ -57,6 +57,15 @@ QList<MeetingNote> liveNewestFirst(const QList<MeetingNote> &all)
         [](const MeetingNote &n) { return n.createdDate() ? *n.createdDate() : year2000(); });
 }
 
+QList<MeetingNote> startupCandidatesOf(const QList<MeetingNote> &live)
+{
+    QList<MeetingNote> out;
+    for (const MeetingNote &n : live)
+        if (n.processing() || !n.transcriptsByLang().isEmpty())
+            out.append(n);
+    return out;
+}
+
 } // namespace
 
 MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
@@ -109,6 +118,7 @@ void MeetingNoteRepository::startLoad()
         if (outcome.notes) {
             // What the interface thread would otherwise do first with a large library, done here.
             outcome.live = liveNewestFirst(*outcome.notes);
+            outcome.startupCandidates = startupCandidatesOf(outcome.live);
             for (const MeetingNote &n : std::as_const(*outcome.notes))
                 if (n.processing() && n.id())
                     outcome.processing.append(n);
@@ -130,6 +140,7 @@ void MeetingNoteRepository::applyLoad()
         m_notes = *outcome.notes;
         m_loadedProcessing = outcome.processing;
         m_live = outcome.live;
+        m_startupCandidates = outcome.startupCandidates;
     }
 }
 
@@ -171,6 +182,13 @@ QList<MeetingNote> MeetingNoteRepository::listAll()
     if (!m_live)
         m_live = liveNewestFirst(m_notes);
     return *m_live;
+}
+
+QList<MeetingNote> MeetingNoteRepository::listStartupCandidates()
+{
+    ensureLoaded();
+    // A large library is not walked on the interface thread at start-up; after a change it is.
+    return m_startupCandidates ? *m_startupCandidates : startupCandidatesOf(listAll());
 }
 
 void MeetingNoteRepository::replaceAt(qsizetype i, const MeetingNote &next)
@@ -319,6 +337,7 @@ QCoro::Task<void> MeetingNoteRepository::wipeAll()
     }
     m_notes.clear();
     m_live.reset();
+    m_startupCandidates.reset();
     m_dirty = false; // links already waiting write nothing
     m_holdWrites = false;
     try {
@@ -387,6 +406,7 @@ void MeetingNoteRepository::removeTrashedValues(const QList<MeetingNote> &values
 
 void MeetingNoteRepository::scheduleSave()
 {
+    m_startupCandidates.reset(); // every change comes through here
     m_dirty = true;
     ++m_scheduledLinks;
     // No timer: the first link of a burst runs once the current event-loop step is over.

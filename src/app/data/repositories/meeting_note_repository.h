@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QCoro::Task<void> loadFromDisk();
 
     QList<MeetingNote> listAll(); // live notes, newest createdDate first (none counts as 2000-01-01)
+    // The live notes, in listAll's order, that are processing or still hold transcripts_by_lang: what
+    // the start-up sweep and migration look at. Picked on the loader while nothing has changed since.
+    QList<MeetingNote> listStartupCandidates();
     QList<MeetingNote> listDeleted(); // trashed notes, newest deletedAt first
     std::optional<MeetingNote> getById(const QString &id);
 
@@ -73,6 +76,7 @@ private:
         std::optional<QList<MeetingNote>> notes;
         QList<MeetingNote> live; // listAll of these notes
         QList<MeetingNote> processing; // those marked processing, with an id
+        QList<MeetingNote> startupCandidates; // listStartupCandidates of these notes
     };
 
     void ensureLoaded();
@@ -107,6 +111,7 @@ private:
     quint64 m_scheduledLinks = 0;
     quint64 m_finishedLinks = 0;
     QList<MeetingNote> m_loadedProcessing; // until claimStartupOrphans
+    std::optional<QList<MeetingNote>> m_startupCandidates; // until the first change
 
     struct Waiter
     {

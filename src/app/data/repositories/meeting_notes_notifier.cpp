@@ -83,7 +83,7 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
     const qint64 cutoffUs = now.toEpochUs() - qint64(3600) * 1000000;
     int interrupted = 0;
     int cleared = 0;
-    for (const MeetingNote &n : r.listAll()) {
+    for (const MeetingNote &n : r.listStartupCandidates()) {
         if (!n.processing())
             continue;
         const std::optional<DateTime> &ref = n.updatedDate() ? n.updatedDate() : n.createdDate();
@@ -91,7 +91,7 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
             continue;
         if (!orphans.contains(*n.id()) && ref && ref->toEpochUs() > cutoffUs)
             continue;
-        const bool empty = n.transcript().trimmed().isEmpty() && blank(n.title()) && blank(n.summary());
+        const bool empty = n.transcriptIsBlank() && blank(n.title()) && blank(n.summary());
         if (empty || hasPendingTag(n)) {
             r.update(*n.id(), MeetingNote::Changes::processingEnded(interruptedStage));
             ++interrupted;
@@ -109,7 +109,7 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
 void MeetingNotesNotifier::migrateTranscriptsByLangToVariants(MeetingNoteRepository &r)
 {
     int migrated = 0;
-    for (const MeetingNote &n : r.listAll()) {
+    for (const MeetingNote &n : r.listStartupCandidates()) {
         if (!n.id() || n.transcriptsByLang().isEmpty())
             continue;
         OrderedMap<NoteVariant> variants = n.variantsByLang();

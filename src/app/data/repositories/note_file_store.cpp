@@ -14,9 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,15 +92,6 @@ void removePath(const QString &path)
     // std::remove also takes away an empty folder left where the twin belongs.
     if (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         throw sysError(QStringLiteral("cannot delete"), path);
-}
-
-// The parse tree is gone by now, but its freed memory lies between the notes' and would stay
-// resident; hand the whole free pages back.
-void releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    ::malloc_trim(0);
-#endif
 }
 
 QString what(const std::exception &e)
@@ -203,7 +191,6 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
                 try {
                     notes = decodeNotes(*twinArray);
                     twinArray.reset();
-                    releaseFreedMemory();
                 } catch (const std::exception &e) {
                     try {
                         const QString aside = keepAside(twinPath());
@@ -249,7 +236,6 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
             if (data.view().isEmpty())
                 return std::nullopt;
             QList<MeetingNote> notes = decode(data.view());
-            releaseFreedMemory();
             logLine(QStringLiteral("[Repo] Loaded %1 notes from disk").arg(notes.size()));
             return notes;
         } catch (const std::exception &e) {

@@ -131,7 +131,7 @@ QList<MeetingNote> filterAndRank(const QList<MeetingNote> &notes, const QString 
     std::vector<int> scores(size_t(kept.size()), 0);
     qsizetype chars = 0;
     for (const MeetingNote &n : kept)
-        chars += n.transcript().size();
+        chars += n.transcriptUtf8().size();
     if (chars < kParallelChars) {
         for (qsizetype i = 0; i < kept.size(); ++i)
             scores[size_t(i)] = score(kept[i], words);

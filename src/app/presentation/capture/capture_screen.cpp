@@ -135,7 +135,8 @@ void CaptureScreen::build()
     ml->setContentsMargins(0, 0, 0, 0);
     ml->setSpacing(8);
     m_modeSelector = new ModeSelector(
-        m_container, [c = &m_container](TranscriptionMode mode) { c->read(transcriptionModeProvider).set(mode); },
+        m_container,
+        [c = &m_container](TranscriptionMode mode) { unawaited(c->read(transcriptionModeProvider).set(mode)); },
         m_modeBlock);
     TutorialKeys::attach(TutorialKeys::modeSelector, m_modeSelector);
     m_modeDescription = new ModeDescription(m_modeBlock);

@@ -26,6 +26,13 @@ EntityText::EntityText(const QString &text, const QFont &font, const QColor &col
     setAccessibleName(text);
 }
 
+void EntityText::setBullet(const QColor &color)
+{
+    m_bullet = color;
+    updateGeometry();
+    update();
+}
+
 void EntityText::fitWidth(int width) const
 {
     // Setting the width lays the whole document out again, even when the width is the same.
@@ -35,7 +42,7 @@ void EntityText::fitWidth(int width) const
 
 int EntityText::heightForWidth(int width) const
 {
-    fitWidth(std::max(1, width));
+    fitWidth(std::max(1, width - textIndent()));
     return int(std::ceil(m_doc.size().height()));
 }
 
@@ -47,7 +54,14 @@ QSize EntityText::minimumSizeHint() const
 void EntityText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    fitWidth(std::max(1, width()));
+    fitWidth(std::max(1, width() - textIndent()));
+    if (m_bullet.isValid()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_bullet);
+        p.drawEllipse(QRectF(0, 8, 6, 6));
+        p.translate(kBulletIndent, 0);
+    }
     m_doc.drawContents(&p);
 }
 

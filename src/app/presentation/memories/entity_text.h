@@ -15,6 +15,9 @@ public:
     EntityText(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
+    // A round bullet of this colour before the text, in a margin of its own: a point list then needs no
+    // row, dot and layout widgets per point.
+    void setBullet(const QColor &color);
     const QTextDocument &document() const { return m_doc; }
 
     int heightForWidth(int width) const override;
@@ -26,7 +29,11 @@ protected:
 private:
     void fitWidth(int width) const;
 
+    int textIndent() const { return m_bullet.isValid() ? kBulletIndent : 0; }
+
+    static constexpr int kBulletIndent = 14;
     QString m_text;
+    QColor m_bullet;
     mutable QTextDocument m_doc;
 };
 

@@ -59,7 +59,13 @@ HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view->viewport()->setAutoFillBackground(false);
-    m_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // A flat bar: the default style's shaded one cost more to paint than the lines in view.
+    m_view->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128,128,128,110); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     l->addWidget(m_view);
 }
 
@@ -139,27 +145,40 @@ void HighlightedTranscript::applyRuns(const QList<Run> &next)
     m_runs = next;
     if (gone.isEmpty() && come.isEmpty())
         return;
-    QTextDocument *doc = m_view->document();
-    QTextCursor c(doc);
+    QTextCursor c(m_view->document());
     c.beginEditBlock();
-    for (const Run &r : std::as_const(gone)) {
-        c.setPosition(r.start);
-        c.setPosition(r.end, QTextCursor::KeepAnchor);
-        c.setCharFormat(m_base);
-    }
-    const QColor red = QColor::fromRgba(AppColors::primary);
-    for (const Run &r : std::as_const(come)) {
-        QTextCharFormat f = m_base;
-        QColor bg = red;
-        bg.setAlphaF(r.current ? 0.55f : 0.18f);
-        f.setBackground(bg);
-        f.setFontWeight(r.current ? QFont::Bold : QFont::DemiBold);
-        if (r.current)
-            f.setForeground(Qt::white);
-        c.setPosition(r.start);
-        c.setPosition(r.end, QTextCursor::KeepAnchor);
+    const auto format = [&c](int start, int end, const QTextCharFormat &f) {
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
         c.setCharFormat(f);
+    };
+    // What a new run covers gets its new look anyway; only the rest of an old run goes back to plain.
+    // While typing, each new run covers the old one at its start, so most resets fall away.
+    auto cover = come.cbegin();
+    for (const Run &r : std::as_const(gone)) {
+        int from = r.start;
+        while (cover != come.cend() && cover->end <= from)
+            ++cover;
+        for (auto k = cover; k != come.cend() && k->start < r.end && from < r.end; ++k) {
+            if (k->start > from)
+                format(from, k->start, m_base);
+            from = std::max(from, k->end);
+        }
+        if (from < r.end)
+            format(from, r.end, m_base);
     }
+    QColor bg = QColor::fromRgba(AppColors::primary);
+    QTextCharFormat other = m_base;
+    bg.setAlphaF(0.18f);
+    other.setBackground(bg);
+    other.setFontWeight(QFont::DemiBold);
+    QTextCharFormat current = m_base;
+    bg.setAlphaF(0.55f);
+    current.setBackground(bg);
+    current.setFontWeight(QFont::Bold);
+    current.setForeground(Qt::white);
+    for (const Run &r : std::as_const(come))
+        format(r.start, r.end, r.current ? current : other);
     c.endEditBlock();
 }
 

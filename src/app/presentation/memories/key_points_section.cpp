@@ -68,7 +68,8 @@ private:
 };
 
 // A group's card: surface, hairline border and the type's colour down the left edge. Painted, since
-// a style sheet on the card would style every point inside it as well, and that is slow for many points.
+// a style sheet on the card would style every point inside it as well, and that is slow for many points;
+// and painted from a small nine-part tile, as stroking a tall rounded outline on every frame is not free.
 class GroupBox : public QWidget
 {
 public:
@@ -78,41 +79,58 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const EchoColors &c = colors();
+        const qreal dpr = devicePixelRatioF();
+        if (m_tile.isNull() || m_surface != c.surface || m_border != c.border || m_tile.devicePixelRatio() != dpr) {
+            m_surface = c.surface;
+            m_border = c.border;
+            m_tile = tile(dpr);
+        }
+        // Corners and edges come from the tile; the inside is one plain fill, cheaper than a stretched
+        // copy of the tile's middle.
         QPainter p(this);
+        const int w = width(), h = height(), e = kEdge, side = 2 * kEdge + 2, mid = side - 2 * e;
+        const auto part = [&](int x, int y, int pw, int ph, int sx, int sy, int sw, int sh) {
+            p.drawPixmap(QRectF(x, y, pw, ph), m_tile, QRectF(sx * dpr, sy * dpr, sw * dpr, sh * dpr));
+        };
+        part(0, 0, e, e, 0, 0, e, e);
+        part(w - e, 0, e, e, side - e, 0, e, e);
+        part(0, h - e, e, e, 0, side - e, e, e);
+        part(w - e, h - e, e, e, side - e, side - e, e, e);
+        part(e, 0, w - 2 * e, e, e, 0, mid, e);
+        part(e, h - e, w - 2 * e, e, e, side - e, mid, e);
+        part(0, e, e, h - 2 * e, 0, e, e, mid);
+        part(w - e, e, e, h - 2 * e, side - e, e, e, mid);
+        p.fillRect(QRect(e, e, w - 2 * e, h - 2 * e), m_surface);
+    }
+
+private:
+    static constexpr int kRadius = 10;
+    static constexpr int kEdge = kRadius + 1;
+
+    QPixmap tile(qreal dpr) const
+    {
+        const int side = 2 * kEdge + 2;
+        QPixmap pm(QSize(side, side) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.fillPath(shape, c.surface);
+        shape.addRoundedRect(QRectF(0, 0, side, side).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        p.fillPath(shape, m_surface);
         p.save();
         p.setClipPath(shape);
-        p.fillRect(QRectF(0, 0, 3, height()), m_stripe);
+        p.fillRect(QRectF(0, 0, 3, side), m_stripe);
         p.restore();
-        p.setPen(QPen(c.border, 1));
+        p.setPen(QPen(m_border, 1));
         p.drawPath(shape);
+        return pm;
     }
 
-private:
     QColor m_stripe;
-};
-
-// The round bullet before a point.
-class Dot : public QWidget
-{
-public:
-    Dot(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
+    QColor m_surface;
+    QColor m_border;
+    QPixmap m_tile;
 };
 
 void setTextLook(QLabel *label, const QColor &color, QFont::Weight weight)
@@ -299,21 +317,10 @@ void KeyPointsSection::setContent(const QList<MeetingPoint> &points, int detailL
             QFont f = font();
             f.setPixelSize(15);
             for (const MeetingPoint &p : g.shown) {
-                auto *row = new QWidget(box);
-                row->setObjectName(QStringLiteral("pointRow"));
-                auto *rh = new QHBoxLayout(row);
-                rh->setContentsMargins(0, 0, 0, 0);
-                rh->setSpacing(8);
-                auto *dot = new Dot(qc, row);
-                auto *dotBox = new QVBoxLayout;
-                dotBox->setContentsMargins(0, 8, 0, 0);
-                dotBox->addWidget(dot);
-                dotBox->addStretch(1);
-                rh->addLayout(dotBox);
-                auto *text = new EntityText(p.text, f, c.textPrimary, row);
+                auto *text = new EntityText(p.text, f, c.textPrimary, box);
                 text->setObjectName(QStringLiteral("pointText"));
-                rh->addWidget(text, 1);
-                bv->addWidget(row);
+                text->setBullet(qc);
+                bv->addWidget(text);
             }
         }
         m_groupsLayout->addWidget(box);

@@ -8,6 +8,7 @@
 #include "config/sync_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
+#include "core/utils/unawaited.h"
 #include "presentation/memories/library_ui.h"
 
 #include <QPointer>
@@ -149,12 +150,12 @@ void MemoriesController::longPressNote(const MeetingNote &note)
 
 void MemoriesController::toggleStar(const QString &id)
 {
-    notes().toggleStar(id);
+    unawaited(notes().toggleStar(id));
 }
 
 void MemoriesController::togglePin(const QString &id)
 {
-    notes().togglePin(id);
+    unawaited(notes().togglePin(id));
 }
 
 QString MemoriesController::normalizeTag(const QString &text)

@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QToolButton>
@@ -256,6 +257,12 @@ void NoteDetailScreen::build()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A flat bar: the default style's shaded one, as tall as the window, cost a good part of each frame.
+    m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128,128,128,110); border-radius: 4px; min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto *column = new QWidget;
     auto *cv = new QVBoxLayout(column);
     cv->setContentsMargins(0, 8, 0, 32);
@@ -500,11 +507,10 @@ void NoteDetailScreen::buildTranscriptPanel(QVBoxLayout *column)
     m_preview->setFont(body);
     m_preview->setMaxLines(6);
     bv->addWidget(m_preview);
-    m_fullText = plain(m_transcriptBox);
+    // The whole transcript in a view of its own that lays out only the lines in sight: as one wrapped
+    // label, hours of text took longer than a frame to lay out and paint.
+    m_fullText = new HighlightedTranscript(m_transcriptBox);
     m_fullText->setObjectName(QStringLiteral("transcriptFull"));
-    m_fullText->setFont(body);
-    m_fullText->setWordWrap(true);
-    m_fullText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bv->addWidget(m_fullText);
     m_showMore = iconButton(m_transcriptBox, QStringLiteral("showMore"));
     m_showMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -987,9 +993,11 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
     m_showMore->setVisible(more);
     if (reading) {
         if (m_transcriptExpanded) {
-            if (m_fullText->text() != m_activeTranscript)
-                m_fullText->setText(m_activeTranscript);
-            restyle(m_fullText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+            QFont body = font();
+            body.setPixelSize(17);
+            m_fullText->setBaseFormat(body, c.textSecondary);
+            m_fullText->setMaxHeight(int(window()->height() * 0.6));
+            m_fullText->setContent(m_activeTranscript, QString(), {}, -1);
         } else {
             m_preview->setText(m_activeTranscript);
             m_preview->setColor(c.textSecondary);
@@ -1191,6 +1199,8 @@ void NoteDetailScreen::resizeEvent(QResizeEvent *e)
     m_column->setMaximumWidth(std::isfinite(maxW) ? int(maxW) : QWIDGETSIZE_MAX);
     if (m_searchOpen && !m_isEditing)
         m_highlighted->setMaxHeight(int(window()->height() * 0.4));
+    else if (m_transcriptExpanded && !m_isEditing)
+        m_fullText->setMaxHeight(int(window()->height() * 0.6));
 }
 
 } // namespace norvel

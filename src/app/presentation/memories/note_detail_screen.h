@@ -83,7 +83,7 @@ public:
     QWidget *tagsBox() const { return m_tags; }
     QWidget *languageTabs() const { return m_langTabs; }
     ClampedText *transcriptPreview() const { return m_preview; }
-    QLabel *transcriptFull() const { return m_fullText; }
+    HighlightedTranscript *transcriptFull() const { return m_fullText; }
     QToolButton *showMoreButton() const { return m_showMore; }
     QLineEdit *searchField() const { return m_searchField; }
     QLabel *searchCounter() const { return m_counter; }
@@ -186,7 +186,7 @@ private:
     QToolButton *m_save = nullptr;
     QWidget *m_transcriptBox = nullptr;
     ClampedText *m_preview = nullptr;
-    QLabel *m_fullText = nullptr;
+    HighlightedTranscript *m_fullText = nullptr;
     QToolButton *m_showMore = nullptr;
     QWidget *m_searchView = nullptr;
     QLineEdit *m_searchField = nullptr;

@@ -2,6 +2,7 @@
 
 #include "config/note_providers.h"
 #include "core/l10n/app_tr.h"
+#include "core/utils/unawaited.h"
 #include "presentation/memories/trash_ui.h"
 
 #include <QPointer>
@@ -57,7 +58,7 @@ void TrashController::restore(const MeetingNote &note)
 {
     if (m_busy || !note.id())
         return;
-    notes().restoreNote(*note.id()); // not awaited: the snack bar shows at once
+    unawaited(notes().restoreNote(*note.id())); // not awaited: the snack bar shows at once
     m_ui.showSnack(AppTr::t(QStringLiteral("noteRestored")));
 }
 
