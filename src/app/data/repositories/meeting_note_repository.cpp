@@ -114,7 +114,8 @@ void MeetingNoteRepository::startLoad()
     const NoteFileStore s = store();
     m_loadFuture = QtConcurrent::run(&m_worker, [s] {
         threadPriority::makeBackground();
-        LoadOutcome outcome{s.load(), {}, {}};
+        LoadOutcome outcome;
+        outcome.notes = s.load();
         if (outcome.notes) {
             // What the interface thread would otherwise do first with a large library, done here.
             outcome.live = liveNewestFirst(*outcome.notes);
