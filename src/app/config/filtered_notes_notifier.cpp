@@ -68,15 +68,19 @@ bool FilteredNotesNotifier::patch(const QList<MeetingNote> &list)
     for (int i : *changed) {
         const MeetingNote &before = m_input->at(i);
         const MeetingNote &after = list.at(i);
-        const bool was = passes(before) && (words.isEmpty() || noteSearch::score(before, words) > 0);
-        const bool is = passes(after) && (words.isEmpty() || noteSearch::score(after, words) > 0);
+        // Each value is scored once (a score walks the whole transcript); 0 when the filters drop it.
+        const auto scoreOf = [&](const MeetingNote &n) {
+            return !passes(n) ? 0 : words.isEmpty() ? 1 : noteSearch::score(n, words);
+        };
+        const int scoreBefore = scoreOf(before);
+        const int scoreAfter = scoreOf(after);
+        const bool was = scoreBefore > 0;
+        const bool is = scoreAfter > 0;
         if (was != is)
             return false;
         if (!is)
             continue;
-        if (!words.isEmpty()
-            && (noteSearch::score(before, words) != noteSearch::score(after, words)
-                || before.createdDate() != after.createdDate()))
+        if (!words.isEmpty() && (scoreBefore != scoreAfter || before.createdDate() != after.createdDate()))
             return false;
         swaps.append({before, after});
     }

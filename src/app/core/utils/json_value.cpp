@@ -15,20 +15,6 @@
 
 namespace norvel {
 
-namespace {
-
-const std::vector<JsonValue> &noItems()
-{
-    static const std::vector<JsonValue> v;
-    return v;
-}
-const std::vector<JsonValue::Member> &noMembers()
-{
-    static const std::vector<JsonValue::Member> v;
-    return v;
-}
-
-// First byte at or after p that ends a plain run of string text: '"', '\\' or a control character.
 const char *endOfPlainRun(const char *p, const char *end)
 {
 #if defined(__SSE2__)
@@ -52,6 +38,54 @@ const char *endOfPlainRun(const char *p, const char *end)
         ++p;
     }
     return end;
+}
+
+namespace {
+
+const std::vector<JsonValue> &noItems()
+{
+    static const std::vector<JsonValue> v;
+    return v;
+}
+const std::vector<JsonValue::Member> &noMembers()
+{
+    static const std::vector<JsonValue::Member> v;
+    return v;
+}
+
+// The closing quote of a string whose text starts at p, skipping escapes; end when there is none.
+// Control characters are passed over: the caller reports them in order.
+const char *closingQuote(const char *p, const char *end)
+{
+    p = endOfPlainRun(p, end);
+    while (p < end && *p != '"') {
+        p += *p == '\\' ? 2 : 1;
+        p = endOfPlainRun(std::min(p, end), end);
+    }
+    return p;
+}
+
+// The character a one-letter escape stands for; 0 for any other letter, u included.
+char unescaped(char letter)
+{
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        return letter;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return 0;
+    }
 }
 
 class Parser
@@ -229,14 +263,7 @@ private:
         }
         // Escapes: find the closing quote first so the text is allocated once, at its final size or
         // just above, rather than grown (a grown long text keeps up to twice the memory it needs).
-        const char *close = m_p;
-        while (close < m_end && *close != '"') {
-            if (*close == '\\')
-                close += 2;
-            else if (static_cast<unsigned char>(*close) < 0x20)
-                ++close; // reported below, in order
-            close = endOfPlainRun(std::min(close, m_end), m_end);
-        }
+        const char *close = closingQuote(m_p, m_end);
         QString out;
         out.reserve(close - run); // UTF-16 never needs more units than UTF-8 has bytes
         out.append(textOf(run, m_p - run));
@@ -260,37 +287,12 @@ private:
                 if (m_p >= m_end)
                     fail("unterminated string");
                 const char e = *m_p++;
-                switch (e) {
-                case '"':
-                    out.append(u'"');
-                    break;
-                case '\\':
-                    out.append(u'\\');
-                    break;
-                case '/':
-                    out.append(u'/');
-                    break;
-                case 'b':
-                    out.append(u'\b');
-                    break;
-                case 'f':
-                    out.append(u'\f');
-                    break;
-                case 'n':
-                    out.append(u'\n');
-                    break;
-                case 'r':
-                    out.append(u'\r');
-                    break;
-                case 't':
-                    out.append(u'\t');
-                    break;
-                case 'u':
-                    out.append(QChar(char16_t(hex4())));
-                    break; // surrogates stay as written
-                default:
+                if (e == 'u')
+                    out.append(QChar(char16_t(hex4()))); // surrogates stay as written
+                else if (const char c = unescaped(e))
+                    out.append(QLatin1Char(c));
+                else
                     fail("bad escape");
-                }
                 continue;
             }
             const char *start = m_p;
@@ -365,14 +367,7 @@ private:
             m_p = p + 1;
             return QByteArray(run, p - run);
         }
-        const char *close = p;
-        while (close < m_end && *close != '"') {
-            if (*close == '\\')
-                close += 2;
-            else if (static_cast<unsigned char>(*close) < 0x20)
-                return std::nullopt;
-            close = endOfPlainRun(std::min(close, m_end), m_end);
-        }
+        const char *close = closingQuote(p, m_end); // a control character before it stops the copy below
         if (close >= m_end || close - run < kLong)
             return std::nullopt;
         QByteArray out(close - run, Qt::Uninitialized); // an escape is never shorter than what it stands for
@@ -388,50 +383,26 @@ private:
             if (*q != '\\')
                 return std::nullopt;
             ++q;
-            switch (*q++) {
-            case '"':
-                *o++ = '"';
-                break;
-            case '\\':
-                *o++ = '\\';
-                break;
-            case '/':
-                *o++ = '/';
-                break;
-            case 'b':
-                *o++ = '\b';
-                break;
-            case 'f':
-                *o++ = '\f';
-                break;
-            case 'n':
-                *o++ = '\n';
-                break;
-            case 'r':
-                *o++ = '\r';
-                break;
-            case 't':
-                *o++ = '\t';
-                break;
-            case 'u': {
-                const int unit = hexAt(q, close);
-                if (unit < 0 || (unit >= 0xdc00 && unit <= 0xdfff))
-                    return std::nullopt;
-                q += 4;
-                char32_t cp = char32_t(unit);
-                if (unit >= 0xd800 && unit <= 0xdbff) {
-                    const int low = close - q >= 6 && q[0] == '\\' && q[1] == 'u' ? hexAt(q + 2, close) : -1;
-                    if (low < 0xdc00 || low > 0xdfff)
-                        return std::nullopt;
-                    q += 6;
-                    cp = 0x10000 + ((cp - 0xd800) << 10) + char32_t(low - 0xdc00);
-                }
-                o = putUtf8(o, cp);
-                break;
+            const char letter = *q++;
+            if (const char c = unescaped(letter)) {
+                *o++ = c;
+                continue;
             }
-            default:
+            if (letter != 'u')
                 return std::nullopt;
+            const int unit = hexAt(q, close);
+            if (unit < 0 || (unit >= 0xdc00 && unit <= 0xdfff))
+                return std::nullopt;
+            q += 4;
+            char32_t cp = char32_t(unit);
+            if (unit >= 0xd800 && unit <= 0xdbff) {
+                const int low = close - q >= 6 && q[0] == '\\' && q[1] == 'u' ? hexAt(q + 2, close) : -1;
+                if (low < 0xdc00 || low > 0xdfff)
+                    return std::nullopt;
+                q += 6;
+                cp = 0x10000 + ((cp - 0xd800) << 10) + char32_t(low - 0xdc00);
             }
+            o = putUtf8(o, cp);
         }
         out.truncate(o - out.constData());
         if (!JsonValue::isValidUtf8(out))

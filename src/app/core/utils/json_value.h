@@ -71,4 +71,7 @@ private:
     std::shared_ptr<const std::vector<Member>> m_members;
 };
 
+// The first byte at or after p that ends a plain run of JSON string text: '"', '\\' or a control character.
+const char *endOfPlainRun(const char *p, const char *end);
+
 } // namespace norvel

@@ -1,5 +1,7 @@
 #include "core/utils/json_writer.h"
 
+#include "core/utils/json_value.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -259,13 +261,7 @@ void JsonWriter::appendEscapedUtf8(QByteArray &out, QByteArrayView utf8)
     qsizetype i = 0;
     while (i < n) {
         // Plain bytes are copied in runs; the same escapes as the UTF-16 form, other bytes as they are.
-        qsizetype j = i;
-        while (j < n) {
-            const unsigned char c = static_cast<unsigned char>(s[j]);
-            if (c < 0x20 || c == '"' || c == '\\')
-                break;
-            ++j;
-        }
+        const qsizetype j = endOfPlainRun(s + i, s + n) - s;
         std::memcpy(p, s + i, size_t(j - i));
         p += j - i;
         if (j == n)
