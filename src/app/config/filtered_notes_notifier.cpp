@@ -88,12 +88,12 @@ bool FilteredNotesNotifier::patch(const QList<MeetingNote> &list)
     if (swaps.isEmpty())
         return true;
     QList<MeetingNote> next = state().value();
-    for (const auto &[before, after] : swaps) {
-        const auto at
-            = std::find_if(next.begin(), next.end(), [&](const MeetingNote &n) { return n.isSameValue(before); });
+    for (const auto &swap : swaps) { // no structured bindings: clang cannot capture them
+        const auto at = std::find_if(next.begin(), next.end(),
+                                     [&swap](const MeetingNote &n) { return n.isSameValue(swap.first); });
         if (at == next.end())
             return false;
-        *at = after;
+        *at = swap.second;
     }
     setState(NoteListState::data(std::move(next)));
     return true;
