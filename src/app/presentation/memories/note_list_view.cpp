@@ -133,15 +133,10 @@ void NoteListView::patchNotes(const QList<MeetingNote> &notes, const QList<int> 
             continue;
         const MeetingNote &note = m_model.notes.at(p);
         MeetingNoteCard *card = m_cards.value(*note.id());
-        if (!card) {
+        if (card)
+            card->setNote(note, m_model.selectionMode, m_model.selected.contains(*note.id()));
+        if (!card || !m_shown.contains(card)) {
             // Measured again when it comes into view; until then the last height stands in.
-            if (m_heights[item] > 0)
-                m_estimates[item] = m_heights[item];
-            m_heights[item] = 0;
-            continue;
-        }
-        card->setNote(note, m_model.selectionMode, m_model.selected.contains(*note.id()));
-        if (!m_shown.contains(card)) {
             if (m_heights[item] > 0)
                 m_estimates[item] = m_heights[item];
             m_heights[item] = 0;
