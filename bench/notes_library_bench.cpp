@@ -1,13 +1,15 @@
-// The Notes tab with many notes: time to the first frame of the tab, the longest frame while the
+// The Notes tab with many notes: the time to build the tab (the home shell builds it at start-up behind
+// the Record tab), the time to its first frame when the user switches to it, the longest frame while the
 // list scrolls from top to bottom (every month group open), and the longest event-loop stall while
 // a job writes one note's progress ten times a second. Beside them: the longest stall of the same loop
 // with nothing to do, and the load average, since the machine may be shared. What the process pays once
 // whatever window comes first (fonts, style, image plugins, the keyring library) is warmed up before the
 // clock starts and printed apart.
 //
-//   QT_QPA_PLATFORM=offscreen notes_library_bench [counts...]     (default 1000 10000)
+//   QT_QPA_PLATFORM=offscreen notes_library_bench [counts...]     (default 1000 10000; a process each)
 
 #include "config/auth_providers.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/theme/theme_controller.h"
 #include "coro_test.h"
 #include "library_fixture.h"
@@ -21,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -97,8 +101,16 @@ void run(int count)
     clock.start();
     LibraryFixture lib(makeNotes(count));
     std::fprintf(stderr, "notes=%d seeded in %lld ms\n", count, static_cast<long long>(clock.elapsed()));
-    // The account state is read at start-up, whatever tab shows first (it loads the keyring library).
+    // The account state and the UI language are read at start-up, whatever tab shows first (they load
+    // the keyring library).
     lib.container->read(isSignedInProvider);
+    lib.container->read(appLocaleProvider);
+    QStackedWidget tabs;
+    tabs.addWidget(new QLabel(QStringLiteral("Record")));
+    tabs.resize(430, 932);
+    tabs.show();
+    tabs.repaint();
+    QCoreApplication::processEvents();
     for (QElapsedTimer settle; settle.isValid() ? settle.elapsed() < 300 : (settle.start(), true);)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // Seeding freed a great many small blocks; the allocator merges them on the next larger request,
@@ -106,12 +118,21 @@ void run(int count)
     void *volatile block = std::malloc(64 * 1024);
     std::free(block);
     clock.restart();
-    const double cpuAtStart = bench::threadCpuMs();
+    double cpuAtStart = bench::threadCpuMs();
     auto *screen = new MemoriesScreen(*lib.container);
-    PageNavigator nav(screen);
-    nav.resize(430, 932);
-    nav.show();
-    nav.repaint();
+    auto *nav = new PageNavigator(screen);
+    tabs.addWidget(nav);
+    QCoreApplication::processEvents();
+    const qint64 buildMs = clock.elapsed();
+    const double buildCpuMs = bench::threadCpuMs() - cpuAtStart;
+    // What the tab does while the app idles before the user opens it.
+    for (QElapsedTimer settle; settle.isValid() ? settle.elapsed() < 300 : (settle.start(), true);)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    clock.restart();
+    cpuAtStart = bench::threadCpuMs();
+    tabs.setCurrentIndex(1);
+    tabs.repaint();
     QCoreApplication::processEvents();
     const qint64 firstFrameMs = clock.elapsed();
     const double firstFrameCpuMs = bench::threadCpuMs() - cpuAtStart;
@@ -133,7 +154,7 @@ void run(int count)
         frame.start();
         const double cpu = bench::threadCpuMs();
         bar->setValue(bar->value() + 300);
-        nav.repaint();
+        tabs.repaint();
         QCoreApplication::processEvents();
         frameUs << frame.nsecsElapsed() / 1000;
         longestFrameCpuMs = std::max(longestFrameCpuMs, bench::threadCpuMs() - cpu);
@@ -162,7 +183,7 @@ void run(int count)
                                           .processingStage = QStringLiteral("Transcribing"),
                                           .processingProgress = (tick++ % 10) / 10.0};
         auto writing = lib.notes().updateNote(id, change);
-        nav.repaint();
+        tabs.repaint();
     });
     job.start();
     const double longestStallMs = bench::longestStallMs(3000);
@@ -170,11 +191,11 @@ void run(int count)
     const double idleStallMs = bench::longestStallMs(3000);
 
     std::printf(
-        "notes=%d first_frame_ms=%lld (cpu %.1f) longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
+        "notes=%d build_ms=%lld (cpu %.1f) first_frame_ms=%lld (cpu %.1f) longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
         "longest_stall_ms=%.1f (progress writes=%d) idle_stall_ms=%.1f load=%s\n",
-        count, static_cast<long long>(firstFrameMs), firstFrameCpuMs, longestFrameUs / 1000.0, longestFrameCpuMs,
-        percentile(0.5), percentile(0.99), frames, list->contentHeight(), longestStallMs, tick, idleStallMs,
-        bench::loadAverage().constData());
+        count, static_cast<long long>(buildMs), buildCpuMs, static_cast<long long>(firstFrameMs), firstFrameCpuMs,
+        longestFrameUs / 1000.0, longestFrameCpuMs, percentile(0.5), percentile(0.99), frames, list->contentHeight(),
+        longestStallMs, tick, idleStallMs, bench::loadAverage().constData());
     std::fflush(stdout);
 }
 
@@ -190,8 +211,21 @@ int main(int argc, char **argv)
         counts << QString::fromLocal8Bit(argv[i]).toInt();
     if (counts.isEmpty())
         counts = {1000, 10000};
-    std::fprintf(stderr, "process warm-up (fonts, style, theme) %lld ms\n", static_cast<long long>(warmUpProcess()));
-    for (int n : counts)
-        run(n);
-    return 0;
+    if (counts.size() == 1) {
+        std::fprintf(stderr, "process warm-up (fonts, style, theme) %lld ms\n",
+                     static_cast<long long>(warmUpProcess()));
+        run(counts.first());
+        return 0;
+    }
+    // One process for each count, as the app has one tab: a later count would find the fonts and
+    // glyphs an earlier one loaded.
+    int failed = 0;
+    for (int n : counts) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::number(n)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            ++failed;
+    }
+    return failed ? 1 : 0;
 }

@@ -22,8 +22,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -59,6 +61,7 @@ struct MeetingNoteCard::Piece
     int index = 0;
     QString text; // as drawn (maybe elided)
     QString fullText; // as given
+    QStaticText shaped; // text as shaped when measured, so drawing does not shape it again
     QFont font;
     QColor color;
     int flags = Qt::AlignLeft | Qt::AlignVCenter;
@@ -86,14 +89,40 @@ namespace {
 
 using Piece = MeetingNoteCard::Piece;
 
-QFont fontOf(const QFont &base, int px, bool bold = false, bool italic = false)
+// Every face the card draws text in, so they can be loaded before the first card is.
+enum class Face { meta, category, chip, tag, localOnly, stage, summary, title };
+struct FaceSpec
 {
+    int px;
+    bool bold;
+    bool italic;
+};
+constexpr FaceSpec kFaces[] = {
+    // In the order of Face.
+    {11, false, false}, {11, true, false},  {12, true, false},  {12, false, false},
+    {12, false, true},  {13, false, false}, {15, false, false}, {17, true, false},
+};
+static_assert(std::size(kFaces) == int(Face::title) + 1);
+
+QFont fontOf(const QFont &base, Face face)
+{
+    const FaceSpec &spec = kFaces[int(face)];
     QFont f = base;
-    f.setPixelSize(px);
-    if (bold)
+    f.setPixelSize(spec.px);
+    if (spec.bold)
         f.setWeight(QFont::DemiBold);
-    f.setItalic(italic);
+    f.setItalic(spec.italic);
     return f;
+}
+
+// Note text is never markup.
+QStaticText shapedText(const QString &s, const QFont &font, int wrapWidth = -1)
+{
+    QStaticText t(s);
+    t.setTextFormat(Qt::PlainText);
+    t.setTextWidth(wrapWidth);
+    t.prepare(QTransform(), font);
+    return t;
 }
 
 Piece textPiece(const QString &s, const QFont &font, const QColor &color, const QString &name, int maxWidth = 0)
@@ -105,10 +134,29 @@ Piece textPiece(const QString &s, const QFont &font, const QColor &color, const 
     p.font = font;
     p.color = color;
     const QFontMetrics fm(font);
-    p.text = maxWidth > 0 ? fm.elidedText(s, Qt::ElideRight, maxWidth) : s;
-    if (p.text != s)
+    p.text = s;
+    p.shaped = shapedText(s, font);
+    if (maxWidth > 0 && p.shaped.size().width() > maxWidth) {
+        p.text = fm.elidedText(s, Qt::ElideRight, maxWidth);
+        p.shaped = shapedText(p.text, font);
         p.tip = s;
-    p.rect = QRect(0, 0, fm.horizontalAdvance(p.text), fm.height());
+    }
+    p.rect = QRect(0, 0, qCeil(p.shaped.size().width()), fm.height());
+    return p;
+}
+
+// A text wrapped at width; its height is that of all its lines.
+Piece wrappedPiece(const QString &s, const QFont &font, const QColor &color, const QString &name, int width)
+{
+    Piece p;
+    p.kind = Piece::Kind::text;
+    p.name = name;
+    p.fullText = p.text = s;
+    p.font = font;
+    p.color = color;
+    p.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    p.shaped = shapedText(s, font, width);
+    p.rect = QRect(0, 0, width, qCeil(p.shaped.size().height()));
     return p;
 }
 
@@ -185,7 +233,7 @@ QList<Piece> metaBit(const QString &icon, const QString &s, const QColor &color,
 {
     Row r;
     r.spacing = 4;
-    r.items << iconPiece(icon, color, 10) << textPiece(s, fontOf(base, 11), color, name, maxWidth);
+    r.items << iconPiece(icon, color, 10) << textPiece(s, fontOf(base, Face::meta), color, name, maxWidth);
     const QMargins m = badge ? QMargins(6, 2, 6, 2) : QMargins();
     const QSize inner = r.size();
     *size = QSize(inner.width() + m.left() + m.right(), inner.height() + m.top() + m.bottom());
@@ -274,8 +322,8 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         spin.color = accent;
         spin.rect = QRect(0, 0, 14, 14);
         r.items << spin
-                << textPiece(n.processingStage().value_or(AppTr::t(QStringLiteral("processingNote"))), fontOf(base, 13),
-                             accent, QStringLiteral("stage"));
+                << textPiece(n.processingStage().value_or(AppTr::t(QStringLiteral("processingNote"))),
+                             fontOf(base, Face::stage), accent, QStringLiteral("stage"));
         r.items.last().rect.setWidth(0); // takes what is left, cut at the edge
         r.stretch = 1;
         if (n.id())
@@ -301,7 +349,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         Row r;
         r.items << iconPiece(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"),
                              c.textTertiary, 14)
-                << textPiece(*n.processingStage(), fontOf(base, 13), c.textTertiary, QStringLiteral("stage"));
+                << textPiece(*n.processingStage(), fontOf(base, Face::stage), c.textTertiary, QStringLiteral("stage"));
         r.items.last().rect.setWidth(0);
         r.stretch = 1;
         gap();
@@ -314,7 +362,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         Row r;
         r.spacing = 4;
         r.items << iconPiece(QStringLiteral("sparkle"), QColor::fromRgba(kIndigo), 12)
-                << textPiece(NoteCardText::aiChipLabel(counts.decisions, counts.actions), fontOf(base, 12, true),
+                << textPiece(NoteCardText::aiChipLabel(counts.decisions, counts.actions), fontOf(base, Face::chip),
                              QColor::fromRgba(0xFF4338CA), QStringLiteral("aiChip"));
         const QSize s = r.size();
         Piece bg = boxPiece(QColor(), 10, QStringLiteral("aiChipBox"));
@@ -352,11 +400,10 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         for (const Piece &p : lead + trail)
             used += p.rect.width() + 8;
         const int titleW = std::max(1, inner - used);
-        Piece t = textPiece(title, fontOf(base, 17, true), n.processing() ? c.textTertiary : c.textPrimary,
-                            QStringLiteral("title"));
-        t.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-        const QRect bound = QFontMetrics(t.font).boundingRect(QRect(0, 0, titleW, 1 << 20), t.flags, title);
-        int h = bound.height();
+        Piece t = wrappedPiece(title, fontOf(base, Face::title), n.processing() ? c.textTertiary : c.textPrimary,
+                               QStringLiteral("title"), titleW);
+        const int titleH = t.rect.height();
+        int h = titleH;
         for (const Piece &p : lead + trail)
             h = std::max(h, p.rect.height());
         gap();
@@ -366,7 +413,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
             x += p.rect.width() + 8;
             ps << p;
         }
-        t.rect = QRect(x, y + (h - bound.height()) / 2, titleW, bound.height());
+        t.rect.moveTo(x, y + (h - titleH) / 2);
         ps << t;
         x += titleW + 8;
         for (Piece p : trail) {
@@ -379,11 +426,9 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
 
     // 5. Summary, two lines at most.
     if (n.summary() && !n.summary()->isEmpty()) {
-        Piece s = textPiece(*n.summary(), fontOf(base, 15), c.textSecondary, QStringLiteral("summary"));
-        s.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-        const QFontMetrics fm(s.font);
-        const int h = std::min(fm.boundingRect(QRect(0, 0, std::max(1, inner), 1 << 20), s.flags, s.fullText).height(),
-                               fm.lineSpacing() * 2);
+        Piece s = wrappedPiece(*n.summary(), fontOf(base, Face::summary), c.textSecondary, QStringLiteral("summary"),
+                               std::max(1, inner));
+        const int h = std::min(s.rect.height(), QFontMetrics(s.font).lineSpacing() * 2);
         gap();
         s.rect = QRect(x0, y, inner, h);
         ps << s;
@@ -395,7 +440,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         Row r;
         r.spacing = 4;
         r.items << iconPiece(QStringLiteral("cloud_off"), c.textTertiary, 12)
-                << textPiece(AppTr::t(QStringLiteral("localOnlyNotSynced")), fontOf(base, 12, false, true),
+                << textPiece(AppTr::t(QStringLiteral("localOnlyNotSynced")), fontOf(base, Face::localOnly),
                              c.textTertiary, QStringLiteral("localOnly"));
         r.stretch = 1;
         gap();
@@ -409,7 +454,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         for (int i = 0; i < n.tags().size(); ++i) {
             Row r;
             r.spacing = 2;
-            r.items << textPiece(n.tags()[i], fontOf(base, 12), c.textSecondary, QStringLiteral("tag"),
+            r.items << textPiece(n.tags()[i], fontOf(base, Face::tag), c.textSecondary, QStringLiteral("tag"),
                                  int(windowWidth * 0.6))
                     << buttonPiece(QStringLiteral("close"), c.textMuted, 10, kSmallButton, QStringLiteral("removeTag"),
                                    AppTr::t(QStringLiteral("remove")), i);
@@ -488,7 +533,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         QList<Group> items;
         {
             Group g;
-            Piece t = textPiece(categoryLabelFor(n.category()), fontOf(base, 11, true), cat.foreground,
+            Piece t = textPiece(categoryLabelFor(n.category()), fontOf(base, Face::category), cat.foreground,
                                 QStringLiteral("category"));
             g.size = QSize(t.rect.width() + 16, t.rect.height() + 4);
             Piece bg = boxPiece(cat.background, 10);
@@ -512,7 +557,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
             wave.text = n.id() ? *n.id() : n.title().value_or(QString()); // the seed
             wave.color = withAlpha(cat.foreground, 0.55);
             wave.rect = QRect(0, 0, 14, 10);
-            r.items << wave << textPiece(*duration, fontOf(base, 11), c.textMuted, QStringLiteral("duration"));
+            r.items << wave << textPiece(*duration, fontOf(base, Face::meta), c.textMuted, QStringLiteral("duration"));
             items << rowGroup(r);
         }
         const std::optional<DateTime> &when = n.recordedAt() ? n.recordedAt() : n.createdDate();
@@ -557,6 +602,14 @@ MeetingNoteCard::MeetingNoteCard(ProviderContainer &container, QWidget *parent)
 }
 
 MeetingNoteCard::~MeetingNoteCard() = default;
+
+QList<QFont> MeetingNoteCard::fonts(const QFont &base)
+{
+    QList<QFont> out;
+    for (int i = 0; i < int(std::size(kFaces)); ++i)
+        out << fontOf(base, Face(i));
+    return out;
+}
 
 void MeetingNoteCard::setNote(const MeetingNote &note, bool selectionMode, bool isSelected)
 {
@@ -775,18 +828,24 @@ void MeetingNoteCard::paintContent(QPainter &p)
     const qreal dpr = devicePixelRatioF();
     for (const Piece &piece : layoutFor(width()).pieces) {
         switch (piece.kind) {
-        case Piece::Kind::text:
+        case Piece::Kind::text: {
             p.setFont(piece.font);
             p.setPen(piece.color);
-            if (piece.flags & Qt::TextWordWrap) {
+            const QSizeF size = piece.shaped.size();
+            // The summary stops after two lines; a stage text at the edge of a narrow row.
+            const bool clip = size.width() > piece.rect.width() + 0.5 || size.height() > piece.rect.height() + 0.5;
+            if (clip) {
                 p.save();
-                p.setClipRect(piece.rect); // the summary stops after two lines
-                p.drawText(piece.rect, piece.flags, piece.text);
-                p.restore();
-            } else {
-                p.drawText(piece.rect, piece.flags, piece.text); // clipped at the edge of a narrow row
+                p.setClipRect(piece.rect);
             }
+            const bool top = piece.flags & Qt::AlignTop;
+            const QPointF at(piece.rect.x(),
+                             top ? piece.rect.y() : piece.rect.y() + (piece.rect.height() - size.height()) / 2.0);
+            p.drawStaticText(at, piece.shaped);
+            if (clip)
+                p.restore();
             break;
+        }
         case Piece::Kind::icon: {
             const QRect box = piece.rect;
             const QRect at(box.x() + (box.width() - piece.iconSize) / 2, box.y() + (box.height() - piece.iconSize) / 2,

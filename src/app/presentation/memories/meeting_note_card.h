@@ -29,6 +29,9 @@ public:
     MeetingNoteCard(ProviderContainer &container, QWidget *parent = nullptr);
     ~MeetingNoteCard() override;
 
+    // The fonts a card may draw in on top of the base font.
+    static QList<QFont> fonts(const QFont &base);
+
     // Lays out again only when the note value or the selection differ from what shows.
     void setNote(const MeetingNote &note, bool selectionMode, bool isSelected);
     const MeetingNote &note() const { return m_note; }

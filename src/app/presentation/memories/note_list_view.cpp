@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -95,6 +96,29 @@ NoteListView::NoteListView(ProviderContainer &container, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+    QTimer::singleShot(0, this, [this] { warmUpFace(0); });
+}
+
+void NoteListView::warmUpFace(int index)
+{
+    // The first card drawn in a face pays for loading it and its glyphs. The tab is built at start-up
+    // and shown later, so that is done here while the loop is idle, a face at a time.
+    const QList<QFont> faces = MeetingNoteCard::fonts(font());
+    if (index >= faces.size())
+        return;
+    static const QString sample = [] {
+        QString s;
+        for (char16_t ch = u' '; ch <= u'~'; ++ch)
+            s += QChar(ch);
+        return s;
+    }();
+    QPixmap canvas(1600, 32); // as the card draws: into a pixmap with alpha
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setFont(faces[index]);
+    p.drawText(QPointF(0, 24), sample);
+    p.end();
+    QTimer::singleShot(0, this, [this, index] { warmUpFace(index + 1); });
 }
 
 void NoteListView::setSideMargin(int margin)
@@ -243,8 +267,10 @@ QWidget *NoteListView::widgetFor(int i, bool *created)
     *created = false;
     const auto &item = m_model.list.items[i];
     if (item.kind == Kind::pinnedHeader) {
-        if (!m_pinned)
+        if (!m_pinned) {
             m_pinned = new SectionLabel(viewport());
+            m_pinned->hide(); // shown once placed
+        }
         m_pinned->setCount(m_model.list.pinnedCount);
         return m_pinned;
     }
@@ -252,6 +278,7 @@ QWidget *NoteListView::widgetFor(int i, bool *created)
         MonthGroupHeader *h = m_headers.value(item.monthKey);
         if (!h) {
             h = new MonthGroupHeader(item.monthKey, viewport());
+            h->hide();
             const QString key = item.monthKey;
             h->onTap = [this, key] {
                 if (onMonthTap)
@@ -268,6 +295,9 @@ QWidget *NoteListView::widgetFor(int i, bool *created)
     MeetingNoteCard *card = m_cards.value(key);
     if (!card) {
         card = new MeetingNoteCard(m_container, viewport());
+        // Hidden until placed: a child shown with its parent is first sized to its size hint, which
+        // would lay the card out at a width it never has.
+        card->hide();
         m_cards.insert(key, card);
         *created = true;
     }
@@ -345,6 +375,12 @@ void NoteListView::relayout()
 {
     if (m_inLayout)
         return;
+    if (!isVisible()) {
+        // A hidden tab has no size yet: cards measured now would be measured again when it shows.
+        m_layoutPending = true;
+        return;
+    }
+    m_layoutPending = false;
     m_inLayout = true;
     const int width = std::max(0, viewport()->width() - 2 * m_margin);
     if (width != m_measuredWidth) {
@@ -434,6 +470,13 @@ void NoteListView::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
     relayout();
+}
+
+void NoteListView::showEvent(QShowEvent *e)
+{
+    QAbstractScrollArea::showEvent(e);
+    if (m_layoutPending)
+        relayout();
 }
 
 void NoteListView::scrollContentsBy(int, int)

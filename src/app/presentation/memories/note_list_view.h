@@ -65,6 +65,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     int gapBefore(int index) const;
@@ -77,6 +78,7 @@ private:
     void recomputeTops();
     void relayout();
     QWidget *widgetFor(int index, bool *created);
+    void warmUpFace(int index);
     void playEntrance(QWidget *card, int index);
     void evict(const QSet<QWidget *> &keep);
 
@@ -100,6 +102,7 @@ private:
     QHash<QString, Measured> m_cardHeights; // by id, for the width measured
     QSet<QWidget *> m_shown;
     bool m_inLayout = false;
+    bool m_layoutPending = false;
 };
 
 } // namespace norvel
