@@ -1,10 +1,10 @@
 // The Notes tab with many notes: the time to build the tab (the home shell builds it at start-up behind
-// the Record tab), the time to its first frame when the user switches to it, the longest frame while the
-// list scrolls from top to bottom (every month group open), and the longest event-loop stall while
-// a job writes one note's progress ten times a second. Beside them: the longest stall of the same loop
-// with nothing to do, and the load average, since the machine may be shared. What the process pays once
-// whatever window comes first (fonts, style, image plugins, the keyring library) is warmed up before the
-// clock starts and printed apart.
+// the Record tab), the time to its first frame when the user switches to it and the loop pass after it,
+// the longest frame while the list scrolls from top to bottom (every month group open), and the longest
+// event-loop stall while a job writes one note's progress ten times a second. Beside them: the longest
+// stall of the same loop with nothing to do, and the load average, since the machine may be shared. What
+// the process pays once whatever window comes first (fonts, style, image plugins, the keyring library)
+// is warmed up before the clock starts and printed apart.
 //
 //   QT_QPA_PLATFORM=offscreen notes_library_bench [counts...]     (default 1000 10000; a process each)
 
@@ -129,13 +129,17 @@ void run(int count)
     for (QElapsedTimer settle; settle.isValid() ? settle.elapsed() < 300 : (settle.start(), true);)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
+    // The frame is drawn once the switch has painted; the cards beyond it are built in the loop passes
+    // that follow, timed apart.
     clock.restart();
     cpuAtStart = bench::threadCpuMs();
     tabs.setCurrentIndex(1);
     tabs.repaint();
-    QCoreApplication::processEvents();
-    const qint64 firstFrameMs = clock.elapsed();
+    const double firstFrameMs = clock.nsecsElapsed() / 1e6;
     const double firstFrameCpuMs = bench::threadCpuMs() - cpuAtStart;
+    clock.restart();
+    QCoreApplication::processEvents();
+    const double afterFrameMs = clock.nsecsElapsed() / 1e6;
 
     // Open every month group, then scroll top to bottom a screen-third at a time.
     MemoriesController &ctl = screen->controller();
@@ -191,9 +195,9 @@ void run(int count)
     const double idleStallMs = bench::longestStallMs(3000);
 
     std::printf(
-        "notes=%d build_ms=%lld (cpu %.1f) first_frame_ms=%lld (cpu %.1f) longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
+        "notes=%d build_ms=%lld (cpu %.1f) first_frame_ms=%.1f (cpu %.1f) after_frame_ms=%.1f longest_scroll_frame_ms=%.1f (cpu %.1f; median %.1f, p99 %.1f, frames=%d, content=%dpx) "
         "longest_stall_ms=%.1f (progress writes=%d) idle_stall_ms=%.1f load=%s\n",
-        count, static_cast<long long>(buildMs), buildCpuMs, static_cast<long long>(firstFrameMs), firstFrameCpuMs,
+        count, static_cast<long long>(buildMs), buildCpuMs, firstFrameMs, firstFrameCpuMs, afterFrameMs,
         longestFrameUs / 1000.0, longestFrameCpuMs, percentile(0.5), percentile(0.99), frames, list->contentHeight(),
         longestStallMs, tick, idleStallMs, bench::loadAverage().constData());
     std::fflush(stdout);

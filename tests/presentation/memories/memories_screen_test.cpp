@@ -31,7 +31,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -135,6 +137,39 @@ private Q_SLOTS:
         QCOMPARE(list->cardFor("cur"), cur);
         QCOMPARE(old->buildCount(), oldBuilds);
         QCOMPARE(cur->stageText(), QStringLiteral("Transcribing"));
+    }
+
+    // The home shell builds the tab behind the Record tab: the list lays out when the tab first shows,
+    // at the width the scroll bar leaves, with only the cards in view in the first frame; the cards
+    // below follow in the next loop pass.
+    void tabBuiltHiddenLaysOutWhenShown()
+    {
+        QList<MeetingNote> many;
+        for (int i = 0; i < 12; ++i)
+            many << at(QStringLiteral("n%1").arg(i), minutesAgo(i + 1));
+        LibraryFixture lib(many);
+        QStackedWidget tabs;
+        tabs.addWidget(new QLabel(QStringLiteral("Record")));
+        tabs.resize(430, 700);
+        tabs.show();
+        auto *screen = new MemoriesScreen(*lib.container);
+        tabs.addWidget(new PageNavigator(screen));
+        QCoreApplication::processEvents();
+        NoteListView *list = screen->list();
+        QVERIFY(list->shownCards().isEmpty());
+
+        tabs.setCurrentIndex(1);
+        tabs.repaint();
+        const QList<MeetingNoteCard *> first = list->shownCards();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        for (MeetingNoteCard *card : first) {
+            QCOMPARE(2 * card->x() + card->width(), list->viewport()->width());
+            QCOMPARE(card->height(), card->heightForWidth(card->width()));
+            QVERIFY(card->property("baseY").toInt() < list->viewport()->height()); // y slides in
+        }
+        QTRY_VERIFY(list->shownCards().size() > first.size());
+        QVERIFY(list->shownCards().last()->property("baseY").toInt() >= list->viewport()->height());
     }
 
     // A note changed in place keeps the list's geometry true (the cards below move when it grows); a

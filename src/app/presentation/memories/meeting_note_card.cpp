@@ -813,17 +813,19 @@ void MeetingNoteCard::paintContent(QPainter &p)
     const EchoColors &c = colors();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath shape;
-    shape.addRoundedRect(r, 16, 16);
-    p.fillPath(shape, c.surface);
-    p.save();
-    p.setClipPath(shape);
+    // The border is the band between two fills, which costs far less than stroking the outline.
+    const double half = m_selected ? 1.0 : 0.5;
+    QPainterPath outer, inner;
+    outer.addRoundedRect(r.adjusted(-half, -half, half, half), 16 + half, 16 + half);
+    inner.addRoundedRect(r.adjusted(half, half, -half, -half), 16 - half, 16 - half);
+    p.fillPath(outer, m_selected ? QColor::fromRgba(kSelected) : c.border);
+    p.fillPath(inner, c.surface);
     const QColor stripe = m_note.processing() ? QColor::fromRgba(kAccent)
                                               : withAlpha(categoryColorFor(m_note.category()).foreground, 0.6);
-    p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), stripe);
+    p.save();
+    p.setClipRect(QRectF(r.left(), r.top(), 3, r.height()));
+    p.fillPath(inner, stripe);
     p.restore();
-    p.setPen(m_selected ? QPen(QColor::fromRgba(kSelected), 2) : QPen(c.border, 1));
-    p.drawPath(shape);
 
     const qreal dpr = devicePixelRatioF();
     for (const Piece &piece : layoutFor(width()).pieces) {

@@ -96,7 +96,8 @@ NoteListView::NoteListView(ProviderContainer &container, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
-    QTimer::singleShot(0, this, [this] { warmUpFace(0); });
+    // After start-up has drawn its first frame.
+    QTimer::singleShot(warmUpDelayMs, this, [this] { warmUpFace(0); });
 }
 
 void NoteListView::warmUpFace(int index)
@@ -104,20 +105,33 @@ void NoteListView::warmUpFace(int index)
     // The first card drawn in a face pays for loading it and its glyphs. The tab is built at start-up
     // and shown later, so that is done here while the loop is idle, a face at a time.
     const QList<QFont> faces = MeetingNoteCard::fonts(font());
-    if (index >= faces.size())
+    if (index > faces.size())
         return;
-    static const QString sample = [] {
-        QString s;
-        for (char16_t ch = u' '; ch <= u'~'; ++ch)
-            s += QChar(ch);
-        return s;
-    }();
-    QPixmap canvas(1600, 32); // as the card draws: into a pixmap with alpha
+    QPixmap canvas(1600, 48); // as the card draws: into a pixmap with alpha
     canvas.fill(Qt::transparent);
-    QPainter p(&canvas);
-    p.setFont(faces[index]);
-    p.drawText(QPointF(0, 24), sample);
-    p.end();
+    if (index == faces.size()) {
+        // The headers draw in faces of their own.
+        SectionLabel pinned;
+        MonthGroupHeader month(QStringLiteral("2000-01"));
+        month.set(QStringLiteral("January 2000"), 12, false);
+        for (QWidget *header : {static_cast<QWidget *>(&pinned), static_cast<QWidget *>(&month)}) {
+            header->setFont(font());
+            header->resize(400, 44);
+            header->render(&canvas);
+        }
+    } else {
+        static const QString sample = [] {
+            QString s;
+            for (char16_t ch = u' '; ch <= u'~'; ++ch)
+                s += QChar(ch);
+            return s;
+        }();
+        QPainter p(&canvas);
+        p.setFont(faces[index]);
+        // Glyphs are kept per position within a pixel.
+        for (int quarter = 0; quarter < 4; ++quarter)
+            p.drawText(QPointF(quarter / 4.0, 10 + 10 * quarter), sample);
+    }
     QTimer::singleShot(0, this, [this, index] { warmUpFace(index + 1); });
 }
 
@@ -382,22 +396,31 @@ void NoteListView::relayout()
     }
     m_layoutPending = false;
     m_inLayout = true;
+    QScrollBar *bar = verticalScrollBar();
+    const int viewH = viewport()->height();
+    bar->setPageStep(viewH);
+    // Whether the scroll bar shows decides the width cards are measured at: it is set here, at once,
+    // not in a later pass that would lay every card out again.
+    recomputeTops();
+    const auto policy = m_total > viewH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
+    bar->setRange(0, std::max(0, m_total - viewH));
     const int width = std::max(0, viewport()->width() - 2 * m_margin);
     if (width != m_measuredWidth) {
         m_measuredWidth = width;
         m_cardHeights.clear();
         std::fill(m_heights.begin(), m_heights.end(), 0);
         refreshEstimates();
+        recomputeTops();
+        bar->setRange(0, std::max(0, m_total - viewH));
     }
-    recomputeTops();
-    QScrollBar *bar = verticalScrollBar();
-    const int viewH = viewport()->height();
-    bar->setPageStep(viewH);
-    bar->setRange(0, std::max(0, m_total - viewH));
 
     const int count = int(m_model.list.items.size());
-    const auto firstInRange = [this](int y) {
-        return std::max(0, int(std::upper_bound(m_tops.begin(), m_tops.end(), y - kBuffer) - m_tops.begin()) - 1);
+    // The first frame builds only what shows; the cards beyond follow once it is drawn.
+    const int buffer = m_shown.isEmpty() ? 0 : kBuffer;
+    const auto firstInRange = [this, buffer](int y) {
+        return std::max(0, int(std::upper_bound(m_tops.begin(), m_tops.end(), y - buffer) - m_tops.begin()) - 1);
     };
     // Measure what comes into view until the positions settle; a correction above the first visible
     // item moves the scroll position with it, so what the user looks at stays put.
@@ -407,7 +430,7 @@ void NoteListView::relayout()
         bool changed = false;
         int shift = 0;
         placed.clear();
-        for (int i = firstInRange(y); i < count && m_tops[i] <= y + viewH + kBuffer; ++i) {
+        for (int i = firstInRange(y); i < count && m_tops[i] <= y + viewH + buffer; ++i) {
             bool created = false;
             QWidget *w = widgetFor(i, &created);
             placed.insert(w);
@@ -433,7 +456,7 @@ void NoteListView::relayout()
     }
 
     const int y = bar->value();
-    for (int i = firstInRange(y); i < count && m_tops[i] <= y + viewH + kBuffer; ++i) {
+    for (int i = firstInRange(y); i < count && m_tops[i] <= y + viewH + buffer; ++i) {
         bool created = false;
         QWidget *w = widgetFor(i, &created);
         if (m_heights[i] <= 0)
@@ -450,6 +473,12 @@ void NoteListView::relayout()
     m_shown = placed;
     evict(placed);
     m_inLayout = false;
+    // Cards beyond the first frame, or a width the scroll bar changed while this ran (a list about as
+    // tall as the view could show and hide the bar for ever: twice is enough).
+    const bool widthMoved = std::max(0, viewport()->width() - 2 * m_margin) != m_measuredWidth;
+    m_widthRetries = widthMoved ? m_widthRetries + 1 : 0;
+    if ((!buffer && !m_shown.isEmpty()) || (widthMoved && m_widthRetries <= 2))
+        QTimer::singleShot(0, this, [this] { relayout(); });
 }
 
 void NoteListView::evict(const QSet<QWidget *> &keep)

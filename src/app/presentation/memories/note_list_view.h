@@ -27,6 +27,7 @@ class NoteListView : public QAbstractScrollArea
 public:
     static constexpr int sideMarginDefault = 16;
     static constexpr int keepCards = 120;
+    static constexpr int warmUpDelayMs = 200;
 
     explicit NoteListView(ProviderContainer &container, QWidget *parent = nullptr);
 
@@ -103,6 +104,7 @@ private:
     QSet<QWidget *> m_shown;
     bool m_inLayout = false;
     bool m_layoutPending = false;
+    int m_widthRetries = 0;
 };
 
 } // namespace norvel
