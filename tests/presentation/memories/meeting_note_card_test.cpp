@@ -59,6 +59,43 @@ private Q_SLOTS:
         QVERIFY(card.findChildren<QLabel *>().isEmpty()); // painted as text: no label that could read markup
     }
 
+    // The title is drawn as the literal text, from the left of its place in every script.
+    void titleIsDrawnLiterallyFromTheLeft_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << QStringLiteral("<b>x</b>");
+        QTest::newRow("right-to-left") << QStringLiteral("\u0627\u062C\u062A\u0645\u0627\u0639");
+    }
+    void titleIsDrawnLiterallyFromTheLeft()
+    {
+        QFETCH(QString, title);
+        LibraryFixture lib;
+        MeetingNoteCard card(*lib.container);
+        card.setNote(MeetingNote({.id = "n1", .transcript = "t", .title = title}), false, false);
+        card.resize(380, card.heightForWidth(380));
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        card.render(&image);
+        const QRect place = card.controlRect(QStringLiteral("title"));
+        QVERIFY(!place.isEmpty());
+        const QRgb ground = image.pixel(place.right() - 1, place.top());
+        int left = place.right(), right = place.left();
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                if (image.pixel(x, y) != ground) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QFont face = card.font();
+        face.setPixelSize(17);
+        face.setWeight(QFont::DemiBold);
+        const int advance = QFontMetrics(face).horizontalAdvance(title);
+        QVERIFY2(left <= place.left() + 3,
+                 qPrintable(QStringLiteral("ink from %1, place from %2").arg(left).arg(place.left())));
+        QVERIFY2(right - left + 1 >= advance * 0.8,
+                 qPrintable(QStringLiteral("ink %1 px, text %2 px").arg(right - left + 1).arg(advance)));
+    }
+
     void processingNoteShowsStageAndHidesChipAndTags()
     {
         LibraryFixture lib;

@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QStaticText>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QToolTip>
 #include <QtMath>
 
@@ -121,6 +122,10 @@ QStaticText shapedText(const QString &s, const QFont &font, int wrapWidth = -1)
     QStaticText t(s);
     t.setTextFormat(Qt::PlainText);
     t.setTextWidth(wrapWidth);
+    // Left-aligned in every script, as the card's rows are: a right-to-left title keeps its place.
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::WordWrap);
+    t.setTextOption(option);
     t.prepare(QTransform(), font);
     return t;
 }
