@@ -38,6 +38,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -135,6 +136,15 @@ MemoriesScreen::MemoriesScreen(ProviderContainer &container, QWidget *parent)
     retranslate();
     applyTheme();
     refresh();
+    // Built at start-up behind another tab: styling its widgets and sizing its layout while the loop is
+    // idle keeps that out of the frame that first shows it.
+    QTimer::singleShot(NoteListView::warmUpDelayMs, this, [this] {
+        if (isVisible())
+            return;
+        ensurePolished();
+        if (layout())
+            layout()->activate();
+    });
 }
 
 MemoriesScreen::~MemoriesScreen() = default;
