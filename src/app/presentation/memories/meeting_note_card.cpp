@@ -23,7 +23,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStaticText>
-#include <QTextLayout>
 #include <QTextOption>
 #include <QToolTip>
 #include <QtMath>
@@ -60,12 +59,12 @@ struct MeetingNoteCard::Piece
     QRect rect;
     QString name; // what tests and tooltips find it by
     int index = 0;
-    QString text; // as drawn (maybe elided)
+    QString seed; // the waveform's
     QString fullText; // as given
     QStaticText shaped; // text as shaped when measured, so drawing does not shape it again
     QFont font;
     QColor color;
-    int flags = Qt::AlignLeft | Qt::AlignVCenter;
+    bool alignTop = false; // else centred on its row
     QString icon;
     int iconSize = 0;
     QColor fill;
@@ -139,11 +138,9 @@ Piece textPiece(const QString &s, const QFont &font, const QColor &color, const 
     p.font = font;
     p.color = color;
     const QFontMetrics fm(font);
-    p.text = s;
     p.shaped = shapedText(s, font);
     if (maxWidth > 0 && p.shaped.size().width() > maxWidth) {
-        p.text = fm.elidedText(s, Qt::ElideRight, maxWidth);
-        p.shaped = shapedText(p.text, font);
+        p.shaped = shapedText(fm.elidedText(s, Qt::ElideRight, maxWidth), font);
         p.tip = s;
     }
     p.rect = QRect(0, 0, qCeil(p.shaped.size().width()), fm.height());
@@ -156,10 +153,10 @@ Piece wrappedPiece(const QString &s, const QFont &font, const QColor &color, con
     Piece p;
     p.kind = Piece::Kind::text;
     p.name = name;
-    p.fullText = p.text = s;
+    p.fullText = s;
     p.font = font;
     p.color = color;
-    p.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    p.alignTop = true;
     p.shaped = shapedText(s, font, width);
     p.rect = QRect(0, 0, width, qCeil(p.shaped.size().height()));
     return p;
@@ -559,7 +556,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
             r.spacing = 4;
             Piece wave;
             wave.kind = Piece::Kind::waveform;
-            wave.text = n.id() ? *n.id() : n.title().value_or(QString()); // the seed
+            wave.seed = n.id() ? *n.id() : n.title().value_or(QString());
             wave.color = withAlpha(cat.foreground, 0.55);
             wave.rect = QRect(0, 0, 14, 10);
             r.items << wave << textPiece(*duration, fontOf(base, Face::meta), c.textMuted, QStringLiteral("duration"));
@@ -845,9 +842,9 @@ void MeetingNoteCard::paintContent(QPainter &p)
                 p.save();
                 p.setClipRect(piece.rect);
             }
-            const bool top = piece.flags & Qt::AlignTop;
             const QPointF at(piece.rect.x(),
-                             top ? piece.rect.y() : piece.rect.y() + (piece.rect.height() - size.height()) / 2.0);
+                             piece.alignTop ? piece.rect.y()
+                                            : piece.rect.y() + (piece.rect.height() - size.height()) / 2.0);
             p.drawStaticText(at, piece.shaped);
             if (clip)
                 p.restore();
@@ -881,7 +878,7 @@ void MeetingNoteCard::paintContent(QPainter &p)
             break;
         }
         case Piece::Kind::waveform:
-            paintWaveform(p, piece.rect, piece.text, piece.color);
+            paintWaveform(p, piece.rect, piece.seed, piece.color);
             break;
         case Piece::Kind::progress:
             p.fillRect(piece.rect, piece.fill);

@@ -142,8 +142,7 @@ MemoriesScreen::MemoriesScreen(ProviderContainer &container, QWidget *parent)
         if (isVisible())
             return;
         ensurePolished();
-        if (layout())
-            layout()->activate();
+        layout()->activate();
     });
 }
 
