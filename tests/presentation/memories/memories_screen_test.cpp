@@ -81,6 +81,15 @@ MeetingNote at(const QString &id, DateTime created, QStringList tags = {})
     return MeetingNote({.id = id, .transcript = "t", .title = id, .tags = tags, .createdDate = created});
 }
 
+// n0, n1, ...: one a minute, newest first.
+QList<MeetingNote> recentNotes(int count)
+{
+    QList<MeetingNote> notes;
+    for (int i = 0; i < count; ++i)
+        notes << at(QStringLiteral("n%1").arg(i), minutesAgo(i + 1));
+    return notes;
+}
+
 } // namespace
 
 class MemoriesScreenTest : public QObject
@@ -144,10 +153,7 @@ private Q_SLOTS:
     // below follow in the next loop pass.
     void tabBuiltHiddenLaysOutWhenShown()
     {
-        QList<MeetingNote> many;
-        for (int i = 0; i < 12; ++i)
-            many << at(QStringLiteral("n%1").arg(i), minutesAgo(i + 1));
-        LibraryFixture lib(many);
+        LibraryFixture lib(recentNotes(12));
         QStackedWidget tabs;
         tabs.addWidget(new QLabel(QStringLiteral("Record")));
         tabs.resize(430, 700);
@@ -192,10 +198,7 @@ private Q_SLOTS:
         QCOMPARE(next->property("baseY").toInt(), top->property("baseY").toInt() + top->height() + 8);
 
         // Scrolled down, a card above the view that grows leaves the cards in view where they were.
-        QList<MeetingNote> many;
-        for (int i = 0; i < 12; ++i)
-            many << at(QStringLiteral("n%1").arg(i), minutesAgo(i + 1));
-        Screen scrolled(many);
+        Screen scrolled(recentNotes(12));
         NoteListView *longList = scrolled.screen->list();
         QTRY_VERIFY(longList->cardFor("n0"));
         longList->scrollToItem(2);
