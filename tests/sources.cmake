@@ -172,6 +172,7 @@ set(NORVEL_TESTS
   services/notification_service_test.cpp
   services/pcm_resampler_test.cpp
   services/pdf_export_test.cpp
+  services/pdf_font_cache_test.cpp
   services/polling_query_test.cpp
   services/re_analyze_job_test.cpp
   services/recording_job_long_test.cpp

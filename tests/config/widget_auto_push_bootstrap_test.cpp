@@ -1,16 +1,37 @@
+#include "cloud_account_fixture.h"
+#include "config/admin_notice_providers.h"
 #include "config/widget_auto_push_bootstrap.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/unawaited.h"
+#include "coro_test.h"
 #include "fake_widget_store.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
+#include "notice_fixtures.h"
 #include "services/home_widget_service.h"
 
 #include <QtTest>
 
 using namespace norvel;
 using namespace norvel::test;
+
+namespace {
+// The widget's notice fields as the store holds them after the calls so far.
+QStringList noticeFields(const QStringList &calls)
+{
+    QMap<QString, QString> last;
+    for (const QString &call : calls) {
+        const qsizetype eq = call.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            last.insert(call.left(eq), call.mid(eq + 1));
+    }
+    QStringList out;
+    for (const char *key : {"noticeId", "noticeTitle", "noticeBody", "noticeSeverity"})
+        out << QLatin1String(key) + QLatin1Char('=') + last.value(QLatin1String(key));
+    return out;
+}
+} // namespace
 
 class WidgetAutoPushBootstrapTest : public QObject
 {
@@ -21,6 +42,7 @@ private Q_SLOTS:
     void pushesTheNoticeFieldsOnCreationAndLanguageChange()
     {
         MemorySecureStoreGuard store;
+        CloudAccountFixture account;
         FakeWidgetStore widgets;
         QStringList &calls = widgets.calls;
         LogCapture log;
@@ -33,10 +55,52 @@ private Q_SLOTS:
         QCOMPARE(log.lines().count("[HomeWidget] Notice updated: (cleared)"), 2);
     }
 
+    // The first banner notice reaches the widget in the UI language; a new language, a dismissal and an
+    // emptied list push again.
+    void pushesTheFirstBannerNotice()
+    {
+        MemorySecureStoreGuard store;
+        CloudAccountFixture account;
+        QVariantMap maintenance = NoticeFixtures::notice(QStringLiteral("warning"), QStringLiteral("Maintenance"),
+                                                         QStringLiteral("Sync pauses at 22:00."), 60);
+        maintenance.insert(QStringLiteral("titleByLang"), QVariantMap{{QStringLiteral("ja"), QStringLiteral("保守")}});
+        maintenance.insert(QStringLiteral("bodyByLang"),
+                           QVariantMap{{QStringLiteral("ja"), QStringLiteral("22時に同期を停止します。")}});
+        NoticeFixtures::put(account.cloud, QStringLiteral("maintenance"), maintenance);
+        NoticeFixtures::put(account.cloud, QStringLiteral("formats"),
+                            NoticeFixtures::notice(QStringLiteral("critical"), QStringLiteral("New formats"),
+                                                   QStringLiteral("DOCX and PDF."), 3600));
+        FakeWidgetStore widgets;
+        LogCapture log;
+        ProviderContainer c;
+        unawaited(c.read(appLocaleProvider).set(QStringLiteral("en")));
+        c.read(widgetAutoPushBootstrapProvider);
+        QTRY_COMPARE(noticeFields(widgets.calls),
+                     QStringList({"noticeId=maintenance", "noticeTitle=Maintenance", "noticeBody=Sync pauses at 22:00.",
+                                  "noticeSeverity=warning"}));
+        QTRY_VERIFY(log.contains(QStringLiteral("[HomeWidget] Notice updated: Maintenance")));
+
+        unawaited(c.read(appLocaleProvider).set(QStringLiteral("ja")));
+        QTRY_COMPARE(noticeFields(widgets.calls),
+                     QStringList({"noticeId=maintenance", "noticeTitle=保守", "noticeBody=22時に同期を停止します。",
+                                  "noticeSeverity=warning"}));
+
+        runTask(dismissAdminNotice(c, QStringLiteral("maintenance")));
+        QTRY_COMPARE(noticeFields(widgets.calls),
+                     QStringList({"noticeId=formats", "noticeTitle=New formats", "noticeBody=DOCX and PDF.",
+                                  "noticeSeverity=critical"}));
+
+        runTask(dismissAdminNotice(c, QStringLiteral("formats")));
+        QTRY_COMPARE(noticeFields(widgets.calls),
+                     QStringList({"noticeId=", "noticeTitle=", "noticeBody=", "noticeSeverity=info"}));
+        QTRY_COMPARE(widgets.calls.last(), QStringLiteral("updateWidget"));
+    }
+
     // Without a widget store the push fails quietly.
     void failedPushIsQuiet()
     {
         MemorySecureStoreGuard store;
+        CloudAccountFixture account;
         LogCapture log;
         ProviderContainer c;
         c.read(widgetAutoPushBootstrapProvider);

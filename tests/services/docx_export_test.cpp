@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace norvel;
@@ -37,6 +38,89 @@ QString longTranscript()
 QString collapse(const QString &s)
 {
     return s.simplified();
+}
+
+// The child order WordprocessingML's schema (ECMA-376 Part 1, 17.3 and 17.6) fixes for the property
+// containers we write, blank-separated; names joined by "|" share a rank and may come in any order.
+const QHash<QString, QString> &schemaOrder()
+{
+    static const QHash<QString, QString> order = {
+        {QStringLiteral("rPr"),
+         QStringLiteral("rStyle rFonts b bCs i iCs caps smallCaps strike dstrike outline shadow emboss imprint noProof "
+                        "snapToGrid vanish webHidden color spacing w kern position sz szCs highlight u effect bdr shd "
+                        "fitText vertAlign rtl cs em lang eastAsianLayout specVanish oMath rPrChange")},
+        {QStringLiteral("pPr"),
+         QStringLiteral("pStyle keepNext keepLines pageBreakBefore framePr widowControl numPr suppressLineNumbers pBdr "
+                        "shd tabs suppressAutoHyphens kinsoku wordWrap overflowPunct topLinePunct autoSpaceDE "
+                        "autoSpaceDN bidi adjustRightInd snapToGrid spacing ind contextualSpacing mirrorIndents "
+                        "suppressOverlap jc textDirection textAlignment textboxTightWrap outlineLvl divId cnfStyle rPr "
+                        "sectPr pPrChange")},
+        {QStringLiteral("pBdr"), QStringLiteral("top left bottom right between bar")},
+        {QStringLiteral("sectPr"),
+         QStringLiteral("headerReference|footerReference footnotePr endnotePr type pgSz pgMar paperSrc pgBorders "
+                        "lnNumType pgNumType cols formProt vAlign noEndnote titlePg textDirection bidi rtlGutter "
+                        "docGrid printerSettings sectPrChange")},
+    };
+    return order;
+}
+
+int rankIn(const QString &order, const QString &child)
+{
+    const QStringList ranks = order.split(QLatin1Char(' '));
+    for (int i = 0; i < ranks.size(); ++i)
+        if (ranks[i].split(QLatin1Char('|')).contains(child))
+            return i;
+    return -1;
+}
+
+// Every place of the part where a property container's children break the schema order, or where a
+// paragraph's or run's properties are not its first child; empty when the part follows the schema.
+QStringList schemaOrderFaults(const QByteArray &xml)
+{
+    const QString w = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    struct Open
+    {
+        QString name;
+        int lastRank = -1;
+        int children = 0;
+    };
+    QStringList faults;
+    QList<Open> stack;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isEndElement()) {
+            stack.removeLast();
+            continue;
+        }
+        if (!r.isStartElement())
+            continue;
+        const QString name = r.namespaceUri() == w ? r.name().toString() : QString();
+        if (!stack.isEmpty()) {
+            Open &parent = stack.last();
+            ++parent.children;
+            if (schemaOrder().contains(parent.name)) {
+                const int rank = rankIn(schemaOrder()[parent.name], name);
+                if (rank < 0)
+                    faults << QStringLiteral("%1 in %2").arg(r.qualifiedName().toString(), parent.name);
+                else if (rank < parent.lastRank)
+                    faults << QStringLiteral("%1 after a later sibling in %2, line %3")
+                                  .arg(name, parent.name, QString::number(r.lineNumber()));
+                parent.lastRank = std::max(parent.lastRank, rank);
+            }
+            if ((name == QLatin1String("pPr") && parent.name != QLatin1String("p"))
+                || (name == QLatin1String("rPr") && parent.name != QLatin1String("r")
+                    && parent.name != QLatin1String("pPr")))
+                faults << name + QStringLiteral(" outside its paragraph or run");
+            if ((parent.name == QLatin1String("p") || parent.name == QLatin1String("r"))
+                && (name == QLatin1String("pPr") || name == QLatin1String("rPr")) && parent.children != 1)
+                faults << name + QStringLiteral(" is not the first child, line ") + QString::number(r.lineNumber());
+        }
+        stack.append({name});
+    }
+    if (r.hasError())
+        faults << r.errorString();
+    return faults;
 }
 } // namespace
 
@@ -108,10 +192,10 @@ private slots:
         // A summary of blank lines: the heading, then straight the empty paragraph.
         QVERIFY(
             body.contains(QStringLiteral(">Summary</w:t></w:r></w:p>\n<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr>"
-                                         "<w:r><w:rPr><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:color "
-                                         "w:val=\"000000\"/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r></w:p>")));
+                                         "<w:r><w:rPr><w:color w:val=\"000000\"/><w:sz w:val=\"22\"/><w:szCs "
+                                         "w:val=\"22\"/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r></w:p>")));
         QVERIFY(body.contains(QStringLiteral("preserve\">first line</w:t>")));
-        QCOMPARE(body.count(QStringLiteral("w:val=\"4B5563\"/></w:rPr>")), 2);
+        QCOMPARE(body.count(QStringLiteral("<w:color w:val=\"4B5563\"/>")), 2);
         // Every label keeps its own fill: no highlight paints over it.
         QVERIFY(!body.contains(QStringLiteral("w:highlight")));
         for (const auto &[label, fill] : {std::pair{"Action", "B45309"},
@@ -125,6 +209,19 @@ private slots:
 
         const QString bare = DocxExport::buildBody(MeetingNote({.transcript = QString(), .category = QString()}));
         QVERIFY(!bare.contains(QStringLiteral("888888")));
+    }
+
+    // Strict readers drop properties written out of the schema's order.
+    void partsFollowTheSchemaOrder()
+    {
+        const MeetingNote note = budgetNote().copyWith(
+            {.transcript = QStringLiteral("line one\nline two"), .summary = QStringLiteral("Done.")});
+        for (const DocxExport::Part &part :
+             DocxExport::buildParts(DocxExport::buildBody(note), DateTime::local(2026, 2, 3, 4, 5))) {
+            const QStringList faults = schemaOrderFaults(part.xml);
+            QVERIFY2(faults.isEmpty(),
+                     qPrintable(part.name + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+        }
     }
 
     // The package as real tools read it: ZIP layout, well-formed XML, and a word processor's rendering.

@@ -220,8 +220,9 @@ private slots:
     }
 
     // A cloud copy may carry any double, and other writers may send an integer as a JSON number. A
-    // duration that is no finite number reads as none, and the note file saved after the fetch loads
-    // again with every note unchanged.
+    // duration that is no finite number, is negative or exceeds any whole count of seconds reads as none
+    // (a view would otherwise round it to an integer out of range), and the note file saved after the
+    // fetch loads again with every note unchanged.
     void outOfRangeDurationReadsAsNone_data()
     {
         QTest::addColumn<QByteArray>("typed");
@@ -230,6 +231,10 @@ private slots:
         QTest::newRow("NaN") << QByteArray(R"({"doubleValue":"NaN"})");
         QTest::newRow("integer number 1e19") << QByteArray(R"({"integerValue":1e19})");
         QTest::newRow("integer text beyond 64 bits") << QByteArray(R"({"integerValue":"99999999999999999999"})");
+        QTest::newRow("largest integer") << QByteArray(R"({"integerValue":"9223372036854775807"})");
+        QTest::newRow("1e300") << QByteArray(R"({"doubleValue":1e300})");
+        QTest::newRow("negative") << QByteArray(R"({"doubleValue":-5})");
+        QTest::newRow("negative integer") << QByteArray(R"({"integerValue":"-3"})");
     }
     void outOfRangeDurationReadsAsNone()
     {

@@ -11,6 +11,7 @@
 #include "services/share_service.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,22 @@ QString normalized(const QString &text)
     QString t = text.normalized(QString::NormalizationForm_KC);
     t.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u202A-\u202E\u2066-\u2069]")));
     return t.simplified();
+}
+
+// Dark pixels of page 1, drawn at 50 dots per inch.
+qsizetype ink(const QString &pdf)
+{
+    const QString prefix = pdf + QStringLiteral(".page");
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+             prefix});
+    const QImage page(prefix + QStringLiteral(".png"));
+    qsizetype dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+    return dark;
 }
 
 QString lines(int count, int width)
@@ -215,22 +232,72 @@ private slots:
     void missingFonts()
     {
         QList<PdfFontAsset> fonts = PdfFontCache::defaultAssets();
-        fonts[3].path = m_dir.path() + QStringLiteral("/NotoSansKR-Regular.ttf");
+        fonts[3].families = QStringList{QStringLiteral("Norvel Absent Sans KR")};
         LogCapture log;
         auto s = service(fonts);
         const QString path = exportPdf(*s, budgetNote().copyWith({.title = QStringLiteral("회의 요약")}));
         QVERIFY(QFileInfo(path).isFile());
-        QVERIFY(
-            log.contains(QStringLiteral("[PDF] Failed to load fallback font ") + fonts[3].path + QStringLiteral(": ")));
+        QVERIFY(log.contains(
+            QStringLiteral("[PDF] Failed to load fallback font Norvel Absent Sans KR: not in the font configuration")));
         QVERIFY(log.contains(QStringLiteral("[PDF] Total fallback fonts loaded: 3")));
         QVERIFY(log.contains(QStringLiteral("[PDF] Generating PDF with 3 fallback fonts")));
 
-        // Without the base font the export fails and nothing is shared.
-        fonts[0].path = m_dir.path() + QStringLiteral("/NotoSans-Regular.ttf");
+        // Without the base font the export fails, saying which font is missing, and nothing is shared.
+        fonts[0].families = QStringList{QStringLiteral("Norvel Absent Sans")};
         auto broken = service(fonts);
         m_sink.shares.clear();
-        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(broken->sharePdf(budgetNote())));
+        QString error;
+        try {
+            runTask(broken->sharePdf(budgetNote()));
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error.contains(QStringLiteral("Norvel Absent Sans")), qPrintable(error));
         QVERIFY(m_sink.shares.isEmpty());
+    }
+
+    // Colour emoji carry no outlines: they are drawn as pictures rather than vanish from the page.
+    void emojiLeaveInk()
+    {
+        if (!toolAvailable(QStringLiteral("pdftoppm")))
+            QSKIP("pdftoppm is not installed (scripts/setup.sh installs poppler-utils)");
+        Clock::setOverride([] { return DateTime::local(2026, 2, 3, 4, 5).toEpochUs(); });
+        auto s = service();
+        const MeetingNote bare({.transcript = QString(), .title = QString(), .category = QString()});
+        const qsizetype blank = ink(exportPdf(*s, bare));
+        const qsizetype titled = ink(exportPdf(*s, bare.copyWith({.title = QStringLiteral("\U0001F389\U0001F680")})));
+        const qsizetype tagged = ink(exportPdf(*s, bare.copyWith({.tags = QStringList{QStringLiteral("\U0001F389")}})));
+        const qsizetype emptyTag = ink(exportPdf(*s, bare.copyWith({.tags = QStringList{QString()}})));
+        QVERIFY2(titled > blank + 100, qPrintable(QStringLiteral("%1 vs %2").arg(titled).arg(blank)));
+        QVERIFY2(tagged > emptyTag + 30, qPrintable(QStringLiteral("%1 vs %2").arg(tagged).arg(emptyTag)));
+    }
+
+    // A section heading never ends a page: "Transcript" goes to the page of the transcript's first line.
+    void transcriptHeadingStaysWithItsFirstLine()
+    {
+        auto s = service();
+        QString summary;
+        for (int i = 0; i < 20; ++i)
+            summary += QStringLiteral("Summary line %1\n").arg(i);
+        const QString first = QStringLiteral("Zebra opens the meeting");
+        bool moved = false;
+        // Each step lengthens the participants by less than the heading and one line need, so some step
+        // leaves room for the heading alone at the foot of page 1.
+        for (int names = 1; names < 2000 && !moved; names += 10) {
+            const MeetingNote note = MeetingNote({.transcript = first + QStringLiteral("\nMore talk"),
+                                                  .summary = summary,
+                                                  .participants = QStringList(names, QStringLiteral("Ana"))});
+            const QString path = exportPdf(*s, note);
+            const QString page1 = normalized(pdfText(path, 1));
+            if (page1.contains(QStringLiteral("Transcript"))) {
+                QVERIFY2(page1.contains(first), qPrintable(QStringLiteral("%1 names").arg(names)));
+                continue;
+            }
+            moved = true;
+            const QString page2 = normalized(pdfText(path, 2));
+            QVERIFY(page2.contains(QStringLiteral("Transcript ") + first));
+        }
+        QVERIFY(moved);
     }
 };
 

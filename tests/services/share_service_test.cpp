@@ -120,10 +120,15 @@ private slots:
                               << "q3_budget_review_plan_\\d{13}\\.docx";
         QTest::newRow("no title") << std::optional<QString>() << "txt"
                                   << "meeting_note\\.txt";
+        // A title with nothing to keep is named after the note's time, not hidden as ".txt".
         QTest::newRow("japanese only") << std::optional<QString>(QStringLiteral("会議の議事録")) << "txt"
-                                       << "\\.txt";
+                                       << "note_2025-03-14_0930\\.txt";
+        QTest::newRow("japanese md") << std::optional<QString>(QStringLiteral("会議の議事録")) << "md"
+                                     << "note_2025-03-14_0930\\.md";
         QTest::newRow("japanese docx") << std::optional<QString>(QStringLiteral("会議")) << "docx"
-                                       << "_\\d{13}\\.docx";
+                                       << "note_2025-03-14_0930_\\d{13}\\.docx";
+        QTest::newRow("separators only") << std::optional<QString>(QStringLiteral("会議 — メモ")) << "txt"
+                                         << "note_2025-03-14_0930\\.txt";
         QTest::newRow("tabs and dashes") << std::optional<QString>(QStringLiteral("A\t\t b-c_D")) << "md"
                                          << "a_b-c_d\\.md";
         QTest::newRow("300 characters") << std::optional<QString>(QString(300, QLatin1Char('x'))) << "docx"
@@ -151,6 +156,19 @@ private slots:
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(name).hasMatch(),
                  qPrintable(name));
         QVERIFY(name.toUtf8().size() <= 255);
+    }
+
+    // Without a recording time the creation time names the file; without either it is plain "note".
+    void foreignTitleWithoutRecordingTime()
+    {
+        const MeetingNote created = MeetingNote({.transcript = QString(),
+                                                 .title = QStringLiteral("مراجعة الميزانية"),
+                                                 .createdDate = DateTime::local(2026, 1, 2, 3, 4)});
+        runTask(m_service->shareAsMarkdown(created));
+        runTask(m_service->shareAsMarkdown(created.copyWith({.createdDate = none<DateTime>})));
+        QCOMPARE(m_sink.shares.size(), 2);
+        QCOMPARE(m_sink.shares[0].paths, QStringList(exportDir() + QStringLiteral("/note_2026-01-02_0304.md")));
+        QCOMPARE(m_sink.shares[1].paths, QStringList(exportDir() + QStringLiteral("/note.md")));
     }
 
     void batchOfTwoIsOneDatedFile()

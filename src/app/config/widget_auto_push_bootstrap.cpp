@@ -1,31 +1,55 @@
 #include "config/widget_auto_push_bootstrap.h"
 
+#include "config/admin_notice_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/unawaited.h"
 #include "services/home_widget_service.h"
 
+#include <QPointer>
+
 namespace norvel {
 
-WidgetAutoPushBootstrap::WidgetAutoPushBootstrap(ProviderContainer &container)
+WidgetAutoPushBootstrap::WidgetAutoPushBootstrap(ProviderContainer &container) : m_container(container)
 {
-    // Admin notices are not fetched on this build: the banner list is empty, so the push clears the fields.
-    // A new UI language pushes again (the texts of a notice follow the language).
+    // The first banner notice, in the UI language: pushed now, then whenever the list or the language
+    // changes. An empty list clears the fields.
+    connect(&container.read(adminNoticeBannerListProvider), &NotifierBase::changed, this,
+            &WidgetAutoPushBootstrap::push);
     connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &WidgetAutoPushBootstrap::push);
     push();
 }
 
 void WidgetAutoPushBootstrap::push()
 {
-    unawaited(pushDetached());
+    Fields next{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("info")};
+    const QList<AdminNotice> &notices = m_container.read(adminNoticeBannerListProvider).state();
+    if (!notices.isEmpty()) {
+        const AdminNotice &first = notices.first();
+        const QString lang = m_container.read(appLocaleProvider).state();
+        next = {first.id, first.titleFor(lang), first.bodyFor(lang), adminNoticeSeverityName(first.severity)};
+    }
+    m_next = std::move(next);
+    if (!m_pushing)
+        unawaited(drain());
 }
 
-QCoro::Task<void> WidgetAutoPushBootstrap::pushDetached()
+QCoro::Task<void> WidgetAutoPushBootstrap::drain()
 {
-    // Nobody waits for the push or handles its failure (there is no widget store on this host).
-    try {
-        co_await HomeWidgetService::instance().updateNoticeData(std::nullopt, std::nullopt, std::nullopt,
-                                                                QStringLiteral("info"));
-    } catch (...) { }
+    // One push at a time, the latest fields last: two pushes writing key by key side by side could leave
+    // the title of one notice beside the body of another.
+    QPointer<WidgetAutoPushBootstrap> self(this);
+    m_pushing = true;
+    while (self && m_next) {
+        Fields f = *std::exchange(m_next, std::nullopt);
+        // Nobody handles a failed push (there is no widget store on this host).
+        try {
+            auto task = HomeWidgetService::instance().updateNoticeData(std::move(f.id), std::move(f.title),
+                                                                       std::move(f.body), std::move(f.severity));
+            co_await std::move(task);
+        } catch (...) { }
+    }
+    if (self)
+        m_pushing = false;
 }
 
 } // namespace norvel

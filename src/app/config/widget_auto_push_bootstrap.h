@@ -4,8 +4,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace norvel {
 
@@ -16,8 +18,20 @@ public:
     explicit WidgetAutoPushBootstrap(ProviderContainer &container);
 
 private:
+    struct Fields
+    {
+        std::optional<QString> id;
+        std::optional<QString> title;
+        std::optional<QString> body;
+        QString severity;
+    };
+
     void push();
-    [[nodiscard]] static QCoro::Task<void> pushDetached();
+    [[nodiscard]] QCoro::Task<void> drain();
+
+    ProviderContainer &m_container;
+    std::optional<Fields> m_next;
+    bool m_pushing = false;
 };
 
 inline const Provider<WidgetAutoPushBootstrap> widgetAutoPushBootstrapProvider{

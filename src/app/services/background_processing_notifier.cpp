@@ -107,10 +107,8 @@ bool BackgroundProcessingNotifier::enqueue(std::shared_ptr<const BackgroundJob> 
     m_pending.push_back(job);
     logLine(kTag
             + QStringLiteral("Queued %1 for %2 (active=%3/%4, queue=%5)")
-                  .arg(job->typeName(), noteId)
-                  .arg(m_activeNoteIds.size())
-                  .arg(maxActiveNotes)
-                  .arg(m_pending.size()));
+                  .arg(job->typeName(), noteId, QString::number(m_activeNoteIds.size()),
+                       QString::number(maxActiveNotes), QString::number(m_pending.size())));
 
     if (!m_activeNoteIds.contains(noteId)) {
         write(noteId,
@@ -207,7 +205,9 @@ QCoro::Task<void> BackgroundProcessingNotifier::runJob(std::shared_ptr<const Bac
 {
     const int watchdog = job->watchdogSeconds();
     const QString noteId = job->noteId;
-    logLine(kTag + QStringLiteral("Starting %1 for %2 (watchdog=%3s)").arg(job->typeName(), noteId).arg(watchdog));
+    logLine(
+        kTag
+        + QStringLiteral("Starting %1 for %2 (watchdog=%3s)").arg(job->typeName(), noteId, QString::number(watchdog)));
     QElapsedTimer stopwatch;
     stopwatch.start();
 

@@ -14,10 +14,10 @@ const QString kBrand = QStringLiteral("Norvelo");
 QString para(const QString &text, bool bold = false, int fontSize = 22, const QString &color = QStringLiteral("000000"))
 {
     const QString sz = QString::number(fontSize);
-    return QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"") + sz
-        + QStringLiteral("\"/><w:szCs w:val=\"") + sz + QStringLiteral("\"/><w:color w:val=\"") + color
-        + QStringLiteral("\"/>") + (bold ? QStringLiteral("<w:b/>") : QString())
-        + QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + DocxExport::xmlEscape(text)
+    return QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr>")
+        + (bold ? QStringLiteral("<w:b/>") : QString()) + QStringLiteral("<w:color w:val=\"") + color
+        + QStringLiteral("\"/><w:sz w:val=\"") + sz + QStringLiteral("\"/><w:szCs w:val=\"") + sz
+        + QStringLiteral("\"/></w:rPr><w:t xml:space=\"preserve\">") + DocxExport::xmlEscape(text)
         + QStringLiteral("</w:t></w:r></w:p>");
 }
 
@@ -52,7 +52,7 @@ QString paraWithLabel(const MeetingPoint &point)
 {
     const Label l = labelFor(point.type);
     return QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"80\"/></w:pPr>"
-                          "<w:r><w:rPr><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/><w:b/><w:color w:val=\"FFFFFF\"/>"
+                          "<w:r><w:rPr><w:b/><w:color w:val=\"FFFFFF\"/><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/>"
                           "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"")
         + QLatin1String(l.fill) + QStringLiteral("\"/></w:rPr><w:t xml:space=\"preserve\"> ")
         + DocxExport::xmlEscape(QLatin1String(l.text))
@@ -69,9 +69,9 @@ void heading(QString &body, const QString &text)
 QString footerRun(int size, const char *color, const QString &inner)
 {
     const QString sz = QString::number(size);
-    return QStringLiteral("    <w:r><w:rPr><w:sz w:val=\"") + sz + QStringLiteral("\"/><w:szCs w:val=\"") + sz
-        + QStringLiteral("\"/><w:color w:val=\"") + QLatin1String(color) + QStringLiteral("\"/></w:rPr>") + inner
-        + QStringLiteral("</w:r>\n");
+    return QStringLiteral("    <w:r><w:rPr><w:color w:val=\"") + QLatin1String(color)
+        + QStringLiteral("\"/><w:sz w:val=\"") + sz + QStringLiteral("\"/><w:szCs w:val=\"") + sz
+        + QStringLiteral("\"/></w:rPr>") + inner + QStringLiteral("</w:r>\n");
 }
 
 QString preserved(const QString &text)
@@ -157,13 +157,13 @@ QString header(const QString &date)
                "      <w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"DC2626\"/></w:pBdr>\n"
                "      <w:tabs><w:tab w:val=\"right\" w:pos=\"9026\"/></w:tabs>\n"
                "    </w:pPr>\n"
-               "    <w:r><w:rPr><w:b/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:color w:val=\"DC2626\"/></w:rPr><w:t>")
+               "    <w:r><w:rPr><w:b/><w:color w:val=\"DC2626\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:t>")
         + DocxExport::xmlEscape(kBrand.left(2))
         + QStringLiteral("</w:t></w:r>\n"
                          "    <w:r><w:rPr><w:b/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:t>")
         + DocxExport::xmlEscape(kBrand.mid(2))
         + QStringLiteral("</w:t></w:r>\n"
-                         "    <w:r><w:rPr><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/><w:color w:val=\"9CA3AF\"/></w:rPr>"
+                         "    <w:r><w:rPr><w:color w:val=\"9CA3AF\"/><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/></w:rPr>"
                          "<w:tab/><w:t xml:space=\"preserve\">")
         + DocxExport::xmlEscape(date)
         + QStringLiteral("</w:t></w:r>\n"
@@ -304,16 +304,25 @@ QString DocxExport::buildBody(const MeetingNote &note)
     return body;
 }
 
+QList<DocxExport::Part> DocxExport::buildParts(const QString &body, const DateTime &exportTime)
+{
+    const DateTime t = exportTime.toLocal();
+    return {
+        {QStringLiteral("[Content_Types].xml"), contentTypes().toUtf8()},
+        {QStringLiteral("_rels/.rels"), packageRels().toUtf8()},
+        {QStringLiteral("word/document.xml"), document(body).toUtf8()},
+        {QStringLiteral("word/_rels/document.xml.rels"), documentRels().toUtf8()},
+        {QStringLiteral("word/header1.xml"), header(NoteTextExport::localDateText(t)).toUtf8()},
+        {QStringLiteral("word/footer1.xml"), footer().toUtf8()},
+    };
+}
+
 QByteArray DocxExport::buildPackage(const QString &body, const DateTime &exportTime)
 {
     const DateTime t = exportTime.toLocal();
     ZipWriter zip(t.year(), t.month(), t.day(), t.hour(), t.minute(), t.second());
-    zip.add(QStringLiteral("[Content_Types].xml"), contentTypes().toUtf8());
-    zip.add(QStringLiteral("_rels/.rels"), packageRels().toUtf8());
-    zip.add(QStringLiteral("word/document.xml"), document(body).toUtf8());
-    zip.add(QStringLiteral("word/_rels/document.xml.rels"), documentRels().toUtf8());
-    zip.add(QStringLiteral("word/header1.xml"), header(NoteTextExport::localDateText(t)).toUtf8());
-    zip.add(QStringLiteral("word/footer1.xml"), footer().toUtf8());
+    for (const Part &part : buildParts(body, t))
+        zip.add(part.name, part.xml);
     return zip.finish();
 }
 

@@ -4,6 +4,7 @@
 #include "data/models/meeting_note.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace norvel {
@@ -15,7 +16,15 @@ public:
     // The whole package; exportTime (local) goes into the header and the ZIP entries.
     static QByteArray generate(const MeetingNote &note, const DateTime &exportTime);
 
+    struct Part
+    {
+        QString name;
+        QByteArray xml;
+    };
+
     static QString buildBody(const MeetingNote &note);
+    // The six parts in package order, as buildPackage stores them.
+    static QList<Part> buildParts(const QString &body, const DateTime &exportTime);
     static QByteArray buildPackage(const QString &body, const DateTime &exportTime);
 
     // Escapes the five XML specials and drops characters XML 1.0 does not allow (a lone surrogate

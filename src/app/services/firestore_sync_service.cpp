@@ -61,6 +61,21 @@ QVariantMap variantMap(const NoteVariant &v)
 }
 
 // Document values as the note record's JSON reader takes them (cloud timestamps become ISO text).
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QJsonValue toJson(const QVariant &v)
 {
     if (v.metaType() == QMetaType::fromType<DocTimestamp>())
@@ -146,6 +161,16 @@ MeetingNote FirestoreSyncService::noteFromDocument(const QString &id, QVariantMa
 {
     for (const QString &key : kDeviceOnlyKeys)
         fields.remove(key);
+    // No recording lasts a negative, infinite or NaN time, nor longer than a 64-bit count of seconds:
+    // such a length reads as none, so no view rounds it into an integer it cannot hold.
+    if (const QVariant d = fields.value(QStringLiteral("duration_seconds")); isNumber(d)) {
+        const double s = d.toDouble();
+        if (!(s >= 0 && s < 9.2e18)) {
+            logLine(QStringLiteral("[Sync] note ") + id + QStringLiteral(": duration ") + QString::number(s)
+                    + QStringLiteral(" ignored"));
+            fields.remove(QStringLiteral("duration_seconds"));
+        }
+    }
     fields.insert(QStringLiteral("id"), id);
     QJsonObject json;
     for (auto it = fields.begin(); it != fields.end(); ++it)

@@ -2,6 +2,7 @@
 
 #include "core/utils/formatters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace norvel {
@@ -116,7 +117,17 @@ QString NoteTextExport::sanitizeFileName(const QString &text)
 
 QString NoteTextExport::fileBaseName(const MeetingNote &note)
 {
-    return sanitizeFileName(note.title().value_or(QStringLiteral("meeting_note"))).left(maxBaseNameLength);
+    const QString name
+        = sanitizeFileName(note.title().value_or(QStringLiteral("meeting_note"))).left(maxBaseNameLength);
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        return name;
+    // A title in another script leaves nothing (".txt" would be hidden, and every such note would write
+    // the same file) or only separators: name the file after the note's time instead.
+    const std::optional<DateTime> &when = note.recordedAt() ? note.recordedAt() : note.createdDate();
+    if (!when)
+        return QStringLiteral("note");
+    const DateTime t = when->toLocal();
+    return QString::asprintf("note_%04d-%02d-%02d_%02d%02d", t.year(), t.month(), t.day(), t.hour(), t.minute());
 }
 
 QString NoteTextExport::buildFullNoteText(const MeetingNote &note)

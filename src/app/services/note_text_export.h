@@ -26,7 +26,8 @@ public:
     // Keeps ASCII letters, digits, "_", "-" and white space; runs of white space become "_"; lower case.
     static QString sanitizeFileName(const QString &text);
     // The sanitised title (or "meeting_note"), cut to maxBaseNameLength so every suffix still fits the
-    // file system's 255-byte name limit.
+    // file system's 255-byte name limit; "note_YYYY-MM-DD_HHMM" (local recording or creation time, else
+    // "note") when the title keeps no letter or digit.
     static QString fileBaseName(const MeetingNote &note);
     static constexpr int maxBaseNameLength = 100;
 

@@ -5,12 +5,17 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -23,12 +28,65 @@ constexpr qreal kMargin = 40;
 constexpr qreal kRuleBand = 16;
 
 // A piece of the flow that is never split across pages: a line of text, a row, a rule or a space.
+// keepWithNext: the unit goes to the next page rather than end a page without what follows it.
 struct Unit
 {
     qreal height = 0;
     std::function<void(QPainter &, qreal top)> paint = {};
     bool isSpace = false;
+    bool keepWithNext = false;
 };
+
+// Colour emoji fonts hold bitmaps instead of outlines, and a PDF viewer draws nothing for such a glyph:
+// those glyphs are drawn as pictures in their place.
+bool isBitmapFont(const QRawFont &font, const QList<quint32> &glyphs)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.familyName() + QLatin1Char('/') + font.styleName();
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    for (const quint32 g : glyphs) {
+        if (font.boundingRect(g).isEmpty())
+            continue; // a blank: says nothing
+        const bool bitmap = font.pathForGlyph(g).isEmpty();
+        known.insert(key, bitmap);
+        return bitmap;
+    }
+    return false;
+}
+
+void drawGlyphPicture(QPainter &p, const QRawFont &font, quint32 glyph, QPointF origin)
+{
+    // Rendered larger than set, so the picture stays sharp when the page is zoomed.
+    constexpr qreal oversample = 8;
+    QRawFont large = font;
+    large.setPixelSize(font.pixelSize() * oversample);
+    const QImage picture = large.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+    if (!picture.isNull())
+        p.drawImage(font.boundingRect(glyph).translated(origin), picture);
+}
+
+// Draws the line with its top-left at `at` (layout coordinates shifted by it).
+void drawLine(QPainter &p, const QTextLine &line, QPointF at)
+{
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    const bool anyBitmap = std::any_of(runs.begin(), runs.end(),
+                                       [](const QGlyphRun &r) { return isBitmapFont(r.rawFont(), r.glyphIndexes()); });
+    if (!anyBitmap) {
+        line.draw(&p, at);
+        return;
+    }
+    for (const QGlyphRun &run : runs) {
+        if (!isBitmapFont(run.rawFont(), run.glyphIndexes())) {
+            p.drawGlyphRun(at, run);
+            continue;
+        }
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            drawGlyphPicture(p, run.rawFont(), glyphs[i], at + positions[i]);
+    }
+}
 
 class Builder
 {
@@ -53,12 +111,14 @@ public:
 
     void space(qreal h) { m_units.push_back({h, {}, true}); }
 
-    void rule(QColor color, qreal thickness = 1)
+    void rule(QColor color, qreal thickness = 1, bool keepWithNext = false)
     {
         const qreal l = m_left, w = m_width;
-        m_units.push_back({kRuleBand, [=](QPainter &p, qreal top) {
+        m_units.push_back({kRuleBand,
+                           [=](QPainter &p, qreal top) {
                                p.fillRect(QRectF(l, top + (kRuleBand - thickness) / 2, w, thickness), color);
-                           }});
+                           },
+                           false, keepWithNext});
     }
 
     std::shared_ptr<QTextLayout> layout(const QString &text, const QFont &f, qreal width) const
@@ -79,23 +139,29 @@ public:
     }
 
     // One unit per line; lineSpacing goes between the lines of the paragraph.
-    void paragraph(const QString &text, qreal size, QColor color, qreal lineSpacing = 0, qreal after = 0)
+    void paragraph(const QString &text, qreal size, QColor color, qreal lineSpacing = 0, qreal after = 0,
+                   bool keepWithNext = false)
     {
         const auto lay = layout(text, font(size), m_width);
         const qreal x = m_left;
         for (int i = 0; i < lay->lineCount(); ++i) {
             const QTextLine line = lay->lineAt(i);
             const bool last = i == lay->lineCount() - 1;
-            m_units.push_back({line.height() + (last ? 0 : lineSpacing), [=](QPainter &p, qreal top) {
+            m_units.push_back({line.height() + (last ? 0 : lineSpacing),
+                               [=](QPainter &p, qreal top) {
                                    p.setPen(color);
-                                   lay->lineAt(i).draw(&p, QPointF(x - line.position().x(), top - line.y()));
-                               }});
+                                   drawLine(p, lay->lineAt(i), QPointF(x - line.position().x(), top - line.y()));
+                               },
+                               false, keepWithNext});
         }
         if (lay->lineCount() == 0)
-            m_units.push_back({lineHeight(font(size)), {}});
+            m_units.push_back({lineHeight(font(size)), {}, false, keepWithNext});
         if (after > 0)
             space(after);
     }
+
+    // A section heading stays on the page of what follows it.
+    void heading(const QString &text) { paragraph(text, 17, Qt::black, 0, 0, true); }
 
     struct Chip
     {
@@ -115,10 +181,14 @@ public:
         QPainterPath path;
         path.addRoundedRect(QRectF(topLeft, s), c.radius, c.radius);
         p.fillPath(path, c.fill);
-        p.setFont(c.font);
         p.setPen(c.textColor);
         const QFontMetricsF fm(c.font, m_device);
-        p.drawText(QPointF(topLeft.x() + c.padX, topLeft.y() + c.padY + fm.ascent()), c.text);
+        const auto lay = layout(c.text, c.font, 1e6); // one line: the chip is as wide as its text
+        if (lay->lineCount() == 0)
+            return;
+        const QTextLine line = lay->lineAt(0);
+        const qreal baseline = topLeft.y() + c.padY + fm.ascent();
+        drawLine(p, line, QPointF(topLeft.x() + c.padX - line.position().x(), baseline - line.y() - line.ascent()));
     }
 
     // Texts and chips in one line, vertically centred; a text piece has a transparent chip of no padding.
@@ -180,7 +250,7 @@ public:
                                    if (hasLine) {
                                        const QTextLine line = lay->lineAt(i);
                                        p.setPen(Qt::black);
-                                       line.draw(&p, QPointF(textX - line.position().x(), top - line.y()));
+                                       drawLine(p, line, QPointF(textX - line.position().x(), top - line.y()));
                                    }
                                }});
         }
@@ -311,7 +381,7 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
     b.space(12);
 
     if (note.summary()) {
-        b.paragraph(QStringLiteral("Summary"), 17, black);
+        b.heading(QStringLiteral("Summary"));
         b.space(6);
         for (const QString &l : note.summary()->split(QLatin1Char('\n'))) {
             const QString t = l.trimmed();
@@ -321,7 +391,7 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
         b.space(16);
     }
     if (!note.points().isEmpty()) {
-        b.paragraph(QStringLiteral("Key Points"), 17, black);
+        b.heading(QStringLiteral("Key Points"));
         b.space(6);
         for (const MeetingPoint &p : note.points()) {
             const PointStyle s = pointStyle(p.type);
@@ -331,15 +401,15 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
         b.space(16);
     }
     if (!note.participants().isEmpty()) {
-        b.paragraph(QStringLiteral("Participants"), 17, black);
+        b.heading(QStringLiteral("Participants"));
         b.space(4);
         b.paragraph(note.participants().join(QStringLiteral(", ")), 11, black);
         b.space(16);
     }
     if (!note.transcript().isEmpty()) {
-        b.rule(rgb(0xE0E0E0));
+        b.rule(rgb(0xE0E0E0), 1, true);
         b.space(8);
-        b.paragraph(QStringLiteral("Transcript"), 17, black);
+        b.heading(QStringLiteral("Transcript"));
         b.space(6);
         for (const QString &p : transcriptParagraphsBounded(note.transcript()))
             b.paragraph(p, 11, rgb(0x424242), 4, 4);
@@ -372,7 +442,13 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
     qreal pageTop = top;
     for (size_t i = 0; i < units.size(); ++i) {
         const Unit &u = units[i];
-        if (top + u.height > bottom && top > pageTop) {
+        // A unit kept with the next needs room for the chain up to the first unit that is not.
+        qreal need = u.height;
+        for (size_t j = i; j + 1 < units.size() && (units[j].keepWithNext || units[j].isSpace); ++j)
+            need += units[j + 1].height;
+        if (!u.keepWithNext)
+            need = u.height;
+        if (top + need > bottom && top > pageTop) {
             if (u.isSpace)
                 continue;
             ++page;

@@ -2,49 +2,47 @@
 
 #include "core/utils/log.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 
+#include <optional>
 #include <stdexcept>
 
 namespace norvel {
 
+namespace {
+
+// The family as the font database lists it, for the first of the asset's names it knows. A family
+// offered by several foundries is listed as "Family [Foundry]".
+std::optional<QString> installed(const PdfFontAsset &asset)
+{
+    const QStringList known = QFontDatabase::families();
+    for (const QString &name : asset.families)
+        for (const QString &family : known)
+            if (family.section(QStringLiteral(" ["), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
+                return family;
+    return std::nullopt;
+}
+
+QString describe(const PdfFontAsset &asset)
+{
+    return asset.families.join(QStringLiteral(" or "));
+}
+
+} // namespace
+
 QList<PdfFontAsset> PdfFontCache::defaultAssets()
 {
-    const QString noto = QStringLiteral("/usr/share/fonts/truetype/noto/");
-    const QString cjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
     return {
-        {noto + QStringLiteral("NotoSans-Regular.ttf"), QStringLiteral("Noto Sans")},
-        {cjk, QStringLiteral("Noto Sans CJK JP")},
-        {cjk, QStringLiteral("Noto Sans CJK SC")},
-        {cjk, QStringLiteral("Noto Sans CJK KR")},
-        {noto + QStringLiteral("NotoSansArabic-Regular.ttf"), QStringLiteral("Noto Sans Arabic")},
+        {{QStringLiteral("Noto Sans")}},
+        {{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")}},
+        {{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")}},
+        {{QStringLiteral("Noto Sans CJK KR"), QStringLiteral("Noto Sans KR")}},
+        {{QStringLiteral("Noto Sans Arabic")}},
     };
 }
 
 PdfFontCache::PdfFontCache(QList<PdfFontAsset> assets) : m_assets(std::move(assets))
 { }
-
-QStringList PdfFontCache::registerFile(const QString &path)
-{
-    auto it = m_filesLoaded.constFind(path);
-    if (it != m_filesLoaded.constEnd())
-        return *it;
-    if (!QFileInfo(path).isFile())
-        throw std::runtime_error(("Unable to load asset: " + path).toStdString());
-    const int id = QFontDatabase::addApplicationFont(path);
-    if (id < 0)
-        throw std::runtime_error(("Not a usable font file: " + path).toStdString());
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    m_filesLoaded.insert(path, families);
-    return families;
-}
-
-void PdfFontCache::load(const PdfFontAsset &asset)
-{
-    if (!registerFile(asset.path).contains(asset.family))
-        throw std::runtime_error(("Font file " + asset.path + " has no face " + asset.family).toStdString());
-}
 
 QString PdfFontCache::loadFont()
 {
@@ -52,8 +50,12 @@ QString PdfFontCache::loadFont()
         return m_base;
     if (m_assets.isEmpty())
         throw std::runtime_error("No base font configured");
-    load(m_assets.first());
-    m_base = m_assets.first().family;
+    const std::optional<QString> family = installed(m_assets.first());
+    if (!family)
+        throw std::runtime_error(
+            ("The font " + describe(m_assets.first()) + " is not installed (not in the font configuration)")
+                .toStdString());
+    m_base = *family;
     return m_base;
 }
 
@@ -63,19 +65,14 @@ QStringList PdfFontCache::loadFallbacks()
         return m_fallbacks;
     QStringList loaded;
     for (qsizetype i = 1; i < m_assets.size(); ++i) {
-        const PdfFontAsset &a = m_assets[i];
-        try {
-            const QFileInfo info(a.path);
-            if (!info.isFile())
-                throw std::runtime_error(("Unable to load asset: " + a.path).toStdString());
-            logLine(QStringLiteral("[PDF] Loading fallback font: ") + a.path + QStringLiteral(" (")
-                    + QString::number(info.size()) + QStringLiteral(" bytes)"));
-            load(a);
-            loaded << a.family;
-            logLine(QStringLiteral("[PDF] Loaded fallback font: ") + a.path + QStringLiteral(" OK"));
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("[PDF] Failed to load fallback font ") + a.path + QStringLiteral(": ")
-                    + QString::fromUtf8(e.what()));
+        const QString name = describe(m_assets[i]);
+        logLine(QStringLiteral("[PDF] Loading fallback font: ") + name);
+        if (const std::optional<QString> family = installed(m_assets[i])) {
+            loaded << *family;
+            logLine(QStringLiteral("[PDF] Loaded fallback font: ") + *family + QStringLiteral(" OK"));
+        } else {
+            logLine(QStringLiteral("[PDF] Failed to load fallback font ") + name
+                    + QStringLiteral(": not in the font configuration"));
         }
     }
     logLine(QStringLiteral("[PDF] Total fallback fonts loaded: ") + QString::number(loaded.size()));

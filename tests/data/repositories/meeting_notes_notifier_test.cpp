@@ -313,12 +313,16 @@ private Q_SLOTS:
         MeetingNotesNotifier &n
             = start({MeetingNote({.id = "a", .transcript = "t", .tags = {"Work", "x", "Work"}}),
                      MeetingNote({.id = "b", .transcript = "t", .tags = {"work"}}),
-                     MeetingNote({.id = "c", .transcript = "t", .tags = {"Work"}, .deletedAt = minutesAgo(1)})});
+                     MeetingNote({.id = "c", .transcript = "t", .tags = {"Work"}, .deletedAt = minutesAgo(1)}),
+                     MeetingNote({.id = "d", .transcript = "t", .tags = {"q1%1-goals"}})});
         runTask(n.removeTagFromAllNotes("Work"));
         QCOMPARE(repo().getById("a")->tags(), QStringList{"x"});
         QCOMPARE(repo().getById("b")->tags(), QStringList{"work"});
         QCOMPARE(repo().getById("c")->tags(), QStringList{"Work"});
         QVERIFY(log.contains("[MeetingNotes] removeTagFromAllNotes: removed \"Work\" from 1 note(s)"));
+        // A placeholder inside the tag is text, not a place for the count.
+        runTask(n.removeTagFromAllNotes("q1%1-goals"));
+        QVERIFY(log.contains("[MeetingNotes] removeTagFromAllNotes: removed \"q1%1-goals\" from 1 note(s)"));
 
         QSignalSpy published(&n, &NotifierBase::changed);
         runTask(n.removeTagFromAllNotes("none"));

@@ -45,6 +45,15 @@ private Q_SLOTS:
         // A no-break space belongs to ECMAScript's \s: the amount stays one phrase.
         QTest::newRow("no-break space") << QStringLiteral("$4.2\u00A0million")
                                         << QStringList{QStringLiteral("$4.2\u00A0million|green")};
+        // Exactly ECMAScript's white space: the vertical tab and the line separator count, the next-line
+        // control U+0085 does not.
+        QTest::newRow("vertical tab") << QStringLiteral("$4.2\u000Bmillion")
+                                      << QStringList{QStringLiteral("$4.2\u000Bmillion|green")};
+        QTest::newRow("line separator") << QStringLiteral("March\u2028 3rd")
+                                        << QStringList{QStringLiteral("March\u2028 3rd|blue")};
+        QTest::newRow("next line is no space")
+            << QStringLiteral("$4.2\u0085million on March\u00853rd")
+            << QStringList{QStringLiteral("$4.2|green"), QStringLiteral("on March|blue")};
         // Word boundaries after the scale words and before the lead words.
         QTest::newRow("pay by friday") << "Pay $5 by Friday" << QStringList{"$5|green", "by Friday|blue"};
         QTest::newRow("books") << "$20 books" << QStringList{"$20|green"};

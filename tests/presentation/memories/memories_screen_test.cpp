@@ -10,6 +10,7 @@
 #include "library_fixture.h"
 #include "memory_secure_store.h"
 #include "presentation/capture/capture_screen.h"
+#include "presentation/memories/all_tags_sheet.h"
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/memories_controller.h"
 #include "presentation/memories/memories_screen.h"
@@ -257,6 +258,20 @@ private Q_SLOTS:
         QVERIFY(!s.lib.container->read(filterTagProvider).state());
         QVERIFY(!s.screen->tagBar()->isVisibleTo(s.screen));
         QCOMPARE(s.screen->listState(), QStringLiteral("list"));
+    }
+
+    // A tag holding a placeholder keeps it, in the bar and in the all-tags sheet beside its count.
+    void tagWithPlaceholderKeepsItsText()
+    {
+        Screen s({at("a", minutesAgo(1), {"q1%1-goals"}), at("b", minutesAgo(2), {"q1%1-goals"})});
+        QCOMPARE(s.pillTexts(), (QStringList{"All", "#q1%1-goals"}));
+        s.screen->showAllTagsSheet();
+        AllTagsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.nav->window()->findChild<AllTagsSheet *>()));
+        const QStringList chips = sheet->chipTexts();
+        QCOMPARE(chips.size(), 1);
+        QVERIFY2(chips[0].contains(QStringLiteral("#q1%1-goals")) && chips[0].contains(QStringLiteral("(2)")),
+                 qPrintable(chips[0]));
     }
 
     // A recording ended on the Record tab shows on the Notes tab while it is processed, then with the

@@ -276,8 +276,8 @@ QCoro::Task<void> MeetingNotesNotifier::removeTagFromAllNotes(QString tag)
         ++count;
     }
     if (count > 0) {
-        logLine(
-            QStringLiteral("[MeetingNotes] removeTagFromAllNotes: removed \"%1\" from %2 note(s)").arg(tag).arg(count));
+        logLine(QStringLiteral("[MeetingNotes] removeTagFromAllNotes: removed \"%1\" from %2 note(s)")
+                    .arg(tag, QString::number(count)));
         load();
     }
     co_return;

@@ -49,7 +49,7 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         auto *h = new QHBoxLayout(chip);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(0);
-        auto *b = new QPushButton(QStringLiteral("#%1 (%2)").arg(tag).arg(count), chip);
+        auto *b = new QPushButton(QStringLiteral("#%1 (%2)").arg(tag, QString::number(count)), chip);
         b->setObjectName(QStringLiteral("tagChip"));
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(TagBar::pillStyle(filter == tag, false));

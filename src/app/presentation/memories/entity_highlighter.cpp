@@ -19,11 +19,12 @@ struct EntityPattern
 
 // The patterns are written with ECMAScript's white-space class in mind; PCRE's \s without Unicode
 // properties knows only ASCII blanks, so the class is spelled out (a no-break space inside
-// "$4.2 million" must not split the amount). \d and \b stay ASCII, as in ECMAScript.
+// "$4.2 million" must not split the amount). Every member is named by its code: PCRE's \v is any
+// vertical space, U+0085 included, which ECMAScript does not count. \d and \b stay ASCII.
 QString withEcmaSpaces(QString source)
 {
-    static const QString space = QStringLiteral(
-        "[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
+    static const QString space = QStringLiteral("[\\x{0009}-\\x{000D}\\x{0020}\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}"
+                                                "\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
     return source.replace(QStringLiteral("\\s"), space);
 }
 
