@@ -200,6 +200,22 @@ private Q_SLOTS:
         QVERIFY(!notes.stages("A").contains(QStringLiteral("Queued — Fake TranslateJob")));
     }
 
+    // A note id is text: a placeholder in it is logged as written.
+    void noteIdWithPlaceholderIsLoggedWhole()
+    {
+        LogCapture log;
+        enqueue("A", JobType::recording);
+        enqueue("B", JobType::recording);
+        enqueue("n%1", JobType::recording);
+        QVERIFY(log.contains("[BackgroundProcessing] Queued RecordingJob for n%1 (active=2/2, queue=1)"));
+        Q_EMIT script("A", JobType::recording)->release.released();
+        QTRY_VERIFY(script("n%1", JobType::recording)->started);
+        QVERIFY(log.contains("[BackgroundProcessing] Starting RecordingJob for n%1 (watchdog=10000s)"));
+        Q_EMIT script("B", JobType::recording)->release.released();
+        Q_EMIT script("n%1", JobType::recording)->release.released();
+        QTRY_VERIFY(script("n%1", JobType::recording)->finished);
+    }
+
     void duplicateIsDropped_data()
     {
         QTest::addColumn<bool>("whileRunning");

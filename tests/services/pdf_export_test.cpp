@@ -277,13 +277,14 @@ private slots:
     {
         auto s = service();
         QString summary;
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 10; ++i)
             summary += QStringLiteral("Summary line %1\n").arg(i);
         const QString first = QStringLiteral("Zebra opens the meeting");
         bool moved = false;
+        int steps = 0;
         // Each step lengthens the participants by less than the heading and one line need, so some step
         // leaves room for the heading alone at the foot of page 1.
-        for (int names = 1; names < 2000 && !moved; names += 10) {
+        for (int names = 51; names < 2000 && !moved; names += 10) {
             const MeetingNote note = MeetingNote({.transcript = first + QStringLiteral("\nMore talk"),
                                                   .summary = summary,
                                                   .participants = QStringList(names, QStringLiteral("Ana"))});
@@ -291,6 +292,7 @@ private slots:
             const QString page1 = normalized(pdfText(path, 1));
             if (page1.contains(QStringLiteral("Transcript"))) {
                 QVERIFY2(page1.contains(first), qPrintable(QStringLiteral("%1 names").arg(names)));
+                ++steps;
                 continue;
             }
             moved = true;
@@ -298,6 +300,7 @@ private slots:
             QVERIFY(page2.contains(QStringLiteral("Transcript ") + first));
         }
         QVERIFY(moved);
+        QVERIFY(steps > 5); // the heading came down to the foot of page 1 in small steps
     }
 };
 
