@@ -444,10 +444,8 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
         const Unit &u = units[i];
         // A unit kept with the next needs room for the chain up to the first unit that is not.
         qreal need = u.height;
-        for (size_t j = i; j + 1 < units.size() && (units[j].keepWithNext || units[j].isSpace); ++j)
+        for (size_t j = i; u.keepWithNext && j + 1 < units.size() && (units[j].keepWithNext || units[j].isSpace); ++j)
             need += units[j + 1].height;
-        if (!u.keepWithNext)
-            need = u.height;
         if (top + need > bottom && top > pageTop) {
             if (u.isSpace)
                 continue;
