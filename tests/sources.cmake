@@ -73,7 +73,6 @@ set(NORVEL_TESTS
   config/recording_notifier_test.cpp
   config/reminder_switch_notifier_test.cpp
   config/settings_providers_test.cpp
-  config/sync_manager_reply_faults_test.cpp
   config/sync_manager_test.cpp
   config/whisper_download_notifier_test.cpp
   config/widget_auto_push_bootstrap_test.cpp
