@@ -1,9 +1,11 @@
 #include "config/local_data_reset_targets.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
+#include "core/utils/crash_reporter.h"
 #include "coro_test.h"
 #include "fake_notification_server.h"
 #include "fake_widget_store.h"
+#include "log_capture.h"
 #include "processing_harness.h"
 #include "services/local_data_reset_service.h"
 #include "services/notification_service.h"
@@ -167,6 +169,33 @@ private Q_SLOTS:
         test::runTask(h.container.read(meetingNotesProvider).deleteNote(first, false));
         QCOMPARE(server.closed, QList<uint>{server.notified[0].id});
         QCOMPARE(server.notified.size(), 2);
+    }
+
+    // This host has no widget store and the session no notification server: a finished job says so in
+    // the log and leaves no crash report behind.
+    void missingPlatformServicesAreNoCrash()
+    {
+        test::FakeNotificationServer bus; // a session bus on which nobody serves notifications
+        test::ProcessingHarness h;
+        NotificationService::Options o;
+        o.schedulePath = h.home() + "/reminders.json";
+        o.busConnection = bus.clientConnection();
+        NotificationService service(o);
+        h.container.overrideWith(notificationServiceProvider, [&service](ProviderContainer &) {
+            return std::shared_ptr<NotificationService>(&service, [](NotificationService *) {});
+        });
+        const QString crashes = h.home() + "/crashes";
+        QVERIFY(CrashReporter::install(crashes));
+        test::LogCapture log;
+
+        const QString id = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
+        h.runner().enqueue(
+            RecordingJob(id, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
+        QTRY_VERIFY(h.idle());
+        QTRY_VERIFY(log.contains("[Task] Not available on this host: MissingPluginException"));
+        QTRY_VERIFY(log.contains("[Task] Not available on this host: org.freedesktop.DBus.Error.ServiceUnknown"));
+        QCOMPARE(QDir(crashes).entryList({"crash-*"}, QDir::Files), QStringList());
+        QCOMPARE(h.note(id)->title(), QString("Weekly sync"));
     }
 
     // The local data wipe stops every job: nothing of the old notes is written afterwards.

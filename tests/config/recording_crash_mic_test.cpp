@@ -1,14 +1,26 @@
 #include "audio_fixtures.h"
+#include "config/note_providers.h"
+#include "config/recording_language_notifier.h"
 #include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/write_faults.h"
 #include "coro_test.h"
+#include "services/recording_session_service.h"
+#include "services/wav_reader.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -113,6 +125,82 @@ private Q_SLOTS:
         // Of the 7 s, the input's start-up latency and the unfinished last fragment are lost; the rest
         // decodes (1024 samples a packet).
         QVERIFY2(f.value(2).toInt() > 2.0 * 44100 / 1024, qPrintable(packets));
+    }
+
+    // The disk stops taking the recording: the session ends within a second of the first failed write,
+    // as End Session would end it, the user is told why, and the note keeps the audio written until then.
+    void failedWriteEndsTheSessionWithTheAudioSoFar_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("whisper") << int(TranscriptionMode::whisper);
+        QTest::newRow("cloud") << int(TranscriptionMode::gemini);
+    }
+    void failedWriteEndsTheSessionWithTheAudioSoFar()
+    {
+        QFETCH(int, mode);
+        ProviderContainer c;
+        runTask(c.read(meetingNotesProvider).ready());
+        runTask(c.read(transcriptionModeProvider).set(TranscriptionMode(mode)));
+        QList<RecordingJob> jobs;
+        RecordingSessionService::Environment env;
+        env.cloudAiConsent = [] { return std::optional<bool>(true); };
+        env.isSignedIn = [] { return true; };
+        env.setMode = [](TranscriptionMode) -> QCoro::Task<void> { co_return; };
+        env.createNote = [&c](MeetingNote note) { return c.read(meetingNotesProvider).createNote(std::move(note)); };
+        env.countRecording = [](UsageSource) {};
+        env.usesProxy = [] { return true; };
+        env.enqueue = [&jobs](RecordingJob job) { jobs.append(std::move(job)); };
+        auto &recorder = c.read(recordingStateProvider);
+        RecordingSessionService session(recorder, c.read(transcriptionModeProvider),
+                                        c.read(recordingLanguageProvider), std::move(env));
+        QSignalSpy ended(&session, &RecordingSessionService::sessionEnded);
+
+        const QString tone = m_home.filePath("tone6.wav");
+        QCOMPARE(QProcess::execute("sox",
+                                   {"-n", "-r", "16000", "-c", "1", tone, "synth", "6", "sine", "440", "vol", "0.5"}),
+                 0);
+        QVERIFY(runTask(session.toggleRecording({})).acted);
+        QVERIFY(recorder.state().recording);
+        QProcess play;
+        play.start("paplay", {"--device=norvel_speaker", tone});
+        auto stopPlaying = qScopeGuard([&] {
+            WriteFaults::clear();
+            play.kill();
+            play.waitForFinished(5000);
+        });
+        QTest::qWait(2000);
+
+        WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 1000);
+        QVERIFY(!recorder.state().recording);
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        const QString told = ended.at(0).at(0).toString();
+        QVERIFY2(told.startsWith(AppTr::t("recordingWriteFailed").section('{', 0, 0)) && told.contains(reason),
+                 qPrintable(told));
+
+        QCOMPARE(jobs.size(), 1);
+        QVERIFY(jobs[0].audioPath);
+        const QString path = *jobs[0].audioPath;
+        const QList<MeetingNote> notes = c.read(meetingNotesProvider).state().value();
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes[0].localAudioPath(), std::optional<QString>(path));
+        QVERIFY(notes[0].processing());
+
+        // What was written before the failure is there, and nothing after it.
+        double seconds = 0;
+        if (TranscriptionMode(mode) == TranscriptionMode::whisper) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray head = f.read(44);
+            QCOMPARE(qint64(WavReader::u32(head.constData() + 40)), f.size() - 44);
+            seconds = (f.size() - 44) / 32000.0;
+        } else {
+            const QString packets
+                = AudioFixtures::run("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "a:0",
+                                                 "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path});
+            seconds = packets.toInt() * 1024.0 / 44100;
+        }
+        QVERIFY2(seconds > 0.5 && seconds < 2.6, qPrintable(QString::number(seconds)));
     }
 
     void noInputDeviceFailsTheStart()
