@@ -1,3 +1,4 @@
+#include "core/utils/write_faults.h"
 #include "services/wav_reader.h"
 #include "services/wav_writer.h"
 
@@ -6,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace norvel;
@@ -175,6 +177,30 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray head = f.read(44);
         QCOMPARE(head, WavWriter::makeHeader(16000, 1, 16, 32100));
+    }
+
+    // A disk that fills mid-recording: the failed write is reported with the system's reason, and the
+    // file stays readable up to the samples written before it.
+    void writerReportsAFailedWriteOrFlush()
+    {
+        QTemporaryDir dir;
+        const QString p = dir.filePath("rec.wav");
+        WavWriter w;
+        QVERIFY(w.open(p, 16000, 1, 16));
+        QVERIFY(w.write(QByteArray(3200, '\1')));
+        QVERIFY(w.updateSizes());
+        WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
+        QVERIFY(!w.write(QByteArray(3200, '\2')));
+        QCOMPARE(w.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        WriteFaults::failNext(WriteFaults::Step::Sync, EIO);
+        QVERIFY(!w.updateSizes());
+        QVERIFY(!w.close());
+        QCOMPARE(WavReader::read(p).frameCount(), qint64(1600));
+
+        WriteFaults::failNext(WriteFaults::Step::Write, EROFS);
+        QVERIFY(!w.open(dir.filePath("next.wav"), 16000, 1, 16));
+        QCOMPARE(w.errorString(), QString::fromLocal8Bit(std::strerror(EROFS)));
+        QVERIFY(!QFile::exists(dir.filePath("next.wav")));
     }
 
     void writerRefusesToReuseAnExistingFile()

@@ -1,8 +1,11 @@
 #include "services/wav_writer.h"
 
+#include "core/utils/write_faults.h"
 #include "services/wav_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace norvel {
 
@@ -48,6 +51,7 @@ bool WavWriter::open(const QString &path, int sampleRate, int channels, int bits
     m_dataBytes = 0;
     m_failed = false;
     m_openError.clear();
+    m_faultError.clear();
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
     if (exclusive)
         mode |= QIODevice::NewOnly;
@@ -56,10 +60,10 @@ bool WavWriter::open(const QString &path, int sampleRate, int channels, int bits
         return false;
     m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray h = makeHeader(sampleRate, channels, bitsPerSample, 0);
-    if (m_file.write(h) != h.size() || !m_file.flush()) {
+    if (faulted(WriteFaults::Step::Write) || m_file.write(h) != h.size() || !m_file.flush()) {
         // No half-made file stays open or behind (a disk that is full, say).
         m_failed = true;
-        m_openError = m_file.errorString();
+        m_openError = m_faultError.isEmpty() ? m_file.errorString() : m_faultError;
         m_file.close();
         if (exclusive) // only a file this call created
             QFile::remove(path);
@@ -76,6 +80,10 @@ bool WavWriter::write(const char *data, qint64 size)
     size = std::min(size, kMaxData - m_dataBytes);
     if (size <= 0)
         return true;
+    if (faulted(WriteFaults::Step::Write)) {
+        m_failed = true;
+        return false;
+    }
     const qint64 n = m_file.write(data, size);
     if (n > 0)
         m_dataBytes += n;
@@ -89,7 +97,7 @@ bool WavWriter::updateSizes()
     if (!m_file.isOpen())
         return false;
     char buf[4];
-    bool ok = m_file.flush();
+    bool ok = !faulted(WriteFaults::Step::Sync) && m_file.flush();
     const qint64 end = kHeaderBytes + m_dataBytes;
     WavReader::putU32(buf, quint32(m_dataBytes + 36));
     ok = ok && m_file.seek(4) && m_file.write(buf, 4) == 4;
@@ -100,6 +108,14 @@ bool WavWriter::updateSizes()
     if (!ok)
         m_failed = true;
     return ok;
+}
+
+bool WavWriter::faulted(WriteFaults::Step step)
+{
+    if (!WriteFaults::hit(step))
+        return false;
+    m_faultError = QString::fromLocal8Bit(std::strerror(errno));
+    return true;
 }
 
 bool WavWriter::close()
