@@ -192,9 +192,12 @@ private Q_SLOTS:
         h.runner().enqueue(
             RecordingJob(id, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
         QTRY_VERIFY(h.idle());
-        QTRY_VERIFY(log.contains("[Task] Not available on this host: MissingPluginException"));
-        QTRY_VERIFY(log.contains("[Task] Not available on this host: org.freedesktop.DBus.Error.ServiceUnknown"));
+        // Both attempts have ended, whichever way.
+        QTRY_VERIFY(log.contains("on channel home_widget"));
+        QTRY_VERIFY(log.contains("org.freedesktop.DBus.Error.ServiceUnknown"));
         QCOMPARE(QDir(crashes).entryList({"crash-*"}, QDir::Files), QStringList());
+        QVERIFY(log.contains("[Task] Not available on this host: MissingPluginException"));
+        QVERIFY(log.contains("[Task] Not available on this host: org.freedesktop.DBus.Error.ServiceUnknown"));
         QCOMPARE(h.note(id)->title(), QString("Weekly sync"));
     }
 

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -201,6 +203,34 @@ private Q_SLOTS:
         QVERIFY(!w.open(dir.filePath("next.wav"), 16000, 1, 16));
         QCOMPARE(w.errorString(), QString::fromLocal8Bit(std::strerror(EROFS)));
         QVERIFY(!QFile::exists(dir.filePath("next.wav")));
+    }
+
+    // On a real disk that fills up (a small tmpfs; needs the right to mount one): what reached the disk
+    // is what the header describes, in whole sample frames, and the header itself is intact.
+    void writerOnAFullDiskDescribesWhatItWrote()
+    {
+        QTemporaryDir dir;
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", dir.path()}) != 0)
+            QSKIP("mounting a tmpfs is not allowed here");
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {dir.path()}); });
+        const QString p = dir.filePath("rec.wav");
+        WavWriter w;
+        QVERIFY(w.open(p, 16000, 1, 16));
+        int writes = 0;
+        while (writes < 200 && w.write(QByteArray(1001, '\3')))
+            ++writes;
+        QVERIFY2(writes < 200, "the disk never filled");
+        QCOMPARE(w.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QVERIFY(!w.write(QByteArray(2, '\3'))); // nothing more after a failure
+        QVERIFY(!w.close());
+
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        QVERIFY(all.size() > 44 + 1001 * writes - 1);
+        const qint64 whole = (all.size() - 44) / 2 * 2;
+        QCOMPARE(all.left(44), WavWriter::makeHeader(16000, 1, 16, quint32(whole)));
+        QCOMPARE(WavReader::read(p).frameCount(), whole / 2);
     }
 
     void writerRefusesToReuseAnExistingFile()

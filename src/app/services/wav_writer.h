@@ -48,6 +48,7 @@ private:
 
     QFile m_file;
     qint64 m_dataBytes = 0;
+    int m_blockAlign = 2;
     bool m_failed = false;
     QString m_openError; // why the header of a new file could not be written
     QString m_faultError;
