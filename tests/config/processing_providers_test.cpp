@@ -16,6 +16,23 @@
 
 using namespace norvel;
 
+namespace {
+
+// The harness's notifications go to a service of their own on the given bus connection.
+std::unique_ptr<NotificationService> notificationsThrough(test::ProcessingHarness &h, const QString &busConnection)
+{
+    NotificationService::Options o;
+    o.schedulePath = h.home() + "/reminders.json";
+    o.busConnection = busConnection;
+    auto service = std::make_unique<NotificationService>(o);
+    h.container.overrideWith(notificationServiceProvider, [s = service.get()](ProviderContainer &) {
+        return std::shared_ptr<NotificationService>(s, [](NotificationService *) {});
+    });
+    return service;
+}
+
+} // namespace
+
 class ProcessingProvidersTest : public QObject
 {
     Q_OBJECT
@@ -143,13 +160,7 @@ private Q_SLOTS:
         test::FakeNotificationServer server;
         QVERIFY(server.start());
         test::ProcessingHarness h;
-        NotificationService::Options o;
-        o.schedulePath = h.home() + "/reminders.json";
-        o.busConnection = server.clientConnection();
-        NotificationService service(o);
-        h.container.overrideWith(notificationServiceProvider, [&service](ProviderContainer &) {
-            return std::shared_ptr<NotificationService>(&service, [](NotificationService *) {});
-        });
+        const auto service = notificationsThrough(h, server.clientConnection());
 
         const QString first = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
         h.runner().enqueue(
@@ -177,13 +188,7 @@ private Q_SLOTS:
     {
         test::FakeNotificationServer bus; // a session bus on which nobody serves notifications
         test::ProcessingHarness h;
-        NotificationService::Options o;
-        o.schedulePath = h.home() + "/reminders.json";
-        o.busConnection = bus.clientConnection();
-        NotificationService service(o);
-        h.container.overrideWith(notificationServiceProvider, [&service](ProviderContainer &) {
-            return std::shared_ptr<NotificationService>(&service, [](NotificationService *) {});
-        });
+        const auto service = notificationsThrough(h, bus.clientConnection());
         const QString crashes = h.home() + "/crashes";
         QVERIFY(CrashReporter::install(crashes));
         test::LogCapture log;
