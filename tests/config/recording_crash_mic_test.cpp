@@ -129,15 +129,34 @@ private Q_SLOTS:
 
     // The disk stops taking the recording: the session ends within a second of the first failed write,
     // as End Session would end it, the user is told why, and the note keeps the audio written until then.
+    // The write fails through the fault seam, or on a real disk that fills up (a small tmpfs mounted over
+    // the recordings folder, where the test may mount one).
     void failedWriteEndsTheSessionWithTheAudioSoFar_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("whisper") << int(TranscriptionMode::whisper);
-        QTest::newRow("cloud") << int(TranscriptionMode::gemini);
+        QTest::addColumn<int>("roomKiB"); // 0: the seam fails a write; else free space on a full tmpfs
+        QTest::newRow("whisper") << int(TranscriptionMode::whisper) << 0;
+        QTest::newRow("cloud") << int(TranscriptionMode::gemini) << 0;
+        QTest::newRow("whisper, disk full") << int(TranscriptionMode::whisper) << 48;
+        QTest::newRow("cloud, disk full") << int(TranscriptionMode::gemini) << 24;
     }
     void failedWriteEndsTheSessionWithTheAudioSoFar()
     {
         QFETCH(int, mode);
+        QFETCH(int, roomKiB);
+        const QString recordings = m_home.filePath("documents");
+        QDir().mkpath(recordings);
+        if (roomKiB > 0) {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k,mode=0700", "tmpfs", recordings}) != 0)
+                QSKIP("mounting a tmpfs is not allowed here");
+            QFile filler(recordings + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            QCOMPARE(filler.write(QByteArray((128 - roomKiB) * 1024, 'x')), qint64((128 - roomKiB) * 1024));
+        }
+        auto unmount = qScopeGuard([&] {
+            if (roomKiB > 0)
+                QProcess::execute("umount", {recordings});
+        });
         ProviderContainer c;
         runTask(c.read(meetingNotesProvider).ready());
         runTask(c.read(transcriptionModeProvider).set(TranscriptionMode(mode)));
@@ -168,10 +187,13 @@ private Q_SLOTS:
             play.kill();
             play.waitForFinished(5000);
         });
-        QTest::qWait(2000);
-
-        WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 1000);
+        if (roomKiB > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 10000);
+        } else {
+            QTest::qWait(2000);
+            WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 1000);
+        }
         QVERIFY(!recorder.state().recording);
         const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
         const QString told = ended.at(0).at(0).toString();
@@ -192,8 +214,9 @@ private Q_SLOTS:
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray head = f.read(44);
-            QCOMPARE(qint64(WavReader::u32(head.constData() + 40)), f.size() - 44);
+            QCOMPARE(qint64(WavReader::u32(head.constData() + 40)), (f.size() - 44) / 2 * 2);
             seconds = (f.size() - 44) / 32000.0;
+            QCOMPARE(WavReader::read(path).frameCount(), (f.size() - 44) / 2);
         } else {
             const QString packets
                 = AudioFixtures::run("ffprobe",
