@@ -84,6 +84,7 @@ set(NORVEL_TESTS
   core/theme/category_colors_test.cpp
   core/theme/tier_palette_test.cpp
   core/utils/animation_controller_test.cpp
+  core/utils/atomic_file_test.cpp
   core/utils/crash_reporter_test.cpp
   core/utils/formatters_test.cpp
   core/utils/json_text_test.cpp

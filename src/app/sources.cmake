@@ -198,6 +198,8 @@ set(NORVEL_CORE_SOURCES
   core/utils/url_launcher.h
   core/utils/whisper_download_status.h
   core/utils/with_timeout.h
+  core/utils/write_faults.cpp
+  core/utils/write_faults.h
   core/utils/zip_writer.cpp
   core/utils/zip_writer.h
   data/models/meeting_note.cpp

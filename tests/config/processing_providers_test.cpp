@@ -1,9 +1,11 @@
 #include "config/local_data_reset_targets.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
+#include "core/utils/crash_reporter.h"
 #include "coro_test.h"
 #include "fake_notification_server.h"
 #include "fake_widget_store.h"
+#include "log_capture.h"
 #include "processing_harness.h"
 #include "services/local_data_reset_service.h"
 #include "services/notification_service.h"
@@ -13,6 +15,23 @@
 #include <QtTest>
 
 using namespace norvel;
+
+namespace {
+
+// The harness's notifications go to a service of their own on the given bus connection.
+std::unique_ptr<NotificationService> notificationsThrough(test::ProcessingHarness &h, const QString &busConnection)
+{
+    NotificationService::Options o;
+    o.schedulePath = h.home() + "/reminders.json";
+    o.busConnection = busConnection;
+    auto service = std::make_unique<NotificationService>(o);
+    h.container.overrideWith(notificationServiceProvider, [s = service.get()](ProviderContainer &) {
+        return std::shared_ptr<NotificationService>(s, [](NotificationService *) {});
+    });
+    return service;
+}
+
+} // namespace
 
 class ProcessingProvidersTest : public QObject
 {
@@ -141,13 +160,7 @@ private Q_SLOTS:
         test::FakeNotificationServer server;
         QVERIFY(server.start());
         test::ProcessingHarness h;
-        NotificationService::Options o;
-        o.schedulePath = h.home() + "/reminders.json";
-        o.busConnection = server.clientConnection();
-        NotificationService service(o);
-        h.container.overrideWith(notificationServiceProvider, [&service](ProviderContainer &) {
-            return std::shared_ptr<NotificationService>(&service, [](NotificationService *) {});
-        });
+        const auto service = notificationsThrough(h, server.clientConnection());
 
         const QString first = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
         h.runner().enqueue(
@@ -167,6 +180,30 @@ private Q_SLOTS:
         test::runTask(h.container.read(meetingNotesProvider).deleteNote(first, false));
         QCOMPARE(server.closed, QList<uint>{server.notified[0].id});
         QCOMPARE(server.notified.size(), 2);
+    }
+
+    // This host has no widget store and the session no notification server: a finished job says so in
+    // the log and leaves no crash report behind.
+    void missingPlatformServicesAreNoCrash()
+    {
+        test::FakeNotificationServer bus; // a session bus on which nobody serves notifications
+        test::ProcessingHarness h;
+        const auto service = notificationsThrough(h, bus.clientConnection());
+        const QString crashes = h.home() + "/crashes";
+        QVERIFY(CrashReporter::install(crashes));
+        test::LogCapture log;
+
+        const QString id = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
+        h.runner().enqueue(
+            RecordingJob(id, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
+        QTRY_VERIFY(h.idle());
+        // Both attempts have ended, whichever way.
+        QTRY_VERIFY(log.contains("on channel home_widget"));
+        QTRY_VERIFY(log.contains("org.freedesktop.DBus.Error.ServiceUnknown"));
+        QCOMPARE(QDir(crashes).entryList({"crash-*"}, QDir::Files), QStringList());
+        QVERIFY(log.contains("[Task] Not available on this host: MissingPluginException"));
+        QVERIFY(log.contains("[Task] Not available on this host: org.freedesktop.DBus.Error.ServiceUnknown"));
+        QCOMPARE(h.note(id)->title(), QString("Weekly sync"));
     }
 
     // The local data wipe stops every job: nothing of the old notes is written afterwards.

@@ -1,14 +1,26 @@
 #include "audio_fixtures.h"
+#include "config/note_providers.h"
+#include "config/recording_language_notifier.h"
 #include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/write_faults.h"
 #include "coro_test.h"
+#include "services/recording_session_service.h"
+#include "services/wav_reader.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -113,6 +125,106 @@ private Q_SLOTS:
         // Of the 7 s, the input's start-up latency and the unfinished last fragment are lost; the rest
         // decodes (1024 samples a packet).
         QVERIFY2(f.value(2).toInt() > 2.0 * 44100 / 1024, qPrintable(packets));
+    }
+
+    // The disk stops taking the recording: the session ends within a second of the first failed write,
+    // as End Session would end it, the user is told why, and the note keeps the audio written until then.
+    // The write fails through the fault seam, or on a real disk that fills up (a small tmpfs mounted over
+    // the recordings folder, where the test may mount one).
+    void failedWriteEndsTheSessionWithTheAudioSoFar_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("roomKiB"); // 0: the seam fails a write; else free space on a full tmpfs
+        QTest::newRow("whisper") << int(TranscriptionMode::whisper) << 0;
+        QTest::newRow("cloud") << int(TranscriptionMode::gemini) << 0;
+        QTest::newRow("whisper, disk full") << int(TranscriptionMode::whisper) << 48;
+        QTest::newRow("cloud, disk full") << int(TranscriptionMode::gemini) << 24;
+    }
+    void failedWriteEndsTheSessionWithTheAudioSoFar()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, roomKiB);
+        const QString recordings = m_home.filePath("documents");
+        QDir().mkpath(recordings);
+        if (roomKiB > 0) {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k,mode=0700", "tmpfs", recordings}) != 0)
+                QSKIP("mounting a tmpfs is not allowed here");
+            QFile filler(recordings + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            QCOMPARE(filler.write(QByteArray((128 - roomKiB) * 1024, 'x')), qint64((128 - roomKiB) * 1024));
+        }
+        auto unmount = qScopeGuard([&] {
+            if (roomKiB > 0)
+                QProcess::execute("umount", {recordings});
+        });
+        ProviderContainer c;
+        runTask(c.read(meetingNotesProvider).ready());
+        runTask(c.read(transcriptionModeProvider).set(TranscriptionMode(mode)));
+        QList<RecordingJob> jobs;
+        RecordingSessionService::Environment env;
+        env.cloudAiConsent = [] { return std::optional<bool>(true); };
+        env.isSignedIn = [] { return true; };
+        env.setMode = [](TranscriptionMode) -> QCoro::Task<void> { co_return; };
+        env.createNote = [&c](MeetingNote note) { return c.read(meetingNotesProvider).createNote(std::move(note)); };
+        env.countRecording = [](UsageSource) {};
+        env.usesProxy = [] { return true; };
+        env.enqueue = [&jobs](RecordingJob job) { jobs.append(std::move(job)); };
+        auto &recorder = c.read(recordingStateProvider);
+        RecordingSessionService session(recorder, c.read(transcriptionModeProvider), c.read(recordingLanguageProvider),
+                                        std::move(env));
+        QSignalSpy ended(&session, &RecordingSessionService::sessionEnded);
+
+        const QString tone = m_home.filePath("tone6.wav");
+        QCOMPARE(
+            QProcess::execute("sox", {"-n", "-r", "16000", "-c", "1", tone, "synth", "6", "sine", "440", "vol", "0.5"}),
+            0);
+        QVERIFY(runTask(session.toggleRecording({})).acted);
+        QVERIFY(recorder.state().recording);
+        QProcess play;
+        play.start("paplay", {"--device=norvel_speaker", tone});
+        auto stopPlaying = qScopeGuard([&] {
+            WriteFaults::clear();
+            play.kill();
+            play.waitForFinished(5000);
+        });
+        if (roomKiB > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 10000);
+        } else {
+            QTest::qWait(2000);
+            WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 1000);
+        }
+        QVERIFY(!recorder.state().recording);
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        const QString told = ended.at(0).at(0).toString();
+        QVERIFY2(told.startsWith(AppTr::t("recordingWriteFailed").section('{', 0, 0)) && told.contains(reason),
+                 qPrintable(told));
+
+        QCOMPARE(jobs.size(), 1);
+        QVERIFY(jobs[0].audioPath);
+        const QString path = *jobs[0].audioPath;
+        const auto note = c.read(meetingNoteRepositoryProvider).getById(jobs[0].noteId);
+        QVERIFY(note);
+        QCOMPARE(note->localAudioPath(), std::optional<QString>(path));
+        QVERIFY(note->processing());
+
+        // What was written before the failure is there, and nothing after it.
+        double seconds = 0;
+        if (TranscriptionMode(mode) == TranscriptionMode::whisper) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray head = f.read(44);
+            QCOMPARE(qint64(WavReader::u32(head.constData() + 40)), (f.size() - 44) / 2 * 2);
+            seconds = (f.size() - 44) / 32000.0;
+            QCOMPARE(WavReader::read(path).frameCount(), (f.size() - 44) / 2);
+        } else {
+            const QString packets
+                = AudioFixtures::run("ffprobe",
+                                     {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                                      "stream=nb_read_packets", "-of", "csv=p=0", path});
+            seconds = packets.toInt() * 1024.0 / 44100;
+        }
+        QVERIFY2(seconds > 0.1 && seconds < 2.6, qPrintable(QString::number(seconds)));
     }
 
     void noInputDeviceFailsTheStart()

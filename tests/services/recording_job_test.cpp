@@ -1,6 +1,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
+#include "core/utils/deployment.h"
 #include "core/utils/platform_channels.h"
 #include "log_capture.h"
 #include "processing_harness.h"
@@ -9,6 +10,8 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -315,7 +318,52 @@ private Q_SLOTS:
         QVERIFY(log.contains("[BackgroundProcessing] Gemini chunk 0 (worker 0) failed: HTTP 500"));
         QVERIFY(log.contains("[BackgroundProcessing] Gemini: all chunks failed — skipping audio token charge"));
         QCOMPARE(h->services->audioTokens, 0);
-        QCOMPARE(h->note(id)->processingStage(), QString("No transcript captured"));
+        QCOMPARE(h->note(id)->processingStage(),
+                 QString("Transcription failed: HTTP 500. Tap Redo transcript to try again"));
+    }
+
+    // The speech model cannot be downloaded here: the finished note names that and the way to try again,
+    // not the compression step that ran after it, and so does the next start.
+    void missingSpeechModelIsTheEndText()
+    {
+        QTemporaryDir home;
+        const QByteArray modelUrl = qgetenv("NORVEL_WHISPER_MODEL_URL");
+        auto restore = qScopeGuard([&] {
+            h.reset();
+            qputenv("NORVEL_WHISPER_MODEL_URL", modelUrl);
+            if (modelUrl.isNull())
+                qunsetenv("NORVEL_WHISPER_MODEL_URL");
+            Deployment::reload();
+        });
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin"); // nobody listens
+        Deployment::reload();
+        h = std::make_unique<ProcessingHarness>(true, home.path());
+        h->runner().setTimeScaleForTesting(1000.0);
+        h->services->onTranscribe = [this](QString path, QString code, CancelToken cancel) {
+            return h->services->JobServices::transcribe(path, code, cancel);
+        };
+        const QString wav = newWav();
+        const QString id = pending(wav);
+        run(id, wav, TranscriptionMode::whisper);
+        QVERIFY(h->stageTextsOf(id).contains("Compressing audio (on-device)"));
+
+        const QString cause = "No speech model: it could not be downloaded (";
+        const QString retry = "). Download it on the Record tab, then tap Redo transcript";
+        auto shown = [&] {
+            const auto note = h->note(id);
+            return note && !note->processing() && !note->processingProgress() && note->processingStage()
+                && note->processingStage()->startsWith(cause) && note->processingStage()->endsWith(retry);
+        };
+        QTRY_VERIFY2(shown(), qPrintable(h->note(id)->processingStage().value_or("(none)")));
+        QTRY_VERIFY([&] {
+            QFile f(home.path() + "/support/norvel_data/norvel_notes.json");
+            const QByteArray stored = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return stored.contains(cause.toUtf8()) && !stored.contains("Compressing audio");
+        }());
+
+        h.reset();
+        h = std::make_unique<ProcessingHarness>(true, home.path());
+        QVERIFY2(shown(), qPrintable(h->note(id)->processingStage().value_or("(none)")));
     }
 
     // Without an AI answer the note keeps its transcript under a title and summary made on the device.

@@ -360,6 +360,33 @@ private Q_SLOTS:
         QCOMPARE(f.notes().size(), 2);
     }
 
+    // A file that takes no more audio ends the session as End Session does: what it holds becomes the
+    // note, and the user is told why.
+    void writeFailureEndsTheSessionAndSaysWhy()
+    {
+        Fixture f;
+        QVERIFY(f.start().acted);
+        f.recorder.advance(12);
+        f.recorder.failWriting(QStringLiteral("No space left on device"));
+        QTRY_COMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs[0].audioPath, f.recorder.audioPath);
+        QCOMPARE(f.jobs[0].durationSeconds, 12);
+        QCOMPARE(f.notes().size(), 1);
+        QCOMPARE(f.ended->size(), 1);
+        const QString told = f.ended->at(0).at(0).toString();
+        QCOMPARE(told,
+                 AppTr::t(QStringLiteral("recordingWriteFailed"),
+                          {{QStringLiteral("reason"), QStringLiteral("No space left on device")}}));
+        QVERIFY(told.contains(QStringLiteral("No space left on device")));
+        QCOMPARE(f.recorder.state(), RecordingState{});
+
+        // A failure in the next session ends that one too.
+        QVERIFY(f.start().acted);
+        f.recorder.failWriting(QStringLiteral("Input/output error"));
+        QTRY_COMPARE(f.jobs.size(), 2);
+        QCOMPARE(f.ended->size(), 2);
+    }
+
     // A pending note that cannot be stored: the user is told, the breadcrumbs come back so the next start
     // recovers the audio, and nothing is counted or queued.
     void failedPendingNoteSaveRestoresBreadcrumbs()

@@ -1,11 +1,15 @@
+#include "core/utils/write_faults.h"
 #include "services/wav_reader.h"
 #include "services/wav_writer.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace norvel;
@@ -175,6 +179,58 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray head = f.read(44);
         QCOMPARE(head, WavWriter::makeHeader(16000, 1, 16, 32100));
+    }
+
+    // A disk that fills mid-recording: the failed write is reported with the system's reason, and the
+    // file stays readable up to the samples written before it.
+    void writerReportsAFailedWriteOrFlush()
+    {
+        QTemporaryDir dir;
+        const QString p = dir.filePath("rec.wav");
+        WavWriter w;
+        QVERIFY(w.open(p, 16000, 1, 16));
+        QVERIFY(w.write(QByteArray(3200, '\1')));
+        QVERIFY(w.updateSizes());
+        WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
+        QVERIFY(!w.write(QByteArray(3200, '\2')));
+        QCOMPARE(w.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        WriteFaults::failNext(WriteFaults::Step::Sync, EIO);
+        QVERIFY(!w.updateSizes());
+        QVERIFY(!w.close());
+        QCOMPARE(WavReader::read(p).frameCount(), qint64(1600));
+
+        WriteFaults::failNext(WriteFaults::Step::Write, EROFS);
+        QVERIFY(!w.open(dir.filePath("next.wav"), 16000, 1, 16));
+        QCOMPARE(w.errorString(), QString::fromLocal8Bit(std::strerror(EROFS)));
+        QVERIFY(!QFile::exists(dir.filePath("next.wav")));
+    }
+
+    // On a real disk that fills up (a small tmpfs; needs the right to mount one): what reached the disk
+    // is what the header describes, in whole sample frames, and the header itself is intact.
+    void writerOnAFullDiskDescribesWhatItWrote()
+    {
+        QTemporaryDir dir;
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", dir.path()}) != 0)
+            QSKIP("mounting a tmpfs is not allowed here");
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {dir.path()}); });
+        const QString p = dir.filePath("rec.wav");
+        WavWriter w;
+        QVERIFY(w.open(p, 16000, 1, 16));
+        int writes = 0;
+        while (writes < 200 && w.write(QByteArray(1001, '\3')))
+            ++writes;
+        QVERIFY2(writes < 200, "the disk never filled");
+        QCOMPARE(w.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QVERIFY(!w.write(QByteArray(2, '\3'))); // nothing more after a failure
+        QVERIFY(!w.close());
+
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        QVERIFY(all.size() > 44 + 1001 * writes - 1);
+        const qint64 whole = (all.size() - 44) / 2 * 2;
+        QCOMPARE(all.left(44), WavWriter::makeHeader(16000, 1, 16, quint32(whole)));
+        QCOMPARE(WavReader::read(p).frameCount(), whole / 2);
     }
 
     void writerRefusesToReuseAnExistingFile()

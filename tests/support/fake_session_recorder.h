@@ -24,6 +24,8 @@ public:
     void releaseHeld();
     // The running session's seconds and the auto-stop flag, as the ticker would publish them.
     void advance(int seconds, bool autoStop = false);
+    // The running session's file can take no more audio, as the recorder would report it.
+    void failWriting(const QString &reason) { setState(state().copyWith({.writeFailure = reason})); }
 
     std::optional<QString> audioPath; // what a stop answers; created at start, deleted by a cancel
     std::optional<QString> startError; // a start that fails with this message

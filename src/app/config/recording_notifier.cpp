@@ -47,6 +47,7 @@ void RecordingNotifier::cancelSessionSubscriptions()
 {
     QObject::disconnect(m_amplitudeSub);
     QObject::disconnect(m_transcriptSub);
+    QObject::disconnect(m_writeFailedSub);
 }
 
 QCoro::Task<void> RecordingNotifier::startRecording()
@@ -83,6 +84,8 @@ QCoro::Task<void> RecordingNotifier::startRecording()
             m_lastPublished = RecordingState::restingBar;
             m_amplitudeSub
                 = QObject::connect(&audio, &AudioService::amplitude, this, [this](double v) { onAmplitude(v); });
+            m_writeFailedSub = QObject::connect(&audio, &AudioService::writeFailed, this,
+                                                [this](const QString &reason) { onWriteFailed(reason); });
         }
     } catch (const std::exception &e) {
         if (!alive)
@@ -103,7 +106,8 @@ QCoro::Task<void> RecordingNotifier::startRecording()
                                .paused = false,
                                .elapsedSeconds = 0,
                                .liveTranscript = QString(),
-                               .autoStopTriggered = false}));
+                               .autoStopTriggered = false,
+                               .writeFailure = QString()}));
 }
 
 int RecordingNotifier::elapsedNow() const
@@ -149,6 +153,15 @@ void RecordingNotifier::onAmplitude(double v)
 void RecordingNotifier::onTranscript(const QString &text)
 {
     setState(state().copyWith({.liveTranscript = text}));
+}
+
+void RecordingNotifier::onWriteFailed(const QString &reason)
+{
+    if (!state().recording || !state().writeFailure.isEmpty())
+        return;
+    logLine(QStringLiteral("[RecordingNotifier] The recording cannot be written (") + reason
+            + QStringLiteral(") — ending the session"));
+    setState(state().copyWith({.writeFailure = reason}));
 }
 
 void RecordingNotifier::onInterruption(const AudioInterruption &event)

@@ -55,6 +55,7 @@ private:
     void onAmplitude(double value);
     void onInterruption(const AudioInterruption &event);
     void onTranscript(const QString &text);
+    void onWriteFailed(const QString &reason);
     void cancelSessionSubscriptions();
 
     ProviderContainer &m_container;
@@ -65,6 +66,7 @@ private:
     QMetaObject::Connection m_amplitudeSub;
     QMetaObject::Connection m_transcriptSub;
     QMetaObject::Connection m_interruptionSub;
+    QMetaObject::Connection m_writeFailedSub;
     std::optional<QString> m_lastError;
     std::optional<RecordingStartFailure> m_lastFailure;
     int m_autoStopLimit = 900;

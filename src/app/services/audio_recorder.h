@@ -44,6 +44,9 @@ public:
 Q_SIGNALS:
     // Level of the last 80 ms of input in dBFS, every 80 ms while recording and not paused.
     void amplitude(double dbfs);
+    // The file could not be written (a full disk, say): once per recording, from the event loop, at the
+    // first failure. Nothing more is written; what was written before stays readable.
+    void writeFailed(const QString &reason);
 };
 
 } // namespace norvel

@@ -220,6 +220,7 @@ AudioService::~AudioService()
         g_interruptOwner = nullptr;
     }
     disconnect(m_amplitudeSub);
+    disconnect(m_writeFailedSub);
     // Finishing the recorder closes the file properly (sizes written, M4A trailer).
     m_recorder.reset();
 }
@@ -264,6 +265,11 @@ QCoro::Task<void> AudioService::startRecording(bool wav)
     logLine(QString("[AudioService] Recording started"));
     disconnect(m_amplitudeSub);
     m_amplitudeSub = connect(m_recorder.get(), &AudioRecorder::amplitude, this, &AudioService::onRecorderAmplitude);
+    disconnect(m_writeFailedSub);
+    m_writeFailedSub = connect(m_recorder.get(), &AudioRecorder::writeFailed, this, [this](const QString &reason) {
+        if (m_isRecording)
+            Q_EMIT writeFailed(reason);
+    });
 }
 
 void AudioService::onRecorderAmplitude(double dbfs)
@@ -281,6 +287,7 @@ QCoro::Task<std::optional<QString>> AudioService::stopRecording()
     m_isRecording = false;
     m_isPaused = false;
     disconnect(m_amplitudeSub);
+    disconnect(m_writeFailedSub);
     QPointer<AudioService> self(this);
     const std::optional<QString> path = co_await m_recorder->stop();
     if (!self)

@@ -76,6 +76,8 @@ Q_SIGNALS:
     void amplitude(double barHeight);
     // The interruption stream.
     void interruption(const norvel::AudioInterruption &event);
+    // The running recording could not be written further; see AudioRecorder::writeFailed.
+    void writeFailed(const QString &reason);
 
 private:
     void onRecorderAmplitude(double dbfs);
@@ -85,6 +87,7 @@ private:
     bool m_isRecording = false;
     bool m_isPaused = false;
     QMetaObject::Connection m_amplitudeSub;
+    QMetaObject::Connection m_writeFailedSub;
 };
 
 inline const Provider<AudioService> audioServiceProvider{

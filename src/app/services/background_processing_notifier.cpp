@@ -280,8 +280,8 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
     if (ok) {
         if (last) {
             write(noteId,
-                  run->m_keepStage ? MeetingNote::Changes{.processing = false}
-                                   : MeetingNote::Changes::processingEnded());
+                  run->m_endStage ? MeetingNote::Changes::processingEnded(*run->m_endStage)
+                                  : MeetingNote::Changes::processingEnded());
         }
         if (job.type() == JobType::recording && m_env.onRecordingComplete) {
             try {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace norvel {
 
@@ -56,8 +57,9 @@ public:
 
     qint64 toMs(double seconds) const { return qint64(seconds * m_msPerSecond); }
 
-    // The stage text the body wrote last stays on the note after success (an end text of its own).
-    void keepStageAfterSuccess() { m_keepStage = true; }
+    // After success the note shows this text instead of none: what became of the job, whatever stage
+    // (compression, say) ran after it was decided.
+    void endWithStage(QString text) { m_endStage = std::move(text); }
 
 private:
     friend class BackgroundProcessingNotifier;
@@ -76,7 +78,7 @@ private:
     double m_msPerSecond;
     CancelToken m_token;
     bool m_ended = false;
-    bool m_keepStage = false;
+    std::optional<QString> m_endStage;
     bool m_detached = false; // forgotten by cancelAll: no bookkeeping, no end texts
     QString m_lastStage;
 };

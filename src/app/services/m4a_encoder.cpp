@@ -1,10 +1,22 @@
 #include "services/m4a_encoder.h"
 
+#include "core/utils/write_faults.h"
 #include "services/media_codecs.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace norvel {
+
+namespace {
+// The encoder writes through FFmpeg's own file layer; a test makes a step fail here as the disk would.
+void throwIfFaulted(WriteFaults::Step step)
+{
+    if (WriteFaults::hit(step))
+        throw std::runtime_error(std::string("Writing the M4A failed: ") + std::strerror(errno));
+}
+} // namespace
 
 M4aEncoder::M4aEncoder() = default;
 M4aEncoder::~M4aEncoder() = default; // the backend closes an open file
@@ -28,14 +40,18 @@ bool M4aEncoder::isOpen() const
 
 void M4aEncoder::write(const qint16 *samples, int frames)
 {
-    if (m_impl)
-        m_impl->write(samples, frames);
+    if (!m_impl)
+        return;
+    throwIfFaulted(WriteFaults::Step::Write);
+    m_impl->write(samples, frames);
 }
 
 void M4aEncoder::flush()
 {
-    if (m_impl)
-        m_impl->flush();
+    if (!m_impl)
+        return;
+    throwIfFaulted(WriteFaults::Step::Sync);
+    m_impl->flush();
 }
 
 void M4aEncoder::close()

@@ -24,7 +24,7 @@ public:
     bool isOpen() const;
     // Interleaved samples at the rate and channel count given to open(). Throws on an encoder failure.
     void write(const qint16 *samples, int frames);
-    // Hands finished fragments to the system.
+    // Hands finished fragments to the system. Throws when the file could not be written.
     void flush();
     // Encodes what is left and finishes the file. Throws on failure; the file is closed either way.
     void close();

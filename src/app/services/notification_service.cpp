@@ -3,6 +3,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "core/utils/platform_channels.h"
 #include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroDBusPendingReply>
@@ -23,15 +24,21 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kProductName = QStringLiteral("Norvelo");
 
-std::runtime_error dbusError(const QDBusError &e)
+// A session without a notification server (or without a bus) is a host that lacks the service, not a
+// failure of ours.
+[[noreturn]] void throwDbusError(const QDBusError &e)
 {
-    return std::runtime_error((e.name() + QStringLiteral(": ") + e.message()).toStdString());
+    const std::string text = (e.name() + QStringLiteral(": ") + e.message()).toStdString();
+    if (e.type() == QDBusError::ServiceUnknown
+        || e.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        throw PlatformServiceMissingException(text);
+    throw std::runtime_error(text);
 }
 
 QDBusConnection connected(QDBusConnection bus)
 {
     if (!bus.isConnected())
-        throw std::runtime_error("no D-Bus session bus: " + bus.lastError().message().toStdString());
+        throw PlatformServiceMissingException("no D-Bus session bus: " + bus.lastError().message().toStdString());
     return bus;
 }
 
@@ -99,7 +106,7 @@ QCoro::Task<bool> NotificationService::requestPermission()
     msg << kService;
     QDBusPendingReply<bool> reply = co_await QDBusPendingReply<bool>(bus.asyncCall(msg));
     if (reply.isError())
-        throw dbusError(reply.error());
+        throwDbusError(reply.error());
     co_return reply.value();
 }
 
@@ -164,7 +171,7 @@ QCoro::Task<void> NotificationService::showNow(int id, QString title, QString bo
         << QVariantMap() << -1;
     QDBusPendingReply<uint> reply = co_await QDBusPendingReply<uint>(bus.asyncCall(msg));
     if (reply.isError())
-        throw dbusError(reply.error());
+        throwDbusError(reply.error());
     m_serverIds.insert(id, reply.value());
 }
 
@@ -179,7 +186,7 @@ QCoro::Task<void> NotificationService::cancelNow(int id)
     msg << serverId;
     QDBusPendingReply<> reply = co_await QDBusPendingReply<>(bus.asyncCall(msg));
     if (reply.isError())
-        throw dbusError(reply.error());
+        throwDbusError(reply.error());
     m_serverIds.remove(id);
 }
 

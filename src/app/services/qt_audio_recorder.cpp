@@ -120,20 +120,29 @@ void QtAudioRecorder::consume(const QByteArray &pcm)
         m_ringPos = (m_ringPos + 1) % m_ring.size();
     }
     m_ringFill = std::min(m_ring.size(), m_ringFill + size_t(n));
+    if (m_writeFailed)
+        return; // the level still follows the input
     try {
         if (m_wav.isOpen()) {
-            if (!m_wav.write(pcm) && !m_writeFailed) {
-                m_writeFailed = true;
-                logLine("[AudioService] Writing the recording failed: " + m_wav.errorString());
-            }
+            if (!m_wav.write(pcm))
+                failWriting(m_wav.errorString());
         } else if (m_m4a) {
             m_m4a->write(s, int(n / m_config.channels));
         }
     } catch (const std::exception &e) {
-        if (!m_writeFailed)
-            logLine("[AudioService] Writing the recording failed: " + QString::fromStdString(e.what()));
-        m_writeFailed = true;
+        failWriting(QString::fromUtf8(e.what()));
     }
+}
+
+void QtAudioRecorder::failWriting(const QString &reason)
+{
+    if (m_writeFailed)
+        return;
+    m_writeFailed = true;
+    logLine("[AudioService] Writing the recording failed: " + reason);
+    // Not from inside the input's callback: the owner may stop the recorder at once.
+    QMetaObject::invokeMethod(
+        this, [this, reason] { Q_EMIT writeFailed(reason); }, Qt::QueuedConnection);
 }
 
 void QtAudioRecorder::emitLevel()
@@ -151,10 +160,18 @@ void QtAudioRecorder::emitLevel()
 
 void QtAudioRecorder::persist()
 {
-    if (m_wav.isOpen())
-        m_wav.updateSizes();
-    else if (m_m4a)
-        m_m4a->flush();
+    if (m_writeFailed)
+        return;
+    try {
+        if (m_wav.isOpen()) {
+            if (!m_wav.updateSizes())
+                failWriting(m_wav.errorString());
+        } else if (m_m4a) {
+            m_m4a->flush();
+        }
+    } catch (const std::exception &e) {
+        failWriting(QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()

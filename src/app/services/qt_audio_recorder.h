@@ -40,6 +40,8 @@ private:
     void emitLevel();
     void persist();
     void finish();
+    // The first failed write or flush: nothing more is written, and the owner hears of it once.
+    void failWriting(const QString &reason);
 
     RecorderConfig m_config;
     QString m_path;

@@ -7,6 +7,7 @@
 #include "services/job_run.h"
 #include "services/job_services.h"
 #include "services/pending_note_builder.h"
+#include "services/whisper_service.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,9 +52,10 @@ constexpr double cloudPerAudioSecond = 2;
 } // namespace limit
 
 // A step the job outlives: a cancel passes on; any other failure is logged as prefix, its message and
-// suffix, and the step answers none.
+// suffix, kept in `failure` when given, and the step answers none.
 template<class T, class Step>
-[[nodiscard]] QCoro::Task<std::optional<T>> guardStep(Step step, QString prefix, QString suffix = {})
+[[nodiscard]] QCoro::Task<std::optional<T>> guardStep(Step step, QString prefix, QString suffix = {},
+                                                      std::exception_ptr *failure = nullptr)
 {
     try {
         auto running = step();
@@ -63,7 +65,24 @@ template<class T, class Step>
         throw;
     } catch (const std::exception &e) {
         logLine(prefix + errorText(e) + suffix);
+        if (failure)
+            *failure = std::current_exception();
         co_return std::nullopt;
+    }
+}
+
+// The end text of a job none of whose chunks could be transcribed: the cause, and how to try again.
+QString transcriptionFailedStage(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SpeechModelMissingException &e) {
+        return QStringLiteral("No speech model: it could not be downloaded")
+            + (e.reason.isEmpty() ? QString() : QStringLiteral(" (") + textPrefix(e.reason, 120) + QStringLiteral(")"))
+            + QStringLiteral(". Download it on the Record tab, then tap Redo transcript");
+    } catch (const std::exception &e) {
+        return QStringLiteral("Transcription failed: ") + textPrefix(errorText(e), 160)
+            + QStringLiteral(". Tap Redo transcript to try again");
     }
 }
 
@@ -79,6 +98,8 @@ struct RecordingContext
     QString modeName;
     QStringList temporaryFiles;
     std::optional<QString> trimmedFile;
+    // Why no chunk at all could be transcribed; none when one could, or none was tried.
+    std::optional<QString> transcriptionFailure;
 };
 
 // The cutting and trimming workers cannot be stopped half-way: when their stage has already ended (time
@@ -193,6 +214,7 @@ QString splittingStage(int n)
     QStringList texts;
     QList<double> offsets;
     int failed = 0;
+    std::exception_ptr firstFailure;
     for (int k = 1; k <= n; ++k) {
         ctx.run->setStage(QStringLiteral("Transcribing chunk %1/%2 (on-device · Whisper)").arg(k).arg(n),
                           double(k - 1) / n * progress::chunksSpan + progress::chunksStart);
@@ -201,9 +223,13 @@ QString splittingStage(int n)
             auto work = [services, file, code](CancelToken cancel) { return services->transcribe(file, code, cancel); };
             return run->runStage<QString>(std::move(work), chunkLimit);
         };
+        std::exception_ptr chunkFailure;
         auto guarded = guardStep<QString>(std::move(transcribing),
-                                          kTag + QStringLiteral("Whisper chunk %1/%2 failed: ").arg(k).arg(n));
+                                          kTag + QStringLiteral("Whisper chunk %1/%2 failed: ").arg(k).arg(n), {},
+                                          &chunkFailure);
         const std::optional<QString> raw = co_await std::move(guarded);
+        if (!firstFailure)
+            firstFailure = chunkFailure;
         const QString text = raw ? raw->trimmed() : QString();
         if (!raw)
             ++failed;
@@ -214,6 +240,8 @@ QString splittingStage(int n)
     }
     if (failed > 0)
         logLine(kTag + QStringLiteral("Whisper: %1/%2 chunks failed").arg(failed).arg(n));
+    if (failed == n && firstFailure)
+        ctx.transcriptionFailure = transcriptionFailedStage(firstFailure);
     ctx.run->setStage(QStringLiteral("Transcript ready"), progress::transcriptReady);
     co_return RecordingJob::joinWithTimeMarkers(texts, offsets);
 }
@@ -226,6 +254,7 @@ struct CloudState
     int next = 0;
     int finished = 0;
     int failed = 0;
+    std::exception_ptr firstFailure;
     double limit = limit::chunkAtLeast;
 };
 
@@ -250,6 +279,8 @@ struct CloudState
         } catch (const std::exception &e) {
             logLine(kTag + QStringLiteral("Gemini chunk %1 (worker %2) failed: ").arg(i).arg(w) + errorText(e));
             ++st->failed;
+            if (!st->firstFailure)
+                st->firstFailure = std::current_exception();
             st->results[i].clear();
         }
         ++st->finished;
@@ -301,6 +332,8 @@ struct CloudState
 
     if (st->failed == n) {
         logLine(kTag + QStringLiteral("Gemini: all chunks failed — skipping audio token charge"));
+        if (st->firstFailure)
+            ctx.transcriptionFailure = transcriptionFailedStage(st->firstFailure);
     } else {
         const auto note = ctx.services->noteById(ctx.job->noteId);
         const int seconds = note && note->durationSeconds() ? int(std::llround(*note->durationSeconds())) : 0;
@@ -372,10 +405,10 @@ struct CloudState
             .aiTier = QStringLiteral("device"),
         });
     } else {
-        changes = MeetingNote::Changes::processingEnded(QStringLiteral("No transcript captured"))
-                      .merged({.transcriptionMode = ctx.modeName});
+        const QString reason = ctx.transcriptionFailure.value_or(QStringLiteral("No transcript captured"));
+        changes = MeetingNote::Changes::processingEnded(reason).merged({.transcriptionMode = ctx.modeName});
         // The reason stays on the note after the job has ended.
-        ctx.run->keepStageAfterSuccess();
+        ctx.run->endWithStage(reason);
     }
     auto update = ctx.run->updateNote(changes);
     co_await std::move(update);

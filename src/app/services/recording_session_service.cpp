@@ -43,6 +43,7 @@ RecordingSessionService::RecordingSessionService(SessionRecorder &recorder,
     : QObject(parent), m_recorder(recorder), m_mode(mode), m_language(language), m_env(std::move(env))
 {
     m_autoStopSeen = m_recorder.state().autoStopTriggered;
+    m_writeFailureSeen = !m_recorder.state().writeFailure.isEmpty();
     connect(&m_recorder, &NotifierBase::changed, this, &RecordingSessionService::onRecorderChanged);
 }
 
@@ -51,11 +52,14 @@ RecordingSessionService::~RecordingSessionService() = default;
 void RecordingSessionService::onRecorderChanged()
 {
     const bool triggered = m_recorder.state().autoStopTriggered;
-    const bool edge = triggered && !m_autoStopSeen;
+    const bool failed = !m_recorder.state().writeFailure.isEmpty();
+    const bool edge = (triggered && !m_autoStopSeen) || (failed && !m_writeFailureSeen);
     m_autoStopSeen = triggered;
+    m_writeFailureSeen = failed;
     if (!edge)
         return;
-    // The recorder never ends a session by itself; the auto-stop ends it as End Session does.
+    // The recorder never ends a session by itself; the auto-stop ends it as End Session does, and so
+    // does a file that cannot take more audio: what it holds becomes the note.
     unawaited([](QPointer<RecordingSessionService> self) -> QCoro::Task<void> {
         if (self)
             co_await self->endSession();
@@ -146,6 +150,7 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     const TranscriptionMode mode = m_sessionMode.value_or(m_mode.state());
     const RecordingLanguage language = m_language.state();
     const int seconds = m_recorder.state().elapsedSeconds;
+    const QString writeFailure = m_recorder.state().writeFailure;
     logLine(QStringLiteral("[Capture] End session: mode=TranscriptionMode.") + transcriptionModeName(mode)
             + QStringLiteral(", duration=") + QString::number(seconds) + QStringLiteral("s"));
 
@@ -196,7 +201,12 @@ QCoro::Task<bool> RecordingSessionService::endSession()
             RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript, seconds));
     }
     m_ending = false;
-    Q_EMIT sessionEnded(savedWithId ? QString() : AppTr::t(QStringLiteral("errorOccurred")) + saveError);
+    QStringList told;
+    if (!writeFailure.isEmpty())
+        told << AppTr::t(QStringLiteral("recordingWriteFailed"), {{QStringLiteral("reason"), writeFailure}});
+    if (!savedWithId)
+        told << AppTr::t(QStringLiteral("errorOccurred")) + saveError;
+    Q_EMIT sessionEnded(told.join(QLatin1Char(' ')));
     co_return true;
 }
 

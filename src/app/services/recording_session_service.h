@@ -72,7 +72,7 @@ public:
     [[nodiscard]] QCoro::Task<Reply> toggleRecording(Gates gates);
     // Discards the running session and its audio. Ignored while an end or another cancel is under way.
     [[nodiscard]] QCoro::Task<bool> cancelRecording();
-    // End Session and the auto-stop: stops, stores the pending note and queues its job. Ignored while a
+    // End Session, the auto-stop and a recording that can no longer be written: stops, stores the pending note and queues its job. Ignored while a
     // cancel or another end is under way. `sessionEnded` tells the outcome.
     [[nodiscard]] QCoro::Task<bool> endSession();
     // A session cut off by a crash becomes a pending note whose job is queued; true when one was.
@@ -102,6 +102,7 @@ private:
     // wrong path.
     std::optional<TranscriptionMode> m_sessionMode;
     bool m_autoStopSeen = false;
+    bool m_writeFailureSeen = false;
 };
 
 } // namespace norvel

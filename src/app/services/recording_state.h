@@ -20,6 +20,9 @@ struct RecordingState
     QString liveTranscript;
     std::optional<QString> audioPath = std::nullopt;
     bool autoStopTriggered = false;
+    // Why the audio could no longer be written (a full disk, say); empty while it is written. Like the
+    // auto-stop, it asks for the session to be ended and saved.
+    QString writeFailure;
 
     static QList<double> restingWave() { return QList<double>(waveSize, restingBar); }
 
@@ -33,6 +36,7 @@ struct RecordingState
         std::optional<QString> liveTranscript = std::nullopt;
         std::optional<QString> audioPath = std::nullopt;
         std::optional<bool> autoStopTriggered = std::nullopt;
+        std::optional<QString> writeFailure = std::nullopt;
     };
     RecordingState copyWith(const Changes &c) const
     {
@@ -51,6 +55,8 @@ struct RecordingState
             s.audioPath = *c.audioPath;
         if (c.autoStopTriggered)
             s.autoStopTriggered = *c.autoStopTriggered;
+        if (c.writeFailure)
+            s.writeFailure = *c.writeFailure;
         return s;
     }
 

@@ -1,8 +1,11 @@
 #include "services/wav_writer.h"
 
+#include "core/utils/write_faults.h"
 #include "services/wav_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace norvel {
 
@@ -46,9 +49,13 @@ bool WavWriter::open(const QString &path, int sampleRate, int channels, int bits
         close();
     m_file.setFileName(path);
     m_dataBytes = 0;
+    m_blockAlign = std::max(1, channels * (bitsPerSample / 8));
     m_failed = false;
     m_openError.clear();
-    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
+    m_faultError.clear();
+    // Unbuffered: a write the disk refused leaves nothing behind in a buffer that a later size update
+    // would put down at the header's place, and the count of bytes written is the count on disk.
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
     if (exclusive)
         mode |= QIODevice::NewOnly;
     // A recording is private: created for the owner only, whatever the umask.
@@ -56,10 +63,10 @@ bool WavWriter::open(const QString &path, int sampleRate, int channels, int bits
         return false;
     m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray h = makeHeader(sampleRate, channels, bitsPerSample, 0);
-    if (m_file.write(h) != h.size() || !m_file.flush()) {
+    if (faulted(WriteFaults::Step::Write) || m_file.write(h) != h.size() || !m_file.flush()) {
         // No half-made file stays open or behind (a disk that is full, say).
         m_failed = true;
-        m_openError = m_file.errorString();
+        m_openError = m_faultError.isEmpty() ? m_file.errorString() : m_faultError;
         m_file.close();
         if (exclusive) // only a file this call created
             QFile::remove(path);
@@ -72,11 +79,24 @@ bool WavWriter::write(const char *data, qint64 size)
 {
     if (!m_file.isOpen() || size <= 0)
         return m_file.isOpen();
+    // After a failed write the samples would no longer follow one another: nothing more goes in.
+    if (m_failed)
+        return false;
     // Past what the header can describe the samples are dropped rather than making an unreadable file.
     size = std::min(size, kMaxData - m_dataBytes);
     if (size <= 0)
         return true;
-    const qint64 n = m_file.write(data, size);
+    if (faulted(WriteFaults::Step::Write)) {
+        m_failed = true;
+        return false;
+    }
+    qint64 n = m_file.write(data, size);
+    if (n > 0 && n < size) {
+        // A short write says nothing of why; the rest once more either goes in or names the reason.
+        const qint64 more = m_file.write(data + n, size - n);
+        if (more > 0)
+            n += more;
+    }
     if (n > 0)
         m_dataBytes += n;
     if (n != size)
@@ -89,17 +109,27 @@ bool WavWriter::updateSizes()
     if (!m_file.isOpen())
         return false;
     char buf[4];
-    bool ok = m_file.flush();
+    bool ok = !faulted(WriteFaults::Step::Sync) && m_file.flush();
     const qint64 end = kHeaderBytes + m_dataBytes;
-    WavReader::putU32(buf, quint32(m_dataBytes + 36));
+    // A write cut short by the disk may end inside a sample frame; the header names whole frames only.
+    const qint64 described = m_dataBytes - m_dataBytes % m_blockAlign;
+    WavReader::putU32(buf, quint32(described + 36));
     ok = ok && m_file.seek(4) && m_file.write(buf, 4) == 4;
-    WavReader::putU32(buf, quint32(m_dataBytes));
+    WavReader::putU32(buf, quint32(described));
     ok = ok && m_file.seek(40) && m_file.write(buf, 4) == 4;
     ok = m_file.seek(end) && ok;
     ok = m_file.flush() && ok;
     if (!ok)
         m_failed = true;
     return ok;
+}
+
+bool WavWriter::faulted(WriteFaults::Step step)
+{
+    if (!WriteFaults::hit(step))
+        return false;
+    m_faultError = QString::fromLocal8Bit(std::strerror(errno));
+    return true;
 }
 
 bool WavWriter::close()

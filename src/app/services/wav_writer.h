@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/write_faults.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -28,7 +30,12 @@ public:
 
     qint64 dataBytes() const { return m_dataBytes; }
     QString path() const { return m_file.fileName(); }
-    QString errorString() const { return m_openError.isEmpty() ? m_file.errorString() : m_openError; }
+    QString errorString() const
+    {
+        if (!m_openError.isEmpty())
+            return m_openError;
+        return m_faultError.isEmpty() ? m_file.errorString() : m_faultError;
+    }
 
     // The canonical 44-byte header of a PCM file holding `dataBytes` of samples.
     static QByteArray makeHeader(int sampleRate, int channels, int bitsPerSample, quint32 dataBytes);
@@ -36,10 +43,15 @@ public:
     static bool writeFile(const QString &path, int sampleRate, int channels, int bitsPerSample, const QByteArray &pcm);
 
 private:
+    // Asks the test seam whether this step fails now; keeps its reason for errorString.
+    bool faulted(WriteFaults::Step step);
+
     QFile m_file;
     qint64 m_dataBytes = 0;
+    int m_blockAlign = 2;
     bool m_failed = false;
     QString m_openError; // why the header of a new file could not be written
+    QString m_faultError;
 };
 
 } // namespace norvel

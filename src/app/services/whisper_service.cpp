@@ -143,7 +143,7 @@ QCoro::Task<QString> WhisperService::transcribe(QString wavPath, QString languag
     if (m_state != WhisperDownloadState::downloaded) {
         const bool ok = co_await downloadModel();
         if (!ok)
-            fail(QStringLiteral("Whisper model download failed"));
+            throw SpeechModelMissingException(m_error.value_or(QString()));
     }
     if (!m_engine)
         m_engine = std::make_unique<WhisperEngine>();

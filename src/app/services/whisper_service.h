@@ -12,8 +12,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
+
+// Transcription without the speech model, which could not be downloaded; `reason` is the download's error.
+class SpeechModelMissingException : public std::runtime_error
+{
+public:
+    explicit SpeechModelMissingException(QString reason)
+        : std::runtime_error("Whisper model download failed"), reason(std::move(reason))
+    { }
+    QString reason;
+};
 
 class ModelDownload;
 class WhisperEngine;

@@ -159,8 +159,11 @@ void FfmpegM4aEncoder::sendFrame(AVFrame *frame)
 
 void FfmpegM4aEncoder::flush()
 {
-    if (m_fmt && m_fmt->pb)
-        avio_flush(m_fmt->pb);
+    if (!m_fmt || !m_fmt->pb)
+        return;
+    avio_flush(m_fmt->pb);
+    // A failed write of the file (a full disk) only shows in the context's sticky error.
+    check(m_fmt->pb->error, "Writing the M4A failed");
 }
 
 void FfmpegM4aEncoder::close()

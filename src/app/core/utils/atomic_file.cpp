@@ -1,5 +1,7 @@
 #include "core/utils/atomic_file.h"
 
+#include "core/utils/write_faults.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -38,20 +40,12 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
             ::close(fd);
         throw error;
     }
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const auto error = sysError(QStringLiteral("cannot write"), path);
-            ::close(fd);
-            ::unlink(twinName.constData());
-            throw error;
-        }
-        data += n;
-        left -= n;
+    try {
+        writeAll(fd, bytes.constData(), bytes.size(), path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(twinName.constData());
+        throw;
     }
     try {
         commit(fd, twin, path);
@@ -61,9 +55,25 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
     }
 }
 
+void AtomicFile::writeAll(int fd, const char *data, qsizetype size, const QString &path)
+{
+    do {
+        if (WriteFaults::hit(WriteFaults::Step::Write))
+            throw sysError(QStringLiteral("cannot write"), path);
+        const ssize_t n = size > 0 ? ::write(fd, data, size_t(size)) : 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw sysError(QStringLiteral("cannot write"), path);
+        }
+        data += n;
+        size -= n;
+    } while (size > 0);
+}
+
 void AtomicFile::commit(int fd, const QString &twin, const QString &target)
 {
-    if (::fsync(fd) != 0) {
+    if (WriteFaults::hit(WriteFaults::Step::Sync) || ::fsync(fd) != 0) {
         const auto error = sysError(QStringLiteral("cannot sync"), twin);
         ::close(fd);
         throw error;
@@ -77,6 +87,11 @@ void AtomicFile::commit(int fd, const QString &twin, const QString &target)
 void AtomicFile::commit(QFile &twin, const QString &target)
 {
     const QString path = twin.fileName();
+    if (WriteFaults::hit(WriteFaults::Step::Write)) {
+        const auto error = sysError(QStringLiteral("cannot write"), path);
+        twin.close();
+        throw error;
+    }
     if (!twin.flush()) {
         const QString reason = twin.errorString();
         twin.close();
@@ -92,7 +107,8 @@ void AtomicFile::commit(QFile &twin, const QString &target)
 
 void AtomicFile::renameOver(const QString &from, const QString &to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (WriteFaults::hit(WriteFaults::Step::Rename)
+        || std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw sysError(QStringLiteral("cannot rename"), from);
 }
 
@@ -101,7 +117,7 @@ void AtomicFile::syncFolder(const QString &folder)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw sysError(QStringLiteral("cannot open folder"), folder);
-    const int rc = ::fsync(fd);
+    const int rc = WriteFaults::hit(WriteFaults::Step::FolderSync) ? -1 : ::fsync(fd);
     ::close(fd);
     if (rc != 0)
         throw sysError(QStringLiteral("cannot sync folder"), folder);

@@ -10,12 +10,14 @@ namespace norvel {
 // The last steps of replacing a file we own: its content went to a temporary twin beside it; the twin
 // is synced, renamed over the target in one step and the folder synced, so a crash at any point leaves
 // the old or the new file whole. Failures throw std::runtime_error naming the step, the path and the
-// system's reason.
+// system's reason. Every step goes through WriteFaults, so tests can make any of them fail.
 class AtomicFile
 {
 public:
     // Writes the whole content through a twin named path + ".tmp" and commits it.
     static void write(const QString &path, const QByteArray &bytes);
+    // Writes all of `size` bytes to the open descriptor of the twin; `path` names it in the error.
+    static void writeAll(int fd, const char *data, qsizetype size, const QString &path);
     // Syncs the open descriptor of `twin`, closes it (also on failure), renames the twin over `target`
     // and syncs the target's folder.
     static void commit(int fd, const QString &twin, const QString &target);

@@ -10,12 +10,20 @@
 
 namespace norvel {
 
+// A platform service this host does not offer (a channel nobody registered, no notification server):
+// an expected condition that is logged, never a crash report.
+class PlatformServiceMissingException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Raised when a channel has no handler on this host; callers treat it as a failure of that call.
-class MissingPluginException : public std::runtime_error
+class MissingPluginException : public PlatformServiceMissingException
 {
 public:
     explicit MissingPluginException(const QString &channel, const QString &method)
-        : std::runtime_error(
+        : PlatformServiceMissingException(
             ("MissingPluginException(No implementation found for method " + method + " on channel " + channel + ")")
                 .toStdString())
     { }

@@ -73,20 +73,6 @@ private:
     QByteArrayView m_view;
 };
 
-void writeAll(int fd, const char *data, qsizetype size, const QString &path)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw sysError(QStringLiteral("cannot write"), path);
-        }
-        data += n;
-        size -= n;
-    }
-}
-
 void removePath(const QString &path)
 {
     // std::remove also takes away an empty folder left where the twin belongs.
@@ -274,17 +260,24 @@ void NoteFileStore::write(const QList<MeetingNote> &notes) const
         for (const MeetingNote &n : notes) {
             n.writeJson(w);
             if (buf.size() >= kSlice) {
-                writeAll(fd, buf.constData(), buf.size(), tmp);
+                AtomicFile::writeAll(fd, buf.constData(), buf.size(), tmp);
                 buf.resize(0);
             }
         }
         w.endArray();
-        writeAll(fd, buf.constData(), buf.size(), tmp);
+        AtomicFile::writeAll(fd, buf.constData(), buf.size(), tmp);
     } catch (...) {
         ::close(fd);
+        // A half-written twin only takes room on a disk that may be full.
+        ::unlink(QFile::encodeName(tmp).constData());
         throw;
     }
-    AtomicFile::commit(fd, tmp, filePath());
+    try {
+        AtomicFile::commit(fd, tmp, filePath());
+    } catch (...) {
+        ::unlink(QFile::encodeName(tmp).constData());
+        throw;
+    }
 }
 
 void NoteFileStore::removeFiles() const
