@@ -24,6 +24,19 @@ QPushButton *buttonWithText(QWidget *in, const QString &text)
     return nullptr;
 }
 
+// A shown screen whose questions the real sheets and dialogs ask.
+struct Host
+{
+    ProviderContainer container;
+    QWidget screen;
+    NoteDetailSheets sheets{&screen, container};
+    Host()
+    {
+        screen.resize(400, 800);
+        screen.show();
+    }
+};
+
 } // namespace
 
 class NoteDetailSheetsTest : public QObject
@@ -45,15 +58,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         QFETCH(std::optional<bool>, answer);
-        ProviderContainer container;
-        QWidget screen;
-        screen.resize(400, 800);
-        screen.show();
-        NoteDetailSheets sheets(&screen, container);
+        Host host;
         std::optional<std::optional<bool>> got;
-        auto asking = storeWhenDone(sheets.askDeleteScope(), &got);
+        auto asking = storeWhenDone(host.sheets.askDeleteScope(), &got);
         QWidget *sheet = nullptr;
-        QTRY_VERIFY((sheet = screen.findChild<QWidget *>(QStringLiteral("deleteNoteSheet"))));
+        QTRY_VERIFY((sheet = host.screen.findChild<QWidget *>(QStringLiteral("deleteNoteSheet"))));
         QStringList texts;
         for (QLabel *l : sheet->findChildren<QLabel *>())
             if (!l->text().isEmpty())
@@ -89,15 +98,11 @@ private Q_SLOTS:
         QFETCH(bool, fullNote);
         QFETCH(QString, action);
         QFETCH(std::optional<TranslationScope>, answer);
-        ProviderContainer container;
-        QWidget screen;
-        screen.resize(400, 800);
-        screen.show();
-        NoteDetailSheets sheets(&screen, container);
+        Host host;
         std::optional<std::optional<TranslationScope>> got;
-        auto asking = storeWhenDone(sheets.pickTranslationScope(QStringLiteral("Japanese")), &got);
+        auto asking = storeWhenDone(host.sheets.pickTranslationScope(QStringLiteral("Japanese")), &got);
         QPointer<ThemedDialog> dialog;
-        QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("translationScopeDialog"))));
+        QTRY_VERIFY((dialog = host.screen.findChild<ThemedDialog *>(QStringLiteral("translationScopeDialog"))));
         QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Translate to \u2014 Japanese"));
         auto *scope = dialog->findChild<TranslationScopeDialog *>();
         QVERIFY(scope->transcriptOption()->isChecked()); // the narrower scope first
