@@ -123,10 +123,12 @@ set(NORVEL_TESTS
   presentation/memories/memories_screen_test.cpp
   presentation/memories/note_detail_controller_test.cpp
   presentation/memories/note_detail_screen_test.cpp
+  presentation/memories/note_detail_sheets_test.cpp
   presentation/memories/note_export_sheet_test.cpp
   presentation/memories/point_groups_test.cpp
   presentation/memories/sync_language_picker_sheet_test.cpp
   presentation/memories/trash_controller_test.cpp
+  presentation/memories/trash_screen_test.cpp
   presentation/shared/admin_notice_banner_test.cpp
   presentation/shared/cloud_ai_consent_sheet_test.cpp
   presentation/shared/cloud_ai_sign_in_sheet_test.cpp

@@ -1,5 +1,7 @@
 #include "fake_audio_player.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <stdexcept>
 
 namespace norvel::test {
@@ -7,6 +9,8 @@ namespace norvel::test {
 QCoro::Task<std::optional<qint64>> FakeAudioPlayer::open(QString path)
 {
     openedPath = path;
+    if (openDelayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(openDelayMs));
     if (failOpen)
         throw std::runtime_error("cannot open");
     co_return duration;

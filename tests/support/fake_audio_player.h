@@ -21,6 +21,7 @@ public:
     void seek(qint64 positionMs) override;
 
     std::optional<qint64> duration = 2000;
+    int openDelayMs = 0; // how long opening takes
     bool failOpen = false;
     bool failSpeed = false;
 

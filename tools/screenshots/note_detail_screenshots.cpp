@@ -1,6 +1,7 @@
 // Draws the note detail screen into PNG files, in the light and the dark theme: a processed note with
 // key points and coloured entities, a translated note with its language tabs, the transcript editor,
-// and the recording's player. Usage: note_detail_screenshots <output folder> [width height]
+// the recording's player, a note not yet analysed, a note being re-analysed and the export sheet.
+// Usage: note_detail_screenshots <output folder> [width height]
 #include "config/note_providers.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/app_paths.h"
@@ -11,6 +12,8 @@
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_screen.h"
+#include "presentation/memories/note_export_sheet.h"
+#include "presentation/shared/bottom_sheet.h"
 #include "processing_harness.h"
 #include "sandbox_home.h"
 
@@ -22,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace norvel;
 
@@ -97,6 +101,29 @@ MeetingNote translatedNote()
     return n.copyWith(c);
 }
 
+// Only a transcript: the screen offers the analysis card.
+MeetingNote unanalysedNote()
+{
+    return MeetingNote({.transcript = QStringLiteral("We went through the hiring plan for the second half and the "
+                                                     "budget each team asked for."),
+                        .title = QStringLiteral("Recording 3/14 10:02"),
+                        .durationSeconds = 312.0,
+                        .transcriptionMode = QStringLiteral("whisper")});
+}
+
+// A note whose summary is being redone: the processing row and the busy action button.
+MeetingNote reAnalysingNote()
+{
+    MeetingNote n = processedNote(QString());
+    MeetingNote::Changes c;
+    c.localAudioPath = none<QString>;
+    c.title = std::optional<QString>(QStringLiteral("Roadmap review"));
+    c.processing = true;
+    c.processingStage = std::optional<QString>(QStringLiteral("Re-analyzing…"));
+    c.processingProgress = std::optional<double>(0.6);
+    return n.copyWith(c);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,6 +145,8 @@ int main(int argc, char **argv)
         ProviderContainer container;
         const QString processed = addNote(container, processedNote(audio));
         const QString translated = addNote(container, translatedNote());
+        const QString unanalysed = addNote(container, unanalysedNote());
+        const QString busy = addNote(container, reAnalysingNote());
 
         auto show = [&](const QString &id) {
             auto *window = new QMainWindow;
@@ -142,6 +171,23 @@ int main(int argc, char **argv)
             screen->scrollArea()->verticalScrollBar()->setValue(
                 screen->editor()->mapTo(screen->scrollArea()->widget(), QPoint()).y() - 120);
             shoot(window, out + QStringLiteral("/note_detail_editor_%1.png").arg(theme));
+            screen->cancelEdit();
+            screen->scrollArea()->verticalScrollBar()->setValue(0);
+            screen->shareButton()->click();
+            shoot(window, out + QStringLiteral("/note_export_sheet_%1.png").arg(theme));
+            if (auto *sheet = window->findChild<NoteExportSheet *>())
+                BottomSheet::of(sheet)->dismiss();
+            window->close();
+        }
+        {
+            auto [window, screen] = show(unanalysed);
+            shoot(window, out + QStringLiteral("/note_detail_unanalysed_%1.png").arg(theme));
+            window->close();
+        }
+        {
+            auto [window, screen] = show(busy);
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+            shoot(window, out + QStringLiteral("/note_detail_busy_%1.png").arg(theme));
             window->close();
         }
         {

@@ -1,6 +1,7 @@
 #include "cloud_account_fixture.h"
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
+#include "config/sync_languages_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "coro_test.h"
 #include "library_fixture.h"
@@ -89,6 +90,31 @@ private Q_SLOTS:
         CloudSyncCard card;
         card.setState(SyncState::idle, std::nullopt, true, meter.level() == SyncLanguageSelection::SizeLevel::over);
         QCOMPARE(card.syncButton()->isEnabled(), level != int(SyncLanguageSelection::SizeLevel::over));
+    }
+
+    // The meter counts the chosen languages; Sync Now follows what this screen's sync uploads, which is
+    // the notes' own fields only.
+    void syncNowFollowsTheOwnFieldsUpload_data()
+    {
+        QTest::addColumn<bool>("ownFieldsBig");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("a version over the cap") << false << true;
+        QTest::newRow("own fields over the cap") << true << false;
+    }
+    void syncNowFollowsTheOwnFieldsUpload()
+    {
+        QFETCH(bool, ownFieldsBig);
+        QFETCH(bool, enabled);
+        MemorySecureStoreGuard prefs;
+        const QString big(21 * 1024 * 1024, QLatin1Char('a'));
+        LibraryFixture lib({MeetingNote(
+            {.id = QStringLiteral("a"),
+             .transcript = ownFieldsBig ? big : QStringLiteral("hello"),
+             .variantsByLang = OrderedMap<NoteVariant>{{QStringLiteral("fr"), NoteVariant{.transcript = big}}}})});
+        runTask(lib.container->read(syncLanguagesProvider).set({QStringLiteral("__source__"), QStringLiteral("fr")}));
+        AccountScreen screen(*lib.container);
+        QTRY_COMPARE(screen.storageMeter()->level(), SyncLanguageSelection::SizeLevel::over);
+        QCOMPARE(screen.syncCard()->syncButton()->isEnabled(), enabled);
     }
 
     void syncingCardTakesNoTaps()

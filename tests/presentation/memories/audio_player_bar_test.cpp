@@ -5,6 +5,7 @@
 #include "fake_audio_player.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/audio_player_bar.h"
+#include "presentation/shared/busy_spinner.h"
 #include "processing_harness.h"
 
 #include <QElapsedTimer>
@@ -104,6 +105,18 @@ private Q_SLOTS:
         QVERIFY(!b.bar->isPlaying());
         QCOMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
         QCOMPARE(b.player->seeks.last(), 0);
+    }
+
+    void loadingTurnsASpinner()
+    {
+        Bar b([](FakeAudioPlayer &p) { p.openDelayMs = 150; });
+        b.open(QStringLiteral("/any/recording_2.wav"));
+        QVERIFY(b.bar->isLoading());
+        QCOMPARE(b.bar->statusLabel()->text(), QStringLiteral("Loading audio..."));
+        auto *spinner = b.bar->statusIcon()->findChild<IconSpinner *>();
+        QVERIFY(spinner && spinner->isSpinning());
+        QTRY_VERIFY(!b.bar->isLoading());
+        QVERIFY(!spinner->isSpinning());
     }
 
     void openFailureShowsNotAvailable()

@@ -4,6 +4,7 @@
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/tier_chip.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -193,6 +194,66 @@ private Q_SLOTS:
         QVERIFY(before->hasFocus());
         QCOMPARE(pins, 0);
         QCOMPARE(taps, 1);
+    }
+
+    // The card paints its controls, so it tells assistive technology about them itself.
+    void accessibilityNamesTheCardAndEachControl()
+    {
+        LibraryFixture lib;
+        MeetingNoteCard card(*lib.container);
+        int stars = 0;
+        int pins = 0;
+        card.onStarToggle = [&] { ++stars; };
+        card.onPinToggle = [&] { ++pins; };
+        card.resize(380, 200);
+        MeetingNote n({.id = "n", .transcript = "t", .title = "Budget review", .tags = {"q3"}});
+        card.setNote(n, false, false);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&card);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Button);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Budget review"));
+        QVERIFY(!a->state().selectable);
+        const auto names = [&] {
+            QStringList out;
+            for (int i = 0; i < a->childCount(); ++i)
+                out << a->child(i)->text(QAccessible::Name) + (a->child(i)->state().checked ? "*" : "");
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"Pin to top", "Star this note", "Remove"}));
+        QCOMPARE(a->child(2)->text(QAccessible::Description), QStringLiteral("q3"));
+        QCOMPARE(a->child(1)->role(), QAccessible::Button);
+        QVERIFY(a->child(1)->state().checkable);
+        QCOMPARE(a->indexOfChild(a->child(1)), 1);
+        const QRect star = card.controlRect("starToggle");
+        QCOMPARE(a->child(1)->rect(), QRect(card.mapToGlobal(star.topLeft()), star.size()));
+        QCOMPARE(a->childAt(a->child(1)->rect().center().x(), a->child(1)->rect().center().y()), a->child(1));
+        a->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(stars, 1);
+        QCOMPARE(pins, 0);
+
+        n = MeetingNote({.id = "n", .transcript = "t", .starred = true, .pinned = true});
+        card.setNote(n, false, false);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Untitled Meeting"));
+        QCOMPARE(names(), (QStringList{"Unpin*", "Remove star*"}));
+
+        card.setNote(n, true, true); // selection mode: the toggles are gone
+        QCOMPARE(a->childCount(), 0);
+        QVERIFY(a->state().selectable && a->state().selected);
+        card.setNote(n, true, false);
+        QVERIFY(a->state().selectable && !a->state().selected);
+    }
+
+    // A title with no blanks wraps inside the card instead of running past its edge.
+    void titleWithoutBlanksWraps()
+    {
+        LibraryFixture lib;
+        MeetingNoteCard card(*lib.container);
+        card.setNote(MeetingNote({.id = "n", .transcript = "t", .title = QString(300, QLatin1Char('W'))}), false,
+                     false);
+        card.resize(380, card.heightForWidth(380));
+        const QRect title = card.controlRect(QStringLiteral("title"));
+        QVERIFY(title.right() < card.width());
+        QVERIFY2(title.height() > 5 * QFontMetrics(card.font()).height(), qPrintable(QString::number(title.height())));
     }
 
     void tierChipDrawsOnlyKnownTiers()

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "config/auth_providers.h"
 #include "config/demo_note_maker.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/notes_text_exporter.h"
@@ -9,7 +10,12 @@
 #include "memory_secure_store.h"
 #include "presentation/memories/library_ui.h"
 #include "presentation/memories/memories_controller.h"
+#include "presentation/shared/dialog_share_sink.h"
+#include "presentation/shared/share_dialog.h"
+#include "recording_clipboard.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QtTest>
 
 #include <stdexcept>
@@ -237,6 +243,50 @@ private Q_SLOTS:
         QVERIFY(!s.ctl.selectionMode());
     }
 
+    // The share dialog's own Close button ends selection mode, as closing its window does.
+    void batchExportEndsWhenTheShareDialogCloses_data()
+    {
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("Close button") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void batchExportEndsWhenTheShareDialogCloses()
+    {
+        QFETCH(bool, closeButton);
+        Setup s({note("a"), note("b")});
+        RecordingClipboard clipboard;
+        DialogShareSink sink(clipboard);
+        s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile
+            = [&](QList<MeetingNote>) -> QCoro::Task<void> {
+            return sink.shareFiles({QStringLiteral("/tmp/norvelo_notes.txt")}, QStringLiteral("text/plain"),
+                                   QStringLiteral("Norvelo"), std::nullopt);
+        };
+        QWidget window;
+        window.resize(400, 600);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        s.ctl.enterSelection("a");
+        s.ctl.toggleSelected("b");
+        bool done = false;
+        auto running = flagWhenDone(s.ctl.batchExport(), &done);
+        ShareDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<ShareDialog *>()) || (dialog = [] {
+                        for (QWidget *w : QApplication::topLevelWidgets())
+                            if (auto *d = qobject_cast<ShareDialog *>(w))
+                                return d;
+                        return static_cast<ShareDialog *>(nullptr);
+                    }()));
+        QTRY_VERIFY(dialog->isVisible());
+        if (closeButton)
+            dialog->button(QStringLiteral("close"))->click();
+        else
+            dialog->close();
+        QTRY_VERIFY(done);
+        QVERIFY(!s.ctl.selectionMode());
+        QVERIFY(s.ui.snacks.isEmpty());
+    }
+
     void removeTagEverywhereAsksFirst()
     {
         Setup s({note("a", {"x", "y"}), note("b", {"x"})});
@@ -290,6 +340,52 @@ private Q_SLOTS:
         s.ui.langAnswer = QStringList{QStringLiteral("__source__")};
         runTask(s.ctl.performSync()); // signed out: nothing goes up
         QCOMPARE(s.ui.snacks, QStringList{"Sync failed: Sign in to sync your notes"});
+    }
+
+    // Signed in, the languages chosen in the sheet are what goes up, and the snack tells the outcome.
+    void syncUploadsTheChosenLanguages_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<int>("fetchFaults");
+        QTest::addColumn<bool>("frenchInCloud");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("own fields") << QStringList{"__source__"} << 0 << false << "Sync complete (1 \u2191 1 \u2193)";
+        QTest::newRow("with French") << QStringList{"__source__", "fr"} << 0 << true
+                                     << "Sync complete (1 \u2191 1 \u2193)";
+        QTest::newRow("fetch fails") << QStringList{"__source__", "fr"} << 1 << true << "Sync failed: ";
+    }
+    void syncUploadsTheChosenLanguages()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(int, fetchFaults);
+        QFETCH(bool, frenchInCloud);
+        QFETCH(QString, snack);
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
+        account.identity.addAccount("a@example.test", "secret-A1", "uidA");
+        Setup s({});
+        s.lib.container->read(crossAccountWipeGuardProvider);
+        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        QVERIFY(runTask(s.lib.container->read(crossAccountWipeGuardProvider).readyFor("uidA")));
+        const MeetingNote stored = *runTask(s.lib.notes().createNote(
+            MeetingNote({.transcript = QStringLiteral("hello"),
+                         .variantsByLang = OrderedMap<NoteVariant>{
+                             {QStringLiteral("fr"), NoteVariant{.transcript = QStringLiteral("bonjour")}}}})));
+        if (fetchFaults > 0)
+            account.cloud.addFault(
+                {.match = QStringLiteral("GET /projects/norvelo-app/databases/(default)/documents/users/uidA/notes"),
+                 .times = fetchFaults,
+                 .status = 503});
+        s.ui.langAnswer = chosen;
+        runTask(s.ctl.performSync());
+        QCOMPARE(s.ui.snacks.size(), 1);
+        QVERIFY2(s.ui.snacks.first().startsWith(snack), qPrintable(s.ui.snacks.first()));
+        QVERIFY(s.ui.snackKinds.first() == LibraryUi::Snack::floating2s);
+        QCOMPARE(s.lib.container->read(syncStateProvider).state(),
+                 fetchFaults > 0 ? SyncState::error : SyncState::success);
+        const QVariantMap doc = account.cloud.plain("users/uidA/notes/" + *stored.id());
+        QVERIFY(doc.contains("transcript"));
+        QCOMPARE(doc.value("variants_by_lang").toMap().contains("fr"), frenchInCloud);
     }
 
     // The header count follows the list, also after the local wipe replaces it.

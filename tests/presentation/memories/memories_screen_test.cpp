@@ -3,6 +3,7 @@
 #include "config/recording_notifier.h"
 #include "config/sync_providers.h"
 #include "config/transcription_mode_notifier.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "coro_test.h"
@@ -20,8 +21,10 @@
 #include "presentation/memories/section_label.h"
 #include "presentation/memories/tag_bar.h"
 #include "presentation/memories/trash_screen.h"
+#include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/themed_dialog.h"
 #include "processing_harness.h"
 #include "services/audio_service.h"
 
@@ -29,12 +32,16 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -219,13 +226,131 @@ private Q_SLOTS:
         QVERIFY(list->cardFor("next")->property("baseY").toInt() < list->cardFor("top")->property("baseY").toInt());
     }
 
-    void emptyStateAndDemoButton()
+    // The first-run texts and the demo only for an empty library; notes that a search or a filter
+    // hides all say that nothing matches.
+    void emptyState_data()
     {
-        Screen s({at("a", minutesAgo(1))});
-        s.lib.container->read(searchQueryProvider).setState(QStringLiteral("zzz"));
-        QCOMPARE(s.screen->listState(), QStringLiteral("empty"));
-        QVERIFY(s.screen->demoButton()->isVisibleTo(s.screen));
-        QCOMPARE(s.screen->demoButton()->text(), QStringLiteral("Try a Demo"));
+        QTest::addColumn<bool>("hasNotes");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("starredOnly");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("empty library") << false << "" << false << "No meeting notes yet" << true;
+        QTest::newRow("empty library, searching") << false << "zzz" << false << "No meeting notes yet" << true;
+        QTest::newRow("search matches none") << true << "zzz" << false << "No matching notes" << false;
+        QTest::newRow("no starred note") << true << "" << true << "No matching notes" << false;
+    }
+    void emptyState()
+    {
+        QFETCH(bool, hasNotes);
+        QFETCH(QString, query);
+        QFETCH(bool, starredOnly);
+        QFETCH(QString, title);
+        QFETCH(bool, demo);
+        Screen s(hasNotes ? QList<MeetingNote>{at("a", minutesAgo(1))} : QList<MeetingNote>{});
+        s.lib.container->read(searchQueryProvider).setState(query);
+        if (starredOnly)
+            s.lib.container->read(filterStarredProvider).toggle();
+        QTRY_COMPARE(s.screen->listState(), QStringLiteral("empty"));
+        QCOMPARE(s.screen->emptyTitle()->text(), title);
+        QCOMPARE(s.screen->demoButton()->isVisibleTo(s.screen), demo);
+        if (demo)
+            QCOMPARE(s.screen->demoButton()->text(), QStringLiteral("Try a Demo"));
+        // The last note going makes the library empty again.
+        if (hasNotes) {
+            runTask(s.lib.notes().deleteNote("a", false));
+            QTRY_COMPARE(s.screen->emptyTitle()->text(), QStringLiteral("No meeting notes yet"));
+            QVERIFY(s.screen->demoButton()->isVisibleTo(s.screen));
+        }
+    }
+
+    // Every tag with its count in the bar's order; the chips take all the lines they need up to 40 % of
+    // the window; a chip filters and closes the sheet; × asks first, with the sheet open behind.
+    void allTagsSheet()
+    {
+        const QString arabic = QStringLiteral("\u0645\u064A\u0632\u0627\u0646\u064A\u0629");
+        QList<MeetingNote> notes{at("x", minutesAgo(1), {"tag00", arabic})};
+        for (int i = 0; i < 30; ++i)
+            notes << at(QStringLiteral("n%1").arg(i), minutesAgo(i + 2),
+                        {QStringLiteral("tag%1").arg(i, 2, 10, QChar('0'))});
+        Screen s(notes);
+        QCOMPARE(s.pillTexts().size(), 10);
+        QCOMPARE(s.pillTexts().last(), QStringLiteral("+23"));
+        s.screen->tagBar()->buttons().last()->click();
+        AllTagsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.nav->window()->findChild<AllTagsSheet *>()));
+        QStringList shown = sheet->chipTexts();
+        for (QString &t : shown)
+            t.remove(QChar(0x2068)).remove(QChar(0x2069));
+        QCOMPARE(shown.size(), 31);
+        QCOMPARE(shown.first(), QStringLiteral("#tag00 (2)"));
+        QCOMPARE(shown.at(1), QStringLiteral("#tag01 (1)"));
+        QCOMPARE(shown.last(), QStringLiteral("#") + arabic + QStringLiteral(" (1)"));
+
+        // The right-to-left tag reads as a whole, between the "#" and its count.
+        const auto chips = sheet->findChildren<QPushButton *>(QStringLiteral("tagChip"));
+        QPushButton *rtl = chips.last();
+        QTextLayout layout(rtl->text(), rtl->font());
+        QTextOption ltr;
+        ltr.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(ltr);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        const QString text = rtl->text();
+        const qreal open = line.cursorToX(text.indexOf(QLatin1Char('(')));
+        const qreal hash = line.cursorToX(0);
+        for (int i = text.indexOf(arabic.at(0)); i < text.indexOf(arabic.at(0)) + arabic.size(); ++i) {
+            const qreal x = line.cursorToX(i);
+            QVERIFY2(x < open && x > hash,
+                     qPrintable(QStringLiteral("letter %1 at %2, ( at %3").arg(i).arg(x).arg(open)));
+        }
+        QCOMPARE(rtl->styleSheet(), chips.first()->styleSheet());
+
+        auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("tagScroll"));
+        const int limit = int(s.nav->window()->height() * 0.4);
+        QTRY_VERIFY(scroll->height() > 0);
+        const int needed = scroll->widget()->layout()->totalHeightForWidth(scroll->viewport()->width());
+        QVERIFY2(needed > 3 * chips.first()->height(), qPrintable(QString::number(needed)));
+        QVERIFY2(scroll->height() >= std::min(limit, needed) && scroll->height() <= limit,
+                 qPrintable(QStringLiteral("%1 of %2 (limit %3)").arg(scroll->height()).arg(needed).arg(limit)));
+
+        // × asks; Cancel leaves the sheet and the tags as they were.
+        sheet->findChildren<QToolButton *>(QStringLiteral("removeEverywhere")).first()->click();
+        QPointer<ThemedDialog> dialog;
+        QTRY_VERIFY((dialog = s.nav->window()->findChild<ThemedDialog *>()) && dialog->isVisible());
+        QVERIFY(sheet->isVisible());
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Cancel"))
+                b->click();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(s.lib.note("x")->tags().size(), 2);
+
+        chips.at(5)->click();
+        QCOMPARE(s.lib.container->read(filterTagProvider).state(), std::optional<QString>("tag05"));
+        QTRY_VERIFY(!s.nav->window()->findChild<AllTagsSheet *>());
+    }
+
+    // In the dark theme the screen's own background shows around the tag pills: no light band.
+    void tagBarTakesTheScreensBackground()
+    {
+        ThemeController::instance().setMode(ThemeMode::dark);
+        const auto light = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::light); });
+        Screen s({at("a", minutesAgo(1), {"x", "y"})});
+        s.nav->setPalette(ThemeController::instance().current().palette()); // as the main window does
+        QVERIFY(QTest::qWaitForWindowExposed(s.nav));
+        TagBar *bar = s.screen->tagBar();
+        QTRY_VERIFY(bar->isVisible() && bar->buttons().size() == 3);
+        const QImage shot = s.nav->grab().toImage();
+        const QRect last = bar->buttons().last()->geometry();
+        const QColor background = colors().background;
+        for (const QPoint at : {QPoint(bar->width() - 4, bar->height() / 2), QPoint(last.right() + 3, 2)}) {
+            const QColor seen = shot.pixelColor(bar->mapTo(s.nav, at));
+            QVERIFY2(seen.rgb() == background.rgb(),
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(seen.name()).arg(at.x()).arg(at.y())));
+        }
     }
 
     // Sync sits in the header only while signed in, and takes no taps while any sync runs.

@@ -1,5 +1,7 @@
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "core/theme/theme_controller.h"
 #include "note_detail_fixture.h"
 #include "presentation/memories/audio_player_bar.h"
 #include "presentation/memories/clamped_text.h"
@@ -8,6 +10,7 @@
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_export_sheet.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/busy_spinner.h"
 #include "services/re_analyze_job.h"
 
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -251,16 +255,15 @@ private Q_SLOTS:
         QVERIFY(en->findChild<QLabel *>(QStringLiteral("sourceMark")));
         QVERIFY(!en->findChild<QToolButton *>(QStringLiteral("remove")));
         QVERIFY(fr->findChild<QToolButton *>(QStringLiteral("remove")));
-        QVERIFY(s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("tagChip"))->toolButtonStyle()
-                == Qt::ToolButtonTextBesideIcon);
+        QVERIFY(s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("removeTag")));
 
         fr->findChild<QToolButton *>(QStringLiteral("select"))->click();
         QCOMPARE(s.screen->titleLabel()->text(), QStringLiteral("Propre"));
         QVERIFY(s.screen->untranslatedBanner()->isVisible());
         QCOMPARE(s.screen->transcriptPreview()->text(), QStringLiteral("propre"));
         // Tags of a version cannot be removed.
-        QVERIFY(s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("tagChip"))->toolButtonStyle()
-                == Qt::ToolButtonTextOnly);
+        QVERIFY(s.screen->tagsBox()->findChild<QWidget *>(QStringLiteral("tagChip")));
+        QVERIFY(!s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("removeTag")));
         // Edit always opens the note's own transcript.
         s.screen->startEdit();
         QCOMPARE(s.screen->editor()->toPlainText(), QStringLiteral("own"));
@@ -314,6 +317,110 @@ private Q_SLOTS:
         s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
         s.fx.container().read(meetingNotesProvider).load();
         QVERIFY(!s.screen->analysisCard()->isVisible());
+    }
+
+    // A click on a tag's name does nothing; only its close mark removes the tag, and only that tag.
+    void onlyTheCloseMarkRemovesATag()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("t"), .tags = {"alpha", "beta"}}));
+        QVERIFY(QTest::qWaitForWindowExposed(s.screen.get()));
+        const auto chips = s.screen->tagsBox()->findChildren<QWidget *>(QStringLiteral("tagChip"));
+        QCOMPARE(chips.size(), 2);
+        QWidget *alpha = chips.first();
+        QCOMPARE(alpha->property("tag").toString(), QStringLiteral("alpha"));
+        auto *name = alpha->findChild<QLabel *>(QStringLiteral("tagText"));
+        QCOMPARE(name->text(), QStringLiteral("alpha"));
+        QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+        QTest::mouseClick(alpha, Qt::LeftButton, {}, QPoint(2, alpha->height() / 2));
+        QTest::qWait(50);
+        QCOMPARE(s.stored().tags(), (QStringList{"alpha", "beta"}));
+        auto *mark = alpha->findChild<QToolButton *>(QStringLiteral("removeTag"));
+        QCOMPARE(mark->accessibleName(), QStringLiteral("Remove"));
+        QTest::mouseClick(mark, Qt::LeftButton, {}, mark->rect().center());
+        QTRY_COMPARE(s.stored().tags(), QStringList{"beta"});
+    }
+
+    // Where something runs, a turning spinner stands in the icon's place rather than a still mark.
+    void busyControlsTurnASpinner()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("t"), .summary = QStringLiteral("s")}));
+        const auto spinning = [](QWidget *w) {
+            auto *spinner = w->findChild<IconSpinner *>();
+            return spinner && spinner->isSpinning();
+        };
+        auto setStage = [&](bool processing, QString stage) {
+            MeetingNote::Changes c;
+            c.processing = processing;
+            c.processingStage = std::optional<QString>(stage);
+            s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
+            s.fx.container().read(meetingNotesProvider).load();
+        };
+        setStage(true, QStringLiteral("Re-analyzing…"));
+        QVERIFY(spinning(s.screen->processingIcon()));
+        QVERIFY(spinning(s.screen->reAnalyzeButton()));
+        QVERIFY(!spinning(s.screen->translateButton()));
+        setStage(false, QString());
+        QVERIFY(!spinning(s.screen->processingIcon()));
+        QVERIFY(!spinning(s.screen->reAnalyzeButton()));
+
+        // The flows' busy flags, seen at the moment each one turns on (the screen redraws first).
+        NoteDetailController *ctl = s.screen->controller();
+        QStringList seen;
+        const auto watch = connect(ctl, &NoteDetailController::stateChanged, this, [&] {
+            if (ctl->isSaving())
+                seen << QStringLiteral("save:") + (spinning(s.screen->saveButton()) ? "spins" : "still");
+            if (ctl->isReTranscribing())
+                seen << QStringLiteral("redo:") + (spinning(s.screen->reTranscribeButton()) ? "spins" : "still");
+            if (ctl->isDeleting())
+                seen << QStringLiteral("delete:") + (spinning(s.screen->deleteButton()) ? "spins" : "still");
+        });
+        s.screen->startEdit();
+        s.screen->saveTranscript();
+        QTRY_VERIFY(!ctl->isSaving());
+        QVERIFY(!spinning(s.screen->saveButton()));
+
+        MeetingNote::Changes c;
+        c.localAudioPath = std::optional<QString>(s.fx.recording());
+        s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
+        s.fx.container().read(meetingNotesProvider).load();
+        runTask(s.fx.container().read(transcriptionModeProvider).set(TranscriptionMode::whisper));
+        NoteDetailController::Services services;
+        services.aiConfigured = [] { return true; };
+        services.transcribeOnDevice = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("new"); };
+        ctl->setServices(services);
+        runTask(ctl->reTranscribe());
+        QVERIFY(!spinning(s.screen->reTranscribeButton()));
+
+        runTask(ctl->deleteNote());
+        disconnect(watch);
+        QCOMPARE(seen.filter(QStringLiteral("still")), QStringList());
+        QVERIFY(seen.contains(QStringLiteral("save:spins")));
+        QVERIFY(seen.contains(QStringLiteral("redo:spins")));
+        QVERIFY(seen.contains(QStringLiteral("delete:spins")));
+    }
+
+    // In the dark theme the analysis card's labels sit on the card's own fill, with no light box behind.
+    void analysisCardLabelsOnTheCardsFill()
+    {
+        ThemeController::instance().setMode(ThemeMode::dark);
+        const auto light = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::light); });
+        Screen s(MeetingNote({.transcript = QStringLiteral("words")}));
+        s.screen->setPalette(ThemeController::instance().current().palette()); // as the main window does
+        QVERIFY(QTest::qWaitForWindowExposed(s.screen.get()));
+        QWidget *card = s.screen->analysisCard();
+        QTRY_VERIFY(card->isVisible());
+        const QImage shot = s.screen->grab().toImage();
+        int checked = 0;
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            const QPoint corner = label->mapTo(s.screen.get(), QPoint(label->width() - 2, 0));
+            const QPoint fill
+                = card->mapTo(s.screen.get(), QPoint(card->width() - 6, label->mapTo(card, QPoint()).y()));
+            QCOMPARE(shot.pixelColor(corner).name(), shot.pixelColor(fill).name());
+            ++checked;
+        }
+        QCOMPARE(checked, 2);
     }
 
     void shareOpensTheExportSheet()

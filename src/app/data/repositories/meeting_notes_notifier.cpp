@@ -164,7 +164,8 @@ QCoro::Task<void> MeetingNotesNotifier::deleteNote(QString id, bool fromCloud)
     co_await cancelProcessingComplete();
     if (!self)
         co_return;
-    repo().remove(id);
+    if (repo().remove(id))
+        Q_EMIT trashChanged();
     if (fromCloud) {
         co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
         if (!self)
@@ -196,7 +197,8 @@ QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
         else if (r.outcome == RecordingFile::Removal::Failed)
             logLine(QStringLiteral("[Notes] Failed to free audio for %1: %2").arg(id, r.error));
     }
-    repo().permanentDelete(id);
+    if (repo().permanentDelete(id))
+        Q_EMIT trashChanged();
     co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
     if (!self)
         co_return;
@@ -243,6 +245,7 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
     }
     if (!idless.isEmpty())
         repo().removeTrashedValues(idless);
+    Q_EMIT trashChanged();
     load();
 }
 

@@ -59,6 +59,9 @@ public:
 
 Q_SIGNALS:
     void startupFinished();
+    // The set of trashed notes changed in the store; the live list may be published only later (after
+    // a cloud deletion), or not at all when it is unchanged.
+    void trashChanged();
 
 private:
     [[nodiscard]] QCoro::Task<void> loadFromDiskSequence();

@@ -13,10 +13,46 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace norvel {
+
+namespace {
+
+// Tall enough for every line of chips at its width, up to the limit; it scrolls beyond that.
+class ChipScroll : public QScrollArea
+{
+public:
+    ChipScroll(int limit, QWidget *parent) : QScrollArea(parent), m_limit(limit) { }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override
+    {
+        const QWidget *box = widget();
+        const int frame = 2 * frameWidth();
+        const int content = box && box->layout() ? box->layout()->totalHeightForWidth(std::max(0, w - frame)) : 0;
+        return std::min(m_limit, content + frame);
+    }
+    QSize sizeHint() const override
+    {
+        const int w = width() > 0 ? width() : QScrollArea::sizeHint().width();
+        return {QScrollArea::sizeHint().width(), heightForWidth(w)};
+    }
+
+private:
+    int m_limit;
+};
+
+} // namespace
+
+QString AllTagsSheet::chipLabel(const QString &tag, int count)
+{
+    // The tag is set apart from the "#" and the count, so a right-to-left tag keeps its own order and
+    // does not pull the count into it.
+    return QStringLiteral("#\u2068") + tag + QStringLiteral("\u2069 (") + QString::number(count) + QLatin1Char(')');
+}
 
 AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &tags,
                            const std::optional<QString> &filter, const QMap<QString, int> &counts, QWidget *parent)
@@ -36,7 +72,9 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
     SheetParts::setTextColor(title, c.textPrimary);
     v->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
+    const int limit = parent && parent->window() ? int(parent->window()->height() * 0.4) : 320;
+    auto *scroll = new ChipScroll(std::max(80, limit), this);
+    scroll->setObjectName(QStringLiteral("tagScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -49,7 +87,7 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         auto *h = new QHBoxLayout(chip);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(0);
-        auto *b = new QPushButton(QStringLiteral("#%1 (%2)").arg(tag, QString::number(count)), chip);
+        auto *b = new QPushButton(chipLabel(tag, count), chip);
         b->setObjectName(QStringLiteral("tagChip"));
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(TagBar::pillStyle(filter == tag, false));
@@ -71,9 +109,15 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         flow->addWidget(chip);
     }
     scroll->setWidget(box);
-    const int limit = parent && parent->window() ? int(parent->window()->height() * 0.4) : 320;
-    scroll->setMaximumHeight(std::max(80, limit));
-    scroll->setMinimumHeight(std::min(limit, box->sizeHint().height() + 8));
+    // The sheet paints its own background; the default fills and the shaded bar are light in either theme.
+    box->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128,128,128,110); border-radius: 4px; min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     v->addWidget(scroll);
 }
 

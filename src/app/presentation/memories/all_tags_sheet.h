@@ -20,6 +20,8 @@ public:
                  const QMap<QString, int> &counts, QWidget *parent = nullptr);
 
     QStringList chipTexts() const;
+    // "#", the tag, " (", its count and ")".
+    static QString chipLabel(const QString &tag, int count);
 
 private:
     MemoriesController &m_controller;

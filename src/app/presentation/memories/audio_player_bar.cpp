@@ -8,6 +8,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/busy_spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -181,14 +182,20 @@ void AudioPlayerBar::refresh()
     const QColor accent = QColor::fromRgba(0xFFF87171);
     if (m_error || m_loading) {
         m_stack->setCurrentWidget(m_statusRow);
-        m_statusIcon->setPixmap(m_error ? AppIcons::pixmap(QStringLiteral("error"), QColor::fromRgba(0xFFEF4444), 18)
-                                        : AppIcons::pixmap(QStringLiteral("refresh"), c.textMuted, 16));
+        IconSpinner *spinner = IconSpinner::of(m_statusIcon, 16, c.textMuted);
+        if (m_error) {
+            spinner->stop();
+            m_statusIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), QColor::fromRgba(0xFFEF4444), 18));
+        } else {
+            spinner->start();
+        }
         m_status->setText(AppTr::t(m_error ? QStringLiteral("audioNotAvailable") : QStringLiteral("loadingAudio")));
         m_status->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
         update();
         return;
     }
     m_stack->setCurrentWidget(m_playerRow);
+    IconSpinner::of(m_statusIcon, 16, c.textMuted)->stop();
     m_play->setIcon(AppIcons::icon(m_playing ? QStringLiteral("pause") : QStringLiteral("play"), accent, 18));
     m_play->setIconSize(QSize(18, 18));
     m_play->setAccessibleName(AppTr::t(m_playing ? QStringLiteral("a11yPauseAudio") : QStringLiteral("a11yPlayAudio")));

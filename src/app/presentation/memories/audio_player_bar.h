@@ -40,6 +40,7 @@ public:
     QLabel *positionLabel() const { return m_position; }
     QLabel *durationLabel() const { return m_duration; }
     QLabel *statusLabel() const { return m_status; }
+    QLabel *statusIcon() const { return m_statusIcon; }
 
     void togglePlay();
     void seek(double ms);

@@ -15,6 +15,8 @@
 #include "presentation/shared/busy_spinner.h"
 #include "presentation/shared/transcription_mode_ui.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -28,6 +30,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <mutex>
 
 namespace norvel {
 
@@ -123,7 +126,8 @@ QStaticText shapedText(const QString &s, const QFont &font, int wrapWidth = -1)
     t.setTextWidth(wrapWidth);
     // Left-aligned in every script, as the card's rows are: a right-to-left title keeps its place.
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setWrapMode(QTextOption::WordWrap);
+    // A word longer than the line (a pasted link, a title without blanks) breaks where it must.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     t.setTextOption(option);
     t.prepare(QTransform(), font);
     return t;
@@ -588,9 +592,177 @@ void paintWaveform(QPainter &p, const QRect &r, const QString &seed, const QColo
 
 } // namespace
 
+// One control the card paints, as assistive technology sees it: a button that presses like a click;
+// the pin and star are toggle buttons.
+class CardControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    CardControlAccessible(MeetingNoteCard *card, int index) : m_card(card), m_index(index) { }
+
+    bool isValid() const override { return piece() != nullptr; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_card ? m_card->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_card.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    void setText(QAccessible::Text, const QString &) override { }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const MeetingNoteCard::Piece *p = piece();
+        if (!p)
+            return {};
+        if (t == QAccessible::Name)
+            return p->tip;
+        if (t == QAccessible::Description && p->name == QLatin1String("removeTag")
+            && p->index < m_card->m_note.tags().size())
+            return m_card->m_note.tags().at(p->index);
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        const MeetingNoteCard::Piece *p = piece();
+        return p ? QRect(m_card->mapToGlobal(p->rect.topLeft()), p->rect.size()) : QRect();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        const MeetingNoteCard::Piece *p = piece();
+        if (!p) {
+            st.invalid = true;
+            return st;
+        }
+        st.focusable = true;
+        st.focused = m_card->hasFocus() && m_card->m_keyControl == m_index;
+        if (p->name == QLatin1String("pinToggle") || p->name == QLatin1String("starToggle")) {
+            st.checkable = true;
+            st.checked = p->name == QLatin1String("pinToggle") ? m_card->m_note.pinned() : m_card->m_note.starred();
+        }
+        return st;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &name) override
+    {
+        const MeetingNoteCard::Piece *p = piece();
+        if (p && name == pressAction()) {
+            const MeetingNoteCard::Piece control = *p; // trigger may lay the card out again
+            m_card->trigger(control);
+        }
+    }
+
+private:
+    const MeetingNoteCard::Piece *piece() const
+    {
+        if (!m_card)
+            return nullptr;
+        const auto all = m_card->controls();
+        return m_index < all.size() ? all[m_index] : nullptr;
+    }
+
+    QPointer<MeetingNoteCard> m_card;
+    int m_index;
+};
+
+// The painted card as one button named by its title, with one child per control it paints.
+class MeetingNoteCardAccessible : public QAccessibleWidget
+{
+public:
+    explicit MeetingNoteCardAccessible(MeetingNoteCard *card) : QAccessibleWidget(card, QAccessible::Button) { }
+    ~MeetingNoteCardAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    MeetingNoteCard *card() const { return static_cast<MeetingNoteCard *>(widget()); }
+
+    // The spinner child widget is decoration: only the painted controls are children.
+    int childCount() const override { return int(card()->controls().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto id = m_children.value(index))
+            return QAccessible::accessibleInterface(id);
+        auto *c = new CardControlAccessible(card(), index);
+        m_children.insert(index, QAccessible::registerAccessibleInterface(c));
+        return c;
+    }
+
+    int indexOfChild(const QAccessibleInterface *c) const override
+    {
+        for (auto it = m_children.cbegin(); it != m_children.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == c)
+                return it.key() < childCount() ? it.key() : -1;
+        return -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint at = card()->mapFromGlobal(QPoint(x, y));
+        const auto all = card()->controls();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i]->rect.contains(at))
+                return child(i);
+        return nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return card()->m_note.title() ? *card()->m_note.title() : AppTr::t(QStringLiteral("untitledMeeting"));
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (card()->m_selectionMode) {
+            st.selectable = true;
+            st.selected = card()->m_selected;
+        }
+        return st;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && card()->onTap)
+            card()->onTap();
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_children;
+};
+
+namespace {
+
+QAccessibleInterface *cardAccessible(const QString &, QObject *object)
+{
+    if (auto *card = qobject_cast<MeetingNoteCard *>(object))
+        return new MeetingNoteCardAccessible(card);
+    return nullptr;
+}
+
+} // namespace
+
 MeetingNoteCard::MeetingNoteCard(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(cardAccessible); });
     setObjectName(QStringLiteral("MeetingNoteCard"));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -623,7 +795,6 @@ void MeetingNoteCard::setNote(const MeetingNote &note, bool selectionMode, bool 
     m_built = true;
     ++m_builds;
     m_layout.reset();
-    setAccessibleName(note.title() ? *note.title() : AppTr::t(QStringLiteral("untitledMeeting")));
     if (note.processing() && !m_spinner)
         m_spinner = new BusySpinner(this, 14, QColor::fromRgba(kAccent));
     else if (!note.processing() && m_spinner)
@@ -631,6 +802,21 @@ void MeetingNoteCard::setNote(const MeetingNote &note, bool selectionMode, bool 
     placeSpinner();
     updateGeometry();
     repaintContent();
+    notifyAccessibility();
+}
+
+void MeetingNoteCard::notifyAccessibility()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent state(this, changed);
+    QAccessible::updateAccessibility(&state);
+    QAccessibleEvent children(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&children);
 }
 
 const MeetingNoteCard::Layout &MeetingNoteCard::layoutFor(int width) const

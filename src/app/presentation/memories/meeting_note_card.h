@@ -97,6 +97,10 @@ private:
     // Draws the card again at the next paint instead of copying the last drawing.
     void repaintContent();
     QList<const Piece *> controls() const;
+    void notifyAccessibility();
+
+    friend class MeetingNoteCardAccessible;
+    friend class CardControlAccessible;
 
     ProviderContainer &m_container;
     MeetingNote m_note;

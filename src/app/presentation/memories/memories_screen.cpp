@@ -326,9 +326,26 @@ void MemoriesScreen::retranslate()
     m_batchExport->setAccessibleName(AppTr::t(QStringLiteral("export")));
     m_batchDelete->setAccessibleName(AppTr::t(QStringLiteral("delete")));
     m_search->setPlaceholderText(AppTr::t(QStringLiteral("searchNotes")));
-    m_emptyTitle->setText(AppTr::t(QStringLiteral("noNotesYet")));
     m_emptyHint->setText(AppTr::t(QStringLiteral("recordToStart")));
     m_demoDesc->setText(AppTr::t(QStringLiteral("tryDemoDesc")));
+    refreshEmptyState();
+}
+
+void MemoriesScreen::refreshEmptyState(bool force)
+{
+    // With notes in the library an empty list means the search or a filter matches none of them: the
+    // first-run texts and the demo would be wrong there.
+    const bool noMatch = m_controller->liveCount() > 0;
+    if (!force && m_emptyNoMatch == noMatch)
+        return;
+    m_emptyNoMatch = noMatch;
+    m_emptyTitle->setText(AppTr::t(noMatch ? QStringLiteral("noMatchingNotes") : QStringLiteral("noNotesYet")));
+    m_emptyHint->setVisible(!noMatch);
+    m_demo->setVisible(!noMatch);
+    m_demoDesc->setVisible(!noMatch);
+    m_empty->findChild<QLabel *>(QStringLiteral("emptyIcon"))
+        ->setPixmap(AppIcons::pixmap(noMatch ? QStringLiteral("search") : QStringLiteral("description"),
+                                     colors().textMuted, 56, devicePixelRatioF()));
 }
 
 void MemoriesScreen::applyTheme()
@@ -350,8 +367,7 @@ void MemoriesScreen::applyTheme()
     m_batchTag->setIcon(AppIcons::icon(QStringLiteral("tag"), c.textPrimary, 22));
     m_batchExport->setIcon(AppIcons::icon(QStringLiteral("share"), c.textPrimary, 22));
     m_batchDelete->setIcon(AppIcons::icon(QStringLiteral("trash"), QColor::fromRgba(kRed), 22));
-    m_empty->findChild<QLabel *>(QStringLiteral("emptyIcon"))
-        ->setPixmap(AppIcons::pixmap(QStringLiteral("description"), c.textMuted, 56, devicePixelRatioF()));
+    refreshEmptyState();
     if (m_searchIcon)
         m_searchIcon->setIcon(AppIcons::icon(QStringLiteral("search"), c.textMuted, 18));
     else
@@ -386,6 +402,7 @@ void MemoriesScreen::refreshChrome()
     m_header->setVisible(!ctl.selectionMode());
     m_selectionBar->setVisible(ctl.selectionMode());
     m_count->setText(NoteCardText::sessionsRecorded(ctl.liveCount()));
+    refreshEmptyState(false);
     m_selected->setText(AppTr::t(QStringLiteral("selectedCount"),
                                  {{QStringLiteral("count"), QString::number(ctl.selectedIds().size())}}));
 

@@ -43,6 +43,7 @@ public:
     TagBar *tagBar() const { return m_tagBar; }
     NoteListView *list() const { return m_list; }
     QPushButton *demoButton() const { return m_demo; }
+    QLabel *emptyTitle() const { return m_emptyTitle; }
     // Which of skeleton, error, empty or list shows.
     QString listState() const;
     QLabel *errorLabel() const { return m_error; }
@@ -68,6 +69,8 @@ private:
     void build();
     void refresh();
     void refreshChrome();
+    // force: the language or theme changed; otherwise only a change of what the empty list means redraws.
+    void refreshEmptyState(bool force = true);
     // mayPatch: only the visible notes changed, so a few changed values may be patched in place.
     void refreshList(bool mayPatch = false);
     bool patchList(const QList<MeetingNote> &notes);
@@ -115,6 +118,7 @@ private:
         QString currentMonth;
     };
     std::optional<Built> m_built;
+    std::optional<bool> m_emptyNoMatch;
 };
 
 } // namespace norvel

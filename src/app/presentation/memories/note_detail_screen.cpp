@@ -22,6 +22,7 @@
 #include "presentation/memories/note_export_sheet.h"
 #include "presentation/memories/tier_chip.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/busy_spinner.h"
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/snack_bar.h"
@@ -128,8 +129,9 @@ public:
         setProperty("dimmed", dimmed);
         setEnabled(!busy && !dimmed);
         const QColor muted = colors().textMuted;
+        const QColor c = dimmed ? muted : QColor::fromRgba(color);
+        IconSpinner::showBusy(this, busy, 18, QColor::fromRgba(kAccentRed), AppIcons::icon(iconName, c, 18));
         if (busy) {
-            setIcon(AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(kAccentRed), 18));
             setText(label + QStringLiteral("..."));
             restyle(
                 this,
@@ -138,8 +140,6 @@ public:
                     .arg(css(kAccentRed), css(kAccentRed, 0.5), css(kAccentRed, 0.12), css(0xFF9333EA, 0.12)));
             return;
         }
-        const QColor c = dimmed ? muted : QColor::fromRgba(color);
-        setIcon(AppIcons::icon(iconName, c, 18));
         setText(label);
         const QString fg
             = dimmed ? QStringLiteral("rgba(%1,%2,%3,128)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
@@ -662,9 +662,11 @@ void NoteDetailScreen::refresh()
             QStringLiteral("#unlockAiCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
                 .arg(dark ? QStringLiteral("#2A1A10") : QStringLiteral("#FFF4EC"), css(0xFFF97316, 0.35)));
     m_analysisTitle->setText(AppTr::t(QStringLiteral("unlockAiTitle")));
-    restyle(m_analysisTitle, QStringLiteral("color: %1; font-weight: 700;").arg(c.textPrimary.name()));
+    // Transparent, or the labels fill their boxes with the light default palette the style sheet brings.
+    restyle(m_analysisTitle,
+            QStringLiteral("color: %1; background: transparent; font-weight: 700;").arg(c.textPrimary.name()));
     m_analysisBody->setText(AppTr::t(QStringLiteral("unlockAiBody")));
-    restyle(m_analysisBody, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    restyle(m_analysisBody, QStringLiteral("color: %1; background: transparent;").arg(c.textSecondary.name()));
     m_analysisButton->setText(AppTr::t(QStringLiteral("unlockAiButton")));
 
     m_tier->setTier(note.aiTier());
@@ -707,13 +709,17 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
     m_star->setProperty("starred", note.starred());
     const bool deleting = m_controller->isDeleting();
     m_delete->setEnabled(!deleting);
-    m_delete->setIcon(
-        AppIcons::icon(deleting ? QStringLiteral("refresh") : QStringLiteral("trash"), QColor::fromRgba(kError), 20));
+    IconSpinner::showBusy(m_delete, deleting, 20, QColor::fromRgba(kError),
+                          AppIcons::icon(QStringLiteral("trash"), QColor::fromRgba(kError), 20));
 
     const QString stage = note.processingStage().value_or(QString());
+    IconSpinner *processingSpinner = IconSpinner::of(m_processingIcon, 14, QColor::fromRgba(kAccent));
+    if (note.processing())
+        processingSpinner->start();
+    else
+        processingSpinner->stop();
     if (note.processing()) {
         m_processingRow->show();
-        m_processingIcon->setPixmap(AppIcons::pixmap(QStringLiteral("refresh"), QColor::fromRgba(kAccent), 14));
         m_processingText->setText(stage.isEmpty() ? AppTr::t(QStringLiteral("processingNote")) : stage);
         restyle(m_processingText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
         m_processingCancel->setVisible(note.id().has_value());
@@ -820,6 +826,8 @@ void NoteDetailScreen::refreshAudio(const MeetingNote &note)
     m_reTranscribe->setText(AppTr::t(busy ? QStringLiteral("reTranscribing") : QStringLiteral("reTranscribe")));
     m_reTranscribe->setEnabled(!busy);
     m_reTranscribe->setProperty("busy", busy);
+    IconSpinner::showBusy(m_reTranscribe, busy, 16, QColor::fromRgba(kAmber),
+                          AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(kAmber), 16));
 }
 
 void NoteDetailScreen::refreshTags(const MeetingNote &note)
@@ -845,20 +853,33 @@ void NoteDetailScreen::refreshTags(const MeetingNote &note)
     auto *flow = new FlowLayout(chips, 6, 6);
     const bool removable = !shown.variantSelected;
     for (const QString &tag : shown.tags) {
-        auto *chip = new QToolButton(chips);
+        // Only the close mark removes the tag; the name is a label and takes no taps.
+        auto *chip = new QWidget(chips);
         chip->setObjectName(QStringLiteral("tagChip"));
-        chip->setText(tag);
         chip->setProperty("tag", tag);
-        chip->setToolButtonStyle(removable ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
-        chip->setLayoutDirection(Qt::RightToLeft); // the close mark after the text
+        chip->setAttribute(Qt::WA_StyledBackground);
+        chip->setStyleSheet(QStringLiteral("#tagChip { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                .arg(c.surface.name(), c.border.name()));
+        auto *h = new QHBoxLayout(chip);
+        h->setContentsMargins(10, 3, removable ? 4 : 10, 3);
+        h->setSpacing(2);
+        auto *text = plain(chip, tag);
+        text->setObjectName(QStringLiteral("tagText"));
+        text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.textSecondary.name()));
+        h->addWidget(text);
         if (removable) {
-            chip->setIcon(AppIcons::icon(QStringLiteral("close"), c.textTertiary, 12));
-            chip->setCursor(Qt::PointingHandCursor);
-            connect(chip, &QToolButton::clicked, this, [this, tag] { unawaited(m_controller->removeTag(tag)); });
+            auto *x = new QToolButton(chip);
+            x->setObjectName(QStringLiteral("removeTag"));
+            x->setIcon(AppIcons::icon(QStringLiteral("close"), c.textTertiary, 12));
+            x->setIconSize(QSize(12, 12));
+            x->setAutoRaise(true);
+            x->setCursor(Qt::PointingHandCursor);
+            x->setAccessibleName(AppTr::t(QStringLiteral("remove")));
+            x->setAccessibleDescription(tag);
+            x->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
+            connect(x, &QToolButton::clicked, this, [this, tag] { unawaited(m_controller->removeTag(tag)); });
+            h->addWidget(x);
         }
-        chip->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; "
-                                           "border-radius: 12px; padding: 3px 10px; }")
-                                .arg(c.textSecondary.name(), c.surface.name(), c.border.name()));
         flow->addWidget(chip);
     }
     v->addWidget(chips);
@@ -976,8 +997,8 @@ void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
     m_save->setVisible(m_isEditing);
     m_save->setEnabled(!saving);
     m_save->setText(AppTr::t(QStringLiteral("save")));
-    m_save->setIcon(
-        AppIcons::icon(saving ? QStringLiteral("refresh") : QStringLiteral("check"), QColor::fromRgba(kGreen), 16));
+    IconSpinner::showBusy(m_save, saving, 16, QColor::fromRgba(kGreen),
+                          AppIcons::icon(QStringLiteral("check"), QColor::fromRgba(kGreen), 16));
     restyle(m_save, toolStyle.arg(css(kGreen)));
 
     restyle(m_transcriptBox,

@@ -70,6 +70,8 @@ public:
     QToolButton *shareButton() const { return m_share; }
     QToolButton *backButton() const { return m_back; }
     QWidget *processingRow() const { return m_processingRow; }
+    QLabel *processingIcon() const { return m_processingIcon; }
+    QToolButton *saveButton() const { return m_save; }
     QWidget *metaRow() const { return m_meta; }
     QWidget *untranslatedBanner() const { return m_banner; }
     QWidget *participantsRow() const { return m_participants; }

@@ -19,11 +19,13 @@ TagBar::TagBar(QWidget *parent) : QScrollArea(parent)
     setFixedHeight(30);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
     m_layout = new QHBoxLayout(m_row);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
     setWidget(m_row);
+    // setWidget turns the row's fill on, in a palette the style sheet resets to the light default: the
+    // screen's own background shows through instead.
+    m_row->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 }
 

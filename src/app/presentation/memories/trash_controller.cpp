@@ -30,6 +30,8 @@ void TrashController::followNotes()
     // Follows the note list, also when the local wipe replaces it.
     MeetingNotesNotifier &list = notes();
     connect(&list, &NotifierBase::changed, this, &TrashController::changed);
+    // A note deleted for good leaves the live list as it was, so that alone would not redraw the page.
+    connect(&list, &MeetingNotesNotifier::trashChanged, this, &TrashController::changed);
     connect(&list, &QObject::destroyed, this, [this] {
         QTimer::singleShot(0, this, [this] {
             followNotes();

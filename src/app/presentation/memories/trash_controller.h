@@ -28,7 +28,7 @@ public:
     QCoro::Task<void> emptyTrash();
 
 Q_SIGNALS:
-    // The note list was republished or the busy flag changed.
+    // The note list or the trash changed, or the busy flag did.
     void changed();
 
 private:

@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/relative_time.h"
+#include "presentation/memories/clamped_text.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/surface_card.h"
 
@@ -55,23 +56,32 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
     v->setContentsMargins(16, 14, 16, 14);
     v->setSpacing(8);
     auto *top = new QHBoxLayout;
-    QLabel *title
-        = plain(note.title() && !note.title()->isEmpty() ? *note.title() : AppTr::t(QStringLiteral("untitledMeeting")),
-                c.textPrimary, 16, this, QStringLiteral("title"));
-    QFont tf = title->font();
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    top->addWidget(title, 1);
+    // Texts too long for their lines end in an ellipsis rather than at the edge.
+    const auto clamped = [this](const QString &text, const QString &name, int lines, double lineHeight,
+                                const QColor &color, int px, QFont::Weight weight) {
+        auto *t = new ClampedText(this);
+        t->setObjectName(name);
+        t->setMaxLines(lines);
+        t->setLineHeight(lineHeight);
+        t->setColor(color);
+        QFont f = t->font();
+        f.setPixelSize(px);
+        f.setWeight(weight);
+        t->setFont(f);
+        t->setText(text);
+        return t;
+    };
+    m_title = clamped(note.title() && !note.title()->isEmpty() ? *note.title()
+                                                               : AppTr::t(QStringLiteral("untitledMeeting")),
+                      QStringLiteral("title"), 1, 1.25, c.textPrimary, 16, QFont::DemiBold);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addWidget(m_title, 1);
     const QString when = note.deletedAt() ? relativeTimeSince(*note.deletedAt(), Clock::nowUs()) : QString();
     top->addWidget(plain(when, c.textMuted, 12, this, QStringLiteral("time")));
     v->addLayout(top);
     if (note.summary() && !note.summary()->isEmpty()) {
-        QLabel *summary = plain(*note.summary(), c.textSecondary, 14, this, QStringLiteral("summary"));
-        summary->setWordWrap(true);
-        summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2);
-        summary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        v->addWidget(summary);
+        m_summary = clamped(*note.summary(), QStringLiteral("summary"), 2, 1.3, c.textSecondary, 14, QFont::Normal);
+        v->addWidget(m_summary);
     }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -94,7 +104,17 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
 
 QString TrashNoteCard::titleText() const
 {
-    return findChild<QLabel *>(QStringLiteral("title"))->text();
+    return m_title->text();
+}
+
+QStringList TrashNoteCard::shownTitle() const
+{
+    return m_title->shownLines();
+}
+
+QStringList TrashNoteCard::shownSummary() const
+{
+    return m_summary ? m_summary->shownLines() : QStringList();
 }
 
 QString TrashNoteCard::timeText() const

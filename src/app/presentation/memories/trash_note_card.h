@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace norvel {
 
+class ClampedText;
+
 // One trashed note: its title, how long ago it was trashed, its summary, Restore and Delete permanently.
 class TrashNoteCard : public QWidget
 {
@@ -20,6 +22,9 @@ public:
     const MeetingNote &note() const { return m_note; }
     QString titleText() const;
     QString timeText() const;
+    // The title and summary lines as drawn (an ellipsis ends a cut one); no summary line without one.
+    QStringList shownTitle() const;
+    QStringList shownSummary() const;
     QPushButton *restoreButton() const { return m_restore; }
     QPushButton *deleteButton() const { return m_delete; }
     void setActionsEnabled(bool enabled);
@@ -32,6 +37,8 @@ protected:
 
 private:
     MeetingNote m_note;
+    ClampedText *m_title;
+    ClampedText *m_summary = nullptr;
     QPushButton *m_restore;
     QPushButton *m_delete;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
+#include <QTimer>
 
 namespace norvel {
 
@@ -23,8 +24,15 @@ QCoro::Task<void> DialogShareSink::show(QStringList paths, QString text)
     QPointer<ShareDialog> dialog = new ShareDialog(std::move(paths), text, m_clipboard, QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
+    // Woken through a timer of this frame: a wake-up queued to the dialog itself would be dropped, since
+    // its own Close button schedules the dialog's deletion before the dialog reports that it finished.
+    QTimer closed;
+    closed.setSingleShot(true);
+    const auto wake = [&closed] { closed.start(0); };
+    QObject::connect(dialog, &QDialog::finished, &closed, wake);
+    QObject::connect(dialog, &QObject::destroyed, &closed, wake);
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await qCoro(&closed, &QTimer::timeout);
 }
 
 } // namespace norvel

@@ -1,0 +1,122 @@
+#include "core/utils/provider_container.h"
+#include "coro_test.h"
+#include "presentation/memories/note_detail_sheets.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/themed_dialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+QPushButton *buttonWithText(QWidget *in, const QString &text)
+{
+    for (QPushButton *b : in->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// A shown screen whose questions the real sheets and dialogs ask.
+struct Host
+{
+    ProviderContainer container;
+    QWidget screen;
+    NoteDetailSheets sheets{&screen, container};
+    Host()
+    {
+        screen.resize(400, 800);
+        screen.show();
+    }
+};
+
+} // namespace
+
+class NoteDetailSheetsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Delete everywhere answers true, Device only false; Cancel and a tap outside answer nothing.
+    void deleteScopeSheet_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<std::optional<bool>>("answer");
+        QTest::newRow("everywhere") << "deleteEverywhere" << std::optional<bool>(true);
+        QTest::newRow("device only") << "deviceOnly" << std::optional<bool>(false);
+        QTest::newRow("cancel") << "deleteCancel" << std::optional<bool>();
+        QTest::newRow("tap outside") << "" << std::optional<bool>();
+    }
+    void deleteScopeSheet()
+    {
+        QFETCH(QString, control);
+        QFETCH(std::optional<bool>, answer);
+        Host host;
+        std::optional<std::optional<bool>> got;
+        auto asking = storeWhenDone(host.sheets.askDeleteScope(), &got);
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = host.screen.findChild<QWidget *>(QStringLiteral("deleteNoteSheet"))));
+        QStringList texts;
+        for (QLabel *l : sheet->findChildren<QLabel *>())
+            if (!l->text().isEmpty())
+                texts << l->text();
+        QCOMPARE(
+            texts,
+            (QStringList{"Delete Note", "Are you sure you want to delete this note? This action cannot be undone."}));
+        QCOMPARE(sheet->findChild<QPushButton *>(QStringLiteral("deleteEverywhere"))->text(),
+                 QStringLiteral("Delete everywhere"));
+        QCOMPARE(sheet->findChild<QPushButton *>(QStringLiteral("deviceOnly"))->text(), QStringLiteral("Device only"));
+        if (control.isEmpty())
+            BottomSheet::of(sheet)->dismiss();
+        else
+            sheet->findChild<QPushButton *>(control)->click();
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, answer);
+    }
+
+    // Translate stays off until the tick is set; it answers the chosen scope, Cancel answers nothing.
+    void translationScopeDialog_data()
+    {
+        QTest::addColumn<bool>("fullNote");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<std::optional<TranslationScope>>("answer");
+        QTest::newRow("transcript only") << false << "Translate"
+                                         << std::optional<TranslationScope>(TranslationScope::transcriptOnly);
+        QTest::newRow("entire note") << true << "Translate"
+                                     << std::optional<TranslationScope>(TranslationScope::fullNote);
+        QTest::newRow("cancel") << true << "Cancel" << std::optional<TranslationScope>();
+    }
+    void translationScopeDialog()
+    {
+        QFETCH(bool, fullNote);
+        QFETCH(QString, action);
+        QFETCH(std::optional<TranslationScope>, answer);
+        Host host;
+        std::optional<std::optional<TranslationScope>> got;
+        auto asking = storeWhenDone(host.sheets.pickTranslationScope(QStringLiteral("Japanese")), &got);
+        QPointer<ThemedDialog> dialog;
+        QTRY_VERIFY((dialog = host.screen.findChild<ThemedDialog *>(QStringLiteral("translationScopeDialog"))));
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Translate to \u2014 Japanese"));
+        auto *scope = dialog->findChild<TranslationScopeDialog *>();
+        QVERIFY(scope->transcriptOption()->isChecked()); // the narrower scope first
+        QPushButton *go = buttonWithText(dialog, QStringLiteral("Translate"));
+        QVERIFY(go && !go->isEnabled());
+        if (fullNote)
+            scope->fullNoteOption()->click();
+        scope->acknowledge()->click();
+        QVERIFY(go->isEnabled());
+        buttonWithText(dialog, action)->click();
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, answer);
+    }
+};
+
+QTEST_MAIN(NoteDetailSheetsTest)
+#include "note_detail_sheets_test.moc"
