@@ -329,6 +329,7 @@ void MemoriesScreen::retranslate()
     m_emptyTitle->setText(AppTr::t(QStringLiteral("noNotesYet")));
     m_emptyHint->setText(AppTr::t(QStringLiteral("recordToStart")));
     m_demoDesc->setText(AppTr::t(QStringLiteral("tryDemoDesc")));
+    m_tagBar->retranslate();
 }
 
 void MemoriesScreen::applyTheme()
