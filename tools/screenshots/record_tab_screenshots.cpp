@@ -5,6 +5,7 @@
 // Usage: record_tab_screenshots <output folder>
 #include "config/cloud_ai_consent_provider.h"
 #include "config/recording_notifier.h"
+#include "config/requested_tab_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
             // End Session: the pending note is processed while the Record tab is idle again.
             capture->handleEndSession();
             (void)QTest::qWaitFor([&] { return !rec.state().recording; }, 5000);
-            shell->showTab(0);
+            container.read(requestedTabProvider).request(0);
             shoot(window, capture, out + QStringLiteral("processing_") + suffix);
             Clock::reset();
         }

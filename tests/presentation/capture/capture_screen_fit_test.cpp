@@ -14,13 +14,20 @@
 #include "presentation/capture/cloud_ai_nudge.h"
 #include "presentation/capture/consent_declined_banner.h"
 #include "presentation/capture/end_session_button.h"
+#include "presentation/capture/language_picker.h"
 #include "presentation/capture/mic_button.h"
+#include "presentation/capture/mode_selector.h"
+#include "presentation/capture/trust_signal_chip.h"
+#include "presentation/capture/waveform_visualizer.h"
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/home_shell.h"
+#include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/window_state.h"
 #include "services/audio_service.h"
 
+#include <QLabel>
 #include <QMainWindow>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace norvel;
@@ -127,10 +134,11 @@ private Q_SLOTS:
             if (!cloud)
                 expected << capture->nudge();
         }
-        QTest::qWait(50);
 
         for (QWidget *w : expected)
             QVERIFY2(w && w->isVisibleTo(&window), w ? qPrintable(w->objectName()) : "missing control");
+        // Once the layout has settled.
+        (void)QTest::qWaitFor([&] { return capture->controlsOutOfView().isEmpty(); }, 1000);
         const QStringList outside = capture->controlsOutOfView();
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
         // The countdown shows its whole line of text below the bar.

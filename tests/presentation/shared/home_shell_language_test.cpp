@@ -1,3 +1,4 @@
+#include "config/requested_tab_notifier.h"
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
 #include "core/l10n/app_locale_notifier.h"
@@ -92,6 +93,8 @@ private Q_SLOTS:
         MemorySecureStoreGuard guard;
         guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
         guard.store->entries.insert(PrefKeys::tutorialMemoriesTip, QStringLiteral("true"));
+        // The program starts in German, so everything is first drawn in German.
+        guard.store->entries.insert(PrefKeys::appUiLanguage, QStringLiteral("de"));
         LibraryFixture lib({analysedNote(QStringLiteral("a"), 5), analysedNote(QStringLiteral("b"), 50)});
         QMainWindow window;
         auto *shell = new HomeShell(*lib.container);
@@ -102,11 +105,13 @@ private Q_SLOTS:
         auto &download = lib.container->read(whisperDownloadProvider);
         QTRY_COMPARE(download.state().state, WhisperDownloadState::failed);
         auto &locale = lib.container->read(appLocaleProvider);
+        QTRY_COMPARE(locale.state(), QStringLiteral("de"));
 
         const QStringList german = ownTexts(QStringLiteral("de"), QStringLiteral("ar"));
         for (int tab = 0; tab < 3; ++tab) {
-            runTask(locale.set(QStringLiteral("de")));
-            shell->showTab(tab);
+            if (tab > 0)
+                runTask(locale.set(QStringLiteral("de")));
+            lib.container->read(requestedTabProvider).request(tab);
             QTest::qWait(50);
             QVERIFY2(!drawnOf(paintedTexts(&window), german).isEmpty(), qPrintable(QString::number(tab)));
             runTask(locale.set(QStringLiteral("ar")));

@@ -50,7 +50,7 @@ private Q_SLOTS:
                 copy = b;
         QVERIFY(copy);
         copy->click();
-        QCOMPARE(clipboard.texts, QStringList{text});
+        QTRY_COMPARE(clipboard.texts, QStringList{text});
         QTRY_VERIFY(!notice);
     }
 };

@@ -109,7 +109,7 @@ void CaptureScreen::build()
     // 1. Header.
     auto *header = new QWidget(m_column);
     auto *hl = new QVBoxLayout(header);
-    hl->setContentsMargins(0, 12, 0, 0);
+    hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(4);
     m_brand = CaptureStyle::plainLabel(header);
     m_brand->setText(QStringLiteral("NORVELO"));
@@ -408,8 +408,11 @@ void CaptureScreen::applyScale()
     const double maxW = Responsive::contentMaxWidth(win);
     const double w = m_scroll->viewport()->width();
     const double side = std::isfinite(maxW) && w > maxW ? (w - maxW) / 2 : 0;
-    m_layout->setContentsMargins(int(side + pad), 8, int(side + pad), 16);
     m_twoColumns = Responsive::screenType(win) == ScreenType::desktop;
+    // Side by side the height is what is short: the margins and gaps give up some of it.
+    m_layout->setContentsMargins(int(side + pad), m_twoColumns ? 8 : 20, int(side + pad), m_twoColumns ? 4 : 24);
+    for (QWidget *pane : {m_settingsPane, m_stagePane})
+        pane->layout()->setSpacing(m_twoColumns ? 10 : 14);
     m_bodyLayout->setDirection(m_twoColumns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_bodyLayout->setSpacing(m_twoColumns ? 32 : 14);
     // Wide, the two panes share the height below the header and centre their content in it.
