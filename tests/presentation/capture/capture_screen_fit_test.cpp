@@ -1,3 +1,4 @@
+#include "config/connectivity_notifier.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "config/whisper_download_notifier.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Scene>("scene");
+        QTest::addColumn<bool>("offline");
         const QList<std::pair<const char *, QSize>> sizes{
             {"1024x700", QSize(1024, 700)}, {"default", WindowState::defaultSize}, {"1440x900", QSize(1440, 900)}};
         const QList<std::pair<const char *, Scene>> scenes{{"idle whisper", Scene::idleWhisper},
@@ -80,13 +82,17 @@ private Q_SLOTS:
                                                            {"processing", Scene::processing}};
         for (const auto &[sizeName, size] : sizes)
             for (const auto &[sceneName, scene] : scenes)
-                QTest::addRow("%s %s", sizeName, sceneName) << size << scene;
+                QTest::addRow("%s %s", sizeName, sceneName) << size << scene << false;
+        // The offline strip over the tabs leaves the smallest window lower still.
+        for (const auto &[sceneName, scene] : scenes)
+            QTest::addRow("1024x700 offline %s", sceneName) << QSize(1024, 700) << scene << true;
     }
 
     void everyControlFits()
     {
         QFETCH(QSize, size);
         QFETCH(Scene, scene);
+        QFETCH(bool, offline);
         MemorySecureStoreGuard guard;
         guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
         const bool cloud = scene == Scene::idleCloud;
@@ -98,6 +104,10 @@ private Q_SLOTS:
         ProviderContainer &c = *lib.container;
         auto audio = std::make_shared<AudioService>(std::make_unique<FakeAudioRecorder>());
         c.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        c.overrideWith(connectivityProvider, [offline](ProviderContainer &) {
+            return std::make_shared<ConnectivityNotifier>(
+                [offline](QObject *, std::function<void(bool)> done) { done(!offline); });
+        });
 
         QMainWindow window;
         auto *shell = new HomeShell(c);

@@ -107,7 +107,7 @@ void CaptureScreen::build()
     m_column->setAutoFillBackground(false); // setWidget turned it on
 
     // 1. Header.
-    auto *header = new QWidget(m_column);
+    auto *header = m_header = new QWidget(m_column);
     auto *hl = new QVBoxLayout(header);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(4);
@@ -398,6 +398,26 @@ void CaptureScreen::refresh()
 
     m_endSession->setVisible(!idle);
     m_endSession->setElapsedSeconds(s.elapsedSeconds);
+    fitStage();
+}
+
+void CaptureScreen::fitStage()
+{
+    if (!m_twoColumns) {
+        m_mic->setMaxSide(0);
+        return;
+    }
+    // Side by side, the stage holds the microphone above what the state shows under it; on a low window
+    // (or under a banner of the shell) the microphone gives way rather than push those out of view.
+    const QMargins margins = m_layout->contentsMargins();
+    int room = m_scroll->viewport()->height() - margins.top() - margins.bottom() - m_header->sizeHint().height()
+        - m_layout->spacing();
+    const int gap = m_stagePane->layout()->spacing();
+    for (QWidget *w : {static_cast<QWidget *>(m_liveTranscript), static_cast<QWidget *>(m_waveform),
+                       static_cast<QWidget *>(m_hint), m_carouselSlot, static_cast<QWidget *>(m_endSession)})
+        if (!w->isHidden())
+            room -= w->sizeHint().height() + gap;
+    m_mic->setMaxSide(room);
 }
 
 void CaptureScreen::applyScale()

@@ -99,6 +99,7 @@ private:
     void build();
     void refresh();
     void applyScale();
+    void fitStage();
     void onSessionEnded(const QString &snack);
     void showSnack(const QString &text);
 
@@ -117,6 +118,7 @@ private:
     QLabel *m_brand = nullptr;
     QLabel *m_tagline = nullptr;
     QuObRiNText *m_maker = nullptr;
+    QWidget *m_header = nullptr;
     QWidget *m_body = nullptr;
     QBoxLayout *m_bodyLayout = nullptr;
     QWidget *m_settingsPane = nullptr;
