@@ -426,7 +426,8 @@ void CaptureScreen::applyScale()
     m_fontScale = Responsive::fontScale(win);
     const double pad = Responsive::horizontalPadding(win);
     const double maxW = Responsive::contentMaxWidth(win);
-    const double w = m_scroll->viewport()->width();
+    // Without a passing scroll bar, so the margins do not shift when one comes and goes.
+    const double w = m_scroll->maximumViewportSize().width();
     const double side = std::isfinite(maxW) && w > maxW ? (w - maxW) / 2 : 0;
     m_twoColumns = Responsive::screenType(win) == ScreenType::desktop;
     // Side by side the height is what is short: the margins and gaps give up some of it.
