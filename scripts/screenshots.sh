@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Draws every screen's pictures in the light and the dark theme under Xvfb into docs/screenshots/: the Record
-# tab, the Notes tab, the note detail screen, the admin notice banner and the notifications screen, the feedback
-# bubble and sheets, and the More tab. Usage: scripts/screenshots.sh [width height]
+# Draws every screen's pictures in the light and the dark theme under Xvfb into docs/screenshots/: the Record tab
+# (every state, at 1024x700 and at the default window size; a control out of view fails the run), the Notes tab,
+# the note detail screen, the admin notice banner and the notifications screen, the feedback bubble and sheets,
+# and the More tab. Usage: scripts/screenshots.sh [width height] (the size of every picture but the Record tab's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -39,6 +39,7 @@ set(NORVEL_TEST_SUPPORT
   support/notice_fixtures.cpp
   support/notice_fixtures.h
   support/notice_ui_fixture.h
+  support/painted_text.h
   support/processing_harness.cpp
   support/processing_harness.h
   support/queued_recording_jobs.cpp
@@ -113,6 +114,7 @@ set(NORVEL_TESTS
   presentation/account/settings_controller_test.cpp
   presentation/account/settings_tab_test.cpp
   presentation/capture/capture_controls_test.cpp
+  presentation/capture/capture_screen_fit_test.cpp
   presentation/capture/capture_screen_test.cpp
   presentation/capture/mic_button_test.cpp
   presentation/memories/audio_player_bar_test.cpp
@@ -134,8 +136,10 @@ set(NORVEL_TESTS
   presentation/shared/cloud_ai_sign_in_sheet_test.cpp
   presentation/shared/downloaded_models_sheet_test.cpp
   presentation/shared/feedback_bubble_test.cpp
+  presentation/shared/home_shell_language_test.cpp
   presentation/shared/home_shell_mic_test.cpp
   presentation/shared/home_shell_test.cpp
+  presentation/shared/link_failure_notice_test.cpp
   presentation/shared/local_llm_picker_test.cpp
   presentation/shared/norvel_app_test.cpp
   presentation/shared/notifications_screen_test.cpp
@@ -147,6 +151,8 @@ set(NORVEL_TESTS
   presentation/shared/splash_screen_test.cpp
   presentation/shared/tour_overlay_test.cpp
   presentation/shared/transcription_mode_ui_test.cpp
+  presentation/shared/window_state_test.cpp
+  presentation/shared/window_translucency_test.cpp
   services/admin_notice_service_test.cpp
   services/admin_notice_test.cpp
   services/ai_prompts_test.cpp

@@ -5,9 +5,12 @@
 #include "core/utils/platform_channels.h"
 #include "core/utils/provider_container.h"
 #include "presentation/shared/dialog_share_sink.h"
+#include "presentation/shared/link_failure_notice.h"
 #include "presentation/shared/norvel_app.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 
 namespace norvel {
 
@@ -19,8 +22,16 @@ void runApp(QMainWindow *window, PlatformChannels &channels, EntryOptions option
     QObject::connect(window, &QObject::destroyed, [container] { delete container; });
     // Exports reach the user's other programs through a dialog of ours: a desktop has no share sheet.
     container->overrideWith(shareSinkProvider, [](ProviderContainer &c) {
-        return std::make_shared<DialogShareSink>(c.read(clipboardProvider));
+        return std::make_shared<DialogShareSink>(c.read(clipboardProvider), c.read(urlLauncherProvider));
     });
+    // A link that no program takes is told to the user, over whatever window is in front.
+    container->read(urlLauncherProvider)
+        .setFailureHandler([window = QPointer<QMainWindow>(window), container](const QUrl &url) {
+            if (!window)
+                return;
+            QWidget *front = QApplication::activeWindow();
+            LinkFailureNotice::show(front ? front : window.data(), url, container->read(clipboardProvider));
+        });
 
     auto *splash = new SplashScreen([] { return AppInitializer::initializeApp(); },
                                     [container](QWidget *parent) { return new NorvelApp(*container, parent); },

@@ -567,6 +567,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/home_shell.h
   presentation/shared/language_picker_sheet.cpp
   presentation/shared/language_picker_sheet.h
+  presentation/shared/link_failure_notice.cpp
+  presentation/shared/link_failure_notice.h
   presentation/shared/local_llm_chip.cpp
   presentation/shared/local_llm_chip.h
   presentation/shared/local_llm_picker.cpp
@@ -632,6 +634,10 @@ set(NORVEL_APP_SOURCES
   presentation/shared/tour_overlay.h
   presentation/shared/transcription_mode_ui.cpp
   presentation/shared/transcription_mode_ui.h
+  presentation/shared/window_state.cpp
+  presentation/shared/window_state.h
+  presentation/shared/window_translucency.cpp
+  presentation/shared/window_translucency.h
   app_initializer.cpp
   app_initializer.h
   norvel_entry.cpp

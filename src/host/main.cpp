@@ -1,5 +1,6 @@
 #include "core/utils/platform_channels.h"
 #include "norvel_entry.h"
+#include "presentation/shared/window_state.h"
 #include "services/audio_convert_channel.h"
 #include "startup_probe.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
     }
 
     QMainWindow window;
-    window.resize(1100, 780);
+    norvel::WindowState::keep(window);
     // Audio conversion is done here with the media module. Interruptions and the local model have no native
     // side on this host: nothing is registered for those channels, and callers fall back.
     norvel::AudioConvertChannel::registerOn(norvel::PlatformChannels::instance());

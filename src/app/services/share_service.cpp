@@ -89,7 +89,7 @@ QCoro::Task<void> ShareService::copyTranscript(MeetingNote note)
 QCoro::Task<void> ShareService::emailSummary(MeetingNote note)
 {
     const QUrl link = NoteTextExport::emailLink(note);
-    // Without a mail handler the launcher says no; nothing more happens and nothing is reported.
+    // Without a mail program the launcher says no and tells the user, who may copy the message instead.
     if (!m_launcher.openUrl(link))
         logLine(QStringLiteral("[Share] no mail program took the e-mail link"));
     co_return;

@@ -1,5 +1,6 @@
 #include "core/utils/url_launcher.h"
 
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace norvel;
@@ -23,8 +24,44 @@ private slots:
     void refusesAllButWebAndMail()
     {
         QFETCH(QString, url);
-        SystemUrlLauncher launcher;
+        SystemUrlLauncher launcher(QStringList(QStandardPaths::findExecutable(QStringLiteral("true"))));
+        QList<QUrl> failed;
+        launcher.setFailureHandler([&](const QUrl &u) { failed << u; });
         QVERIFY(!launcher.openUrl(QUrl(url)));
+        QVERIFY(failed.isEmpty());
+    }
+
+    void toldWhenNothingOpensIt_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("no program for it") << QStandardPaths::findExecutable(QStringLiteral("false")) << true;
+        QTest::newRow("no opener at all") << QStringLiteral("/nonexistent/xdg-open") << true;
+        QTest::newRow("opened") << QStandardPaths::findExecutable(QStringLiteral("true")) << false;
+    }
+
+    // The desktop's opener answers later than the call returns: a failure it reports reaches the handler,
+    // for web and mail addresses and local files alike.
+    void toldWhenNothingOpensIt()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, fails);
+        SystemUrlLauncher launcher{QStringList(opener)};
+        QList<QUrl> failed;
+        launcher.setFailureHandler([&](const QUrl &u) { failed << u; });
+        const QList<QUrl> asked{QUrl(QStringLiteral("https://example.org/privacy")),
+                                QUrl(QStringLiteral("mailto:help@example.org")),
+                                QUrl::fromLocalFile(QStringLiteral("/tmp/q3.pdf"))};
+        QVERIFY(launcher.openUrl(asked[0]));
+        QVERIFY(launcher.openUrl(asked[1]));
+        QVERIFY(launcher.openLocalFile(asked[2].toLocalFile()));
+        if (fails) {
+            QTRY_COMPARE(failed.size(), 3);
+            QCOMPARE(QSet<QUrl>(failed.begin(), failed.end()), QSet<QUrl>(asked.begin(), asked.end()));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(failed.isEmpty());
+        }
     }
 };
 

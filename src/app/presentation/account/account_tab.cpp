@@ -3,6 +3,7 @@
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
 #include "config/sync_providers.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -134,6 +135,7 @@ AccountTab::AccountTab(ProviderContainer &container, QWidget *parent) : QWidget(
     watchAcrossRebuilds(this, container, userPhotoUrlProvider, again);
     watchAcrossRebuilds(this, container, syncStateProvider, again);
     watchAcrossRebuilds(this, container, monthlyUsageProvider, again);
+    watchAcrossRebuilds(this, container, appLocaleProvider, again);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, again);
     refresh();
 }

@@ -24,6 +24,8 @@ AutoStopIndicator::AutoStopIndicator(ProviderContainer &container, QWidget *pare
     : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("AutoStopIndicator"));
+    // Its full height or nothing: a squeezed countdown cuts its text off.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_label = CaptureStyle::plainLabel(this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->hide(); // painted with its icon; kept for its text
@@ -82,6 +84,11 @@ void AutoStopIndicator::retranslate()
                      + formatBufferDuration(std::max(0, remaining())));
     updateGeometry();
     update();
+}
+
+QSize AutoStopIndicator::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 QSize AutoStopIndicator::sizeHint() const

@@ -107,9 +107,9 @@ void CaptureScreen::build()
     m_column->setAutoFillBackground(false); // setWidget turned it on
 
     // 1. Header.
-    auto *header = new QWidget(m_column);
+    auto *header = m_header = new QWidget(m_column);
     auto *hl = new QVBoxLayout(header);
-    hl->setContentsMargins(0, 12, 0, 0);
+    hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(4);
     m_brand = CaptureStyle::plainLabel(header);
     m_brand->setText(QStringLiteral("NORVELO"));
@@ -123,14 +123,34 @@ void CaptureScreen::build()
     hl->addWidget(m_maker);
     m_layout->addWidget(header);
 
+    // Below the header: the settings and session figures, then the stage with the microphone. One
+    // column on narrow windows; side by side on wide ones, so that nothing needs scrolling there.
+    m_body = new QWidget(m_column);
+    m_bodyLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(14);
+    m_settingsPane = new QWidget(m_body);
+    auto *settings = new QVBoxLayout(m_settingsPane);
+    settings->setContentsMargins(0, 0, 0, 0);
+    settings->setSpacing(14);
+    m_stagePane = new QWidget(m_body);
+    auto *stage = new QVBoxLayout(m_stagePane);
+    stage->setContentsMargins(0, 0, 0, 0);
+    stage->setSpacing(14);
+    m_bodyLayout->addWidget(m_settingsPane, 1);
+    m_bodyLayout->addWidget(m_stagePane, 1);
+    m_layout->addWidget(m_body);
+    settings->addStretch(1);
+    stage->addStretch(1);
+
     // 2, 3. Cloud suggestion and the declined banner.
-    m_nudge = new CloudAiNudge(m_container, m_column);
-    m_layout->addWidget(m_nudge);
-    m_consentBanner = new ConsentDeclinedBanner(m_container, m_column);
-    m_layout->addWidget(m_consentBanner);
+    m_nudge = new CloudAiNudge(m_container, m_settingsPane);
+    settings->addWidget(m_nudge);
+    m_consentBanner = new ConsentDeclinedBanner(m_container, m_settingsPane);
+    settings->addWidget(m_consentBanner);
 
     // 4. Mode and language.
-    m_modeBlock = new QWidget(m_column);
+    m_modeBlock = new QWidget(m_settingsPane);
     auto *ml = new QVBoxLayout(m_modeBlock);
     ml->setContentsMargins(0, 0, 0, 0);
     ml->setSpacing(8);
@@ -151,14 +171,14 @@ void CaptureScreen::build()
     ml->addWidget(m_modeSelector);
     ml->addWidget(m_modeDescription);
     ml->addWidget(langRowWidget);
-    m_layout->addWidget(m_modeBlock);
+    settings->addWidget(m_modeBlock);
 
     // 5. The on-device model's download.
-    m_whisperBanner = new WhisperDownloadBanner(m_container, m_column);
-    m_layout->addWidget(m_whisperBanner);
+    m_whisperBanner = new WhisperDownloadBanner(m_container, m_settingsPane);
+    settings->addWidget(m_whisperBanner);
 
     // 6. Timer, status and auto-stop while a session runs.
-    m_sessionBlock = new QWidget(m_column);
+    m_sessionBlock = new QWidget(m_settingsPane);
     auto *sl = new QVBoxLayout(m_sessionBlock);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(6);
@@ -190,42 +210,84 @@ void CaptureScreen::build()
     sl->addWidget(timerRowWidget);
     sl->addWidget(statusRowWidget);
     sl->addWidget(m_autoStop);
-    m_layout->addWidget(m_sessionBlock);
+    settings->addWidget(m_sessionBlock);
 
     // 7. Where the audio goes.
-    m_trust = new TrustSignalChip(m_column);
-    m_layout->addWidget(m_trust, 0, Qt::AlignHCenter);
+    m_trust = new TrustSignalChip(m_settingsPane);
+    settings->addWidget(m_trust, 0, Qt::AlignHCenter);
 
     // 8. The microphone.
-    m_mic = new MicButton([this] { toggleRecording(); }, m_column);
+    m_mic = new MicButton([this] { toggleRecording(); }, m_stagePane);
     TutorialKeys::attach(TutorialKeys::micButton, m_mic->buttonArea());
-    m_layout->addWidget(m_mic, 0, Qt::AlignHCenter);
+    stage->addWidget(m_mic, 0, Qt::AlignHCenter);
 
     // 9. Live transcript (live speech mode only).
-    m_liveTranscript = new QPlainTextEdit(m_column);
+    m_liveTranscript = new QPlainTextEdit(m_stagePane);
     m_liveTranscript->setReadOnly(true);
     m_liveTranscript->setMaximumHeight(100);
     m_liveTranscript->setFont(CaptureStyle::font(15));
-    m_layout->addWidget(m_liveTranscript);
+    stage->addWidget(m_liveTranscript);
 
     // 10. Waveform.
-    m_waveform = new WaveformVisualizer(m_column);
-    m_layout->addWidget(m_waveform);
+    m_waveform = new WaveformVisualizer(m_stagePane);
+    stage->addWidget(m_waveform);
 
     // 11. Hint and carousel.
-    m_hint = CaptureStyle::plainLabel(m_column, true);
+    m_hint = CaptureStyle::plainLabel(m_stagePane, true);
     m_hint->setAlignment(Qt::AlignHCenter);
-    m_layout->addWidget(m_hint);
-    m_carouselSlot = new QWidget(m_column);
+    stage->addWidget(m_hint);
+    m_carouselSlot = new QWidget(m_stagePane);
     m_carouselSlot->setFixedHeight(PromoCarousel::bandHeight + PromoCarousel::dotsHeight);
     new QVBoxLayout(m_carouselSlot);
     m_carouselSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    m_layout->addWidget(m_carouselSlot);
+    stage->addWidget(m_carouselSlot);
 
     // 12. End Session.
-    m_endSession = new EndSessionButton([this] { handleEndSession(); }, m_column);
-    m_layout->addWidget(m_endSession);
+    m_endSession = new EndSessionButton([this] { handleEndSession(); }, m_stagePane);
+    stage->addWidget(m_endSession);
+
+    settings->addStretch(1);
+    stage->addStretch(1);
     m_layout->addStretch(1);
+}
+
+QList<QWidget *> CaptureScreen::controls() const
+{
+    QList<QWidget *> all{
+        m_brand,          m_tagline, m_maker,          m_nudge,    m_consentBanner, m_modeSelector, m_modeDescription,
+        m_languagePicker, m_llmChip, m_whisperBanner,  m_timer,    m_cancel,        m_status,       m_autoStop,
+        m_trust,          m_mic,     m_liveTranscript, m_waveform, m_hint,          m_carouselSlot, m_endSession};
+    return all;
+}
+
+QStringList CaptureScreen::controlsOutOfView() const
+{
+    QStringList out;
+    QWidget *viewport = m_scroll->viewport();
+    const QWidget *win = window();
+    QRect inView = viewport->rect();
+    // What the window cuts off is out of view as well.
+    inView &= QRect(viewport->mapFrom(win, QPoint(0, 0)), win->size());
+    if (m_scroll->verticalScrollBar()->maximum() > 0)
+        out << QStringLiteral("scrolling");
+    for (QWidget *w : controls()) {
+        if (!w->isVisibleTo(win))
+            continue;
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        if (inView.contains(r) && w->height() >= w->minimumSizeHint().height())
+            continue;
+        const QString name
+            = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        out << QStringLiteral("%1 at %2,%3 %4x%5 (view %6x%7)")
+                   .arg(name)
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(inView.width())
+                   .arg(inView.height());
+    }
+    return out;
 }
 
 CaptureScreen::View CaptureScreen::view() const
@@ -336,6 +398,26 @@ void CaptureScreen::refresh()
 
     m_endSession->setVisible(!idle);
     m_endSession->setElapsedSeconds(s.elapsedSeconds);
+    fitStage();
+}
+
+void CaptureScreen::fitStage()
+{
+    if (!m_twoColumns) {
+        m_mic->setMaxSide(0);
+        return;
+    }
+    // Side by side, the stage holds the microphone above what the state shows under it; on a low window
+    // (or under a banner of the shell) the microphone gives way rather than push those out of view.
+    const QMargins margins = m_layout->contentsMargins();
+    int room = m_scroll->viewport()->height() - margins.top() - margins.bottom() - m_header->sizeHint().height()
+        - m_layout->spacing();
+    const int gap = m_stagePane->layout()->spacing();
+    for (QWidget *w : {static_cast<QWidget *>(m_liveTranscript), static_cast<QWidget *>(m_waveform),
+                       static_cast<QWidget *>(m_hint), m_carouselSlot, static_cast<QWidget *>(m_endSession)})
+        if (!w->isHidden())
+            room -= w->sizeHint().height() + gap;
+    m_mic->setMaxSide(room);
 }
 
 void CaptureScreen::applyScale()
@@ -344,9 +426,19 @@ void CaptureScreen::applyScale()
     m_fontScale = Responsive::fontScale(win);
     const double pad = Responsive::horizontalPadding(win);
     const double maxW = Responsive::contentMaxWidth(win);
-    const double w = m_scroll->viewport()->width();
+    // Without a passing scroll bar, so the margins do not shift when one comes and goes.
+    const double w = m_scroll->maximumViewportSize().width();
     const double side = std::isfinite(maxW) && w > maxW ? (w - maxW) / 2 : 0;
-    m_layout->setContentsMargins(int(side + pad), 8, int(side + pad), 24);
+    m_twoColumns = Responsive::screenType(win) == ScreenType::desktop;
+    // Side by side the height is what is short: the margins and gaps give up some of it.
+    m_layout->setContentsMargins(int(side + pad), m_twoColumns ? 8 : 20, int(side + pad), m_twoColumns ? 4 : 24);
+    for (QWidget *pane : {m_settingsPane, m_stagePane})
+        pane->layout()->setSpacing(m_twoColumns ? 10 : 14);
+    m_bodyLayout->setDirection(m_twoColumns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_bodyLayout->setSpacing(m_twoColumns ? 32 : 14);
+    // Wide, the two panes share the height below the header and centre their content in it.
+    m_layout->setStretchFactor(m_body, m_twoColumns ? 1 : 0);
+    m_layout->setStretch(m_layout->count() - 1, m_twoColumns ? 0 : 1);
     m_modeSelector->setFontScale(m_fontScale);
     m_modeDescription->setFontScale(m_fontScale);
     m_languagePicker->setFontScale(m_fontScale);

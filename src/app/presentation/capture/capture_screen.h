@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -81,6 +82,13 @@ public:
     TrustSignalChip *trustChip() const { return m_trust; }
     QToolButton *cancelButton() const { return m_cancel; }
     WhisperDownloadBanner *whisperBanner() const { return m_whisperBanner; }
+    // Settings beside the microphone rather than above it (wide windows).
+    bool twoColumns() const { return m_twoColumns; }
+    // Every control of the tab, shown or not.
+    QList<QWidget *> controls() const;
+    // The shown controls that are not wholly in view at their full height, with where they are; empty
+    // when everything can be reached without scrolling.
+    QStringList controlsOutOfView() const;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -91,6 +99,7 @@ private:
     void build();
     void refresh();
     void applyScale();
+    void fitStage();
     void onSessionEnded(const QString &snack);
     void showSnack(const QString &text);
 
@@ -101,6 +110,7 @@ private:
     SignInAsk m_askSignIn;
 
     double m_fontScale = 1.0;
+    bool m_twoColumns = false;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
@@ -108,6 +118,11 @@ private:
     QLabel *m_brand = nullptr;
     QLabel *m_tagline = nullptr;
     QuObRiNText *m_maker = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_body = nullptr;
+    QBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_settingsPane = nullptr;
+    QWidget *m_stagePane = nullptr;
     CloudAiNudge *m_nudge = nullptr;
     ConsentDeclinedBanner *m_consentBanner = nullptr;
     QWidget *m_modeBlock = nullptr;

@@ -95,7 +95,19 @@ MicButton::Look MicButton::look() const
 
 double MicButton::scale() const
 {
-    return Responsive::scaleFactor(window() ? QSizeF(window()->size()) : QSizeF(size()));
+    const double s = Responsive::scaleFactor(window() ? QSizeF(window()->size()) : QSizeF(size()));
+    if (m_maxSide <= 0)
+        return s;
+    const double fitting = (m_maxSide - 2.0 * glowMargin) / (m_recording ? 220.0 : 188.0);
+    return std::min(s, std::max(smallestScale, fitting));
+}
+
+void MicButton::setMaxSide(int side)
+{
+    if (side == m_maxSide)
+        return;
+    m_maxSide = side;
+    refresh();
 }
 
 double MicButton::outerSize() const

@@ -24,6 +24,7 @@ public:
 
     // Room around the a × a square for the glow to fade out in.
     static constexpr int glowMargin = 28;
+    static constexpr double smallestScale = 0.75;
 
     explicit MicButton(std::function<void()> onTap, QWidget *parent = nullptr);
     ~MicButton() override;
@@ -49,6 +50,9 @@ public:
 
     // Follows the window's size class and the reduced-motion wish; the capture screen calls it on resize.
     void refresh();
+    // The most height the button may take, glow included (0: no limit). A low window shrinks it rather
+    // than push the controls below it out of view; never below the smallest window's scale.
+    void setMaxSide(int side);
 
     QSize sizeHint() const override;
 
@@ -75,6 +79,7 @@ private:
 
     std::function<void()> m_onTap;
     bool m_recording = false;
+    int m_maxSide = 0;
     bool m_paused = false;
     bool m_pressed = false;
     AnimationController m_breath{2600};

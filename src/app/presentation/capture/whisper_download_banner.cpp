@@ -2,6 +2,7 @@
 
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -61,6 +62,7 @@ WhisperDownloadBanner::WhisperDownloadBanner(ProviderContainer &container, QWidg
 
     connect(&container.read(whisperDownloadProvider), &NotifierBase::changed, this, &WhisperDownloadBanner::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &WhisperDownloadBanner::refresh);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &WhisperDownloadBanner::refresh);
     refresh();
 }
 

@@ -328,6 +328,7 @@ void MemoriesScreen::retranslate()
     m_search->setPlaceholderText(AppTr::t(QStringLiteral("searchNotes")));
     m_emptyHint->setText(AppTr::t(QStringLiteral("recordToStart")));
     m_demoDesc->setText(AppTr::t(QStringLiteral("tryDemoDesc")));
+    m_tagBar->retranslate();
     refreshEmptyState();
 }
 

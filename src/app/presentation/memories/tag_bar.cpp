@@ -105,4 +105,12 @@ QList<QAbstractButton *> TagBar::buttons() const
     return out;
 }
 
+void TagBar::retranslate()
+{
+    const QList<QAbstractButton *> all = buttons();
+    for (int i = 0; i < m_pills.size() && i < all.size(); ++i)
+        if (m_pills[i].kind == TagPill::Kind::all)
+            all[i]->setText(AppTr::t(QStringLiteral("all")));
+}
+
 } // namespace norvel

@@ -21,6 +21,8 @@ public:
     void setPills(const QList<TagPill> &pills);
     const QList<TagPill> &pills() const { return m_pills; }
     QList<QAbstractButton *> buttons() const;
+    // Relabels the pills in the current UI language.
+    void retranslate();
 
     std::function<void()> onAll;
     std::function<void(const QString &)> onTag;

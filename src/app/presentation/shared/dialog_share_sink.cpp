@@ -21,7 +21,8 @@ QCoro::Task<void> DialogShareSink::shareText(QString text, std::optional<QRect>)
 
 QCoro::Task<void> DialogShareSink::show(QStringList paths, QString text)
 {
-    QPointer<ShareDialog> dialog = new ShareDialog(std::move(paths), text, m_clipboard, QApplication::activeWindow());
+    QPointer<ShareDialog> dialog
+        = new ShareDialog(std::move(paths), text, m_clipboard, m_launcher, QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     // Woken through a timer of this frame: a wake-up queued to the dialog itself would be dropped, since

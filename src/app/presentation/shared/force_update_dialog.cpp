@@ -3,10 +3,11 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/deployment.h"
+#include "core/utils/url_launcher.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/window_translucency.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,12 +33,16 @@ QLabel *textLabel(QWidget *parent, const QString &text, int px, QFont::Weight we
 }
 } // namespace
 
-ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cloud, QWidget *parent) : QDialog(parent)
+ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cloud, UrlLauncher &launcher,
+                                     QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("ForceUpdateDialog"));
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded only where the screen shows through transparent pixels; elsewhere the corners would be black.
+    m_rounded = WindowTranslucency::available();
+    setAttribute(Qt::WA_TranslucentBackground, m_rounded);
     const EchoColors &c = colors();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(24, 24, 24, 20);
@@ -65,7 +70,7 @@ ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cl
                                           " border-radius: 10px; padding: 10px 16px; }"));
     // Opens the store and leaves the dialog open: only an updated program gets past it.
     connect(m_store, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(Deployment::get().storePageUrl)); });
+            [&launcher] { launcher.openUrl(QUrl(Deployment::get().storePageUrl)); });
     col->addWidget(m_store, 0, Qt::AlignRight);
     setMinimumWidth(320);
 }
@@ -84,7 +89,8 @@ void ForceUpdateDialog::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(colors().surface);
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
+    const double radius = m_rounded ? 16 : 0;
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 
 } // namespace norvel

@@ -7,12 +7,14 @@ class QPushButton;
 
 namespace norvel {
 
+class UrlLauncher;
+
 // The blocking "Update required" dialog: it offers the store page and no way to close it.
 class ForceUpdateDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ForceUpdateDialog(const QString &installed, const QString &cloud, QWidget *parent);
+    ForceUpdateDialog(const QString &installed, const QString &cloud, UrlLauncher &launcher, QWidget *parent);
 
     QLabel *installedLabel() const { return m_installed; }
     QLabel *cloudLabel() const { return m_cloud; }
@@ -29,6 +31,7 @@ private:
     QLabel *m_installed;
     QLabel *m_cloud = nullptr;
     QPushButton *m_store;
+    bool m_rounded = true;
 };
 
 } // namespace norvel

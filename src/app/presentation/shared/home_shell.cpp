@@ -6,6 +6,7 @@
 #include "config/gemini_api_key_notifier.h"
 #include "config/recording_session_providers.h"
 #include "config/requested_tab_notifier.h"
+#include "config/share_providers.h"
 #include "config/sync_manager.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
@@ -146,6 +147,10 @@ void HomeShell::retranslate()
 {
     m_nav->retranslate();
     m_offline->retranslate();
+    // Views that paint their own text look it up while painting: redraw them all, at their new sizes.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->updateGeometry();
+    update();
 }
 
 void HomeShell::showEvent(QShowEvent *event)
@@ -221,7 +226,7 @@ QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
     }
     if (!self)
         co_return;
-    auto *dialog = new ForceUpdateDialog(installed, cloud, self->window());
+    auto *dialog = new ForceUpdateDialog(installed, cloud, container.read(urlLauncherProvider), self->window());
     self->m_forceUpdateDialog = dialog;
     dialog->open();
     co_await qCoro(dialog, &QObject::destroyed);

@@ -2,10 +2,9 @@
 
 #include "core/l10n/app_tr.h"
 #include "core/utils/clipboard.h"
-#include "core/utils/log.h"
+#include "core/utils/url_launcher.h"
 #include "presentation/shared/sheet_parts.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -14,8 +13,9 @@
 
 namespace norvel {
 
-ShareDialog::ShareDialog(QStringList paths, const QString &text, Clipboard &clipboard, QWidget *parent)
-    : QDialog(parent), m_paths(std::move(paths)), m_text(text), m_clipboard(clipboard)
+ShareDialog::ShareDialog(QStringList paths, const QString &text, Clipboard &clipboard, UrlLauncher &launcher,
+                         QWidget *parent)
+    : QDialog(parent), m_paths(std::move(paths)), m_text(text), m_clipboard(clipboard), m_launcher(launcher)
 {
     setObjectName(QStringLiteral("shareDialog"));
     setWindowTitle(m_paths.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : QFileInfo(m_paths.first()).fileName());
@@ -63,15 +63,14 @@ QPushButton *ShareDialog::button(const QString &objectName) const
 
 void ShareDialog::openFile()
 {
-    // The file goes to the desktop's default program for its type, as one argument.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_paths.first())))
-        logLine(QStringLiteral("[Share] no program opened ") + m_paths.first());
+    // The file goes to the desktop's default program for its type, as one argument; when there is none
+    // the launcher tells the user.
+    m_launcher.openLocalFile(m_paths.first());
 }
 
 void ShareDialog::showInFolder()
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_paths.first()).absolutePath())))
-        logLine(QStringLiteral("[Share] could not show the folder of ") + m_paths.first());
+    m_launcher.openLocalFile(QFileInfo(m_paths.first()).absolutePath());
 }
 
 } // namespace norvel

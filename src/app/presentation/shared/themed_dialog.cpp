@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/resume_once.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/window_translucency.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,9 @@ ThemedDialog::ThemedDialog(QWidget *parent)
     : QDialog(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)), m_message(new QLabel(this))
 {
     setWindowFlag(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded corners need a screen that shows through transparent pixels; elsewhere they would be black.
+    m_rounded = WindowTranslucency::available();
+    setAttribute(Qt::WA_TranslucentBackground, m_rounded);
     setMinimumWidth(280);
     setMaximumWidth(560);
     auto *outer = new QVBoxLayout(this);
@@ -129,7 +132,8 @@ void ThemedDialog::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    const double radius = m_rounded ? 16 : 0;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.fillPath(path, colors().surface);
     p.setPen(QPen(colors().border, 1));
     p.drawPath(path);

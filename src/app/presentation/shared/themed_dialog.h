@@ -34,6 +34,7 @@ public:
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
+    bool roundedCorners() const { return m_rounded; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -47,6 +48,7 @@ private:
     QVBoxLayout *m_body;
     QHBoxLayout *m_actions;
     std::optional<QVariant> m_result;
+    bool m_rounded = true;
 };
 
 struct ConfirmSpec

@@ -1,0 +1,165 @@
+#include "config/connectivity_notifier.h"
+#include "config/recording_notifier.h"
+#include "config/transcription_mode_notifier.h"
+#include "config/whisper_download_notifier.h"
+#include "config/whisper_providers.h"
+#include "core/utils/clock.h"
+#include "core/utils/deployment.h"
+#include "core/utils/preference_keys.h"
+#include "coro_test.h"
+#include "fake_audio_recorder.h"
+#include "library_fixture.h"
+#include "memory_secure_store.h"
+#include "presentation/capture/auto_stop_indicator.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/capture/cloud_ai_nudge.h"
+#include "presentation/capture/consent_declined_banner.h"
+#include "presentation/capture/end_session_button.h"
+#include "presentation/capture/language_picker.h"
+#include "presentation/capture/mic_button.h"
+#include "presentation/capture/mode_selector.h"
+#include "presentation/capture/trust_signal_chip.h"
+#include "presentation/capture/waveform_visualizer.h"
+#include "presentation/capture/whisper_download_banner.h"
+#include "presentation/shared/home_shell.h"
+#include "presentation/shared/local_llm_chip.h"
+#include "presentation/shared/window_state.h"
+#include "services/audio_service.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+
+enum class Scene { idleWhisper, idleCloud, recording, paused, processing };
+
+MeetingNote processingNote()
+{
+    return MeetingNote({.id = QStringLiteral("p"),
+                        .transcript = QStringLiteral("Audio recording \u2014 1m 23s"),
+                        .title = QStringLiteral("Recording 3/9 14:05"),
+                        .tags = {QStringLiteral("recording")},
+                        .durationSeconds = 83,
+                        .processing = true,
+                        .processingStage = QStringLiteral("Transcribing (on-device)..."),
+                        .processingProgress = 0.4,
+                        .createdDate = minutesAgo(1)});
+}
+
+} // namespace
+
+// At every window size from 1024 x 700 up, every control of the Record tab is inside the window in
+// every state, at its full size, without scrolling.
+class CaptureScreenFitTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The speech model cannot be fetched: the banner shows the failed download, its error and Retry.
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+    }
+    void cleanup() { Clock::reset(); }
+
+    void everyControlFits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<Scene>("scene");
+        QTest::addColumn<bool>("offline");
+        const QList<std::pair<const char *, QSize>> sizes{
+            {"1024x700", QSize(1024, 700)}, {"default", WindowState::defaultSize}, {"1440x900", QSize(1440, 900)}};
+        const QList<std::pair<const char *, Scene>> scenes{{"idle whisper", Scene::idleWhisper},
+                                                           {"idle cloud", Scene::idleCloud},
+                                                           {"recording", Scene::recording},
+                                                           {"paused", Scene::paused},
+                                                           {"processing", Scene::processing}};
+        for (const auto &[sizeName, size] : sizes)
+            for (const auto &[sceneName, scene] : scenes)
+                QTest::addRow("%s %s", sizeName, sceneName) << size << scene << false;
+        // The offline strip over the tabs leaves the smallest window lower still.
+        for (const auto &[sceneName, scene] : scenes)
+            QTest::addRow("1024x700 offline %s", sceneName) << QSize(1024, 700) << scene << true;
+    }
+
+    void everyControlFits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Scene, scene);
+        QFETCH(bool, offline);
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        const bool cloud = scene == Scene::idleCloud;
+        guard.store->entries.insert(PrefKeys::transcriptionMode,
+                                    cloud ? QStringLiteral("gemini") : QStringLiteral("whisper"));
+        if (cloud)
+            guard.store->entries.insert(PrefKeys::cloudAiConsent, QStringLiteral("false"));
+        LibraryFixture lib(scene == Scene::processing ? QList<MeetingNote>{processingNote()} : QList<MeetingNote>{});
+        ProviderContainer &c = *lib.container;
+        auto audio = std::make_shared<AudioService>(std::make_unique<FakeAudioRecorder>());
+        c.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        c.overrideWith(connectivityProvider, [offline](ProviderContainer &) {
+            return std::make_shared<ConnectivityNotifier>(
+                [offline](QObject *, std::function<void(bool)> done) { done(!offline); });
+        });
+
+        QMainWindow window;
+        auto *shell = new HomeShell(c);
+        window.setCentralWidget(shell);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CaptureScreen *capture = shell->captureScreen();
+        QTRY_COMPARE(c.read(transcriptionModeProvider).state(),
+                     cloud ? TranscriptionMode::gemini : TranscriptionMode::whisper);
+        if (!cloud)
+            QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+
+        QList<QWidget *> expected{capture->micButton()};
+        if (scene == Scene::recording || scene == Scene::paused) {
+            const qint64 start = Clock::nowUs();
+            capture->toggleRecording();
+            auto &rec = c.read(recordingStateProvider);
+            QTRY_VERIFY(rec.state().recording);
+            Clock::setOverride([start] { return start + 83'500'000LL; });
+            rec.tick();
+            if (scene == Scene::paused) {
+                capture->toggleRecording();
+                QTRY_VERIFY(rec.state().paused);
+                expected << capture->hintLabel();
+            }
+            expected << capture->timerLabel() << capture->cancelButton() << capture->statusLabel()
+                     << capture->autoStopIndicator() << capture->waveform() << capture->endSessionButton();
+        } else {
+            expected << capture->modeSelector() << capture->languagePicker() << capture->llmChip()
+                     << capture->trustChip() << capture->hintLabel() << capture->carousel();
+            expected << (cloud ? static_cast<QWidget *>(capture->consentBanner())
+                               : static_cast<QWidget *>(capture->whisperBanner()));
+            if (!cloud)
+                expected << capture->nudge();
+        }
+
+        for (QWidget *w : expected)
+            QVERIFY2(w && w->isVisibleTo(&window), w ? qPrintable(w->objectName()) : "missing control");
+        // Once the layout has settled.
+        (void)QTest::qWaitFor([&] { return capture->controlsOutOfView().isEmpty(); }, 1000);
+        const QStringList outside = capture->controlsOutOfView();
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
+        // The countdown shows its whole line of text below the bar.
+        if (scene == Scene::recording || scene == Scene::paused) {
+            AutoStopIndicator *autoStop = capture->autoStopIndicator();
+            QVERIFY(autoStop->showsAnything());
+            QCOMPARE(autoStop->height(), autoStop->sizeHint().height());
+            QVERIFY(autoStop->text().endsWith(QStringLiteral("13m 37s")));
+        }
+    }
+};
+
+QTEST_MAIN(CaptureScreenFitTest)
+#include "capture_screen_fit_test.moc"
