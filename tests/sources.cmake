@@ -50,6 +50,8 @@ set(NORVEL_TEST_SUPPORT
   support/scripted_speech_recognizer.cpp
   support/scripted_speech_recognizer.h
   support/sheet_fixture.h
+  support/tmpfs_mount.cpp
+  support/tmpfs_mount.h
   support/wav_fixture.cpp
   support/wav_fixture.h
   support/whisper_test_model.cpp
