@@ -59,6 +59,7 @@ set(NORVEL_TEST_SUPPORT
 )
 set(NORVEL_TESTS
   app/app_initializer_test.cpp
+  app/full_disk_session_test.cpp
   app/host_smoke_test.cpp
   app/norvel_entry_test.cpp
   config/admin_notice_providers_test.cpp
