@@ -27,7 +27,6 @@ int main(int argc, char **argv)
     const ShotOptions shots = shotOptions(argc, argv);
     QTemporaryDir home;
     useSandboxHome(home.path());
-    const QString size = QStringLiteral("%1x%2").arg(shots.width).arg(shots.height);
 
     for (const bool dark : {false, true}) {
         test::MemorySecureStoreGuard store;
@@ -45,13 +44,13 @@ int main(int argc, char **argv)
         WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
         (void)test::runTask(notes.createNote(MeetingNote({.title = QStringLiteral("Weekly sync")})));
         test::runTask(container.read(meetingNoteRepositoryProvider).pendingSave());
-        shootWindow(&window, shots.out + QStringLiteral("/save_notice_%1_%2.png").arg(theme, size), 500);
+        shootWindow(&window, shots.out + QStringLiteral("/save_notice_%1.png").arg(theme), 500);
 
         window.close(); // tries once more, then asks
         QTest::qWait(700);
         // The question is a window of its own: take the screen where the main window is.
         const QRect where = window.frameGeometry();
-        const QString quitShot = shots.out + QStringLiteral("/save_notice_quit_%1_%2.png").arg(theme, size);
+        const QString quitShot = shots.out + QStringLiteral("/save_notice_quit_%1.png").arg(theme);
         window.screen()->grabWindow(0, where.x(), where.y(), where.width(), where.height()).save(quitShot);
         qInfo().noquote() << "wrote" << quitShot;
 
