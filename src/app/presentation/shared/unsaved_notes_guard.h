@@ -28,7 +28,7 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<void> closeWhenSaved(QPointer<QWidget> window);
-    static QCoro::Task<bool> askWithDialog(QWidget *window, QString reason);
+    [[nodiscard]] static QCoro::Task<bool> askWithDialog(QWidget *window, QString reason);
 
     MeetingNoteRepository &m_repository;
     Ask m_ask;
