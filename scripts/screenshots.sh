@@ -9,7 +9,7 @@ bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 TOOLS=(record_tab_screenshots notes_tab_screenshots note_detail_screenshots notice_screenshots feedback_screenshots
-  more_tab_screenshots settings_screenshots)
+  more_tab_screenshots settings_screenshots save_notice_screenshots)
 cmake --build "$BUILD_DIR" --target "${TOOLS[@]}"
 OUT="docs/screenshots"
 mkdir -p "$OUT"

@@ -51,6 +51,8 @@ set(NORVEL_TEST_SUPPORT
   support/scripted_speech_recognizer.cpp
   support/scripted_speech_recognizer.h
   support/sheet_fixture.h
+  support/tmpfs_mount.cpp
+  support/tmpfs_mount.h
   support/wav_fixture.cpp
   support/wav_fixture.h
   support/whisper_test_model.cpp
@@ -58,6 +60,7 @@ set(NORVEL_TEST_SUPPORT
 )
 set(NORVEL_TESTS
   app/app_initializer_test.cpp
+  app/full_disk_session_test.cpp
   app/host_smoke_test.cpp
   app/norvel_entry_test.cpp
   config/admin_notice_providers_test.cpp

@@ -610,6 +610,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/quobrin_text.h
   presentation/shared/responsive_body.cpp
   presentation/shared/responsive_body.h
+  presentation/shared/save_failure_strip.cpp
+  presentation/shared/save_failure_strip.h
   presentation/shared/severity_pill.cpp
   presentation/shared/severity_pill.h
   presentation/shared/share_dialog.cpp
@@ -634,6 +636,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/tour_overlay.h
   presentation/shared/transcription_mode_ui.cpp
   presentation/shared/transcription_mode_ui.h
+  presentation/shared/unsaved_notes_guard.cpp
+  presentation/shared/unsaved_notes_guard.h
   presentation/shared/window_state.cpp
   presentation/shared/window_state.h
   presentation/shared/window_translucency.cpp

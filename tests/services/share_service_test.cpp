@@ -316,6 +316,27 @@ private slots:
         QCOMPARE(m_sink.shares.size(), 1);
     }
 
+    // Twins of exports killed half-way are removed at start; finished exports, other files and whatever a
+    // link points at stay.
+    void staleTwinsAreRemoved()
+    {
+        QDir().mkpath(exportDir());
+        const QString outside = m_dir->path() + QStringLiteral("/outside.pdf");
+        const QStringList stale{"a_1.pdf.tmp", "b_2.docx.tmp", "c.txt.tmp", "d.md.tmp"};
+        const QStringList kept{"a_1.pdf", "b_2.docx", "notes.tmp"};
+        for (const QString &name : stale + kept + QStringList{outside}) {
+            QFile f(name.startsWith('/') ? name : exportDir() + '/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        QVERIFY(QFile::link(outside, exportDir() + QStringLiteral("/link.pdf.tmp")));
+        m_service->removeStaleTwins();
+        QStringList left = QDir(exportDir()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, (QStringList{"a_1.pdf", "b_2.docx", "link.pdf.tmp", "notes.tmp"}));
+        QVERIFY(QFile::exists(outside));
+    }
+
     void failuresReachTheCaller()
     {
         // A folder where the file belongs makes the write fail (permissions do not stop root).

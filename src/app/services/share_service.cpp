@@ -8,6 +8,7 @@
 #include "services/note_text_export.h"
 #include "services/pdf_export.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -33,6 +34,26 @@ QString ShareService::docxMimeType()
 QString ShareService::defaultExportFolder()
 {
     return AppPaths::tempDir() + QStringLiteral("/exports");
+}
+
+void ShareService::removeStaleTwins()
+{
+    const QString folder = m_options.exportFolder();
+    if (folder.isEmpty())
+        return;
+    // Only what AtomicFile leaves of our own export kinds; never a link or a folder.
+    const QStringList twins = QDir(folder).entryList({QStringLiteral("*.pdf.tmp"), QStringLiteral("*.docx.tmp"),
+                                                      QStringLiteral("*.txt.tmp"), QStringLiteral("*.md.tmp")},
+                                                     QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QString &name : twins) {
+        if (QFile::remove(folder + QLatin1Char('/') + name))
+            ++removed;
+        else
+            logLine(QStringLiteral("[Share] Could not remove the unfinished export ") + name);
+    }
+    if (removed > 0)
+        logLine(QStringLiteral("[Share] Removed %1 unfinished export(s)").arg(removed));
 }
 
 QString ShareService::exportPath(const QString &fileName) const

@@ -54,6 +54,10 @@ public:
 
     static QString docxMimeType();
 
+    // Removes the twins of exports that a killed run left half-written in the export folder; at start,
+    // when no export of this run is under way.
+    void removeStaleTwins();
+
 private:
     QString exportPath(const QString &fileName) const;
     // Writes a DOCX or PDF file named after the note and the current time, logs it and shares it.

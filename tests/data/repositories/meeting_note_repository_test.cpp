@@ -1,16 +1,21 @@
 #include "core/utils/clock.h"
+#include "core/utils/write_faults.h"
 #include "coro_test.h"
 #include "data/repositories/meeting_note_repository.h"
 #include "log_capture.h"
+#include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(norvel::MeetingNote::Changes)
+Q_DECLARE_METATYPE(norvel::WriteFaults::Step)
 
 using namespace norvel;
 using namespace norvel::test;
@@ -57,6 +62,18 @@ QStringList ids(const QList<MeetingNote> &notes)
     return out;
 }
 
+QStringList sortedIdsIn(const QString &path)
+{
+    QStringList out = ids(NoteFileStore::decode(readFile(path)));
+    out.sort();
+    return out;
+}
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 QStringList asideFiles(const QString &folder)
 {
     return QDir(folder).entryList({"*.bad-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -76,7 +93,11 @@ private:
 
 private Q_SLOTS:
     void init() { QDir(folder()).removeRecursively(); }
-    void cleanup() { Clock::reset(); }
+    void cleanup()
+    {
+        Clock::reset();
+        WriteFaults::clear();
+    }
 
     // What the first load makes of the files a previous run left behind.
     void startUp_data()
@@ -454,6 +475,141 @@ private Q_SLOTS:
         runTask(repo.pendingSave());
         const QByteArray after = readFile(file());
         QVERIFY(after.contains("kept in memory") && after.contains("next"));
+    }
+
+    // Every step of a save failing once: memory stays the truth, the failure and the system's reason are
+    // reported until the next save goes through, no twin is left to take room, and the next change
+    // writes every note.
+    void failedSaveIsReportedUntilTheNextOne_data()
+    {
+        QTest::addColumn<WriteFaults::Step>("step");
+        QTest::addColumn<int>("error");
+        QTest::newRow("twin write, disk full") << WriteFaults::Step::Write << ENOSPC;
+        QTest::newRow("twin fsync") << WriteFaults::Step::Sync << EIO;
+        QTest::newRow("rename, read-only") << WriteFaults::Step::Rename << EROFS;
+        QTest::newRow("folder fsync") << WriteFaults::Step::FolderSync << EIO;
+    }
+    void failedSaveIsReportedUntilTheNextOne()
+    {
+        QFETCH(WriteFaults::Step, step);
+        QFETCH(int, error);
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        const QString id = *repo.create(MeetingNote({.transcript = "t"})).id();
+        runTask(repo.pendingSave());
+        QVERIFY(!repo.saveFailure());
+        const QByteArray before = readFile(file());
+        QSignalSpy changed(&repo, &MeetingNoteRepository::saveFailureChanged);
+
+        WriteFaults::failNext(step, error);
+        repo.update(id, {.title = "kept in memory"});
+        runTask(repo.pendingSave());
+        QVERIFY(repo.saveFailure());
+        QCOMPARE(repo.saveFailure()->reason, reasonOf(error));
+        QVERIFY(!repo.saveFailure()->fileUnread);
+        QVERIFY(repo.hasUnsavedChanges());
+        QCOMPARE(changed.size(), 1);
+        if (step != WriteFaults::Step::FolderSync) // after the rename the new list is there, not yet safe
+            QCOMPARE(readFile(file()), before);
+        QVERIFY(!QFile::exists(twin()));
+
+        repo.create(MeetingNote({.transcript = "second"}));
+        runTask(repo.pendingSave());
+        QVERIFY(!repo.saveFailure());
+        QVERIFY(!repo.hasUnsavedChanges());
+        QCOMPARE(changed.size(), 2);
+        MeetingNoteRepository again(folder());
+        QCOMPARE(again.listAll().size(), 2);
+        QCOMPARE(again.getById(id)->title(), std::optional<QString>("kept in memory"));
+    }
+
+    // A disk that stays full: a new note and an edit live in memory, one more try (as at quitting) fails
+    // too, and once space is freed that try writes them all.
+    void fullDiskKeepsChangesUntilSpaceIsFreed()
+    {
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        const QString id = *repo.create(MeetingNote({.transcript = "old"})).id();
+        runTask(repo.pendingSave());
+
+        WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
+        const QString added = *repo.create(MeetingNote({.transcript = "new note"})).id();
+        repo.update(id, {.title = "edited"});
+        runTask(repo.pendingSave());
+        QCOMPARE(repo.saveFailure()->reason, reasonOf(ENOSPC));
+        QVERIFY(!runTask(repo.saveAgain()));
+        QCOMPARE(sortedIdsIn(file()), QStringList{id});
+        QCOMPARE(repo.listAll().size(), 2);
+
+        WriteFaults::clear();
+        QVERIFY(runTask(repo.saveAgain()));
+        QVERIFY(!repo.saveFailure());
+        MeetingNoteRepository again(folder());
+        QVERIFY(again.getById(added));
+        QCOMPARE(again.getById(id)->title(), std::optional<QString>("edited"));
+    }
+
+    // A data folder on a disk that is read-only at start and writable later in the run: what can be read
+    // is shown, nothing replaces the file meanwhile, and the first change after it turns writable saves
+    // every note. A file that cannot be read is set aside before anything is written in its place.
+    void readOnlyDataFolder_data()
+    {
+        QTest::addColumn<QByteArray>("fileContent");
+        QTest::addColumn<QByteArray>("twinContent"); // "-" means no twin
+        QTest::addColumn<QStringList>("loadedIds");
+        QTest::addColumn<bool>("setAside");
+        const QByteArray three = array({noteJson("a", "1"), noteJson("b", "2"), noteJson("c", "3")});
+        QTest::newRow("readable file") << three << QByteArray("-") << QStringList{"a", "b", "c"} << false;
+        QTest::newRow("twin left by a crash")
+            << array({noteJson("a", "1"), noteJson("b", "2")}) << three << QStringList{"a", "b", "c"} << false;
+        QTest::newRow("file with a bad note")
+            << array({noteJson("a", "1"), "{\"id\":\"d\"}"}) << QByteArray("-") << QStringList() << true;
+    }
+    void readOnlyDataFolder()
+    {
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QByteArray, twinContent);
+        QFETCH(QStringList, loadedIds);
+        QFETCH(bool, setAside);
+        TmpfsMount disk(4096);
+        NORVEL_REQUIRE_TMPFS(disk);
+        const QString data = disk.path() + "/norvel_data";
+        const QString path = data + "/norvel_notes.json";
+        QVERIFY(writeFile(path, fileContent));
+        if (twinContent != "-")
+            QVERIFY(writeFile(path + ".tmp", twinContent));
+        QVERIFY(disk.setReadOnly(true));
+
+        LogCapture log;
+        MeetingNoteRepository repo(data);
+        QSignalSpy keptAside(&repo, &MeetingNoteRepository::noteFileKeptAside);
+        runTask(repo.loadFromDisk());
+        QStringList loaded = ids(repo.listAll());
+        loaded.sort();
+        QCOMPARE(loaded, loadedIds);
+        QVERIFY2(log.contains("[Repo] Cannot make the data folder private"), qPrintable(log.lines().join('\n')));
+
+        const QString added = *repo.create(MeetingNote({.transcript = "new"})).id();
+        runTask(repo.pendingSave());
+        QVERIFY(repo.saveFailure());
+        QCOMPARE(repo.saveFailure()->fileUnread, setAside);
+        if (!setAside)
+            QCOMPARE(repo.saveFailure()->reason, reasonOf(EROFS));
+        QCOMPARE(readFile(path), fileContent);
+
+        QVERIFY(disk.setReadOnly(false));
+        repo.update(added, {.title = "after"});
+        runTask(repo.pendingSave());
+        QVERIFY2(!repo.saveFailure(), qPrintable(log.lines().join('\n')));
+        QStringList expected = loadedIds + QStringList{added};
+        expected.sort();
+        QCOMPARE(sortedIdsIn(path), expected);
+        QCOMPARE(keptAside.size(), setAside ? 1 : 0);
+        QCOMPARE(asideFiles(data).size(), setAside ? 1 : 0);
+        if (setAside) {
+            QCOMPARE(repo.keptAsidePath(), keptAside.first().first().toString());
+            QCOMPARE(readFile(repo.keptAsidePath()), fileContent);
+        }
     }
 
     void wipeWaitsForTheRunningWrite()

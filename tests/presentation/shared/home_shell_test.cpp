@@ -9,6 +9,9 @@
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/write_faults.h"
+#include "coro_test.h"
+#include "data/repositories/meeting_notes_notifier.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "presentation/capture/capture_screen.h"
@@ -18,8 +21,11 @@
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/nav_item.h"
 #include "presentation/shared/offline_strip.h"
+#include "presentation/shared/save_failure_strip.h"
 #include "presentation/shared/snack_bar.h"
+#include "presentation/shared/themed_dialog.h"
 #include "presentation/shared/tour_overlay.h"
+#include "presentation/shared/unsaved_notes_guard.h"
 #include "queued_recording_jobs.h"
 #include "services/app_version_service.h"
 #include "services/recording_job.h"
@@ -34,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 using namespace norvel;
@@ -59,6 +67,15 @@ struct Shell
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 };
+
+// The notes live in `folder`, away from the other tests' data.
+std::function<void(ProviderContainer &)> notesIn(const QString &folder)
+{
+    return [folder](ProviderContainer &c) {
+        c.overrideWith(meetingNoteRepositoryProvider,
+                       [folder](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder); });
+    };
+}
 
 void clickAt(QWidget *window, QPoint pos)
 {
@@ -147,6 +164,90 @@ private Q_SLOTS:
         QTRY_VERIFY(answer); // the next probe
         answer(true);
         QVERIFY(!s.shell->offlineStrip()->isVisible());
+    }
+
+    // A failed save shows the notice until a save goes through. Closing the window with changes that are
+    // not on disk saves once more; when that fails too it asks, and the window stays unless the answer
+    // is to quit anyway.
+    void unsavedNotesNoticeAndQuitting()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        QTemporaryDir dir;
+        Shell s(notesIn(dir.path() + "/norvel_data"));
+        auto cleared = qScopeGuard([] { WriteFaults::clear(); });
+        s.show();
+        auto &notes = s.container.read(meetingNotesProvider);
+        auto &repo = s.container.read(meetingNoteRepositoryProvider);
+        runTask(notes.ready());
+        QVERIFY(!s.shell->saveFailureStrip()->isVisible());
+        int asked = 0;
+        bool quitAnyway = false;
+        QString askedReason;
+        s.shell->quitGuard()->setAsk([&](QWidget *, QString reason) -> QCoro::Task<bool> {
+            ++asked;
+            askedReason = reason;
+            co_return quitAnyway;
+        });
+
+        WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
+        const auto created = runTask(notes.createNote(MeetingNote({.transcript = "kept"})));
+        runTask(repo.pendingSave());
+        QVERIFY(s.shell->saveFailureStrip()->isVisible());
+        const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QCOMPARE(s.shell->saveFailureStrip()->text(),
+                 "Notes could not be saved: " + full + ". Free some space; Norvel keeps trying.");
+        s.window.close();
+        QTRY_COMPARE(asked, 1);
+        QCOMPARE(askedReason, full);
+        QVERIFY(s.window.isVisible());
+
+        // Space is freed: closing saves everything without asking, and the notice goes.
+        WriteFaults::clear();
+        runTask(notes.updateNote(*created->id(), {.title = "edited"}));
+        QVERIFY(repo.hasUnsavedChanges());
+        s.window.close();
+        QTRY_VERIFY(!s.window.isVisible());
+        QCOMPARE(asked, 1);
+        QVERIFY(!s.shell->saveFailureStrip()->isVisible());
+        QCOMPARE(MeetingNoteRepository(dir.path() + "/norvel_data").getById(*created->id())->title(),
+                 std::optional<QString>("edited"));
+
+        s.show();
+        WriteFaults::failEvery(WriteFaults::Step::Rename, EROFS);
+        runTask(notes.updateNote(*created->id(), {.title = "lost"}));
+        quitAnyway = true;
+        s.window.close();
+        QTRY_VERIFY(!s.window.isVisible());
+        QCOMPARE(asked, 2);
+    }
+
+    // A note file that could not be read was set aside: the user is told once, with where the copy is.
+    void noteFileSetAsideIsToldOnce()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/norvel_data";
+        QDir().mkpath(folder);
+        QFile bad(folder + "/norvel_notes.json");
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("[{\"id\":\"a\",\"transcript\":\"x\"},{\"id\":\"b\"}]");
+        bad.close();
+        Shell s(notesIn(folder));
+        s.show();
+        runTask(s.container.read(meetingNotesProvider).ready());
+        const QString aside = s.container.read(meetingNoteRepositoryProvider).keptAsidePath();
+        QVERIFY(aside.startsWith(folder + "/norvel_notes.json.bad-"));
+        QTRY_COMPARE(s.shell->findChildren<ThemedDialog *>().size(), 1);
+        ThemedDialog *told = s.shell->findChildren<ThemedDialog *>().first();
+        QCOMPARE(told->messageLabel()->text(),
+                 "The notes file could not be read. A copy was kept at " + aside + ". New notes start a fresh file.");
+        told->accept();
+        QTRY_VERIFY(s.shell->findChildren<ThemedDialog *>().isEmpty());
+        Q_EMIT s.container.read(meetingNoteRepositoryProvider).noteFileKeptAside(aside);
+        QTest::qWait(50);
+        QVERIFY(s.shell->findChildren<ThemedDialog *>().isEmpty());
     }
 
     // The main tour shows once after the first frame, 800 ms after its flags were read, and a click on the

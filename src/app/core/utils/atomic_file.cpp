@@ -15,17 +15,22 @@
 
 namespace norvel {
 
-namespace {
+FileWriteError::FileWriteError(const QString &step, const QString &path, int code)
+    : std::runtime_error(
+        (step + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)))
+            .toStdString()),
+      m_code(code)
+{ }
 
-std::runtime_error sysError(const QString &what, const QString &path)
+QString FileWriteError::reason() const
 {
-    const int err = errno;
-    return std::runtime_error(
-        (what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)))
-            .toStdString());
+    return QString::fromLocal8Bit(std::strerror(m_code));
 }
 
-} // namespace
+FileWriteError AtomicFile::error(const QString &step, const QString &path)
+{
+    return FileWriteError(step, path, errno);
+}
 
 void AtomicFile::write(const QString &path, const QByteArray &bytes)
 {
@@ -35,10 +40,10 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
     // Owner only: what we write is the user's own (a twin left by a crash keeps its mode, hence fchmod).
     const int fd = ::open(twinName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-        const auto error = sysError(QStringLiteral("cannot write"), path);
+        const auto failure = error(QStringLiteral("cannot write"), path);
         if (fd >= 0)
             ::close(fd);
-        throw error;
+        throw failure;
     }
     try {
         writeAll(fd, bytes.constData(), bytes.size(), path);
@@ -59,12 +64,12 @@ void AtomicFile::writeAll(int fd, const char *data, qsizetype size, const QStrin
 {
     do {
         if (WriteFaults::hit(WriteFaults::Step::Write))
-            throw sysError(QStringLiteral("cannot write"), path);
+            throw error(QStringLiteral("cannot write"), path);
         const ssize_t n = size > 0 ? ::write(fd, data, size_t(size)) : 0;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw sysError(QStringLiteral("cannot write"), path);
+            throw error(QStringLiteral("cannot write"), path);
         }
         data += n;
         size -= n;
@@ -74,12 +79,12 @@ void AtomicFile::writeAll(int fd, const char *data, qsizetype size, const QStrin
 void AtomicFile::commit(int fd, const QString &twin, const QString &target)
 {
     if (WriteFaults::hit(WriteFaults::Step::Sync) || ::fsync(fd) != 0) {
-        const auto error = sysError(QStringLiteral("cannot sync"), twin);
+        const auto failure = error(QStringLiteral("cannot sync"), twin);
         ::close(fd);
-        throw error;
+        throw failure;
     }
     if (::close(fd) != 0)
-        throw sysError(QStringLiteral("cannot close"), twin);
+        throw error(QStringLiteral("cannot close"), twin);
     renameOver(twin, target);
     syncFolder(QFileInfo(target).absolutePath());
 }
@@ -88,9 +93,9 @@ void AtomicFile::commit(QFile &twin, const QString &target)
 {
     const QString path = twin.fileName();
     if (WriteFaults::hit(WriteFaults::Step::Write)) {
-        const auto error = sysError(QStringLiteral("cannot write"), path);
+        const auto failure = error(QStringLiteral("cannot write"), path);
         twin.close();
-        throw error;
+        throw failure;
     }
     if (!twin.flush()) {
         const QString reason = twin.errorString();
@@ -101,7 +106,7 @@ void AtomicFile::commit(QFile &twin, const QString &target)
     const int fd = ::dup(twin.handle());
     twin.close();
     if (fd < 0)
-        throw sysError(QStringLiteral("cannot sync"), path);
+        throw error(QStringLiteral("cannot sync"), path);
     commit(fd, path, target);
 }
 
@@ -109,18 +114,18 @@ void AtomicFile::renameOver(const QString &from, const QString &to)
 {
     if (WriteFaults::hit(WriteFaults::Step::Rename)
         || std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw sysError(QStringLiteral("cannot rename"), from);
+        throw error(QStringLiteral("cannot rename"), from);
 }
 
 void AtomicFile::syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw sysError(QStringLiteral("cannot open folder"), folder);
+        throw error(QStringLiteral("cannot open folder"), folder);
     const int rc = WriteFaults::hit(WriteFaults::Step::FolderSync) ? -1 : ::fsync(fd);
     ::close(fd);
     if (rc != 0)
-        throw sysError(QStringLiteral("cannot sync folder"), folder);
+        throw error(QStringLiteral("cannot sync folder"), folder);
 }
 
 } // namespace norvel

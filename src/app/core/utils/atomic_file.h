@@ -3,9 +3,24 @@
 #include <QByteArray>
 #include <QString>
 
+#include <stdexcept>
+
 class QFile;
 
 namespace norvel {
+
+// A step of writing a file that the system refused; reason() is the system's own text ("No space left
+// on device"), what() also names the step and the path.
+class FileWriteError : public std::runtime_error
+{
+public:
+    FileWriteError(const QString &step, const QString &path, int code);
+    int code() const { return m_code; }
+    QString reason() const;
+
+private:
+    int m_code;
+};
 
 // The last steps of replacing a file we own: its content went to a temporary twin beside it; the twin
 // is synced, renamed over the target in one step and the folder synced, so a crash at any point leaves
@@ -26,6 +41,8 @@ public:
     // std::rename replaces the target in one step; QFile::rename refuses an existing target.
     static void renameOver(const QString &from, const QString &to);
     static void syncFolder(const QString &folder);
+    // The error for `step` on `path`, with the reason errno holds now.
+    static FileWriteError error(const QString &step, const QString &path);
 };
 
 } // namespace norvel

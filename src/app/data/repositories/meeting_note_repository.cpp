@@ -1,11 +1,13 @@
 #include "data/repositories/meeting_note_repository.h"
 
+#include "core/utils/atomic_file.h"
 #include "core/utils/log.h"
 #include "core/utils/thread_priority.h"
 #include "data/models/note_json.h"
 #include "data/repositories/note_search.h"
 
 #include <QCoro/QCoroFuture>
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QThread>
@@ -66,6 +68,29 @@ QList<MeetingNote> startupCandidatesOf(const QList<MeetingNote> &live)
     return out;
 }
 
+// A note file read only after changes had begun: the list began empty, so it holds only what changed
+// since the start. A note in both keeps the newer value in the list's place; the file's other notes
+// follow. True when the list changed.
+bool mergeFileNotes(QList<MeetingNote> &list, const QList<MeetingNote> &fileNotes)
+{
+    QHash<QString, qsizetype> index;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].id())
+            index.insert(*list[i].id(), i);
+    bool changed = false;
+    for (const MeetingNote &f : fileNotes) {
+        const qsizetype i = f.id() ? index.value(*f.id(), -1) : -1;
+        if (i < 0) {
+            list.append(f);
+            changed = true;
+        } else if (f.updatedDate() && (!list[i].updatedDate() || *list[i].updatedDate() < *f.updatedDate())) {
+            list[i] = f;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
@@ -76,7 +101,7 @@ MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
     m_worker.setExpiryTimeout(-1);
     // Encoding and writing a large library must not take processor time from the interface: the
     // tasks lower their thread's priority themselves.
-    connect(&m_writeWatcher, &QFutureWatcher<QString>::finished, this,
+    connect(&m_writeWatcher, &QFutureWatcher<WriteOutcome>::finished, this,
             [this] { onWriteFinished(m_writeWatcher.result()); });
 }
 
@@ -84,7 +109,7 @@ MeetingNoteRepository::~MeetingNoteRepository()
 {
     // Nothing scheduled may be lost at shutdown: let the running write end, then store what is pending.
     m_worker.waitForDone();
-    if (m_dirty && m_loadState == LoadState::Loaded) {
+    if (m_dirty && m_loadState == LoadState::Loaded && !m_fileUnread) {
         m_dirty = false;
         try {
             store().write(m_notes);
@@ -115,7 +140,7 @@ void MeetingNoteRepository::startLoad()
     m_loadFuture = QtConcurrent::run(&m_worker, [s] {
         threadPriority::makeBackground();
         LoadOutcome outcome;
-        outcome.notes = s.load();
+        outcome.notes = s.load(&outcome.report);
         if (outcome.notes) {
             // What the interface thread would otherwise do first with a large library, done here.
             outcome.live = liveNewestFirst(*outcome.notes);
@@ -143,6 +168,31 @@ void MeetingNoteRepository::applyLoad()
         m_live = outcome.live;
         m_startupCandidates = outcome.startupCandidates;
     }
+    m_fileUnread = outcome.report.unread;
+    if (m_fileUnread)
+        logLine(QStringLiteral("[Repo] The note file was not read: no save until it has been"));
+    if (!outcome.report.keptAside.isEmpty()) {
+        m_keptAside = outcome.report.keptAside;
+        Q_EMIT noteFileKeptAside(m_keptAside);
+    }
+}
+
+void MeetingNoteRepository::addFileNotes(const QList<MeetingNote> &fileNotes)
+{
+    if (!mergeFileNotes(m_notes, fileNotes))
+        return;
+    m_live.reset();
+    m_startupCandidates.reset();
+    Q_EMIT notesAdded();
+}
+
+void MeetingNoteRepository::setSaveFailure(std::optional<SaveFailure> failure)
+{
+    const bool same = failure.has_value() == m_saveFailure.has_value()
+        && (!failure || (failure->reason == m_saveFailure->reason && failure->fileUnread == m_saveFailure->fileUnread));
+    m_saveFailure = std::move(failure);
+    if (!same)
+        Q_EMIT saveFailureChanged();
 }
 
 void MeetingNoteRepository::ensureLoaded()
@@ -350,6 +400,16 @@ QCoro::Task<void> MeetingNoteRepository::wipeAll()
     co_await pendingSave();
 }
 
+QCoro::Task<bool> MeetingNoteRepository::saveAgain()
+{
+    if (!hasUnsavedChanges())
+        co_return true;
+    QPointer<MeetingNoteRepository> self(this);
+    scheduleSave();
+    co_await pendingSave();
+    co_return self && !self->hasUnsavedChanges();
+}
+
 QCoro::Task<void> MeetingNoteRepository::pendingSave()
 {
     return waitForLinks(m_scheduledLinks);
@@ -435,15 +495,37 @@ void MeetingNoteRepository::runLinks()
         // The list is shared, not copied: the worker encodes this immutable snapshot while changes go on.
         const QList<MeetingNote> snapshot = m_notes;
         const NoteFileStore s = store();
-        m_writeWatcher.setFuture(QtConcurrent::run(&m_worker, [s, snapshot]() -> QString {
+        const bool fileUnread = m_fileUnread;
+        m_writeWatcher.setFuture(QtConcurrent::run(&m_worker, [s, snapshot, fileUnread]() -> WriteOutcome {
             threadPriority::makeBackground();
-            try {
-                s.write(snapshot);
-                return {};
-            } catch (const std::exception &e) {
-                QString msg = QString::fromUtf8(e.what());
-                return msg.isEmpty() ? QStringLiteral("write failed") : msg;
+            WriteOutcome out;
+            QList<MeetingNote> notes = snapshot;
+            if (fileUnread) {
+                // Its notes must be in what is written: read it first, and write nothing while it cannot be.
+                NoteFileStore::LoadReport report;
+                out.fileNotes = s.load(&report);
+                out.keptAside = report.keptAside;
+                if (report.unread) {
+                    out.fileUnread = true;
+                    out.error = QStringLiteral("the note file has not been read");
+                    return out;
+                }
+                out.fileRead = true;
+                if (out.fileNotes)
+                    mergeFileNotes(notes, *out.fileNotes);
             }
+            try {
+                s.write(notes);
+            } catch (const FileWriteError &e) {
+                out.error = QString::fromUtf8(e.what());
+                out.reason = e.reason();
+            } catch (const std::exception &e) {
+                out.error = QString::fromUtf8(e.what());
+                if (out.error.isEmpty())
+                    out.error = QStringLiteral("write failed");
+                out.reason = out.error;
+            }
+            return out;
         }));
     }
     if (progressed) {
@@ -452,13 +534,30 @@ void MeetingNoteRepository::runLinks()
     }
 }
 
-void MeetingNoteRepository::onWriteFinished(const QString &error)
+void MeetingNoteRepository::onWriteFinished(const WriteOutcome &outcome)
 {
     m_writing = false;
-    if (!error.isEmpty()) {
-        logLine(QStringLiteral("[Repo] Atomic save failed: ") + error);
+    if (outcome.fileRead) {
+        m_fileUnread = false;
+        logLine(QStringLiteral("[Repo] The note file has been read; saving again"));
+        if (outcome.fileNotes)
+            addFileNotes(*outcome.fileNotes);
+        if (!outcome.keptAside.isEmpty()) {
+            m_keptAside = outcome.keptAside;
+            Q_EMIT noteFileKeptAside(m_keptAside);
+        }
+    }
+    if (outcome.fileUnread) {
+        logLine(QStringLiteral("[Repo] Not saving: the note file has not been read, and its notes would be lost"));
+        m_dirty = true;
+        setSaveFailure(SaveFailure{{}, true});
+    } else if (!outcome.error.isEmpty()) {
+        logLine(QStringLiteral("[Repo] Atomic save failed: ") + outcome.error);
         m_dirty = true; // the list in memory stays the truth; a later link or change writes it again
-        logLine(QStringLiteral("[Repo] Save chain error swallowed: ") + error);
+        logLine(QStringLiteral("[Repo] Save chain error swallowed: ") + outcome.error);
+        setSaveFailure(SaveFailure{outcome.reason, false});
+    } else {
+        setSaveFailure(std::nullopt);
     }
     ++m_finishedLinks;
     releaseWaiters(false);

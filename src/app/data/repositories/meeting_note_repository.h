@@ -59,6 +59,23 @@ public:
     // Completes when every save scheduled so far has finished, successfully or not.
     [[nodiscard]] QCoro::Task<void> pendingSave();
 
+    // Why the latest save did not happen: the system's reason ("No space left on device"), or a note
+    // file that has not been read yet, whose notes a save would write over (saves then wait until it
+    // reads). None once a save has succeeded.
+    struct SaveFailure
+    {
+        QString reason;
+        bool fileUnread = false;
+    };
+    std::optional<SaveFailure> saveFailure() const { return m_saveFailure; }
+    // Changes in memory that are not known to be on disk yet.
+    bool hasUnsavedChanges() const { return m_dirty || m_writing; }
+    // Writes once more now, also when the last write failed and nothing changed since; true when every
+    // change is on disk.
+    [[nodiscard]] QCoro::Task<bool> saveAgain();
+    // Where a note file that could not be read was set aside; empty when none was.
+    QString keptAsidePath() const { return m_keptAside; }
+
     QString filePath();
     // Ids of the notes the first load found marked processing and that nothing has changed since: no job
     // survives a start, so these are orphans whatever their age. Empty after the first call.
@@ -69,17 +86,34 @@ public:
 
 Q_SIGNALS:
     void saveProgressed();
+    void saveFailureChanged();
+    void noteFileKeptAside(const QString &path);
+    // The notes of a note file that could be read only after changes had begun joined the list.
+    void notesAdded();
 
 private:
     struct LoadOutcome
     {
         std::optional<QList<MeetingNote>> notes;
+        NoteFileStore::LoadReport report;
         QList<MeetingNote> live; // listAll of these notes
         QList<MeetingNote> processing; // those marked processing, with an id
         QList<MeetingNote> startupCandidates; // listStartupCandidates of these notes
     };
 
+    struct WriteOutcome
+    {
+        QString error; // empty when written
+        QString reason; // the system's part of the error
+        bool fileUnread = false; // refused: the note file is still unread
+        bool fileRead = false; // the note file, unread until now, was read before this write
+        std::optional<QList<MeetingNote>> fileNotes;
+        QString keptAside;
+    };
+
     void ensureLoaded();
+    void addFileNotes(const QList<MeetingNote> &fileNotes);
+    void setSaveFailure(std::optional<SaveFailure> failure);
     void startLoad();
     void applyLoad();
     qsizetype indexOf(const QString &id) const;
@@ -89,7 +123,7 @@ private:
     [[nodiscard]] QCoro::Task<void> waitForLinks(quint64 target);
     void releaseWaiters(bool all);
     void runLinks();
-    void onWriteFinished(const QString &error);
+    void onWriteFinished(const WriteOutcome &outcome);
     NoteFileStore &store();
 
     QList<MeetingNote> m_notes;
@@ -103,6 +137,9 @@ private:
     LoadState m_loadState = LoadState::NotStarted;
     QFuture<LoadOutcome> m_loadFuture;
 
+    bool m_fileUnread = false; // the note file may hold notes not in the list: nothing is written
+    QString m_keptAside;
+    std::optional<SaveFailure> m_saveFailure;
     bool m_dirty = false;
     bool m_writing = false;
     bool m_linkQueued = false;
@@ -121,7 +158,7 @@ private:
     std::vector<Waiter> m_waiters;
 
     QThreadPool m_worker;
-    QFutureWatcher<QString> m_writeWatcher;
+    QFutureWatcher<WriteOutcome> m_writeWatcher;
 };
 
 } // namespace norvel

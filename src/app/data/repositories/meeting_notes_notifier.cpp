@@ -60,6 +60,8 @@ QCoro::Task<void> MeetingNotesNotifier::loadFromDiskSequence()
     if (!self)
         co_return;
     MeetingNoteRepository &r = repo();
+    // Notes of a note file that could be read only later join the list then.
+    connect(&r, &MeetingNoteRepository::notesAdded, this, &MeetingNotesNotifier::load, Qt::UniqueConnection);
     sweepStaleProcessing(r);
     migrateTranscriptsByLangToVariants(r);
     load();

@@ -22,18 +22,16 @@ namespace norvel {
 
 namespace {
 
-std::runtime_error sysError(const QString &what, const QString &path)
-{
-    const int err = errno;
-    return std::runtime_error(
-        (what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)))
-            .toStdString());
-}
-
+// Only a name that is certainly not there counts as missing: a folder that cannot be looked into may
+// still hold the notes.
 bool exists(const QString &path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    throw AtomicFile::error(QStringLiteral("cannot look at"), path);
 }
 
 // The file's bytes, mapped rather than copied: a large library loads without a second copy and
@@ -77,7 +75,7 @@ void removePath(const QString &path)
 {
     // std::remove also takes away an empty folder left where the twin belongs.
     if (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        throw sysError(QStringLiteral("cannot delete"), path);
+        throw AtomicFile::error(QStringLiteral("cannot delete"), path);
 }
 
 QString what(const std::exception &e)
@@ -95,13 +93,13 @@ QString NoteFileStore::defaultFolder()
     return AppPaths::appSupportDir() + QStringLiteral("/norvel_data");
 }
 
-void NoteFileStore::ensureFolder() const
+bool NoteFileStore::ensureFolder() const
 {
     if (!QDir().mkpath(m_folder))
         throw std::runtime_error(("cannot create folder " + m_folder).toStdString());
-    // Meeting content is private.
-    if (::chmod(QFile::encodeName(m_folder).constData(), 0700) != 0)
-        throw sysError(QStringLiteral("cannot restrict folder"), m_folder);
+    // Meeting content is private. The file itself is created 0600, so a folder whose mode cannot be set
+    // does not stop the notes from being read or written.
+    return ::chmod(QFile::encodeName(m_folder).constData(), 0700) == 0;
 }
 
 QByteArray NoteFileStore::encode(const QList<MeetingNote> &notes)
@@ -153,10 +151,15 @@ QString NoteFileStore::keepAside(const QString &path) const
     return aside;
 }
 
-std::optional<QList<MeetingNote>> NoteFileStore::load() const
+std::optional<QList<MeetingNote>> NoteFileStore::load(LoadReport *report) const
 {
+    LoadReport ignored;
+    LoadReport &out = report ? *report : ignored;
+    out = {};
     try {
-        ensureFolder();
+        if (!ensureFolder())
+            logLine(QStringLiteral("[Repo] Cannot make the data folder private (")
+                    + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("); reading it all the same"));
         logLine(QStringLiteral("[Repo] Storage path: ") + filePath());
 
         if (exists(twinPath())) {
@@ -169,7 +172,12 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
                 twinArray.reset();
             }
             if (!twinArray) {
-                removePath(twinPath());
+                // The next save overwrites it anyway: a twin that cannot be deleted now does no harm.
+                try {
+                    removePath(twinPath());
+                } catch (const std::exception &e) {
+                    logLine(QStringLiteral("[Repo] ") + what(e));
+                }
                 logLine(QStringLiteral("[Repo] Discarded corrupt .tmp from previous crash"));
             } else {
                 // Every note must fit before the twin may replace the good file.
@@ -183,33 +191,29 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
                         logLine(QStringLiteral("[Repo] Kept aside .tmp holding a note that does not fit (") + what(e)
                                 + QStringLiteral("): ") + aside);
                     } catch (const std::exception &e2) {
-                        // The good file still loads; a folder that refuses this rename refuses the saves' too.
+                        // The good file still loads, but the next save's twin would replace this one.
                         logLine(QStringLiteral("[Repo] Could not keep aside .tmp holding a note that does not fit: ")
                                 + what(e2));
+                        out.unread = true;
                     }
                 }
                 if (notes) {
-                    bool renamed = true;
                     try {
                         AtomicFile::renameOver(twinPath(), filePath());
-                    } catch (const std::exception &) {
-                        renamed = false;
-                    }
-                    if (renamed) {
                         try {
                             AtomicFile::syncFolder(m_folder);
                         } catch (const std::exception &e) {
                             logLine(QStringLiteral("[Repo] ") + what(e));
                         }
-                    }
-                    if (renamed) {
                         logLine(QStringLiteral("[Repo] Recovered uncommitted save from .tmp"));
-                        logLine(QStringLiteral("[Repo] Loaded %1 notes from disk").arg(notes->size()));
-                        return notes;
-                    } else {
-                        removePath(twinPath());
-                        logLine(QStringLiteral("[Repo] Discarded corrupt .tmp from previous crash"));
+                    } catch (const std::exception &e) {
+                        // The twin is the newest whole list; the next save puts it in the file's place.
+                        logLine(QStringLiteral("[Repo] Loaded the uncommitted save from .tmp without replacing the "
+                                               "file (")
+                                + what(e) + QStringLiteral(")"));
                     }
+                    logLine(QStringLiteral("[Repo] Loaded %1 notes from disk").arg(notes->size()));
+                    return notes;
                 }
             }
         }
@@ -228,29 +232,32 @@ std::optional<QList<MeetingNote>> NoteFileStore::load() const
             logLine(QStringLiteral("[Repo] Error loading notes: ") + what(e));
             // The next save would replace the file: move it out of the way first so its notes survive.
             try {
-                const QString aside = keepAside(filePath());
-                logLine(QStringLiteral("[Repo] Kept the unreadable note file aside: ") + aside);
+                out.keptAside = keepAside(filePath());
+                logLine(QStringLiteral("[Repo] Kept the unreadable note file aside: ") + out.keptAside);
             } catch (const std::exception &e2) {
                 logLine(QStringLiteral("[Repo] Could not keep the unreadable note file aside: ") + what(e2));
+                out.unread = true;
             }
             return std::nullopt;
         }
     } catch (const std::exception &e) {
+        // The folder or the file could not even be looked at: it may hold notes.
         logLine(QStringLiteral("[Repo] Error loading notes: ") + what(e));
+        out.unread = true;
         return std::nullopt;
     }
 }
 
 void NoteFileStore::write(const QList<MeetingNote> &notes) const
 {
-    ensureFolder();
+    ensureFolder(); // a folder whose mode cannot be set is no reason not to save
     const QString tmp = twinPath();
     const int fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw sysError(QStringLiteral("cannot open"), tmp);
+        throw AtomicFile::error(QStringLiteral("cannot open"), tmp);
     try {
         if (::fchmod(fd, 0600) != 0)
-            throw sysError(QStringLiteral("cannot restrict"), tmp);
+            throw AtomicFile::error(QStringLiteral("cannot restrict"), tmp);
         // Encode and write in slices so a large library never needs a second copy in memory.
         constexpr qsizetype kSlice = 1 << 20;
         QByteArray buf;

@@ -26,13 +26,24 @@ public:
     QString filePath() const { return m_folder + QStringLiteral("/norvel_notes.json"); }
     QString twinPath() const { return filePath() + QStringLiteral(".tmp"); }
 
-    // Creates the folder (0700) with missing parents. Throws std::runtime_error.
-    void ensureFolder() const;
+    // Creates the folder with missing parents (throws std::runtime_error when it cannot) and makes it
+    // private (0700); false when its mode could not be set (a read-only disk, another owner).
+    bool ensureFolder() const;
+
+    // What a load left undone, beyond the notes it returns.
+    struct LoadReport
+    {
+        // Where a note file that could not be read was set aside; empty when none was.
+        QString keptAside;
+        // A note file or twin may still hold notes that were neither loaded nor set aside: writing
+        // would replace them, so nothing may be written until a later load succeeds.
+        bool unread = false;
+    };
 
     // The start-up read: recovers or discards a leftover twin, then reads the file. Never throws;
     // problems are logged, and a file or twin whose notes do not fit is kept aside, never deleted.
     // Returns the notes, or nothing when no notes were loaded (no file, empty file, or failure).
-    std::optional<QList<MeetingNote>> load() const;
+    std::optional<QList<MeetingNote>> load(LoadReport *report = nullptr) const;
 
     // Writes the twin (0600), fsyncs it, renames it over the file and fsyncs the folder.
     // Throws std::runtime_error; the file keeps its old content on any failure.

@@ -4,6 +4,7 @@
 #include "config/connectivity_notifier.h"
 #include "config/force_update_provider.h"
 #include "config/gemini_api_key_notifier.h"
+#include "config/note_providers.h"
 #include "config/recording_session_providers.h"
 #include "config/requested_tab_notifier.h"
 #include "config/share_providers.h"
@@ -24,8 +25,11 @@
 #include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/offline_strip.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/save_failure_strip.h"
 #include "presentation/shared/snack_bar.h"
+#include "presentation/shared/themed_dialog.h"
 #include "presentation/shared/tour_overlay.h"
+#include "presentation/shared/unsaved_notes_guard.h"
 #include "services/app_version_service.h"
 #include "services/tutorial_service.h"
 
@@ -59,6 +63,9 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     m_offline = new OfflineStrip(base);
     m_offline->hide();
     layout->addWidget(m_offline);
+    // Stays from a failed save of the notes until the next one goes through.
+    m_saveFailure = new SaveFailureStrip(base);
+    layout->addWidget(m_saveFailure);
 
     // All three tabs live for the shell's whole life; only the selected one shows and takes input.
     m_tabs = new QStackedWidget(base);
@@ -109,6 +116,16 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     connect(&connectivity, &NotifierBase::changed, this, showOffline);
     showOffline();
 
+    auto &repository = container.read(meetingNoteRepositoryProvider);
+    const auto showSaveFailure = [this, r = &repository] { m_saveFailure->setFailure(r->saveFailure()); };
+    connect(&repository, &MeetingNoteRepository::saveFailureChanged, this, showSaveFailure);
+    showSaveFailure();
+    connect(&repository, &MeetingNoteRepository::noteFileKeptAside, this, [this](const QString &path) {
+        if (m_firstFrameDone)
+            tellNoteFileKeptAside(path);
+    });
+    m_quitGuard = new UnsavedNotesGuard(repository, this);
+
     auto &locale = container.read(appLocaleProvider);
     connect(&locale, &NotifierBase::changed, this, &HomeShell::retranslate);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
@@ -147,6 +164,7 @@ void HomeShell::retranslate()
 {
     m_nav->retranslate();
     m_offline->retranslate();
+    m_saveFailure->retranslate();
     // Views that paint their own text look it up while painting: redraw them all, at their new sizes.
     for (QWidget *w : findChildren<QWidget *>())
         w->updateGeometry();
@@ -159,6 +177,7 @@ void HomeShell::showEvent(QShowEvent *event)
     if (m_firstFrameDone)
         return;
     m_firstFrameDone = true;
+    m_quitGuard->watch(window());
     // After the first frame has been drawn, once per shell.
     QTimer::singleShot(0, this, &HomeShell::afterFirstFrame);
 }
@@ -171,6 +190,23 @@ void HomeShell::afterFirstFrame()
     unawaited(SyncManager::syncIfNeeded(m_container));
     maybeShowMainTour(QPointer<HomeShell>(this));
     checkCrashRecovery(QPointer<HomeShell>(this));
+    m_container.read(shareServiceProvider).removeStaleTwins();
+    const QString keptAside = m_container.read(meetingNoteRepositoryProvider).keptAsidePath();
+    if (!keptAside.isEmpty())
+        tellNoteFileKeptAside(keptAside);
+}
+
+void HomeShell::tellNoteFileKeptAside(const QString &path)
+{
+    // Once for each copy set aside.
+    if (path == m_toldKeptAside)
+        return;
+    m_toldKeptAside = path;
+    auto *dialog = new ThemedDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMessage(AppTr::t(QStringLiteral("notesFileSetAside"), {{QStringLiteral("path"), path}}));
+    dialog->addAction(AppTr::t(QStringLiteral("ok")), true);
+    dialog->open();
 }
 
 QCoro::Task<void> HomeShell::maybeShowMainTour(QPointer<HomeShell> self)

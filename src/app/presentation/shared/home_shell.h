@@ -16,6 +16,8 @@ class MemoriesScreen;
 class PageNavigator;
 class OfflineStrip;
 class ProviderContainer;
+class SaveFailureStrip;
+class UnsavedNotesGuard;
 
 // The main screen once onboarding is done: the Record, Notes and More tabs with the bottom bar, the
 // offline strip above them, tab requests, and the work that starts each run after the first frame.
@@ -46,6 +48,8 @@ public:
     PageNavigator *navigator() const { return m_navigator; }
     QWidget *tab(int index) const;
     OfflineStrip *offlineStrip() const { return m_offline; }
+    SaveFailureStrip *saveFailureStrip() const { return m_saveFailure; }
+    UnsavedNotesGuard *quitGuard() const { return m_quitGuard; }
     AdminNoticeBanner *noticeBanner() const { return m_banner; }
     FeedbackBubble *feedbackBubble() const { return m_bubble; }
     bool forceUpdateShowing() const { return m_forceUpdateShowing; }
@@ -60,6 +64,7 @@ private:
     void afterFirstFrame();
     void retranslate();
     void showSnack(const QString &text);
+    void tellNoteFileKeptAside(const QString &path);
     static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
     static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
     static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);
@@ -75,6 +80,9 @@ private:
     PageNavigator *m_navigator;
     AdminNoticeBanner *m_banner;
     OfflineStrip *m_offline;
+    SaveFailureStrip *m_saveFailure;
+    UnsavedNotesGuard *m_quitGuard;
+    QString m_toldKeptAside;
     QStackedWidget *m_tabs;
     CaptureScreen *m_capture;
     MemoriesScreen *m_memories;

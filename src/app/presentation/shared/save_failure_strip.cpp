@@ -1,0 +1,65 @@
+#include "presentation/shared/save_failure_strip.h"
+
+#include "core/l10n/app_tr.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace norvel {
+
+namespace {
+// Darker than the theme's error red, so white text on it reads well.
+constexpr QRgb red800 = 0xFFC62828;
+} // namespace
+
+SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SaveFailureStrip"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignCenter);
+    QFont f = m_text->font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    m_text->setFont(f);
+    m_text->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    row->addWidget(m_text);
+    hide();
+}
+
+QString SaveFailureStrip::reasonText(const MeetingNoteRepository::SaveFailure &failure)
+{
+    if (failure.fileUnread || failure.reason.isEmpty())
+        return AppTr::t(QStringLiteral("notesFileUnreadReason"));
+    return failure.reason;
+}
+
+void SaveFailureStrip::setFailure(std::optional<MeetingNoteRepository::SaveFailure> failure)
+{
+    m_failure = std::move(failure);
+    retranslate();
+    setVisible(m_failure.has_value());
+}
+
+void SaveFailureStrip::retranslate()
+{
+    if (m_failure)
+        m_text->setText(
+            AppTr::t(QStringLiteral("notesSaveFailed"), {{QStringLiteral("reason"), reasonText(*m_failure)}}));
+}
+
+QString SaveFailureStrip::text() const
+{
+    return m_text->text();
+}
+
+void SaveFailureStrip::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor::fromRgba(red800));
+}
+
+} // namespace norvel
