@@ -161,6 +161,7 @@ set(NORVEL_TESTS
   services/background_job_test.cpp
   services/background_processing_notifier_test.cpp
   services/cloud_auth_test.cpp
+  services/cloud_parity_test.cpp
   services/cloud_rules_test.cpp
   services/demo_note_loader_test.cpp
   services/document_store_test.cpp
