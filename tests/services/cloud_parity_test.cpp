@@ -3,9 +3,11 @@
 // stays for injected faults, so where it drifts from the store the tests built on it lie.
 #include "cloud_emulators.h"
 #include "fake_cloud.h"
+#include "fake_identity.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
 #include <QtTest>
 
 using namespace norvel::test;
@@ -39,6 +41,8 @@ class CloudParityTest : public QObject
 private slots:
     void sameAnswerFromBoth_data();
     void sameAnswerFromBoth();
+    void sameAccountAnswersFromBoth_data();
+    void sameAccountAnswersFromBoth();
 };
 
 void CloudParityTest::sameAnswerFromBoth_data()
@@ -135,6 +139,74 @@ void CloudParityTest::sameAnswerFromBoth()
     const QJsonObject kept = emu->send("GET", emu->documentUrl(project, path), {}, QStringLiteral("owner")).json;
     const QJsonObject keptByFake = emu->send("GET", fakeRoot + QLatin1Char('/') + path, {}, token).json;
     QCOMPARE(keptByFake.value("fields"), kept.value("fields"));
+}
+
+void CloudParityTest::sameAccountAnswersFromBoth_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("email"); // "existing": an account both know, here in capitals; "new": nobody's
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("status");
+    QTest::newRow("sign-up in mixed case") << "signUp"
+                                           << "new"
+                                           << "secret1" << 200;
+    QTest::newRow("sign-up of an existing e-mail in other case") << "signUp"
+                                                                 << "existing"
+                                                                 << "secret2" << 400;
+    QTest::newRow("sign-up with a weak password") << "signUp"
+                                                  << "new"
+                                                  << "12345" << 400;
+    QTest::newRow("sign-up without password") << "signUp"
+                                              << "new"
+                                              << "" << 400;
+    QTest::newRow("sign-up with a bad e-mail") << "signUp"
+                                               << "no-at-sign"
+                                               << "secret1" << 400;
+    QTest::newRow("sign-in in other case") << "signInWithPassword"
+                                           << "existing"
+                                           << "secret1" << 200;
+    QTest::newRow("sign-in with a wrong password") << "signInWithPassword"
+                                                   << "existing"
+                                                   << "secret9" << 400;
+    QTest::newRow("sign-in without password") << "signInWithPassword"
+                                              << "existing"
+                                              << "" << 400;
+    QTest::newRow("sign-in of nobody") << "signInWithPassword"
+                                       << "new"
+                                       << "secret1" << 400;
+    QTest::newRow("sign-in without e-mail") << "signInWithPassword"
+                                            << ""
+                                            << "secret1" << 400;
+}
+
+void CloudParityTest::sameAccountAnswersFromBoth()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(int, status);
+    REQUIRE_CLOUD_EMULATORS(emu);
+    FakeCloud cloud;
+    FakeIdentity identity(cloud);
+    if (email == QLatin1String("existing")) {
+        email = emu->signUp(QStringLiteral("parity"), QStringLiteral("secret1")).email;
+        identity.addAccount(email, QStringLiteral("secret1"), QStringLiteral("uidP"));
+        email = email.toUpper();
+    } else if (email == QLatin1String("new")) {
+        email = QStringLiteral("New-%1@Example.test").arg(QUuid::createUuid().toString(QUuid::Id128));
+    }
+    const QJsonObject body{{"email", email}, {"password", password}, {"returnSecureToken", true}};
+    const CloudEmulators::Reply real = emu->send(
+        "POST", emu->identityUrl() + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:") + op, body);
+    const CloudEmulators::Reply faked
+        = emu->send("POST", cloud.baseUrl() + QStringLiteral("/identity/accounts:") + op, body);
+    QCOMPARE(real.status, status);
+    QCOMPARE(faked.status, real.status);
+    const auto error = [](const CloudEmulators::Reply &r) { return r.json.value("error").toObject().value("message"); };
+    QCOMPARE(error(faked), error(real));
+    // E-mails come back in lower case; a password sign-in's reply carries no profile.
+    QCOMPARE(faked.json.value("email"), real.json.value("email"));
+    QCOMPARE(faked.json.contains("displayName"), real.json.contains("displayName"));
 }
 
 QTEST_GUILESS_MAIN(CloudParityTest)

@@ -134,6 +134,7 @@ CloudEmulators::Reply CloudEmulators::send(const QByteArray &method, const QStri
     req.setTransferTimeout(30000);
     if (!bearer.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    req.setRawHeader("X-Goog-Api-Key", "test-api-key"); // the identity services want one; the store ignores it
     QByteArray payload;
     if (!body.isEmpty()) {
         payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -157,9 +158,8 @@ CloudEmulators::User CloudEmulators::signUp(const QString &name, const QString &
     User u;
     u.email = QStringLiteral("%1-%2-%3@norvel.test").arg(name.toLower(), uniqueSuffix()).arg(++m_users);
     u.password = password;
-    const Reply r
-        = send("POST", m_identity + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=test"),
-               {{"email", u.email}, {"password", password}, {"returnSecureToken", true}});
+    const Reply r = send("POST", m_identity + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp"),
+                         {{"email", u.email}, {"password", password}, {"returnSecureToken", true}});
     if (r.status != 200)
         qFatal("identity emulator refused a sign-up: %s", r.body.constData());
     u.uid = r.json.value(QStringLiteral("localId")).toString();

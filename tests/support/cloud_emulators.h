@@ -49,7 +49,8 @@ public:
         QJsonObject json;
         QByteArray body;
     };
-    // One request, waited for; body sent as JSON unless empty; bearer "owner" passes every rule.
+    // One request with an API key header, waited for; body sent as JSON unless empty; bearer "owner" passes
+    // every rule.
     Reply send(const QByteArray &method, const QString &url, const QJsonObject &body = {},
                const QString &bearer = {}) const;
 
