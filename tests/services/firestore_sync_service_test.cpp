@@ -169,7 +169,9 @@ private slots:
         r = runTask(
             sync.uploadNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes - 1)}));
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::None);
-        QCOMPARE(r.written, 1);
+        // Under the cap it is sent; the store refuses a document over its 1 MiB like any other failed write.
+        QCOMPARE(r.written, 0);
+        QCOMPARE(r.failed, 1);
 
         CloudAuth::instance().signOut();
         r = runTask(sync.uploadNotes({note(QStringLiteral("n2"))}));

@@ -252,7 +252,164 @@ QStringList segmentsOf(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// ---- what the store refuses to keep ----
+
+constexpr qint64 kMaxDocumentBytes = 1048576;
+constexpr qint64 kMaxFieldBytes = 1048487;
+constexpr int kMaxDepth = 20;
+
+bool reservedName(const QString &name)
+{
+    return name.size() >= 4 && name.startsWith(QLatin1String("__")) && name.endsWith(QLatin1String("__"));
+}
+
+// The stored size of a document name: each segment and one byte, and 16.
+qint64 nameBytes(const QString &path)
+{
+    qint64 n = 16;
+    for (const QString &segment : segmentsOf(path))
+        n += segment.toUtf8().size() + 1;
+    return n;
+}
+
+qint64 valueBytes(const QJsonObject &v)
+{
+    const QString type = v.keys().value(0);
+    const QJsonValue inner = v.value(type);
+    if (type == QLatin1String("stringValue"))
+        return inner.toString().toUtf8().size() + 1;
+    if (type == QLatin1String("bytesValue"))
+        return QByteArray::fromBase64(inner.toString().toLatin1()).size();
+    if (type == QLatin1String("integerValue") || type == QLatin1String("doubleValue")
+        || type == QLatin1String("timestampValue"))
+        return 8;
+    if (type == QLatin1String("geoPointValue"))
+        return 16;
+    if (type == QLatin1String("referenceValue"))
+        return nameBytes(inner.toString().section(QLatin1String("/documents/"), 1));
+    if (type == QLatin1String("arrayValue")) {
+        qint64 n = 0;
+        for (const QJsonValue &item : inner.toObject().value(QLatin1String("values")).toArray())
+            n += valueBytes(item.toObject());
+        return n;
+    }
+    if (type == QLatin1String("mapValue")) {
+        const QJsonObject fields = inner.toObject().value(QLatin1String("fields")).toObject();
+        qint64 n = 0;
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            n += it.key().toUtf8().size() + 1 + valueBytes(it.value().toObject());
+        return n;
+    }
+    return 1; // null, boolean
+}
+
+// Why the store refuses one field's value (empty when it takes it), with the store's own words.
+QString fieldFault(const QString &property, const QJsonObject &v, int depth, bool inArray, bool nested)
+{
+    const QString type = v.keys().value(0);
+    const QJsonValue inner = v.value(type);
+    const QString tooDeep = QStringLiteral("Property %1 contains an invalid nested entity.").arg(property);
+    if (type == QLatin1String("stringValue") || type == QLatin1String("bytesValue")) {
+        if (valueBytes(v) - (type == QLatin1String("stringValue") ? 1 : 0) > kMaxFieldBytes)
+            return nested ? tooDeep
+                          : QStringLiteral("The value of property \"%1\" is longer than %2 bytes.")
+                                .arg(property)
+                                .arg(kMaxFieldBytes);
+        return {};
+    }
+    if (type == QLatin1String("arrayValue")) {
+        if (inArray)
+            return QStringLiteral("Cannot convert an array value in an array value.");
+        if (depth >= kMaxDepth)
+            return tooDeep;
+        for (const QJsonValue &item : inner.toObject().value(QLatin1String("values")).toArray())
+            if (QString fault = fieldFault(property, item.toObject(), depth + 1, true, nested); !fault.isEmpty())
+                return fault;
+        return {};
+    }
+    if (type == QLatin1String("mapValue")) {
+        if (depth >= kMaxDepth)
+            return tooDeep;
+        const QJsonObject fields = inner.toObject().value(QLatin1String("fields")).toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (it.key().isEmpty())
+                return QStringLiteral("The property.name is the empty string.");
+            if (reservedName(it.key()))
+                return QStringLiteral("field name '%1' is reserved.").arg(it.key());
+            if (QString fault = fieldFault(property, it.value().toObject(), depth + 1, false, true); !fault.isEmpty())
+                return fault;
+        }
+    }
+    return {};
+}
+
+// Lone UTF-16 surrogates become '?', timestamps keep microseconds and empty arrays and maps lose their
+// member, as the store keeps them.
+QJsonObject asStored(const QJsonObject &v)
+{
+    const QString type = v.keys().value(0);
+    const QJsonValue inner = v.value(type);
+    if (type == QLatin1String("stringValue")) {
+        QString text = inner.toString();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QLatin1Char('?');
+        }
+        return {{type, text}};
+    }
+    if (type == QLatin1String("timestampValue")) {
+        std::optional<DocTimestamp> t = DocTimestamp::parse(inner.toString());
+        if (!t)
+            return v;
+        t->nanos -= t->nanos % 1000;
+        return {{type, t->toString()}};
+    }
+    if (type == QLatin1String("arrayValue")) {
+        QJsonArray values;
+        for (const QJsonValue &item : inner.toObject().value(QLatin1String("values")).toArray())
+            values.append(asStored(item.toObject()));
+        return {{type, values.isEmpty() ? QJsonObject{} : QJsonObject{{"values", values}}}};
+    }
+    if (type == QLatin1String("mapValue")) {
+        QJsonObject fields = inner.toObject().value(QLatin1String("fields")).toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            it.value() = asStored(it.value().toObject());
+        return {{type, fields.isEmpty() ? QJsonObject{} : QJsonObject{{"fields", fields}}}};
+    }
+    return v;
+}
+
 } // namespace
+
+std::optional<QString> FakeCloud::refusal(const QString &path, const QJsonObject &fields)
+{
+    for (const QString &segment : segmentsOf(path))
+        if (reservedName(segment))
+            return QStringLiteral("Resource id \"%1\" is invalid because it is reserved.").arg(segment);
+    qint64 size = nameBytes(path) + 32;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (it.key().isEmpty())
+            return QStringLiteral("The property.name is the empty string.");
+        if (reservedName(it.key()))
+            return QStringLiteral("field name %1 is reserved").arg(it.key());
+        if (const QString fault = fieldFault(it.key(), it.value().toObject(), 0, false, false); !fault.isEmpty())
+            return fault;
+        size += it.key().toUtf8().size() + 1 + valueBytes(it.value().toObject());
+    }
+    if (size > kMaxDocumentBytes)
+        return QStringLiteral("maximum entity size is %1 bytes").arg(kMaxDocumentBytes);
+    return std::nullopt;
+}
+
+QJsonObject FakeCloud::storedFields(const QJsonObject &fields)
+{
+    QJsonObject out;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        out.insert(it.key(), asStored(it.value().toObject()));
+    return out;
+}
 
 FakeCloud::FakeCloud(QString projectId, QString bucket)
     : m_project(std::move(projectId)),
@@ -367,9 +524,17 @@ bool FakeCloud::canRead(const QString &uid, const QString &path) const
 
 bool FakeCloud::canWrite(const QString &uid, const QString &path, const QJsonObject &fields) const
 {
-    if (uid.isEmpty())
-        return false;
     const QStringList s = segmentsOf(path);
+    if (uid.isEmpty()) {
+        // Signed out, only feedback without an author: user_id null, or userId "anonymous".
+        if (!userWritableCollections.contains(s.value(0)))
+            return false;
+        const QJsonObject userId = fields.value(QLatin1String("user_id")).toObject();
+        const QJsonObject author = fields.value(QLatin1String("userId")).toObject();
+        if (!userId.isEmpty())
+            return userId.contains(QLatin1String("nullValue"));
+        return author.value(QLatin1String("stringValue")).toString() == QLatin1String("anonymous");
+    }
     const bool own = s.value(0) == QLatin1String("users") && s.value(1) == uid;
     if (!own && !userWritableCollections.contains(s.value(0)))
         return false;
@@ -465,6 +630,8 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
             return runQuery(parent, body, uid);
         if (op == QLatin1String("commit"))
             return commit(body, uid);
+        if (op == QLatin1String("batchGet"))
+            return batchGet(body, uid);
         if (op == QLatin1String("beginTransaction")) {
             const QString id
                 = QString::fromLatin1(QByteArray("tx+/" + QByteArray::number(++m_transactionCount)).toBase64());
@@ -491,12 +658,11 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         log(req, QStringLiteral("get"), path, uid, allowed ? 200 : 403);
         if (!allowed)
             return denied;
-        const QString tx = req.query.queryItemValue(QStringLiteral("transaction"), QUrl::FullyDecoded);
-        if (!tx.isEmpty()) {
-            if (!m_transactions.contains(tx))
-                return error(400, QStringLiteral("INVALID_ARGUMENT"),
-                             QStringLiteral("Transaction is invalid or has expired."));
-            m_transactions[tx].insert(path, documents.value(path).updateTime);
+        if (req.query.hasQueryItem(QStringLiteral("transaction"))) {
+            // The store never answers a single read inside a transaction; batchGet is the way.
+            HttpResponse never;
+            never.hang = true;
+            return never;
         }
         if (!documents.contains(path))
             return error(404, QStringLiteral("NOT_FOUND"),
@@ -508,6 +674,8 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         log(req, QStringLiteral("delete"), path, uid, allowed ? 200 : 403);
         if (!allowed)
             return denied;
+        if (lockedByTransaction({path}, {}))
+            return lockTimeout();
         documents.remove(path);
         return HttpResponse::json(QJsonObject{});
     }
@@ -517,6 +685,8 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         log(req, QStringLiteral("patch"), path, uid, allowed ? 200 : 403);
         if (!allowed)
             return denied;
+        if (lockedByTransaction({path}, {}))
+            return lockTimeout();
         lastUpdateMask = req.query.allQueryItemValues(QStringLiteral("updateMask.fieldPaths"), QUrl::FullyDecoded);
         StoredDocument doc = documents.value(path);
         const DocTimestamp now = nextTime();
@@ -527,10 +697,64 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
             doc.fields = fields;
         for (const QString &mask : lastUpdateMask)
             assign(doc.fields, FieldPath::split(mask), lookup(fields, FieldPath::split(mask)));
+        if (const std::optional<QString> refused = refusal(path, doc.fields))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), *refused);
+        doc.fields = storedFields(doc.fields);
         documents.insert(path, doc);
         return HttpResponse::json(documentJson(path, doc));
     }
     return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("unsupported method"));
+}
+
+bool FakeCloud::lockedByTransaction(const QStringList &paths, const QString &writer) const
+{
+    for (auto it = m_transactions.begin(); it != m_transactions.end(); ++it) {
+        if (it.key() == writer)
+            continue;
+        for (const QString &path : paths)
+            if (it.value().contains(path))
+                return true;
+    }
+    return false;
+}
+
+HttpResponse FakeCloud::lockTimeout() const
+{
+    // The store holds a write to a document an open transaction has read, then gives up.
+    HttpResponse r = error(409, QStringLiteral("ABORTED"), QStringLiteral("Transaction lock timeout."));
+    r.delayMs = transactionLockWaitMs;
+    return r;
+}
+
+HttpResponse FakeCloud::batchGet(const QJsonObject &body, const QString &uid)
+{
+    HttpRequest fake;
+    fake.method = "POST";
+    const QString prefix = m_root.mid(1) + QLatin1Char('/');
+    const QString tx = body.value(QLatin1String("transaction")).toString();
+    if (!tx.isEmpty() && !m_transactions.contains(tx))
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or has expired."));
+    QStringList paths;
+    for (const QJsonValue &name : body.value(QLatin1String("documents")).toArray()) {
+        if (!name.toString().startsWith(prefix))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid document name"));
+        paths.append(name.toString().mid(prefix.size()));
+    }
+    const bool allowed = std::all_of(paths.begin(), paths.end(), [&](const QString &p) { return canRead(uid, p); });
+    log(fake, QStringLiteral("batchGet"), paths.join(QLatin1Char(',')), uid, allowed ? 200 : 403);
+    if (!allowed)
+        return error(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
+    const QString readTime = nextTime().toString();
+    QJsonArray out;
+    for (const QString &path : paths) {
+        if (!tx.isEmpty())
+            m_transactions[tx].insert(path, documents.value(path).updateTime);
+        if (documents.contains(path))
+            out.append(QJsonObject{{"found", documentJson(path, documents.value(path))}, {"readTime", readTime}});
+        else
+            out.append(QJsonObject{{"missing", prefix + path}, {"readTime", readTime}});
+    }
+    return HttpResponse::json(QJsonDocument(out));
 }
 
 HttpResponse FakeCloud::list(const QString &collection, const HttpRequest &req, const QString &uid)
@@ -777,11 +1001,18 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
             assign(doc.fields, FieldPath::split(t.value(QLatin1String("fieldPath")).toString()), value);
             transformResults.append(value);
         }
+        if (const std::optional<QString> refused = refusal(path, doc.fields))
+            return refuse(400, QStringLiteral("INVALID_ARGUMENT"), *refused);
+        doc.fields = storedFields(doc.fields);
         next.insert(path, doc);
         QJsonObject result{{"updateTime", now.toString()}};
         if (!transformResults.isEmpty())
             result.insert(QStringLiteral("transformResults"), transformResults);
         results.append(result);
+    }
+    if (lockedByTransaction(paths, tx)) {
+        log(fake, QStringLiteral("commit"), paths.join(QLatin1Char(',')), uid, 409);
+        return lockTimeout();
     }
     documents = next;
     if (!lastMask.isEmpty() || body.value(QLatin1String("writes")).toArray().size() > 0)

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
 #include "config/feedback_providers.h"
 #include "config/share_providers.h"
 #include "core/theme/platform_appearance.h"
@@ -231,8 +232,16 @@ private slots:
     // Cadence "test", first eligible two hours ago: the bubble asks. "OK" with fast and buggy goes to
     // feedback_responses, the thanks view shows, the sheet closes by itself and the bubble offers
     // quick actions again.
+    // The cadence document read from and the rating written to the real store emulator.
     void sendingFeedbackFromTheBubble()
     {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
+                                         CloudEmulators::tokenFor(QStringLiteral("u1")), {},
+                                         std::numeric_limits<qint64>::max());
+        emu->putPlain(project, QStringLiteral("config/feedback_cadence"), {{"mode", "test"}});
         entries().insert(PrefKeys::feedbackFirstEligibleAt, minutesBefore(120));
         FeedbackBubble *b = openBubble();
         QVERIFY(b);
@@ -260,19 +269,16 @@ private slots:
         sheet->sendButton()->click();
 
         QTRY_VERIFY(sheet->submitted());
-        const QStringList ids = m_account->cloud.idsIn("feedback_responses");
+        const QStringList ids = emu->idsIn(project, "feedback_responses");
         QCOMPARE(ids.size(), 1);
-        const QVariantMap doc = m_account->cloud.plain("feedback_responses/" + ids.first());
+        const QVariantMap doc = *emu->plain(project, "feedback_responses/" + ids.first());
         QCOMPARE(doc.value("user_id").toString(), QString("u1"));
         QCOMPARE(doc.value("rating").toString(), QString("ok"));
         QCOMPARE(doc.value("tags").toStringList(), (QStringList{"fast", "buggy"}));
         QVERIFY(doc.value("screen").isNull());
         QCOMPARE(doc.value("version").toString(), QString("2.0.0+7"));
         QCOMPARE(doc.value("platform").toString(), QString("other"));
-        QVERIFY(m_account->cloud.documents.value("feedback_responses/" + ids.first())
-                    .fields.value("submitted_at")
-                    .toObject()
-                    .contains("timestampValue"));
+        QCOMPARE(doc.value("submitted_at").metaType(), QMetaType::fromType<DocTimestamp>());
         QCOMPARE(entries().value(PrefKeys::feedbackSubmitCount), QString("1"));
 
         QTRY_COMPARE(b->mode(), FeedbackBubble::Mode::quickActions);
