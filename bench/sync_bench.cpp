@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ bool require(const QJsonObject &answer, const char *what)
         return true;
     if (error.isEmpty() && answer.value(QStringLiteral("ok")).toBool())
         return true;
-    std::fprintf(stderr, "%s failed: %s\n", what, qPrintable(error));
+    std::fprintf(stderr, "%s failed: %s\n", what, QJsonDocument(answer).toJson(QJsonDocument::Compact).constData());
     return false;
 }
 
@@ -74,7 +75,7 @@ int main(int argc, char **argv)
     const QJsonArray ids = made.value(QStringLiteral("ids")).toArray();
     if (!require(made, "making the notes") || ids.size() != count)
         return 1;
-    std::printf("%d notes of 800 B to 60 kB, each with fr, de and ja versions\n", count);
+    std::printf("%d notes of 600 B to 40 kB, each with fr, de and ja versions\n", count);
 
     if (!measure(cloud, one, "first sync, device 1 (all up)") || !measure(cloud, two, "first sync, device 2 (all down)")
         || !measure(cloud, one, "nothing changed, device 1") || !measure(cloud, two, "nothing changed, device 2"))

@@ -68,9 +68,9 @@ QString words(int n, quint32 seed)
 
 MeetingNote bulkNote(int i, const QStringList &langs)
 {
-    // Mostly short meetings, some long ones, a few very long.
-    static const int sizes[] = {800, 2000, 4000, 8000, 20000, 60000};
-    const int size = sizes[i % 6 == 5 ? (i % 30 == 5 ? 5 : 4) : i % 4];
+    // Mostly short meetings, some long ones, a few very long; a thousand stay under the upload cap.
+    static const int sizes[] = {600, 1500, 3000, 1500};
+    const int size = i % 250 == 7 ? 40000 : i % 25 == 3 ? 12000 : sizes[i % 4];
     OrderedMap<NoteVariant> variants;
     for (const QString &lang : langs) {
         NoteVariant v;
