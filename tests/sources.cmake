@@ -5,6 +5,8 @@ set(NORVEL_TEST_SUPPORT
   support/cloud_account_fixture.h
   support/cloud_ai_harness.cpp
   support/cloud_ai_harness.h
+  support/cloud_emulators.cpp
+  support/cloud_emulators.h
   support/coro_test.h
   support/device_process.cpp
   support/device_process.h
@@ -162,6 +164,8 @@ set(NORVEL_TESTS
   services/background_job_test.cpp
   services/background_processing_notifier_test.cpp
   services/cloud_auth_test.cpp
+  services/cloud_parity_test.cpp
+  services/cloud_rules_test.cpp
   services/demo_note_loader_test.cpp
   services/document_store_test.cpp
   services/document_value_codec_test.cpp

@@ -252,7 +252,164 @@ QStringList segmentsOf(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// ---- what the store refuses to keep ----
+
+constexpr qint64 kMaxDocumentBytes = 1048576;
+constexpr qint64 kMaxFieldBytes = 1048487;
+constexpr int kMaxDepth = 20;
+
+bool reservedName(const QString &name)
+{
+    return name.size() >= 4 && name.startsWith(QLatin1String("__")) && name.endsWith(QLatin1String("__"));
+}
+
+// The stored size of a document name: each segment and one byte, and 16.
+qint64 nameBytes(const QString &path)
+{
+    qint64 n = 16;
+    for (const QString &segment : segmentsOf(path))
+        n += segment.toUtf8().size() + 1;
+    return n;
+}
+
+qint64 valueBytes(const QJsonObject &v)
+{
+    const QString type = v.keys().value(0);
+    const QJsonValue inner = v.value(type);
+    if (type == QLatin1String("stringValue"))
+        return inner.toString().toUtf8().size() + 1;
+    if (type == QLatin1String("bytesValue"))
+        return QByteArray::fromBase64(inner.toString().toLatin1()).size();
+    if (type == QLatin1String("integerValue") || type == QLatin1String("doubleValue")
+        || type == QLatin1String("timestampValue"))
+        return 8;
+    if (type == QLatin1String("geoPointValue"))
+        return 16;
+    if (type == QLatin1String("referenceValue"))
+        return nameBytes(inner.toString().section(QLatin1String("/documents/"), 1));
+    if (type == QLatin1String("arrayValue")) {
+        qint64 n = 0;
+        for (const QJsonValue &item : inner.toObject().value(QLatin1String("values")).toArray())
+            n += valueBytes(item.toObject());
+        return n;
+    }
+    if (type == QLatin1String("mapValue")) {
+        const QJsonObject fields = inner.toObject().value(QLatin1String("fields")).toObject();
+        qint64 n = 0;
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            n += it.key().toUtf8().size() + 1 + valueBytes(it.value().toObject());
+        return n;
+    }
+    return 1; // null, boolean
+}
+
+// Why the store refuses one field's value (empty when it takes it), with the store's own words.
+QString fieldFault(const QString &property, const QJsonObject &v, int depth, bool inArray, bool nested)
+{
+    const QString type = v.keys().value(0);
+    const QJsonValue inner = v.value(type);
+    const QString tooDeep = QStringLiteral("Property %1 contains an invalid nested entity.").arg(property);
+    if (type == QLatin1String("stringValue") || type == QLatin1String("bytesValue")) {
+        if (valueBytes(v) - (type == QLatin1String("stringValue") ? 1 : 0) > kMaxFieldBytes)
+            return nested ? tooDeep
+                          : QStringLiteral("The value of property \"%1\" is longer than %2 bytes.")
+                                .arg(property)
+                                .arg(kMaxFieldBytes);
+        return {};
+    }
+    if (type == QLatin1String("arrayValue")) {
+        if (inArray)
+            return QStringLiteral("Cannot convert an array value in an array value.");
+        if (depth >= kMaxDepth)
+            return tooDeep;
+        for (const QJsonValue &item : inner.toObject().value(QLatin1String("values")).toArray())
+            if (QString fault = fieldFault(property, item.toObject(), depth + 1, true, nested); !fault.isEmpty())
+                return fault;
+        return {};
+    }
+    if (type == QLatin1String("mapValue")) {
+        if (depth >= kMaxDepth)
+            return tooDeep;
+        const QJsonObject fields = inner.toObject().value(QLatin1String("fields")).toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (it.key().isEmpty())
+                return QStringLiteral("The property.name is the empty string.");
+            if (reservedName(it.key()))
+                return QStringLiteral("field name '%1' is reserved.").arg(it.key());
+            if (QString fault = fieldFault(property, it.value().toObject(), depth + 1, false, true); !fault.isEmpty())
+                return fault;
+        }
+    }
+    return {};
+}
+
+// Lone UTF-16 surrogates become '?', timestamps keep microseconds and empty arrays and maps lose their
+// member, as the store keeps them.
+QJsonObject asStored(const QJsonObject &v)
+{
+    const QString type = v.keys().value(0);
+    const QJsonValue inner = v.value(type);
+    if (type == QLatin1String("stringValue")) {
+        QString text = inner.toString();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QLatin1Char('?');
+        }
+        return {{type, text}};
+    }
+    if (type == QLatin1String("timestampValue")) {
+        std::optional<DocTimestamp> t = DocTimestamp::parse(inner.toString());
+        if (!t)
+            return v;
+        t->nanos -= t->nanos % 1000;
+        return {{type, t->toString()}};
+    }
+    if (type == QLatin1String("arrayValue")) {
+        QJsonArray values;
+        for (const QJsonValue &item : inner.toObject().value(QLatin1String("values")).toArray())
+            values.append(asStored(item.toObject()));
+        return {{type, values.isEmpty() ? QJsonObject{} : QJsonObject{{"values", values}}}};
+    }
+    if (type == QLatin1String("mapValue")) {
+        QJsonObject fields = inner.toObject().value(QLatin1String("fields")).toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            it.value() = asStored(it.value().toObject());
+        return {{type, fields.isEmpty() ? QJsonObject{} : QJsonObject{{"fields", fields}}}};
+    }
+    return v;
+}
+
 } // namespace
+
+std::optional<QString> FakeCloud::refusal(const QString &path, const QJsonObject &fields)
+{
+    for (const QString &segment : segmentsOf(path))
+        if (reservedName(segment))
+            return QStringLiteral("Resource id \"%1\" is invalid because it is reserved.").arg(segment);
+    qint64 size = nameBytes(path) + 32;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (it.key().isEmpty())
+            return QStringLiteral("The property.name is the empty string.");
+        if (reservedName(it.key()))
+            return QStringLiteral("field name %1 is reserved").arg(it.key());
+        if (const QString fault = fieldFault(it.key(), it.value().toObject(), 0, false, false); !fault.isEmpty())
+            return fault;
+        size += it.key().toUtf8().size() + 1 + valueBytes(it.value().toObject());
+    }
+    if (size > kMaxDocumentBytes)
+        return QStringLiteral("maximum entity size is %1 bytes").arg(kMaxDocumentBytes);
+    return std::nullopt;
+}
+
+QJsonObject FakeCloud::storedFields(const QJsonObject &fields)
+{
+    QJsonObject out;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        out.insert(it.key(), asStored(it.value().toObject()));
+    return out;
+}
 
 FakeCloud::FakeCloud(QString projectId, QString bucket)
     : m_project(std::move(projectId)),
@@ -527,6 +684,9 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
             doc.fields = fields;
         for (const QString &mask : lastUpdateMask)
             assign(doc.fields, FieldPath::split(mask), lookup(fields, FieldPath::split(mask)));
+        if (const std::optional<QString> refused = refusal(path, doc.fields))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), *refused);
+        doc.fields = storedFields(doc.fields);
         documents.insert(path, doc);
         return HttpResponse::json(documentJson(path, doc));
     }
@@ -777,6 +937,9 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
             assign(doc.fields, FieldPath::split(t.value(QLatin1String("fieldPath")).toString()), value);
             transformResults.append(value);
         }
+        if (const std::optional<QString> refused = refusal(path, doc.fields))
+            return refuse(400, QStringLiteral("INVALID_ARGUMENT"), *refused);
+        doc.fields = storedFields(doc.fields);
         next.insert(path, doc);
         QJsonObject result{{"updateTime", now.toString()}};
         if (!transformResults.isEmpty())

@@ -124,6 +124,13 @@ public:
     // The service's error body.
     static HttpResponse error(int status, const QString &name, const QString &message);
 
+    // Why the store refuses to keep this document (its message for INVALID_ARGUMENT): over 1,048,576 bytes as
+    // the store counts them, a string or bytes value over 1,048,487 bytes, names of the form __x__ or empty, an
+    // array directly in an array, values nested deeper than 20 maps and arrays. Nullopt when it keeps it.
+    static std::optional<QString> refusal(const QString &path, const QJsonObject &fields);
+    // The fields as the store gives them back: timestamps to the microsecond, lone surrogates as '?'.
+    static QJsonObject storedFields(const QJsonObject &fields);
+
 private:
     HttpResponse handle(const HttpRequest &req);
     HttpResponse documentsRequest(const HttpRequest &req, const QString &rest, const QString &uid);
