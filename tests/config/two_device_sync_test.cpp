@@ -1,8 +1,11 @@
-// Two devices, each a process with its own data folder and zone, against one cloud in a process of its own.
+// Two devices, each a process with its own data folder and zone, against one cloud: the test cloud in a
+// process of its own, and the real document store and identity emulators where they are installed.
+#include "cloud_emulators.h"
 #include "device_process.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,7 +15,12 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
-const QString kAccount = QStringLiteral("two@example.test:secret-2D:uid2d");
+const QString kFake = QStringLiteral("fake");
+const QString kEmulator = QStringLiteral("emulator");
+
+#define SKIP_WITHOUT_EMULATORS(cloud)                                                                                  \
+    if ((cloud) == kEmulator && !CloudEmulators::get())                                                                \
+    QSKIP(qPrintable(CloudEmulators::absentReason()))
 
 #define ANSWERED(answer)                                                                                               \
     QVERIFY2(!(answer).contains(QStringLiteral("error"))                                                               \
@@ -25,33 +33,72 @@ class TwoDeviceSyncTest : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<CloudProcess> m_cloud;
+    QProcessEnvironment m_env;
+    QString m_email;
+    QString m_password;
+    QString m_uid;
     std::vector<std::unique_ptr<DeviceProcess>> m_devices;
     qint64 m_nowMs = 0;
 
     DeviceProcess &device(int n) { return *m_devices.at(size_t(n - 1)); }
 
-    // Starts the cloud and the devices (one zone each), all signed in to one account.
-    void startAll(const QStringList &zones)
+    // Rows for the test cloud and the real emulators.
+    static void addClouds()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::newRow("fake") << kFake;
+        QTest::newRow("emulator") << kEmulator;
+    }
+
+    // Starts the cloud and the devices (one zone each), all signed in to one account. The emulator rows
+    // are skipped first where the emulators are not installed.
+    bool startAll(const QString &cloud, const QStringList &zones)
     {
         static int run = 0;
         ++run;
-        m_cloud = std::make_unique<CloudProcess>();
-        QString error;
-        QVERIFY2(m_cloud->start({kAccount}, &error), qPrintable(error));
-        for (int i = 0; i < zones.size(); ++i)
-            QVERIFY(addDevice(QStringLiteral("%1/run%2/device%3").arg(m_dir.path()).arg(run).arg(i + 1), zones[i]));
+        if (cloud == kEmulator) {
+            CloudEmulators *emu = CloudEmulators::get();
+            const QString project = emu->newProject();
+            const EmulatorUser user = emu->signUp(QStringLiteral("two"));
+            m_email = user.email;
+            m_password = user.password;
+            m_uid = user.uid;
+            m_env = QProcessEnvironment::systemEnvironment();
+            m_env.insert(QStringLiteral("NORVEL_FIREBASE_PROJECT_ID"), project);
+            m_env.insert(QStringLiteral("NORVEL_FIRESTORE_BASE_URL"), emu->storeUrl() + QStringLiteral("/v1"));
+            m_env.insert(QStringLiteral("NORVEL_AUTH_BASE_URL"),
+                         emu->identityUrl() + QStringLiteral("/identitytoolkit.googleapis.com/v1"));
+            m_env.insert(QStringLiteral("NORVEL_SECURE_TOKEN_BASE_URL"),
+                         emu->identityUrl() + QStringLiteral("/securetoken.googleapis.com/v1"));
+        } else {
+            m_email = QStringLiteral("two@example.test");
+            m_password = QStringLiteral("secret-2D");
+            m_uid = QStringLiteral("uid2d");
+            m_cloud = std::make_unique<CloudProcess>();
+            QString error;
+            if (!m_cloud->start({m_email + ':' + m_password + ':' + m_uid}, &error)) {
+                qWarning() << error;
+                return false;
+            }
+            m_env = m_cloud->deviceEnvironment();
+        }
+        for (int i = 0; i < zones.size(); ++i) {
+            if (!addDevice(QStringLiteral("%1/run%2/device%3").arg(m_dir.path()).arg(run).arg(i + 1), zones[i]))
+                return false;
+        }
+        return true;
     }
 
     bool addDevice(const QString &folder, const QString &zone)
     {
         auto d = std::make_unique<DeviceProcess>();
         QString error;
-        if (!d->start(folder, m_cloud->deviceEnvironment(), zone, &error)) {
+        if (!d->start(folder, m_env, zone, &error)) {
             qWarning() << error;
             return false;
         }
-        const QJsonObject signedIn = d->call(QStringLiteral("signin two@example.test secret-2D"));
-        if (signedIn.value("uid").toString() != QLatin1String("uid2d")) {
+        const QJsonObject signedIn = d->call(QStringLiteral("signin %1 %2").arg(m_email, m_password));
+        if (signedIn.value("uid").toString() != m_uid) {
             qWarning() << signedIn << d->errors();
             return false;
         }
@@ -108,9 +155,12 @@ private Q_SLOTS:
 
     // Device 2 edits a note device 1 never touched; device 1's sync brings the edit and leaves the cloud's
     // copy alone.
+    void anEditReachesTheOtherDevice_data() { addClouds(); }
     void anEditReachesTheOtherDevice()
     {
-        startAll({QStringLiteral("UTC"), QStringLiteral("UTC")});
+        QFETCH(QString, cloud);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
         const QString id = sharedNote();
         QVERIFY(!id.isEmpty());
         setClock(2, 60);
@@ -128,6 +178,7 @@ private Q_SLOTS:
     // and so does the cloud. A device whose zone is hours ahead does not win with the older edit.
     void theLaterEditWinsEverywhere_data()
     {
+        QTest::addColumn<QString>("cloud");
         QTest::addColumn<int>("laterOn"); // the device that edits last
         QTest::addColumn<int>("syncsFirst");
         QTest::addColumn<QString>("zone1");
@@ -136,20 +187,24 @@ private Q_SLOTS:
              {std::pair{QStringLiteral("UTC"), QStringLiteral("UTC")},
               std::pair{QStringLiteral("America/New_York"), QStringLiteral("Asia/Tokyo")}}) {
             for (int later : {1, 2}) {
-                for (int first : {1, 2})
-                    QTest::addRow("%s/%s: later edit on %d, %d syncs first", qPrintable(zone1), qPrintable(zone2),
-                                  later, first)
-                        << later << first << zone1 << zone2;
+                for (int first : {1, 2}) {
+                    for (const QString &cloud : {kFake, kEmulator})
+                        QTest::addRow("%s, %s/%s: later edit on %d, %d syncs first", qPrintable(cloud),
+                                      qPrintable(zone1), qPrintable(zone2), later, first)
+                            << cloud << later << first << zone1 << zone2;
+                }
             }
         }
     }
     void theLaterEditWinsEverywhere()
     {
+        QFETCH(QString, cloud);
         QFETCH(int, laterOn);
         QFETCH(int, syncsFirst);
         QFETCH(QString, zone1);
         QFETCH(QString, zone2);
-        startAll({zone1, zone2});
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {zone1, zone2}));
         const QString id = sharedNote();
         QVERIFY(!id.isEmpty());
         const int earlierOn = 3 - laterOn;
@@ -164,6 +219,24 @@ private Q_SLOTS:
         QCOMPARE(transcriptOn(1, id), QStringLiteral("the later edit"));
         QCOMPARE(transcriptOn(2, id), QStringLiteral("the later edit"));
         QCOMPARE(transcriptInTheCloud(id), QStringLiteral("the later edit"));
+    }
+
+    // A note larger than one document holds: the sync uploads the others, succeeds and names it.
+    void aNoteTooLargeForOneDocument_data() { addClouds(); }
+    void aNoteTooLargeForOneDocument()
+    {
+        QFETCH(QString, cloud);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC")}));
+        const QString big = device(1).call(QStringLiteral("create-sized 1153434 Board offsite")).value("id").toString();
+        const QString small = device(1).call(QStringLiteral("create a short one")).value("id").toString();
+        QVERIFY(!big.isEmpty() && !small.isEmpty());
+        const QJsonObject synced = device(1).call(QStringLiteral("sync"));
+        QVERIFY2(synced.value("ok").toBool(), qPrintable(QJsonDocument(synced).toJson()));
+        QCOMPARE(synced.value("uploaded").toInt(), 1);
+        QCOMPARE(synced.value("notUploaded").toArray(), QJsonArray{QStringLiteral("Board offsite")});
+        QCOMPARE(transcriptInTheCloud(small), QStringLiteral("a short one"));
+        QVERIFY(device(2).call(QStringLiteral("note ") + big).value("missing").toBool());
     }
 };
 

@@ -4,6 +4,7 @@
 //   signin EMAIL PASSWORD        {"uid"}
 //   clock EPOCH_MS               this device's clock reads that time now and runs on from there
 //   create TEXT                  {"id"}: a new note with that transcript
+//   create-sized BYTES TITLE     {"id"}: a new note with a transcript of that many bytes
 //   bulk N LANG,LANG,...         {"ids"}: N notes of mixed sizes, each with versions in those languages
 //   edit ID TEXT                 {"updated"}: the note's transcript replaced (stamped by this clock)
 //   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
@@ -131,6 +132,12 @@ int main(int argc, char **argv)
                 answer({{"ok", true}});
             } else if (command == QLatin1String("create")) {
                 const auto created = runTask(notes.createNote(MeetingNote({.transcript = rest1, .title = rest1})));
+                if (!created)
+                    throw std::runtime_error("the note was not stored");
+                answer({{"id", created->id().value_or(QString())}});
+            } else if (command == QLatin1String("create-sized")) {
+                const auto created = runTask(notes.createNote(
+                    MeetingNote({.transcript = QString(arg1.toInt(), QLatin1Char('x')), .title = rest2})));
                 if (!created)
                     throw std::runtime_error("the note was not stored");
                 answer({{"id", created->id().value_or(QString())}});
