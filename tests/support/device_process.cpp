@@ -4,7 +4,16 @@
 #include <QDir>
 #include <QJsonDocument>
 
+#include <cstdio>
+
 namespace norvel::test {
+
+void writeAnswer(const QJsonObject &answer)
+{
+    const QByteArray line = QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
+    fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    fflush(stdout);
+}
 
 LineProcess::~LineProcess()
 {

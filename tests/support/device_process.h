@@ -10,6 +10,9 @@
 
 namespace norvel::test {
 
+// Inside such a helper: writes one answer line to stdout.
+void writeAnswer(const QJsonObject &answer);
+
 // A helper program run as a process of its own that answers each command line with one JSON line.
 class LineProcess
 {

@@ -5,6 +5,7 @@
 //   stats   how many requests of each kind it answered, and the commits that wrote a note
 //   clear   forgets the requests answered so far
 // It ends when its input ends.
+#include "device_process.h"
 #include "fake_cloud.h"
 #include "fake_identity.h"
 
@@ -19,13 +20,6 @@
 using namespace norvel::test;
 
 namespace {
-void answer(const QJsonObject &o)
-{
-    const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    fflush(stdout);
-}
-
 QJsonObject stats(const FakeCloud &cloud)
 {
     QJsonObject byKind;
@@ -49,7 +43,7 @@ int main(int argc, char **argv)
         if (parts.size() == 3)
             identity.addAccount(parts[0], parts[1], parts[2]);
     }
-    answer({{"url", cloud.baseUrl()}, {"project", cloud.projectId()}});
+    writeAnswer({{"url", cloud.baseUrl()}, {"project", cloud.projectId()}});
 
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -66,12 +60,12 @@ int main(int argc, char **argv)
             const QByteArray command = pending.left(nl).trimmed();
             pending.remove(0, nl + 1);
             if (command == "stats")
-                answer(stats(cloud));
+                writeAnswer(stats(cloud));
             else if (command == "clear") {
                 cloud.calls.clear();
-                answer({{"ok", true}});
+                writeAnswer({{"ok", true}});
             } else
-                answer({{"error", QString::fromUtf8("unknown command: " + command)}});
+                writeAnswer({{"error", QString::fromUtf8("unknown command: " + command)}});
         }
     });
     return app.exec();

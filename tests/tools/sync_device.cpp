@@ -15,6 +15,7 @@
 #include "config/sync_providers.h"
 #include "core/utils/clock.h"
 #include "coro_test.h"
+#include "device_process.h"
 #include "memory_secure_store.h"
 #include "services/app_version_service.h"
 #include "services/cloud_auth.h"
@@ -34,13 +35,6 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
-void answer(const QJsonObject &o)
-{
-    const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    fflush(stdout);
-}
-
 QJsonObject outcomeJson(const SyncCoordinator::Outcome &o)
 {
     QJsonArray left;
@@ -123,24 +117,24 @@ int main(int argc, char **argv)
                 const QString uid = credential.user.uid;
                 if (!runTask(c.read(crossAccountWipeGuardProvider).readyFor(uid)))
                     throw std::runtime_error("the account changed while signing in");
-                answer({{"uid", uid}});
+                writeAnswer({{"uid", uid}});
             } else if (command == QLatin1String("clock")) {
                 const qint64 baseUs = arg1.toLongLong() * 1000;
                 auto since = std::make_shared<QElapsedTimer>();
                 since->start();
                 Clock::setOverride([baseUs, since] { return baseUs + since->nsecsElapsed() / 1000; });
-                answer({{"ok", true}});
+                writeAnswer({{"ok", true}});
             } else if (command == QLatin1String("create")) {
                 const auto created = runTask(notes.createNote(MeetingNote({.transcript = rest1, .title = rest1})));
                 if (!created)
                     throw std::runtime_error("the note was not stored");
-                answer({{"id", created->id().value_or(QString())}});
+                writeAnswer({{"id", created->id().value_or(QString())}});
             } else if (command == QLatin1String("create-sized")) {
                 const auto created = runTask(notes.createNote(
                     MeetingNote({.transcript = QString(arg1.toInt(), QLatin1Char('x')), .title = rest2})));
                 if (!created)
                     throw std::runtime_error("the note was not stored");
-                answer({{"id", created->id().value_or(QString())}});
+                writeAnswer({{"id", created->id().value_or(QString())}});
             } else if (command == QLatin1String("bulk")) {
                 const QStringList langs = rest2.split(QLatin1Char(','), Qt::SkipEmptyParts);
                 QJsonArray ids;
@@ -151,26 +145,26 @@ int main(int argc, char **argv)
                 }
                 notes.load();
                 runTask(repo.pendingSave());
-                answer({{"ids", ids}});
+                writeAnswer({{"ids", ids}});
             } else if (command == QLatin1String("edit")) {
                 runTask(notes.updateNote(arg1, {.transcript = rest2}));
                 const std::optional<MeetingNote> n = repo.getById(arg1);
                 if (!n)
                     throw std::runtime_error("no such note");
-                answer({{"updated", n->updatedDate() ? n->updatedDate()->toIsoStringWithOffset() : QString()}});
+                writeAnswer({{"updated", n->updatedDate() ? n->updatedDate()->toIsoStringWithOffset() : QString()}});
             } else if (command == QLatin1String("sync")) {
                 SyncCoordinator::Request request;
                 request.allowedLangs
                     = QStringList{QStringLiteral("__source__")} + rest1.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                answer(outcomeJson(runTask(c.read(syncCoordinatorProvider).sync(request), 600000)));
+                writeAnswer(outcomeJson(runTask(c.read(syncCoordinatorProvider).sync(request), 600000)));
             } else if (command == QLatin1String("note")) {
                 const std::optional<MeetingNote> n = repo.getById(arg1);
-                answer(n ? QJsonDocument::fromJson(n->toJson()).object() : QJsonObject{{"missing", true}});
+                writeAnswer(n ? QJsonDocument::fromJson(n->toJson()).object() : QJsonObject{{"missing", true}});
             } else {
-                answer({{"error", QStringLiteral("unknown command: ") + command}});
+                writeAnswer({{"error", QStringLiteral("unknown command: ") + command}});
             }
         } catch (const std::exception &e) {
-            answer({{"error", QString::fromUtf8(e.what())}});
+            writeAnswer({{"error", QString::fromUtf8(e.what())}});
         }
     }
     CloudAuth::instance().signOut();
