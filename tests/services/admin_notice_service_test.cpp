@@ -1,4 +1,7 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_time.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "notice_fixtures.h"
@@ -16,12 +19,16 @@ class AdminNoticeServiceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The 50 newest by publication, read signed out; expired, stale and malformed ones left out, the
-    // malformed one alone and with a log line.
-    void historyOfTheFake()
+    // The 50 newest by publication, read signed out from the real store; expired, stale and malformed ones
+    // left out, the malformed one alone and with a log line.
+    void historyOfTheStore()
     {
+        REQUIRE_CLOUD_EMULATORS(emu);
         CloudAccountFixture account;
-        NoticeFixtures::seedHistory(account.cloud);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        NoticeFixtures::seedHistory(
+            [&](const QString &path, const QVariantMap &fields) { emu->putPlain(project, path, fields); });
         LogCapture log;
         AdminNoticeService service(DocumentStore::instance());
         const QList<AdminNotice> list = runTask(service.fetchHistory());
@@ -35,7 +42,33 @@ private Q_SLOTS:
             QVERIFY2(!ids.contains(QString::fromLatin1(gone)), gone);
         QCOMPARE(list[1].severity, AdminNoticeSeverity::info);
         QVERIFY(log.contains(QStringLiteral("[AdminNotice] Skipped notice malformed: field expires_at")));
-        QCOMPARE(account.cloud.calls.last().kind, QStringLiteral("runQuery"));
+    }
+
+    // What the store does with the publication order: a notice without published_at is not in the
+    // query's answer at all, and text dates order above every timestamp (a type order, not a time order).
+    void publicationOrderOfTheStore()
+    {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        CloudAccountFixture account;
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const auto put = [&](const QString &id, const QVariantMap &fields) {
+            emu->putPlain(project, QStringLiteral("admin_notices/") + id, fields);
+        };
+        put(QStringLiteral("recent"), NoticeFixtures::notice("info", "Recent", "An hour ago.", 3600));
+        QVariantMap textDated = NoticeFixtures::notice("info", "Text dated", "Two days ago.", 0);
+        textDated.insert(QStringLiteral("published_at"),
+                         DateTime::fromEpochUs(Clock::nowUs() - 2LL * 24 * 3600 * 1000000, true).toIsoString());
+        put(QStringLiteral("text-dated"), textDated);
+        QVariantMap undated = NoticeFixtures::notice("info", "Undated", "No time.", 0);
+        undated.remove(QStringLiteral("published_at"));
+        put(QStringLiteral("undated"), undated);
+
+        AdminNoticeService service(DocumentStore::instance());
+        QStringList ids;
+        for (const AdminNotice &n : runTask(service.fetchHistory()))
+            ids.append(n.id);
+        QCOMPARE(ids, QStringList({"text-dated", "recent"}));
     }
 
     // The document id wins over a stored "id"; a notice without expiry and without a publication time

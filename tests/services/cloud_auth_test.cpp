@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
 #include "log_capture.h"
@@ -31,8 +32,8 @@ void restart()
 }
 } // namespace
 
-// Sign-in against the fake identity service, with the session in the real keychain (the test
-// environment's Secret Service).
+// Sign-in against the real identity emulator, and against the fake where faults are injected, with the
+// session in the real keychain (the test environment's Secret Service).
 class CloudAuthTest : public QObject
 {
     Q_OBJECT
@@ -96,6 +97,88 @@ private Q_SLOTS:
         auth().signOut();
         runTask(auth().sessionStored());
         restart();
+        QVERIFY(!auth().currentUser());
+    }
+
+    // Sign-up, sign-in, the profile, token refresh and the store taking the tokens, on the real services.
+    void realAccountLifecycle()
+    {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const QString email = QStringLiteral("New-%1@Example.test").arg(QUuid::createUuid().toString(QUuid::Id128));
+        const UserCredential created = runTask(auth().signUpWithEmail(email, "secret-N1"));
+        QCOMPARE(created.user.email, std::optional<QString>(email.toLower())); // kept in lower case
+        const QString uid = created.user.uid;
+        runTask(auth().updateDisplayName("Ann"));
+        QCOMPARE(auth().currentUser()->displayName, std::optional<QString>("Ann"));
+        const QString photo = QStringLiteral("https://example.test/ann.png");
+        const CloudEmulators::Reply photoSet
+            = emu->send("POST", emu->identityUrl() + "/identitytoolkit.googleapis.com/v1/accounts:update?key=k",
+                        {{"idToken", runTask(auth().idToken())}, {"photoUrl", photo}});
+        QCOMPARE(photoSet.status, 200);
+        auth().signOut();
+
+        // The same account in another case; the profile is the account's, not only the sign-in reply's.
+        const UserCredential signedIn = runTask(auth().signInWithEmail(email.toUpper(), "secret-N1"));
+        QCOMPARE(signedIn.user.uid, uid);
+        QCOMPARE(auth().currentUser()->displayName, std::optional<QString>("Ann"));
+        QCOMPARE(auth().currentUser()->photoUrl, std::optional<QString>(photo));
+
+        // A refreshed token is still this user's to the store and its rules.
+        QVERIFY(!runTask(auth().idToken(true)).isEmpty());
+        runTask(DocumentStore::instance().merge("users/" + uid + "/meta/x", {{"a", 1}}));
+        QCOMPARE(emu->plain(project, "users/" + uid + "/meta/x")->value("a").toLongLong(), 1);
+        QCOMPARE(failureCode<DocumentStoreException>(DocumentStore::instance().merge("users/other/meta/x", {{"a", 1}})),
+                 QStringLiteral("permission-denied"));
+    }
+
+    // The real identity service's refusals reach the caller as the same errors.
+    void realServiceErrors_data()
+    {
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<QString>("email"); // "existing" is an account made for the test, in capitals
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("wrong password") << false << "existing"
+                                        << "not-her-secret9"
+                                        << "wrong-password";
+        QTest::newRow("unknown e-mail") << false << "nobody-here@example.test"
+                                        << "whatever1"
+                                        << "user-not-found";
+        QTest::newRow("no password") << false << "existing"
+                                     << ""
+                                     << "missing-password";
+        QTest::newRow("existing account in other case") << true << "existing"
+                                                        << "secret-A2"
+                                                        << "email-already-in-use";
+        QTest::newRow("weak password") << true << "weak@example.test"
+                                       << "123"
+                                       << "weak-password";
+        QTest::newRow("sign-up without password") << true << "nopass@example.test"
+                                                  << ""
+                                                  << "missing-password";
+        QTest::newRow("bad e-mail") << true << "not-an-email"
+                                    << "secret-X1"
+                                    << "invalid-email";
+    }
+    void realServiceErrors()
+    {
+        QFETCH(bool, signUp);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, code);
+        REQUIRE_CLOUD_EMULATORS(emu);
+        emu->pointDeploymentAt(emu->newProject());
+        if (email == QLatin1String("existing"))
+            email = emu->signUp(QStringLiteral("existing"), QStringLiteral("secret-A1")).email.toUpper();
+        QCOMPARE(authErrorCode([&]() -> QCoro::Task<void> {
+                     if (signUp)
+                         co_await auth().signUpWithEmail(email, password);
+                     else
+                         co_await auth().signInWithEmail(email, password);
+                 }()),
+                 code);
         QVERIFY(!auth().currentUser());
     }
 

@@ -1,3 +1,4 @@
+#include "cloud_emulators.h"
 #include "coro_test.h"
 #include "fake_cloud.h"
 #include "log_capture.h"
@@ -28,8 +29,16 @@ private slots:
     }
     void cleanup() { m_cloud.reset(); }
 
+    // The real store emulator, read signed out as the loader does; an English document with a title.
+#define USE_REAL_STORE_WITH_ENGLISH(emu, project)                                                                      \
+    REQUIRE_CLOUD_EMULATORS(emu);                                                                                      \
+    const QString project = emu->newProject();                                                                         \
+    emu->pointDeploymentAt(project);                                                                                   \
+    emu->putPlain(project, QStringLiteral("config/demo_notes/languages/en"), {{"title", "English title"}})
+
     void missingDocumentGivesTheSampleQuietly()
     {
+        USE_REAL_STORE_WITH_ENGLISH(emu, project);
         LogCapture log;
         const MeetingNote n = load(QStringLiteral("ja"));
         QCOMPARE(n, DemoNoteLoader::builtInSample());
@@ -45,22 +54,23 @@ private slots:
         QCOMPARE(types.size(), 4);
         QVERIFY(!n.id() && !n.createdDate() && !n.processing());
         QVERIFY(!log.contains(QStringLiteral("[Demo]")));
-        QVERIFY(m_cloud->calls.last().path.endsWith(QStringLiteral("config/demo_notes/languages/ja")));
     }
 
     void automaticDetectionReadsEnglish()
     {
-        load(QString());
-        QVERIFY(m_cloud->calls.last().path.endsWith(QStringLiteral("languages/en")));
+        USE_REAL_STORE_WITH_ENGLISH(emu, project);
+        QCOMPARE(load(QString()).title(), std::optional<QString>(QStringLiteral("English title")));
     }
 
     void documentFieldsFillTheNote()
     {
-        m_cloud->putPlain(
-            QStringLiteral("config/demo_notes/languages/en"),
-            {{"title", "Cloud title"},
-             {"duration_seconds", qint64(600)},
-             {"points", QVariantList{QVariantMap{{"text", "no type"}}, QVariantMap{{"type", "action"}}}}});
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        emu->putPlain(project, QStringLiteral("config/demo_notes/languages/en"),
+                      {{"title", "Cloud title"},
+                       {"duration_seconds", qint64(600)},
+                       {"points", QVariantList{QVariantMap{{"text", "no type"}}, QVariantMap{{"type", "action"}}}}});
         const MeetingNote n = load(QStringLiteral("en"));
         QCOMPARE(n.title(), std::optional<QString>(QStringLiteral("Cloud title")));
         QCOMPARE(n.durationSeconds(), std::optional<double>(600.0));

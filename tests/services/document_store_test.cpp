@@ -1,3 +1,4 @@
+#include "cloud_emulators.h"
 #include "core/utils/deployment.h"
 #include "coro_test.h"
 #include "fake_cloud.h"
@@ -18,11 +19,28 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
-void signIn(const QString &uid)
+void signIn(const QString &uid, const QString &token = {})
 {
-    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("test-id-token.") + uid, {},
+    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}},
+                                     token.isEmpty() ? QStringLiteral("test-id-token.") + uid : token, {},
                                      std::numeric_limits<qint64>::max());
 }
+
+// The real store emulator: a project of its own, signed in as "A"; documents seen past the rules.
+struct RealStore
+{
+    CloudEmulators *emu;
+    QString project;
+    void putPlain(const QString &path, const QVariantMap &fields) const { emu->putPlain(project, path, fields); }
+    QVariantMap plain(const QString &path) const { return emu->plain(project, path).value_or(QVariantMap()); }
+    bool has(const QString &path) const { return emu->plain(project, path).has_value(); }
+};
+
+#define USE_REAL_STORE(cloud)                                                                                          \
+    REQUIRE_CLOUD_EMULATORS(cloud##Emulators);                                                                         \
+    const RealStore cloud{cloud##Emulators, cloud##Emulators->newProject()};                                           \
+    cloud##Emulators->pointDeploymentAt(cloud.project);                                                                \
+    signIn(QStringLiteral("A"), CloudEmulators::tokenFor(QStringLiteral("A")))
 
 QString errorCode(QCoro::Task<void> task)
 {
@@ -117,9 +135,11 @@ private slots:
             QCOMPARE(DocTimestamp::parse(t->toString()), t);
     }
 
-    // Every kind of value goes through the wire format and the fake and comes back as it was written.
+    // Every kind of value goes through the wire format and the store and comes back as it was written
+    // (timestamps to the microsecond, all the store keeps).
     void typedValuesRoundTrip()
     {
+        USE_REAL_STORE(cloud);
         const qint64 big = (qint64(1) << 53) + 1; // beyond what a JSON number holds exactly
         const DocTimestamp when = *DocTimestamp::parse(QStringLiteral("2026-03-07T09:15:02.123456789Z"));
         const QVariantMap fields{
@@ -141,11 +161,6 @@ private slots:
             {"nested", QVariantMap{{"a", QVariantMap{{"b", QVariantMap{{"c", qint64(1)}}}}}}},
         };
         runTask(store().set(QStringLiteral("users/A/notes/n1"), fields));
-        const QJsonObject typed = m_cloud->documents.value("users/A/notes/n1").fields;
-        QCOMPARE(typed["big"].toObject()["integerValue"], QJsonValue(QString::number(big)));
-        QCOMPARE(typed["nan"].toObject()["doubleValue"], QJsonValue("NaN"));
-        QCOMPARE(typed["ninf"].toObject()["doubleValue"], QJsonValue("-Infinity"));
-        QCOMPARE(typed["when"].toObject()["timestampValue"], QJsonValue("2026-03-07T09:15:02.123456789Z"));
 
         const std::optional<Document> doc = runTask(store().get(QStringLiteral("users/A/notes/n1")));
         QVERIFY(doc);
@@ -162,7 +177,7 @@ private slots:
         QCOMPARE(back.value("text").toString(), fields.value("text").toString());
         QCOMPARE(back.value(QStringLiteral("\uFEFFmarked")).toString(), QStringLiteral("\uFEFFtext"));
         QCOMPARE(back.value("bytes").toByteArray(), QByteArray("\x00\xff", 2));
-        QCOMPARE(back.value("when").value<DocTimestamp>(), when);
+        QCOMPARE(back.value("when").value<DocTimestamp>().toString(), QStringLiteral("2026-03-07T09:15:02.123456Z"));
         QCOMPARE(back.value("where").value<DocGeoPoint>(), (DocGeoPoint{35.5, 139.25}));
         QCOMPARE(back.value("list").toList().at(2).toMap().value("three").toLongLong(), 3);
         QCOMPARE(back.value("nested").toMap()["a"].toMap()["b"].toMap()["c"].toLongLong(), 1);
@@ -174,22 +189,20 @@ private slots:
     // A merge names leaf paths only: what it does not name stays in the cloud.
     void mergeWritesLeafPaths()
     {
-        m_cloud->putPlain("users/A/notes/n1",
-                          {{"title", "t"},
-                           {"variants_by_lang",
-                            QVariantMap{{"ja", QVariantMap{{"title", "ja title"}}},
-                                        {"fr", QVariantMap{{"title", "old"}, {"extra", 1}}}}},
-                           {"tags", QVariantList{"a", "b"}}});
+        USE_REAL_STORE(cloud);
+        cloud.putPlain("users/A/notes/n1",
+                       {{"title", "t"},
+                        {"variants_by_lang",
+                         QVariantMap{{"ja", QVariantMap{{"title", "ja title"}}},
+                                     {"fr", QVariantMap{{"title", "old"}, {"extra", 1}}}}},
+                        {"tags", QVariantList{"a", "b"}}});
         runTask(store().merge(
             "users/A/notes/n1",
             {{"variants_by_lang",
               QVariantMap{{"fr", QVariantMap{{"title", "nouveau"}}}, {"zh-Hant", QVariantMap{{"title", "zh"}}}}},
              {"tags", QVariantList{"c"}},
              {"empty", QVariantMap{}}}));
-        QStringList mask = m_cloud->lastUpdateMask;
-        mask.sort();
-        QCOMPARE(mask, (QStringList{"tags", "variants_by_lang.`zh-Hant`.title", "variants_by_lang.fr.title"}));
-        const QVariantMap doc = m_cloud->plain("users/A/notes/n1");
+        const QVariantMap doc = cloud.plain("users/A/notes/n1");
         const QVariantMap variants = doc.value("variants_by_lang").toMap();
         QCOMPARE(variants["ja"].toMap()["title"].toString(), QStringLiteral("ja title"));
         QCOMPARE(variants["fr"].toMap()["title"].toString(), QStringLiteral("nouveau"));
@@ -201,7 +214,7 @@ private slots:
 
         // An empty map erases nothing.
         runTask(store().merge("users/A/notes/n1", {{"variants_by_lang", QVariantMap{}}}));
-        QCOMPARE(m_cloud->plain("users/A/notes/n1").value("variants_by_lang").toMap().size(), 3);
+        QCOMPARE(cloud.plain("users/A/notes/n1").value("variants_by_lang").toMap().size(), 3);
     }
 
     void fieldPaths_data()
@@ -223,21 +236,16 @@ private slots:
 
     void serverTimeAndPreconditions()
     {
+        USE_REAL_STORE(cloud);
         const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000 - 1000000;
         const QString id = runTask(store().create(
             "users/A/notes", {{"title", "x"}, {"meta", QVariantMap{{"at", DocumentStore::serverTimestamp()}}}}));
         QCOMPARE(id.size(), 20);
         const QString path = "users/A/notes/" + id;
-        const QVariant at = m_cloud->plain(path)["meta"].toMap()["at"];
+        const QVariant at = cloud.plain(path)["meta"].toMap()["at"];
         QCOMPARE(at.metaType(), QMetaType::fromType<DocTimestamp>());
         QVERIFY(at.value<DocTimestamp>().toEpochUs() > before);
-        // The server-time field is a transform, not part of the written fields.
-        const QJsonObject write = m_cloud->server().lastRequest().json()["writes"].toArray()[0].toObject();
-        QCOMPARE(write["updateTransforms"].toArray()[0].toObject()["fieldPath"].toString(), QStringLiteral("meta.at"));
-        QCOMPARE(write["updateTransforms"].toArray()[0].toObject()["setToServerValue"].toString(),
-                 QStringLiteral("REQUEST_TIME"));
-        QVERIFY(!QJsonDocument(write["update"].toObject()).toJson().contains("\"at\""));
-        QCOMPARE(write["currentDocument"].toObject()["exists"], QJsonValue(false));
+        QCOMPARE(cloud.plain(path)["title"].toString(), QStringLiteral("x"));
 
         QCOMPARE(errorCode([&]() -> QCoro::Task<void> {
                      const QString collection("users/A/notes");
@@ -247,44 +255,43 @@ private slots:
                  QStringLiteral("already-exists"));
         QCOMPARE(errorCode(store().merge("users/A/notes/none", {{"a", 1}}, Precondition::mustExist())),
                  QStringLiteral("not-found"));
-        QVERIFY(!m_cloud->has("users/A/notes/none"));
+        QVERIFY(!cloud.has("users/A/notes/none"));
 
         const DocTimestamp version = runTask(store().get(path))->updateTime;
         runTask(store().merge(path, {{"title", "y"}}, Precondition::updatedAt(version)));
         QCOMPARE(errorCode(store().merge(path, {{"title", "z"}}, Precondition::updatedAt(version))),
                  QStringLiteral("failed-precondition"));
-        QCOMPARE(m_cloud->plain(path)["title"].toString(), QStringLiteral("y"));
+        QCOMPARE(cloud.plain(path)["title"].toString(), QStringLiteral("y"));
 
         runTask(store().remove(path));
-        QVERIFY(!m_cloud->has(path));
+        QVERIFY(!cloud.has(path));
     }
 
     // Writes as one account into another account's documents are refused by the service's rules.
     void perUserRules()
     {
+        USE_REAL_STORE(cloud);
         QCOMPARE(errorCode(store().merge("users/B/notes/n1", {{"a", 1}})), QStringLiteral("permission-denied"));
-        QCOMPARE(errorCode(store().set("feedback_reports/r1", {{"user_id", "B"}})),
-                 QStringLiteral("permission-denied"));
-        runTask(store().set("feedback_reports/r1", {{"user_id", "A"}}));
+        QCOMPARE(errorCode(store().set("feedback_reports/r1", {{"userId", "B"}})), QStringLiteral("permission-denied"));
+        runTask(store().set("feedback_reports/r1", {{"userId", "A"}}));
         QCOMPARE(errorCode([]() -> QCoro::Task<void> {
                      const QString path("users/B/notes/n1");
                      co_await store().get(path);
                  }()),
                  QStringLiteral("permission-denied"));
-        QVERIFY(!m_cloud->has("users/B/notes/n1"));
+        QVERIFY(!cloud.has("users/B/notes/n1"));
 
         // Signed out: public collections still read, nothing is written.
-        m_cloud->putPlain("admin_notices/x", {{"title", "hello"}});
+        cloud.putPlain("admin_notices/x", {{"title", "hello"}});
         CloudAuth::instance().signOut();
         QCOMPARE(runTask(store().get("admin_notices/x"))->fields["title"].toString(), QStringLiteral("hello"));
-        QCOMPARE(m_cloud->server().lastRequest().header("authorization"), QByteArray());
-        const int before = m_cloud->server().requestCount();
         QCOMPARE(errorCode(store().merge("users/A/notes/n1", {{"a", 1}})), QStringLiteral("unauthenticated"));
-        QCOMPARE(m_cloud->server().requestCount(), before);
+        QVERIFY(!cloud.has("users/A/notes/n1"));
     }
 
     void pathsAreCheckedAndEncoded()
     {
+        USE_REAL_STORE(cloud);
         QVERIFY_THROWS_EXCEPTION(DocumentStoreException, DocumentStore::documentPath({"users", "A", "notes", "a/b"}));
         QVERIFY_THROWS_EXCEPTION(DocumentStoreException, DocumentStore::documentPath({"users", "..", "notes", "x"}));
         QCOMPARE(errorCode([]() -> QCoro::Task<void> {
@@ -296,31 +303,34 @@ private slots:
         const QString odd = QStringLiteral("a b?c#d%");
         runTask(store().set(DocumentStore::documentPath({"users", "A", "notes", odd}), {{"x", 1}}));
         QVERIFY(runTask(store().get(DocumentStore::documentPath({"users", "A", "notes", odd}))));
-        QVERIFY(m_cloud->server().lastRequest().target.endsWith("/notes/a%20b%3Fc%23d%25"));
+        QVERIFY(cloud.emu->idsIn(cloud.project, QStringLiteral("users/A/notes")).contains(odd));
     }
 
     void listPagesThroughACollection()
     {
+        USE_REAL_STORE(cloud);
         for (int i = 0; i < 5; ++i)
-            m_cloud->putPlain(QStringLiteral("users/A/notes/n%1").arg(i), {{"i", i}});
-        m_cloud->putPlain("users/A/notes/n0/sub/s", {{"deep", true}});
-        m_cloud->server().clearRequests();
+            cloud.putPlain(QStringLiteral("users/A/notes/n%1").arg(i), {{"i", i}});
+        cloud.putPlain("users/A/notes/n0/sub/s", {{"deep", true}});
+        const DocumentPage first = runTask(store().listPage("users/A/notes", 2));
+        QCOMPARE(first.documents.size(), 2);
+        QVERIFY(!first.nextPageToken.isEmpty());
         const QList<Document> all = runTask(store().list("users/A/notes", 2));
         QCOMPARE(all.size(), 5);
-        QCOMPARE(m_cloud->server().requestCount(), 3);
         QCOMPARE(all.last().fields["i"].toLongLong(), 4);
         QVERIFY(runTask(store().list("users/A/empty")).isEmpty());
     }
 
     void queriesFollowTheServiceRules()
     {
+        USE_REAL_STORE(cloud);
         const DocTimestamp t = DocTimestamp::fromEpochUs(1000000);
-        m_cloud->putPlain("users/A/notes/a", {{"rank", 3}, {"kind", "x"}});
-        m_cloud->putPlain("users/A/notes/b", {{"rank", 1.5}, {"kind", "x"}});
-        m_cloud->putPlain("users/A/notes/c", {{"kind", "x"}}); // no rank: left out by orderBy
-        m_cloud->putPlain("users/A/notes/d", {{"rank", "text"}, {"kind", "x"}});
-        m_cloud->putPlain("users/A/notes/e", {{"rank", QVariant::fromValue(t)}, {"kind", "y"}});
-        m_cloud->putPlain("users/A/notes/f", {{"rank", QVariant::fromValue(nullptr)}, {"kind", "x"}});
+        cloud.putPlain("users/A/notes/a", {{"rank", 3}, {"kind", "x"}});
+        cloud.putPlain("users/A/notes/b", {{"rank", 1.5}, {"kind", "x"}});
+        cloud.putPlain("users/A/notes/c", {{"kind", "x"}}); // no rank: left out by orderBy
+        cloud.putPlain("users/A/notes/d", {{"rank", "text"}, {"kind", "x"}});
+        cloud.putPlain("users/A/notes/e", {{"rank", QVariant::fromValue(t)}, {"kind", "y"}});
+        cloud.putPlain("users/A/notes/f", {{"rank", QVariant::fromValue(nullptr)}, {"kind", "x"}});
         auto ids = [](const QList<Document> &docs) {
             QStringList out;
             for (const Document &d : docs)
@@ -354,6 +364,53 @@ private slots:
                  QStringLiteral("permission-denied"));
     }
 
+    // A transaction reads and writes on the real store; a write from elsewhere to a document it has read
+    // waits for it and is refused, and what the transaction wrote stands.
+    void transactionReadsAndWrites()
+    {
+        USE_REAL_STORE(cloud);
+        cloud.putPlain("users/A/meta/counter", {{"n", 1}});
+        int runs = 0;
+        bool sawMissing = false;
+        CloudEmulators::Reply outside;
+        runTask(store().runTransaction([&](DocumentTransaction &tx) -> QCoro::Task<void> {
+            ++runs;
+            const QString path("users/A/meta/counter"), missing("users/A/meta/none");
+            const std::optional<Document> doc = co_await tx.get(path);
+            sawMissing = !(co_await tx.get(missing));
+            outside = cloudEmulators->send("PATCH", cloudEmulators->documentUrl(cloud.project, path),
+                                           {{"fields", QJsonObject{{"n", QJsonObject{{"integerValue", "100"}}}}}},
+                                           QStringLiteral("owner"));
+            tx.merge(path, {{"n", doc->fields["n"].toLongLong() + 1}});
+        }));
+        QCOMPARE(runs, 1);
+        QVERIFY(sawMissing);
+        QCOMPARE(outside.json["error"].toObject()["status"].toString(), QStringLiteral("ABORTED"));
+        QCOMPARE(cloud.plain("users/A/meta/counter")["n"].toLongLong(), 2);
+
+        // Refused inside: rolled back, nothing written.
+        QCOMPARE(errorCode(store().runTransaction([](DocumentTransaction &tx) -> QCoro::Task<void> {
+                     const QString path("users/B/meta/x");
+                     co_await tx.get(path);
+                     tx.merge("users/A/meta/counter", {{"n", 0}});
+                 })),
+                 QStringLiteral("permission-denied"));
+        QCOMPARE(cloud.plain("users/A/meta/counter")["n"].toLongLong(), 2);
+    }
+
+    // A note over the store's document size limit fails alike on the real store and on the fake.
+    void oversizedDocumentIsRefused()
+    {
+        const QVariantMap note{{"transcript", QString(1048577, QLatin1Char('x'))}};
+        const QString code = errorCode(store().set("users/A/notes/big", note));
+        QCOMPARE(code, QStringLiteral("invalid-argument"));
+        QVERIFY(!m_cloud->has("users/A/notes/big"));
+        USE_REAL_STORE(cloud);
+        QCOMPARE(errorCode(store().set("users/A/notes/big", note)), code);
+        QVERIFY(!cloud.has("users/A/notes/big"));
+    }
+
+    // Aborts injected on the fake: the body runs again; a store that never stops aborting is given up on.
     void transactionRetriesWhenAborted()
     {
         m_cloud->putPlain("users/A/meta/counter", {{"n", 1}});
@@ -383,6 +440,7 @@ private slots:
         QCOMPARE(runs, 2);
         QCOMPARE(m_cloud->plain("users/A/meta/counter")["n"].toLongLong(), 11);
         m_cloud->beforeCommit = nullptr;
+        QVERIFY(m_cloud->kinds().contains(QStringLiteral("batchGet")));
 
         // Aborted every time: gives up after the attempts; another failure rolls back at once.
         m_cloud->abortTransactionCommits = 100;
@@ -403,7 +461,7 @@ private slots:
                      co_await tx.get(path);
                  })),
                  QStringLiteral("permission-denied"));
-        QCOMPARE(m_cloud->kinds(), (QStringList{"beginTransaction", "get", "rollback"}));
+        QCOMPARE(m_cloud->kinds(), (QStringList{"beginTransaction", "batchGet", "rollback"}));
         QCOMPARE(m_cloud->plain("users/A/meta/counter")["n"].toLongLong(), 11);
     }
 

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "core/utils/preference_keys.h"
@@ -6,8 +7,10 @@
 #include "log_capture.h"
 #include "services/app_version_service.h"
 #include "services/cloud_auth.h"
+#include "services/doc_timestamp.h"
 #include "services/feedback_service.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QTest>
 
@@ -194,23 +197,40 @@ private slots:
         QVERIFY(runTask(FeedbackService::shouldShowBubble(lib.repo())));
     }
 
+    // On the real store under the deployed rules; signed out, the rating is written with no author.
+    void submitWritesTheResponseAndCounts_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("signed out") << false;
+    }
     void submitWritesTheResponseAndCounts()
     {
+        QFETCH(bool, signedIn);
+        REQUIRE_CLOUD_EMULATORS(emu);
         CloudAccountFixture account;
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.u1"), {}, std::numeric_limits<qint64>::max());
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        if (signedIn)
+            CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
+                                             CloudEmulators::tokenFor(QStringLiteral("u1")), {},
+                                             std::numeric_limits<qint64>::max());
         AppVersionService::instance().setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("27")};
         });
         LogCapture log;
+        const QString sent = DocTimestamp::fromEpochUs(QDateTime::currentMSecsSinceEpoch() * 1000 - 1000000).toString();
 
         runTask(FeedbackService::submit({FeedbackRating::ok, {"fast", "buggy"}, std::nullopt}));
 
-        const QStringList ids = account.cloud.idsIn(QStringLiteral("feedback_responses"));
+        const QStringList ids = emu->idsIn(project, QStringLiteral("feedback_responses"));
         QCOMPARE(ids.size(), 1);
         const QString path = QStringLiteral("feedback_responses/") + ids.first();
-        const QVariantMap doc = account.cloud.plain(path);
-        QCOMPARE(doc.value("user_id").toString(), QString("u1"));
+        const QVariantMap doc = *emu->plain(project, path);
+        if (signedIn)
+            QCOMPARE(doc.value("user_id").toString(), QString("u1"));
+        else
+            QVERIFY(doc.contains("user_id") && doc.value("user_id").isNull());
         QCOMPARE(doc.value("rating").toString(), QString("ok"));
         QCOMPARE(doc.value("tags").toStringList(), (QStringList{"fast", "buggy"}));
         QVERIFY(doc.contains("screen") && doc.value("screen").isNull());
@@ -218,10 +238,12 @@ private slots:
         QCOMPARE(doc.value("platform").toString(), QString("other"));
         QCOMPARE(doc.size(), 7);
         // The store's own time, not the device's.
-        const QJsonObject raw = account.cloud.documents.value(path).fields;
-        QVERIFY(raw.value("submitted_at").toObject().contains("timestampValue"));
-        QCOMPARE(raw.value("submitted_at").toObject().value("timestampValue").toString(),
-                 account.cloud.documents.value(path).updateTime.toString());
+        const QJsonObject raw = emu->send("GET", emu->documentUrl(project, path), {}, QStringLiteral("owner")).json;
+        const auto submitted = DocTimestamp::parse(
+            raw.value("fields").toObject().value("submitted_at").toObject().value("timestampValue").toString());
+        QVERIFY(submitted);
+        QVERIFY(*submitted > *DocTimestamp::parse(sent));
+        QVERIFY(*submitted <= *DocTimestamp::parse(raw.value("updateTime").toString()));
 
         QVERIFY(log.contains(QStringLiteral("[Feedback] Submitted: ok")));
         QCOMPARE(entries().value(PrefKeys::feedbackSubmitCount), QString("1"));
@@ -236,8 +258,8 @@ private slots:
         QTest::addColumn<bool>("versionFails");
         QTest::addColumn<QString>("storedCount");
         QTest::addColumn<QString>("expectedCount");
-        QTest::newRow("signed out, first") << false << 0 << false << ""
-                                           << "1";
+        QTest::newRow("store refuses, first") << true << 403 << false << ""
+                                              << "1";
         QTest::newRow("store unavailable, abc replaced") << true << 503 << false << "abc"
                                                          << "1";
         QTest::newRow("version unreadable, third") << true << 0 << true << "2"

@@ -177,6 +177,10 @@ private slots:
                 sync.syncNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes - 1)}))
                 .upload;
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::None);
+        // Under the cap, but over what one document holds: left out before the store is asked.
+        QCOMPARE(r.written, 0);
+        QCOMPARE(r.failed, 0);
+        QCOMPARE(r.tooLarge.size(), 1);
 
         CloudAuth::instance().signOut();
         const auto out = runTask(sync.syncNotes({note(QStringLiteral("n2"))}));

@@ -4,9 +4,11 @@
 #include "services/document_value_codec.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -166,6 +168,26 @@ CloudEmulators::User CloudEmulators::signUp(const QString &name, const QString &
     return u;
 }
 
+QString CloudEmulators::tokenFor(const QString &uid)
+{
+    const auto part = [](const QJsonObject &o) {
+        return QJsonDocument(o)
+            .toJson(QJsonDocument::Compact)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString issuer = QStringLiteral("https://securetoken.google.com/demo-norvel");
+    const QJsonObject claims{{"iss", issuer},
+                             {"aud", "demo-norvel"},
+                             {"auth_time", now},
+                             {"iat", now},
+                             {"exp", now + 24 * 3600},
+                             {"sub", uid},
+                             {"user_id", uid},
+                             {"firebase", QJsonObject{{"identities", QJsonObject{}}, {"sign_in_provider", "custom"}}}};
+    return QString::fromLatin1(part({{"alg", "none"}, {"typ", "JWT"}}) + '.' + part(claims) + '.');
+}
+
 void CloudEmulators::putPlain(const QString &project, const QString &path, const QVariantMap &fields) const
 {
     const Reply r = send("PATCH", documentUrl(project, path), {{"fields", DocumentValueCodec::encodeFields(fields)}},
@@ -182,6 +204,20 @@ std::optional<QVariantMap> CloudEmulators::plain(const QString &project, const Q
     if (r.status != 200)
         qFatal("store emulator refused a read of %s: %s", qPrintable(path), r.body.constData());
     return DocumentValueCodec::decodeFields(r.json.value(QStringLiteral("fields")).toObject());
+}
+
+} // namespace norvel::test
+
+namespace norvel::test {
+
+QStringList CloudEmulators::idsIn(const QString &project, const QString &collection) const
+{
+    const Reply r
+        = send("GET", documentUrl(project, collection) + QStringLiteral("?pageSize=1000"), {}, QStringLiteral("owner"));
+    QStringList ids;
+    for (const QJsonValue &doc : r.json.value(QStringLiteral("documents")).toArray())
+        ids.append(doc.toObject().value(QStringLiteral("name")).toString().section(QLatin1Char('/'), -1));
+    return ids;
 }
 
 } // namespace norvel::test

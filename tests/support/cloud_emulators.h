@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtTest/QTest>
 
@@ -20,6 +21,7 @@ namespace norvel::test {
 //   const QString project = emu->newProject();      // an empty store with the deployed rules
 //   emu->pointDeploymentAt(project);                // Deployment's store, identity and token addresses
 //   const EmulatorUser a = emu->signUp();           // a.uid, a.idToken, a.refreshToken, a.email, a.password
+//   CloudEmulators::tokenFor("A")                   // or a store-only token for a fixed uid
 //   CloudAuth::instance().setSession(..., a.idToken, a.refreshToken, ...);
 //   emu->putPlain(project, "admin_notices/n1", {...});   // as the owner, past the rules
 //   emu->send("GET", emu->documentUrl(project, "users/x/notes/n1"), {}, a.idToken).status
@@ -62,9 +64,15 @@ public:
     // A new e-mail account ("{name}-{n}@norvel.test", lower case).
     User signUp(const QString &name = QStringLiteral("user"), const QString &password = QStringLiteral("secret1"));
 
+    // An ID token the store emulator takes as this uid (made here, unsigned as the identity emulator's are), for
+    // store tests that need fixed user ids and no account.
+    static QString tokenFor(const QString &uid);
+
     // Documents as the owner, past the rules.
     void putPlain(const QString &project, const QString &path, const QVariantMap &fields) const;
     std::optional<QVariantMap> plain(const QString &project, const QString &path) const;
+    // The ids of the documents directly in a collection.
+    QStringList idsIn(const QString &project, const QString &collection) const;
 
 private:
     CloudEmulators(QString store, QString identity);

@@ -91,7 +91,7 @@ def stop_groups(pids):
             os.killpg(pid, signal.SIGTERM)
         except OSError:
             pass
-    deadline = time.monotonic() + 5
+    deadline = time.monotonic() + 2
     for pid in pids:
         while time.monotonic() < deadline:
             try:

@@ -524,9 +524,17 @@ bool FakeCloud::canRead(const QString &uid, const QString &path) const
 
 bool FakeCloud::canWrite(const QString &uid, const QString &path, const QJsonObject &fields) const
 {
-    if (uid.isEmpty())
-        return false;
     const QStringList s = segmentsOf(path);
+    if (uid.isEmpty()) {
+        // Signed out, only feedback without an author: user_id null, or userId "anonymous".
+        if (!userWritableCollections.contains(s.value(0)))
+            return false;
+        const QJsonObject userId = fields.value(QLatin1String("user_id")).toObject();
+        const QJsonObject author = fields.value(QLatin1String("userId")).toObject();
+        if (!userId.isEmpty())
+            return userId.contains(QLatin1String("nullValue"));
+        return author.value(QLatin1String("stringValue")).toString() == QLatin1String("anonymous");
+    }
     const bool own = s.value(0) == QLatin1String("users") && s.value(1) == uid;
     if (!own && !userWritableCollections.contains(s.value(0)))
         return false;
@@ -622,6 +630,8 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
             return runQuery(parent, body, uid);
         if (op == QLatin1String("commit"))
             return commit(body, uid);
+        if (op == QLatin1String("batchGet"))
+            return batchGet(body, uid);
         if (op == QLatin1String("beginTransaction")) {
             const QString id
                 = QString::fromLatin1(QByteArray("tx+/" + QByteArray::number(++m_transactionCount)).toBase64());
@@ -648,12 +658,11 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         log(req, QStringLiteral("get"), path, uid, allowed ? 200 : 403);
         if (!allowed)
             return denied;
-        const QString tx = req.query.queryItemValue(QStringLiteral("transaction"), QUrl::FullyDecoded);
-        if (!tx.isEmpty()) {
-            if (!m_transactions.contains(tx))
-                return error(400, QStringLiteral("INVALID_ARGUMENT"),
-                             QStringLiteral("Transaction is invalid or has expired."));
-            m_transactions[tx].insert(path, documents.value(path).updateTime);
+        if (req.query.hasQueryItem(QStringLiteral("transaction"))) {
+            // The store never answers a single read inside a transaction; batchGet is the way.
+            HttpResponse never;
+            never.hang = true;
+            return never;
         }
         if (!documents.contains(path))
             return error(404, QStringLiteral("NOT_FOUND"),
@@ -665,6 +674,8 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         log(req, QStringLiteral("delete"), path, uid, allowed ? 200 : 403);
         if (!allowed)
             return denied;
+        if (lockedByTransaction({path}, {}))
+            return lockTimeout();
         documents.remove(path);
         return HttpResponse::json(QJsonObject{});
     }
@@ -674,6 +685,8 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         log(req, QStringLiteral("patch"), path, uid, allowed ? 200 : 403);
         if (!allowed)
             return denied;
+        if (lockedByTransaction({path}, {}))
+            return lockTimeout();
         lastUpdateMask = req.query.allQueryItemValues(QStringLiteral("updateMask.fieldPaths"), QUrl::FullyDecoded);
         StoredDocument doc = documents.value(path);
         const DocTimestamp now = nextTime();
@@ -691,6 +704,57 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
         return HttpResponse::json(documentJson(path, doc));
     }
     return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("unsupported method"));
+}
+
+bool FakeCloud::lockedByTransaction(const QStringList &paths, const QString &writer) const
+{
+    for (auto it = m_transactions.begin(); it != m_transactions.end(); ++it) {
+        if (it.key() == writer)
+            continue;
+        for (const QString &path : paths)
+            if (it.value().contains(path))
+                return true;
+    }
+    return false;
+}
+
+HttpResponse FakeCloud::lockTimeout() const
+{
+    // The store holds a write to a document an open transaction has read, then gives up.
+    HttpResponse r = error(409, QStringLiteral("ABORTED"), QStringLiteral("Transaction lock timeout."));
+    r.delayMs = transactionLockWaitMs;
+    return r;
+}
+
+HttpResponse FakeCloud::batchGet(const QJsonObject &body, const QString &uid)
+{
+    HttpRequest fake;
+    fake.method = "POST";
+    const QString prefix = m_root.mid(1) + QLatin1Char('/');
+    const QString tx = body.value(QLatin1String("transaction")).toString();
+    if (!tx.isEmpty() && !m_transactions.contains(tx))
+        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Transaction is invalid or has expired."));
+    QStringList paths;
+    for (const QJsonValue &name : body.value(QLatin1String("documents")).toArray()) {
+        if (!name.toString().startsWith(prefix))
+            return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid document name"));
+        paths.append(name.toString().mid(prefix.size()));
+    }
+    const bool allowed = std::all_of(paths.begin(), paths.end(), [&](const QString &p) { return canRead(uid, p); });
+    log(fake, QStringLiteral("batchGet"), paths.join(QLatin1Char(',')), uid, allowed ? 200 : 403);
+    if (!allowed)
+        return error(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
+    const QString readTime = nextTime().toString();
+    QJsonArray out;
+    for (const QString &path : paths) {
+        if (!tx.isEmpty())
+            m_transactions[tx].insert(path, documents.value(path).updateTime);
+        if (documents.contains(path))
+            out.append(QJsonObject{{"found", documentJson(path, documents.value(path))}, {"readTime", readTime}});
+        else
+            out.append(QJsonObject{{"missing", prefix + path}, {"readTime", readTime}});
+    }
+    return HttpResponse::json(QJsonDocument(out));
 }
 
 HttpResponse FakeCloud::list(const QString &collection, const HttpRequest &req, const QString &uid)
@@ -945,6 +1009,10 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
         if (!transformResults.isEmpty())
             result.insert(QStringLiteral("transformResults"), transformResults);
         results.append(result);
+    }
+    if (lockedByTransaction(paths, tx)) {
+        log(fake, QStringLiteral("commit"), paths.join(QLatin1Char(',')), uid, 409);
+        return lockTimeout();
     }
     documents = next;
     if (!lastMask.isEmpty() || body.value(QLatin1String("writes")).toArray().size() > 0)

@@ -17,7 +17,7 @@ namespace norvel::test {
 
 // The cloud on 127.0.0.1 for tests, one server speaking the REST wire formats of
 //   the document store   {baseUrl}/projects/{project}/databases/(default)/documents...
-//                        (get, list with pageToken, runQuery, commit with update masks, transforms and
+//                        (get, list with pageToken, runQuery, batchGet, commit with update masks, transforms and
 //                        preconditions, beginTransaction/rollback, and the older PATCH/DELETE of one document)
 //   the file storage     {baseUrl}/storage/b/{bucket}/o?name=...
 // with the security rules users meet: the uid behind the bearer ID token must match a users/{uid}/...
@@ -78,6 +78,8 @@ public:
     int abortTransactionCommits = 0;
     // Runs before each commit is applied (a test changes a document behind a transaction's back).
     std::function<void()> beforeCommit;
+    // A write to a document that an open transaction has read waits this long, then answers ABORTED.
+    int transactionLockWaitMs = 2000;
 
     // --- files ---
     struct StoredFile
@@ -109,7 +111,7 @@ public:
     {
         QByteArray method;
         QString
-            kind; // "get", "list", "runQuery", "commit", "beginTransaction", "rollback", "patch", "delete", "upload", or the handler's
+            kind; // "get", "list", "runQuery", "batchGet", "commit", "beginTransaction", "rollback", "patch", "delete", "upload", or the handler's
         QString path; // document, collection or file path
         QString uid; // empty when signed out
         int status = 0;
@@ -138,6 +140,9 @@ private:
     HttpResponse commit(const QJsonObject &body, const QString &uid);
     HttpResponse runQuery(const QString &parent, const QJsonObject &body, const QString &uid);
     HttpResponse list(const QString &collection, const HttpRequest &req, const QString &uid);
+    HttpResponse batchGet(const QJsonObject &body, const QString &uid);
+    bool lockedByTransaction(const QStringList &paths, const QString &writer) const;
+    HttpResponse lockTimeout() const;
     bool canRead(const QString &uid, const QString &path) const;
     bool canWrite(const QString &uid, const QString &path, const QJsonObject &fields) const;
     QJsonObject documentJson(const QString &path, const StoredDocument &doc) const;

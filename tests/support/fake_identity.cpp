@@ -12,7 +12,8 @@ FakeIdentity::FakeIdentity(FakeCloud &cloud) : m_cloud(cloud)
 
 void FakeIdentity::addAccount(const QString &email, const QString &password, const QString &uid)
 {
-    accounts.insert(uid, Account{uid, email, password, {}, {}, false});
+    // The service keeps e-mails in lower case and finds them whatever their case.
+    accounts.insert(uid, Account{uid, email.toLower(), password, {}, {}, false});
 }
 
 void FakeIdentity::acceptIdpToken(const QString &providerId, const QString &idToken, const QString &email)
@@ -40,7 +41,7 @@ HttpResponse FakeIdentity::reason(const QString &message)
         400);
 }
 
-QJsonObject FakeIdentity::sessionFor(const Account &a)
+QJsonObject FakeIdentity::sessionFor(const Account &a, bool withProfile)
 {
     const QString idToken = QStringLiteral("idt.%1.%2").arg(a.uid).arg(++m_issued);
     const QString refresh = QStringLiteral("rt.%1.%2").arg(a.uid).arg(m_issued);
@@ -53,9 +54,9 @@ QJsonObject FakeIdentity::sessionFor(const Account &a)
                   {"refreshToken", refresh},
                   {"expiresIn", QString::number(idTokenLifetimeSeconds)},
                   {"registered", true}};
-    if (!a.displayName.isEmpty())
+    if (withProfile && !a.displayName.isEmpty())
         o.insert(QStringLiteral("displayName"), a.displayName);
-    if (!a.photoUrl.isEmpty())
+    if (withProfile && !a.photoUrl.isEmpty())
         o.insert(QStringLiteral("photoUrl"), a.photoUrl);
     return o;
 }
@@ -94,9 +95,13 @@ HttpResponse FakeIdentity::handle(const HttpRequest &req)
                                                      {"project_id", m_cloud.projectId()}}));
     }
 
-    const QString email = body.value(QLatin1String("email")).toString();
+    const QString email = body.value(QLatin1String("email")).toString().toLower();
     const QString password = body.value(QLatin1String("password")).toString();
     if (op == QLatin1String("accounts:signInWithPassword")) {
+        if (!email.contains(QLatin1Char('@')))
+            return logged(QStringLiteral("signInWithPassword"), {}, reason(QStringLiteral("INVALID_EMAIL")));
+        if (password.isEmpty())
+            return logged(QStringLiteral("signInWithPassword"), {}, reason(QStringLiteral("MISSING_PASSWORD")));
         for (const Account &a : accounts) {
             if (a.email != email)
                 continue;
@@ -104,13 +109,16 @@ HttpResponse FakeIdentity::handle(const HttpRequest &req)
                 return logged(QStringLiteral("signInWithPassword"), {}, reason(QStringLiteral("INVALID_PASSWORD")));
             if (a.disabled)
                 return logged(QStringLiteral("signInWithPassword"), {}, reason(QStringLiteral("USER_DISABLED")));
-            return logged(QStringLiteral("signInWithPassword"), a.uid, HttpResponse::json(sessionFor(a)));
+            // Like the service, the reply to a password sign-in carries no profile: accounts:lookup does.
+            return logged(QStringLiteral("signInWithPassword"), a.uid, HttpResponse::json(sessionFor(a, false)));
         }
         return logged(QStringLiteral("signInWithPassword"), {}, reason(QStringLiteral("EMAIL_NOT_FOUND")));
     }
     if (op == QLatin1String("accounts:signUp")) {
         if (!email.contains(QLatin1Char('@')))
             return logged(QStringLiteral("signUp"), {}, reason(QStringLiteral("INVALID_EMAIL")));
+        if (password.isEmpty())
+            return logged(QStringLiteral("signUp"), {}, reason(QStringLiteral("MISSING_PASSWORD")));
         for (const Account &a : accounts)
             if (a.email == email)
                 return logged(QStringLiteral("signUp"), {}, reason(QStringLiteral("EMAIL_EXISTS")));
@@ -135,7 +143,7 @@ HttpResponse FakeIdentity::handle(const HttpRequest &req)
             return logged(QStringLiteral("signInWithIdp"), {}, reason(QStringLiteral("INVALID_IDP_RESPONSE : nonce")));
         QString uid;
         for (const Account &a : accounts)
-            if (a.email == known.second)
+            if (a.email == known.second.toLower())
                 uid = a.uid;
         if (uid.isEmpty()) {
             uid = QStringLiteral("uid-idp-%1").arg(accounts.size() + 1);
@@ -143,12 +151,26 @@ HttpResponse FakeIdentity::handle(const HttpRequest &req)
         }
         return logged(QStringLiteral("signInWithIdp"), uid, HttpResponse::json(sessionFor(accounts.value(uid))));
     }
+    const std::optional<QString> tokenUid = [&]() -> std::optional<QString> {
+        HttpRequest probe;
+        probe.headers.insert("authorization", "Bearer " + body.value(QLatin1String("idToken")).toString().toUtf8());
+        return m_cloud.uidOf(probe);
+    }();
+    if (op == QLatin1String("accounts:lookup")) {
+        if (!tokenUid || tokenUid->isEmpty() || !accounts.contains(*tokenUid))
+            return logged(QStringLiteral("lookup"), {}, reason(QStringLiteral("INVALID_ID_TOKEN")));
+        const Account a = accounts.value(*tokenUid);
+        QJsonObject user{{"localId", a.uid}, {"email", a.email}};
+        if (!a.displayName.isEmpty())
+            user.insert(QStringLiteral("displayName"), a.displayName);
+        if (!a.photoUrl.isEmpty())
+            user.insert(QStringLiteral("photoUrl"), a.photoUrl);
+        return logged(QStringLiteral("lookup"), a.uid,
+                      HttpResponse::json(QJsonObject{{"kind", "identitytoolkit#GetAccountInfoResponse"},
+                                                     {"users", QJsonArray{user}}}));
+    }
     if (op == QLatin1String("accounts:update")) {
-        const std::optional<QString> uid = [&]() -> std::optional<QString> {
-            HttpRequest probe;
-            probe.headers.insert("authorization", "Bearer " + body.value(QLatin1String("idToken")).toString().toUtf8());
-            return m_cloud.uidOf(probe);
-        }();
+        const std::optional<QString> uid = tokenUid;
         if (!uid || uid->isEmpty() || !accounts.contains(*uid))
             return logged(QStringLiteral("update"), {}, reason(QStringLiteral("INVALID_ID_TOKEN")));
         accounts[*uid].displayName = body.value(QLatin1String("displayName")).toString();

@@ -9,7 +9,7 @@
 namespace norvel::test {
 
 // The identity REST format (accounts:signInWithPassword, accounts:signUp, accounts:signInWithIdp,
-// accounts:update) and the token service (token refresh) on a FakeCloud's server, at {baseUrl}/identity
+// accounts:lookup, accounts:update) and the token service (token refresh) on a FakeCloud's server, at {baseUrl}/identity
 // and {baseUrl}/securetoken. The ID tokens it gives out are accepted by the cloud's document store and
 // file storage as that user.
 //
@@ -47,7 +47,7 @@ public:
 
 private:
     HttpResponse handle(const HttpRequest &req);
-    QJsonObject sessionFor(const Account &a);
+    QJsonObject sessionFor(const Account &a, bool withProfile = true);
     static HttpResponse reason(const QString &message);
 
     FakeCloud &m_cloud;

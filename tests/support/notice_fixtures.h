@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace norvel::test {
 
 // Admin notices in the fake cloud, as the operators publish them.
@@ -20,6 +22,8 @@ void put(FakeCloud &cloud, const QString &id, const QVariantMap &fields);
 // "filler-NN" (00 newest), nine days old or more with an expiry a year ahead, severities info, warning,
 // critical in turn. The history then lists archived, capital and filler-00 … filler-44 (47 notices).
 void seedHistory(FakeCloud &cloud);
+// The same through any writer of documents (the real store emulator's, for one).
+void seedHistory(const std::function<void(const QString &path, const QVariantMap &fields)> &write);
 inline constexpr int listedAfterSeed = 47;
 
 } // namespace NoticeFixtures

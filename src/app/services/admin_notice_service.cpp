@@ -10,6 +10,8 @@ namespace norvel {
 
 QCoro::Task<QList<AdminNotice>> AdminNoticeService::fetchHistory()
 {
+    // The store answers only notices that have published_at, and orders text dates above every timestamp
+    // (values order by type first).
     StructuredQuery query(QStringLiteral("admin_notices"));
     query.orderBy(QStringLiteral("published_at"), true).limit(historyLimit);
     auto running = m_store.runQuery(QString(), std::move(query));

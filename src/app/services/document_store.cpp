@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 namespace norvel {
@@ -250,9 +251,19 @@ QCoro::Task<std::optional<Document>> DocumentStore::get(QString path)
 
 QCoro::Task<std::optional<Document>> DocumentStore::getIn(QString path, QString transaction)
 {
-    QString url = rootUrl() + encodedPath(checkedSegments(path, true));
-    if (!transaction.isEmpty())
-        url += QStringLiteral("?transaction=") + enc(transaction);
+    const QStringList segments = checkedSegments(path, true);
+    if (!transaction.isEmpty()) {
+        // A read inside a transaction goes through batchGet: the store leaves a GET with a transaction unanswered.
+        const QJsonDocument body(QJsonObject{{QStringLiteral("documents"), QJsonArray{resourceName(path)}},
+                                             {QStringLiteral("transaction"), transaction}});
+        const QByteArray verb("POST");
+        const QJsonDocument reply = co_await call(verb, rootUrl() + QStringLiteral(":batchGet"), body, false);
+        const QJsonObject found = reply.array().at(0).toObject().value(QStringLiteral("found")).toObject();
+        if (found.isEmpty())
+            co_return std::nullopt;
+        co_return fromJson(found);
+    }
+    const QString url = rootUrl() + encodedPath(segments);
     const QByteArray verb("GET");
     const QJsonDocument none;
     const QJsonDocument reply = co_await call(verb, url, none, false, true);
@@ -376,10 +387,14 @@ QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, Q
     QJsonObject body{{QStringLiteral("writes"), out}};
     if (!transaction.isEmpty())
         body.insert(QStringLiteral("transaction"), transaction);
+    // Only what lies under users/ needs an account; elsewhere (feedback given signed out) the rules decide.
+    const bool needsUser = !transaction.isEmpty()
+        || std::any_of(writes.begin(), writes.end(),
+                       [](const DocumentWrite &w) { return w.path.startsWith(QLatin1String("users/")); });
     const QByteArray verb("POST");
     const QString url = rootUrl() + QStringLiteral(":commit");
     const QJsonDocument payload(body);
-    const QJsonDocument reply = co_await call(verb, url, payload, true);
+    const QJsonDocument reply = co_await call(verb, url, payload, needsUser);
     CommitResult result;
     result.commitTime = timeOf(reply.object().value(QStringLiteral("commitTime")));
     for (const QJsonValue &r : reply.object().value(QStringLiteral("writeResults")).toArray())

@@ -4,6 +4,7 @@
 #include "services/auth_error.h"
 #include "services/rest_call.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -112,7 +113,10 @@ IdentitySession sessionFrom(const QJsonObject &o)
     s.user.uid = o.value(QStringLiteral("localId")).toString();
     s.user.email = optionalText(o, "email");
     s.user.displayName = optionalText(o, "displayName");
+    // The password sign-in reply names the photo profilePicture; the others photoUrl.
     s.user.photoUrl = optionalText(o, "photoUrl");
+    if (!s.user.photoUrl)
+        s.user.photoUrl = optionalText(o, "profilePicture");
     s.idToken = o.value(QStringLiteral("idToken")).toString();
     s.refreshToken = o.value(QStringLiteral("refreshToken")).toString();
     s.expiresInSeconds = o.value(QStringLiteral("expiresIn")).toString(QStringLiteral("3600")).toLongLong();
@@ -128,7 +132,19 @@ QCoro::Task<IdentitySession> IdentityClient::signInWithPassword(QString email, Q
     const QString endpoint = QStringLiteral("/accounts:signInWithPassword");
     const QJsonObject body{{"email", email}, {"password", password}, {"returnSecureToken", true}};
     const QJsonObject reply = co_await postJson(endpoint, body);
-    co_return sessionFrom(reply);
+    IdentitySession session = sessionFrom(reply);
+    if (!session.user.displayName || !session.user.photoUrl) {
+        // The reply may leave the profile out; the account record has it.
+        const QString lookup = QStringLiteral("/accounts:lookup");
+        const QJsonObject query{{"idToken", session.idToken}};
+        const QJsonObject account
+            = (co_await postJson(lookup, query)).value(QStringLiteral("users")).toArray().at(0).toObject();
+        if (!session.user.displayName)
+            session.user.displayName = optionalText(account, "displayName");
+        if (!session.user.photoUrl)
+            session.user.photoUrl = optionalText(account, "photoUrl");
+    }
+    co_return session;
 }
 
 QCoro::Task<IdentitySession> IdentityClient::signUp(QString email, QString password)

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
 #include "config/auth_providers.h"
 #include "config/problem_report_service_provider.h"
 #include "coro_test.h"
@@ -25,10 +26,20 @@ class ProblemReportControllerTest : public QObject
     std::unique_ptr<RecordingSettingsUi> m_ui;
     std::unique_ptr<SettingsController> m_ctl;
 
+    // Set by tests on the real store emulator (under the deployed rules), in a project of their own.
+    CloudEmulators *m_emu = nullptr;
+    QString m_project;
+    void useRealStore(CloudEmulators *emu)
+    {
+        m_emu = emu;
+        m_project = emu->newProject();
+        emu->pointDeploymentAt(m_project);
+    }
+
     void signIn(CloudUser user)
     {
-        CloudAuth::instance().setSession(user, m_account->cloud.idTokenFor(user.uid), {},
-                                         std::numeric_limits<qint64>::max());
+        const QString token = m_emu ? CloudEmulators::tokenFor(user.uid) : m_account->cloud.idTokenFor(user.uid);
+        CloudAuth::instance().setSession(user, token, {}, std::numeric_limits<qint64>::max());
         QTRY_VERIFY(m_c->read(isSignedInProvider).state());
     }
 
@@ -44,7 +55,16 @@ class ProblemReportControllerTest : public QObject
         runTask(m_ctl->openReportProblem());
     }
 
-    QStringList reportIds() const { return m_account->cloud.idsIn(QStringLiteral("feedback_reports")); }
+    QStringList reportIds() const
+    {
+        return m_emu ? m_emu->idsIn(m_project, QStringLiteral("feedback_reports"))
+                     : m_account->cloud.idsIn(QStringLiteral("feedback_reports"));
+    }
+    QVariantMap storedReport(const QString &id) const
+    {
+        const QString path = QStringLiteral("feedback_reports/") + id;
+        return m_emu ? m_emu->plain(m_project, path).value_or(QVariantMap()) : m_account->cloud.plain(path);
+    }
     int commits() const { return int(m_account->cloud.kinds().count(QStringLiteral("commit"))); }
 
 private Q_SLOTS:
@@ -58,6 +78,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        m_emu = nullptr;
         m_ctl.reset();
         m_ui.reset();
         m_c.reset();
@@ -67,22 +88,22 @@ private Q_SLOTS:
 
     void reportIsOneTrimmedDocumentOfTheUser()
     {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        useRealStore(emu);
         signIn(CloudUser{QStringLiteral("u1"), QStringLiteral("ana@example.org"), QStringLiteral("Ana"), {}});
         LogCapture log;
         report(QStringLiteral("  crash on export  "));
-        QCOMPARE(commits(), 1);
         const QStringList ids = reportIds();
         QCOMPARE(ids.size(), 1);
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{20}$")).match(ids[0]).hasMatch());
-        const QString path = QStringLiteral("feedback_reports/") + ids[0];
-        const QVariantMap doc = m_account->cloud.plain(path);
+        const QVariantMap doc = storedReport(ids[0]);
         QCOMPARE(doc.value("userId").toString(), QStringLiteral("u1"));
         QCOMPARE(doc.value("userEmail").toString(), QStringLiteral("ana@example.org"));
         QCOMPARE(doc.value("userName").toString(), QStringLiteral("Ana"));
         QCOMPARE(doc.value("category").toString(), QStringLiteral("bug"));
         QCOMPARE(doc.value("description").toString(), QStringLiteral("crash on export"));
         QCOMPARE(doc.value("status").toString(), QStringLiteral("open"));
-        QVERIFY(m_account->cloud.documents.value(path).fields.value("createdAt").toObject().contains("timestampValue"));
+        QCOMPARE(doc.value("createdAt").metaType(), QMetaType::fromType<DocTimestamp>());
         QCOMPARE(m_ui->reportSheetsClosed, 1);
         QCOMPARE(m_ui->snacks, QStringList{"Thank you! Your report has been sent."});
         QVERIFY(!log.contains(QStringLiteral("crash on export")));
@@ -90,9 +111,11 @@ private Q_SLOTS:
 
     void userWithoutNameOrEmailSendsEmptyTexts()
     {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        useRealStore(emu);
         signIn(CloudUser{QStringLiteral("u2"), {}, {}, {}});
         report(QStringLiteral("dark mode please"), QStringLiteral("feature"));
-        const QVariantMap doc = m_account->cloud.plain(QStringLiteral("feedback_reports/") + reportIds().value(0));
+        const QVariantMap doc = storedReport(reportIds().value(0));
         QCOMPARE(doc.value("userEmail").toString(), QString());
         QCOMPARE(doc.value("userName").toString(), QString());
         QCOMPARE(doc.value("category").toString(), QStringLiteral("feature"));
