@@ -1,12 +1,16 @@
 #include "cloud_account_fixture.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
+#include "config/sync_providers.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
-#include "services/document_store.h"
+#include "services/app_version_service.h"
+#include "services/telemetry_service.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,27 +18,6 @@
 
 using namespace norvel;
 using namespace norvel::test;
-
-namespace {
-// The shape of a sync that keeps the guard's rule: nothing goes up before the guard has settled for the
-// signed-in account and the stored last uid is that account's.
-QCoro::Task<int> uploadLocalNotes(ProviderContainer &c, QString uid)
-{
-    CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
-    const bool ready = co_await guard.readyFor(uid);
-    if (!ready)
-        co_return -1;
-    int sent = 0;
-    for (const MeetingNote &note : c.read(meetingNoteRepositoryProvider).listAll()) {
-        const QString path
-            = DocumentStore::documentPath({QStringLiteral("users"), uid, QStringLiteral("notes"), *note.id()});
-        const QVariantMap fields{{QStringLiteral("title"), note.title().value_or(QString())}};
-        co_await DocumentStore::instance().merge(path, fields);
-        ++sent;
-    }
-    co_return sent;
-}
-} // namespace
 
 class CrossAccountWipeGuardTest : public QObject
 {
@@ -60,26 +43,54 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QTest::qWait(300); // the version stamp runs on unawaited
+        TelemetryService::instance().resetForTesting();
+        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
         m_account.reset();
         m_prefs.reset();
     }
 
-    // A's session ends without the account screen; B signs in and syncs at once: none of A's notes
-    // stays on the device or reaches B's cloud.
+    // A's session ends without the account screen; B signs in and B's sync starts at once, whatever the
+    // keychain does: none of A's notes stays on the device or reaches B's cloud, nor do A's event logs.
+    void anotherAccountNeverSeesTheFirstOnesNotes_data()
+    {
+        QTest::addColumn<int>("delayMs"); // of every keychain request once A's session has ended
+        QTest::addColumn<int>("failedReads"); // reads of the last uid that fail; -1: every one
+        QTest::newRow("keychain answers at once") << 0 << 0;
+        QTest::newRow("slow keychain") << 400 << 0;
+        QTest::newRow("read fails, then works") << 0 << 2;
+        QTest::newRow("read keeps failing") << 0 << -1;
+    }
     void anotherAccountNeverSeesTheFirstOnesNotes()
     {
+        QFETCH(int, delayMs);
+        QFETCH(int, failedReads);
+        CrossAccountWipeGuard::readRetryDelaysMs = {20, 50};
+        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
+        });
         ProviderContainer c;
-        CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+        c.read(crossAccountWipeGuardProvider);
         MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
         runTask(notes->ready());
+        SyncCoordinator &coordinator = c.read(syncCoordinatorProvider);
 
         runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
-        QVERIFY(runTask(guard.readyFor("uidA")));
         QStringList idsOfA;
         for (const char *title : {"A one", "A two"})
-            idsOfA << *runTask(notes->createNote(MeetingNote({.title = title})))->id();
+            idsOfA << *runTask(notes->createNote(MeetingNote({.transcript = "words", .title = title})))->id();
         runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
-        QCOMPARE(runTask(uploadLocalNotes(c, "uidA")), 2);
+        QVERIFY(runTask(coordinator.sync()).ok);
+        QCOMPARE(m_cloud->idsIn("users/uidA/notes").size(), 2);
+        // Yesterday's event log, written while A used the device.
+        TelemetryService &telemetry = TelemetryService::instance();
+        runTask(telemetry.init());
+        const QString logOfA = telemetry.logDir() + "/norvel-"
+            + TelemetryService::utcDateKey(Clock::nowUs() - qint64(24) * 3600 * 1000000) + ".log";
+        QFile log(logOfA);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("{\"ev\":\"of A\"}\n");
+        log.close();
 
         // Revoked: the next token refresh ends A's session; nothing is wiped yet.
         m_identity->revokeSessions("uidA");
@@ -89,18 +100,40 @@ private Q_SLOTS:
         QVERIFY(!CloudAuth::instance().currentUser());
         QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidA"));
 
-        // B signs in and the follow-up sync starts right away.
+        m_prefs->store->delayMs = delayMs;
+        m_prefs->store->failReads = failedReads;
+        m_prefs->store->failReadKeys = {PrefKeys::lastSignedInUid};
         runTask(CloudAuth::instance().signInWithEmail("b@example.test", "secret-B1"));
-        const int sent = runTask(uploadLocalNotes(c, "uidB"));
-        QCOMPARE(sent, 0);
-        QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidB"));
+        const SyncCoordinator::Outcome outcome = runTask(coordinator.sync());
+        QTest::qWait(200); // a log upload would have been started by now
+
         QVERIFY(m_cloud->idsIn("users/uidB/notes").isEmpty());
         QCOMPARE(m_cloud->idsIn("users/uidA/notes").size(), 2);
-        QFile file(noteFile());
-        const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        for (const QString &id : idsOfA)
-            QVERIFY(!stored.contains(id.toUtf8()));
-        QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
+        for (const QString &path : m_cloud->files.keys())
+            QVERIFY2(!path.startsWith("user-logs/uidB/"), qPrintable(path));
+        if (failedReads >= 0) {
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+            QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidB"));
+            QFile file(noteFile());
+            const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            for (const QString &id : idsOfA)
+                QVERIFY(!stored.contains(id.toUtf8()));
+            QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
+            QVERIFY(!QFile::exists(logOfA));
+        } else {
+            // The device cannot tell whose notes it holds: it wipes nothing and syncs nothing.
+            QVERIFY(!outcome.ok);
+            QCOMPARE(outcome.error, AppTr::t(QStringLiteral("syncAccountUnconfirmed")));
+            QCOMPARE(c.read(syncStateProvider).state(), SyncState::error);
+            QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidA"));
+            QVERIFY(!c.read(crossAccountWipeGuardProvider).settledUid());
+            // Once the keychain answers again, the next sync checks again and goes ahead.
+            m_prefs->store->failReads = 0;
+            QVERIFY(runTask(coordinator.sync()).ok);
+            QVERIFY(m_cloud->idsIn("users/uidB/notes").isEmpty());
+            QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
+            QVERIFY(!QFile::exists(logOfA));
+        }
         // B's session survived the wipe of the preferences.
         QCOMPARE(CloudAuth::instance().currentUser()->uid, QStringLiteral("uidB"));
         QVERIFY(m_account->session->entries.value("session").contains("uidB"));

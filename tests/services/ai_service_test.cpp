@@ -616,6 +616,56 @@ private slots:
                  status == 401);
     }
 
+    // A reply that is cut off, not JSON, too large or endless, or that never comes, is an error in both
+    // modes, reached without holding the whole reply.
+    void brokenRepliesAreErrors_data()
+    {
+        QTest::addColumn<bool>("proxy");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error"); // part of the failure's text
+        for (const bool proxy : {false, true}) {
+            const char *mode = proxy ? "proxy, " : "direct, ";
+            QTest::addRow("%scut body", mode) << proxy << "cut"
+                                              << "before the reply was complete";
+            QTest::addRow("%snot JSON", mode)
+                << proxy << "html"
+                << (proxy ? "Response is missing data field" : "Gemini API returned a malformed reply");
+            QTest::addRow("%s50 MiB body", mode) << proxy << "huge"
+                                                 << "reply larger than 16 MiB";
+            QTest::addRow("%sendless body", mode) << proxy << "endless"
+                                                  << "reply larger than 16 MiB";
+        }
+        QTest::addRow("direct, no answer") << false << "hang"
+                                           << "request timed out";
+    }
+    void brokenRepliesAreErrors()
+    {
+        QFETCH(bool, proxy);
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        useDirect();
+        m_ai->useProxy = proxy;
+        m_ai->directTimeoutMs = fault == "hang" ? 500 : 60000;
+        m_server->setFallback([&](const HttpRequest &) {
+            HttpResponse r = proxy ? proxyAnswer(QJsonObject{{"text", kAnalysis}}) : geminiAnswer(kAnalysis);
+            if (fault == "cut") {
+                r.cutAfterBytes = r.body.size() / 2;
+            } else if (fault == "html") {
+                r = HttpResponse::text("<html>502 Bad Gateway</html>");
+            } else if (fault == "huge") {
+                r.body = QByteArray(50 * 1024 * 1024, ' ');
+            } else if (fault == "endless") {
+                r.body = QByteArray(64 * 1024, ' ');
+                r.endless = true;
+            } else {
+                r.hang = true;
+            }
+            return r;
+        });
+        const QString err = failureOf(runOp(QStringLiteral("reAnalyze")));
+        QVERIFY2(err.contains(error), qPrintable(err));
+    }
+
     // The caller's cancel aborts the request in flight in both modes.
     void cancelAbortsTheRequest_data()
     {

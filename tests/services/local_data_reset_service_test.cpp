@@ -60,9 +60,17 @@ private Q_SLOTS:
         runTask(notes->deleteNote(*t->id(), false));
         runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
         QVERIFY(QFile::exists(noteFile()));
+        // The account's event logs, past days' and today's; a file of another kind in the folder stays.
+        const QString logs = AppPaths::appSupportDir() + "/norvel_data/logs/";
+        QVERIFY(QDir().mkpath(logs));
+        for (const char *name : {"norvel-2026-03-06.log", "norvel-2026-03-07.log", "keep.txt"}) {
+            QFile f(logs + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
 
         LogCapture log;
         runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
+        QCOMPARE(QDir(logs).entryList(QDir::Files), QStringList{"keep.txt"});
         QVERIFY(!QFile::exists(live));
         QVERIFY(!QFile::exists(trashed));
         QVERIFY(!QFile::exists(noteFile()));

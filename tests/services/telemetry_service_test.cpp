@@ -1,8 +1,10 @@
 #include "core/utils/clock.h"
+#include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "fake_cloud.h"
 #include "file_mode.h"
 #include "log_capture.h"
+#include "memory_secure_store.h"
 #include "services/cloud_auth.h"
 #include "services/telemetry_service.h"
 
@@ -183,22 +185,41 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("undeletable"); // a day whose file cannot be deleted
         QTest::addColumn<QString>("failingUpload"); // a day whose upload fails
+        QTest::addColumn<QString>("owner"); // the stored last uid; "!" when the keychain cannot read it
         QTest::newRow("signed in") << true << ""
-                                   << "";
+                                   << ""
+                                   << "u1";
         QTest::newRow("signed out") << false << ""
-                                    << "";
+                                    << ""
+                                    << "u1";
         QTest::newRow("old file cannot be deleted") << true << "2026-02-27"
-                                                    << "";
+                                                    << ""
+                                                    << "u1";
         QTest::newRow("uploaded file cannot be deleted") << true << "2026-03-01"
-                                                         << "";
+                                                         << ""
+                                                         << "u1";
         QTest::newRow("one upload fails") << true << ""
-                                          << "2026-03-03";
+                                          << "2026-03-03"
+                                          << "u1";
+        // The files were written while another account used the device (the guard has not bound it yet).
+        QTest::newRow("device still another account's") << true << ""
+                                                        << ""
+                                                        << "u0";
+        QTest::newRow("owner cannot be read") << true << ""
+                                              << ""
+                                              << "!";
     }
     void uploadPendingSendsThePastWeek()
     {
         QFETCH(bool, signedIn);
         QFETCH(QString, undeletable);
         QFETCH(QString, failingUpload);
+        QFETCH(QString, owner);
+        MemorySecureStoreGuard prefs;
+        if (owner == "!")
+            prefs.store->failReads = -1;
+        else
+            prefs.store->entries.insert(PrefKeys::lastSignedInUid, owner);
         FakeCloud cloud;
         cloud.pointDeploymentHere();
         if (signedIn)
@@ -227,7 +248,7 @@ private Q_SLOTS:
         QStringList expectedUploads;
         QStringList expectedLeft{"norvel-2026-03-05.log.bak", "norvel-2026-03-07.log", "norvel-2026-3-1.log",
                                  "notes.txt"};
-        if (!signedIn) {
+        if (!signedIn || owner != "u1") {
             for (int back = 1; back <= 8; ++back)
                 expectedLeft.append("norvel-" + today.addDays(-back).toString(Qt::ISODate) + ".log");
         } else {
@@ -248,7 +269,7 @@ private Q_SLOTS:
         QStringList left = QDir(t.logDir()).entryList(QDir::Files);
         left.sort();
         QCOMPARE(left, expectedLeft);
-        if (signedIn) {
+        if (signedIn && owner == "u1") {
             const FakeCloud::StoredFile first = cloud.files.value("user-logs/u1/2026-03-06.log");
             QCOMPARE(first.contentType, QStringLiteral("application/x-ndjson"));
             QCOMPARE(first.data, QByteArray("{\"day\":1}\n"));

@@ -48,11 +48,26 @@ HttpResponse HttpResponse::redirect(const QByteArray &location, int status)
 }
 
 namespace {
+// Repeats the body for as long as the client reads, never holding more than a little unsent.
+void sendEndless(QPointer<QTcpSocket> socket, std::shared_ptr<const HttpResponse> resp)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const QByteArray piece = resp->body.isEmpty() ? QByteArray(4096, ' ') : resp->body;
+    while (socket->bytesToWrite() < 256 * 1024)
+        socket->write(piece);
+    QTimer::singleShot(1, socket, [socket, resp] { sendEndless(socket, resp); });
+}
+
 // Writes the body from offset on, piece by piece, and ends the connection as the response asks.
 void sendBodyFrom(QPointer<QTcpSocket> socket, std::shared_ptr<const HttpResponse> resp, qint64 offset)
 {
     if (!socket)
         return;
+    if (resp->endless) {
+        sendEndless(socket, resp);
+        return;
+    }
     qint64 end = resp->body.size();
     if (resp->cutAfterBytes >= 0)
         end = std::min(end, resp->cutAfterBytes);
@@ -222,7 +237,7 @@ void FakeHttpServer::answer(QTcpSocket *socket, const HttpRequest &req)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\n";
         out += "Content-Type: " + resp.contentType + "\r\n";
-        if (resp.sendContentLength)
+        if (resp.sendContentLength && !resp.endless)
             out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
         for (const auto &[name, value] : resp.headers)
             out += name + ": " + value + "\r\n";

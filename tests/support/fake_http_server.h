@@ -48,6 +48,8 @@ struct HttpResponse
     qint64 cutAfterBytes = -1;
     qint64 stallAfterBytes = -1;
     bool sendContentLength = true;
+    // The body sent again and again, with no Content-Length, until the client closes the connection.
+    bool endless = false;
 
     static HttpResponse json(const QJsonObject &object, int status = 200);
     static HttpResponse json(const QJsonDocument &doc, int status = 200);

@@ -12,6 +12,11 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)
         throw SecureStoreError("keychain unavailable");
+    if (failReads != 0 && (failReadKeys.isEmpty() || failReadKeys.contains(key))) {
+        if (failReads > 0)
+            --failReads;
+        throw SecureStoreError("keychain read failed");
+    }
     auto it = entries.constFind(key);
     if (it == entries.constEnd())
         co_return std::nullopt;

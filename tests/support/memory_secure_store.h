@@ -17,6 +17,9 @@ public:
 
     QMap<QString, QString> entries;
     bool failAll = false;
+    // The next n reads fail (-1: every read), of these keys only when given; writes still work.
+    int failReads = 0;
+    QStringList failReadKeys;
     int delayMs = 0; // answer after this long, like a real keychain round trip
     QStringList removed; // every key a remove was asked for, in order
 };

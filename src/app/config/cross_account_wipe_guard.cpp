@@ -9,6 +9,9 @@
 #include "services/telemetry_service.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 namespace norvel {
 
@@ -27,6 +30,7 @@ CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer
 void CrossAccountWipeGuard::enqueue(std::optional<CloudUser> user)
 {
     m_latestUid = user ? std::optional<QString>(user->uid) : std::nullopt;
+    m_latestUser = user;
     m_settled = false;
     m_settledUid.reset();
     m_queue.append(std::move(user));
@@ -38,20 +42,22 @@ QCoro::Task<void> CrossAccountWipeGuard::drain(QPointer<CrossAccountWipeGuard> s
 {
     self->m_running = true;
     std::optional<QString> lastUid;
+    bool confirmed = true;
     while (self && !self->m_queue.isEmpty()) {
         const std::optional<CloudUser> user = self->m_queue.takeFirst();
         lastUid = user ? std::optional<QString>(user->uid) : std::nullopt;
-        co_await runOnce(self, user);
+        confirmed = co_await runOnce(self, user);
     }
     if (!self)
         co_return;
     self->m_running = false;
     self->m_settled = true;
-    self->m_settledUid = lastUid;
+    self->m_settledUid = confirmed ? lastUid : std::nullopt;
+    self->m_unconfirmedUid = confirmed ? std::nullopt : lastUid;
     Q_EMIT self->settled();
 }
 
-QCoro::Task<void> CrossAccountWipeGuard::runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user)
+QCoro::Task<bool> CrossAccountWipeGuard::runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user)
 {
     // Built outside the co_await: GCC 12 mishandles ?: temporaries inside a co_await expression.
     std::optional<QString> uid;
@@ -59,20 +65,33 @@ QCoro::Task<void> CrossAccountWipeGuard::runOnce(QPointer<CrossAccountWipeGuard>
         uid = user->uid;
     co_await TelemetryService::instance().bindUid(uid);
     if (!user)
-        co_return;
-    unawaited(TelemetryService::instance().uploadPending());
-    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::lastSignedInUid);
-    if (stored == user->uid)
-        co_return;
-    if (stored && !stored->isEmpty()) {
-        logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + *stored + QStringLiteral(" → ") + user->uid
-                + QStringLiteral("; wiping"));
-        if (!self)
-            co_return;
-        Wipe wipe = self->m_wipe;
-        co_await wipe();
+        co_return true;
+    // A failed read is not an absent key: taken for a fresh device it would hand the previous
+    // account's notes to this one.
+    SecureRead stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);
+    for (int i = 0; stored.failed && i < readRetryDelaysMs.size(); ++i) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(readRetryDelaysMs.at(i)));
+        stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);
     }
-    co_await secureStorage().write(PrefKeys::lastSignedInUid, user->uid);
+    if (stored.failed) {
+        logLine(QStringLiteral("[CrossAccountGuard] cannot read the last account; no sync for ") + user->uid
+                + QStringLiteral(" until it can be read"));
+        co_return false;
+    }
+    if (stored.value != user->uid) {
+        if (stored.value && !stored.value->isEmpty()) {
+            logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + *stored.value + QStringLiteral(" → ")
+                    + user->uid + QStringLiteral("; wiping"));
+            if (!self)
+                co_return true;
+            Wipe wipe = self->m_wipe;
+            co_await wipe();
+        }
+        co_await secureStorage().write(PrefKeys::lastSignedInUid, user->uid);
+    }
+    // Only now: before the wipe, the pending logs may be the previous account's.
+    unawaited(TelemetryService::instance().uploadPending());
+    co_return true;
 }
 
 QCoro::Task<bool> CrossAccountWipeGuard::waitSettledFor(QString uid)
@@ -90,6 +109,10 @@ QCoro::Task<bool> CrossAccountWipeGuard::waitSettledFor(QString uid)
 QCoro::Task<bool> CrossAccountWipeGuard::readyFor(QString uid)
 {
     QPointer<CrossAccountWipeGuard> self(this);
+    if (m_settled && m_unconfirmedUid == uid && m_latestUser && m_latestUser->uid == uid) {
+        logLine(QStringLiteral("[CrossAccountGuard] checking the last account again"));
+        enqueue(m_latestUser);
+    }
     const bool settled = co_await waitSettledFor(uid);
     if (!settled)
         co_return false;

@@ -19,7 +19,9 @@ class ProviderContainer;
 // starts the upload of pending event logs. Lives as long as the root view.
 //
 // Runs are handled one after another in the order of the auth events, so the stored last uid always ends
-// as the latest account's. Work that must only ever see the current account's local data (every sync,
+// as the latest account's. A run that cannot read the stored uid (the keychain fails, not an absent key)
+// settles nothing: it wipes nothing, stores nothing and sends no logs, and every readyFor for that account
+// answers false until a later check reads it. Work that must only ever see the current account's local data (every sync,
 // the steps after a sign-in: the AI key source, switching sync on, the first sync; the usage merge)
 // first awaits waitSettledFor(uid) or readyFor(uid):
 //
@@ -43,7 +45,11 @@ public:
     // is another account or a sign-out.
     [[nodiscard]] QCoro::Task<bool> waitSettledFor(QString uid);
     // waitSettledFor, and then the stored last uid must be uid as well (what a sync checks before uploading).
+    // After a check that could not read the stored uid, the check runs once more first.
     [[nodiscard]] QCoro::Task<bool> readyFor(QString uid);
+
+    // Waits before each further read of the stored uid when the keychain fails; tests shorten them.
+    static inline QList<int> readRetryDelaysMs{250, 1000};
 
 Q_SIGNALS:
     void settled();
@@ -51,7 +57,8 @@ Q_SIGNALS:
 private:
     void enqueue(std::optional<CloudUser> user);
     [[nodiscard]] static QCoro::Task<void> drain(QPointer<CrossAccountWipeGuard> self);
-    [[nodiscard]] static QCoro::Task<void> runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
+    // False when the stored uid could not be read.
+    [[nodiscard]] static QCoro::Task<bool> runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
 
     Wipe m_wipe;
     QList<std::optional<CloudUser>> m_queue;
@@ -59,6 +66,9 @@ private:
     bool m_settled = false;
     std::optional<QString> m_settledUid;
     std::optional<QString> m_latestUid;
+    std::optional<CloudUser> m_latestUser;
+    // The account whose last check could not read the stored uid.
+    std::optional<QString> m_unconfirmedUid;
 };
 
 } // namespace norvel

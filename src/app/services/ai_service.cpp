@@ -166,7 +166,8 @@ QCoro::Task<QJsonValue> AiService::callProxy(QJsonObject request, CancelToken ca
     }
     try {
         const QJsonValue data(request);
-        const QJsonValue result = co_await CloudFunctionsClient::call(proxyFunction, data, proxyTimeoutMs, cancel);
+        const QJsonValue result
+            = co_await CloudFunctionsClient::call(proxyFunction, data, proxyTimeoutMs, cancel, maxProxyReplyBytes);
         co_return result;
     } catch (const CloudFunctionsException &e) {
         if (e.code() == QLatin1String("unauthenticated")) {
@@ -224,7 +225,8 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         const QString prompt = AiPrompts::audioAnalysis(language, detailLevel);
         const std::optional<GeminiClient::InlineData> audio(GeminiClient::InlineData{mimeType, bytes});
         bytes.clear();
-        const std::optional<QString> text = co_await model->generateContent(prompt, audio, true, cancel);
+        const std::optional<QString> text
+            = co_await model->generateContent(prompt, audio, true, cancel, directTimeoutMs);
         logLine(QStringLiteral("[AiService] Response received: ")
                 + textPrefix(model->mask(text.value_or(QString())), 200) + QStringLiteral("..."));
         if (!text || text->isEmpty())
@@ -269,7 +271,8 @@ QCoro::Task<AiResult> AiService::reAnalyze(QString transcript, int detailLevel, 
     const std::shared_ptr<GeminiClient> model = m_model;
     try {
         const QString prompt = AiPrompts::transcriptAnalysis(language, detailLevel, knownTags, transcript);
-        const std::optional<QString> text = co_await model->generateContent(prompt, kNoInlineData, true, cancel);
+        const std::optional<QString> text
+            = co_await model->generateContent(prompt, kNoInlineData, true, cancel, directTimeoutMs);
         if (!text || text->isEmpty())
             throw AiError(QStringLiteral("Empty response from AI"));
         co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text), transcript,
@@ -308,7 +311,8 @@ QCoro::Task<AiResult> AiService::translate(AiResult source, QString language, Ca
     const std::shared_ptr<GeminiClient> model = m_model;
     try {
         const QString prompt = AiPrompts::analysisTranslation(language, source);
-        const std::optional<QString> text = co_await model->generateContent(prompt, kNoInlineData, true, cancel);
+        const std::optional<QString> text
+            = co_await model->generateContent(prompt, kNoInlineData, true, cancel, directTimeoutMs);
         if (!text || text->isEmpty())
             throw AiError(QStringLiteral("Empty response"));
         QJsonObject object = AiResponseParser::safeJsonDecode(*text);
@@ -346,7 +350,8 @@ QCoro::Task<QString> AiService::translateTranscript(QString transcript, QString 
     // Plain prose is asked for, so the request does not ask for a JSON response.
     const std::shared_ptr<GeminiClient> model = m_model;
     const QString prompt = AiPrompts::transcriptTranslation(language, transcript);
-    const std::optional<QString> text = co_await model->generateContent(prompt, kNoInlineData, false, cancel);
+    const std::optional<QString> text
+        = co_await model->generateContent(prompt, kNoInlineData, false, cancel, directTimeoutMs);
     if (!text || text->trimmed().isEmpty())
         throw AiError(QStringLiteral("Empty translation response"));
     co_return stripCodeFence(unwrapJsonLeak(text->trimmed()));

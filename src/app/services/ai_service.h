@@ -50,6 +50,10 @@ public:
     static QString audioMimeType(const QString &path);
 
     static constexpr int proxyTimeoutMs = 120000;
+    // The direct mode's own limit for one request, as long as the proxy's; tests shorten it.
+    int directTimeoutMs = proxyTimeoutMs;
+    // Proxy replies carry the answer inside JSON: the same cap as a direct answer.
+    static constexpr qint64 maxProxyReplyBytes = 16LL * 1024 * 1024;
     // The AI service refuses a request larger than this, the audio's base64 text included.
     static constexpr qint64 maxRequestBytes = 20LL * 1000 * 1000;
     // Room kept for the prompt and the JSON around the audio.

@@ -45,7 +45,8 @@ QString CloudFunctionsClient::codeForHttpStatus(int status)
     }
 }
 
-QCoro::Task<QJsonValue> CloudFunctionsClient::call(QString name, QJsonValue data, int timeoutMs, CancelToken cancel)
+QCoro::Task<QJsonValue> CloudFunctionsClient::call(QString name, QJsonValue data, int timeoutMs, CancelToken cancel,
+                                                   qint64 maxReplyBytes)
 {
     const QUrl url(Deployment::get().functionsBaseUrl + QLatin1Char('/') + name);
     QNetworkRequest req(url);
@@ -63,11 +64,13 @@ QCoro::Task<QJsonValue> CloudFunctionsClient::call(QString name, QJsonValue data
     }
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
     const QByteArray verb("POST");
-    const RestReply reply = co_await RestCall::send(req, verb, body, cancel, timeoutMs);
+    const RestReply reply = co_await RestCall::send(req, verb, body, cancel, timeoutMs, maxReplyBytes);
     if (reply.cancelled)
         throw CloudFunctionsException(QStringLiteral("cancelled"), QStringLiteral("CANCELLED"));
     if (reply.timedOut)
         throw CloudFunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("DEADLINE EXCEEDED"));
+    if (reply.tooLarge)
+        throw CloudFunctionsException(QStringLiteral("resource-exhausted"), RestCall::transportErrorText(reply));
     if (reply.transportFailed())
         throw CloudFunctionsException(QStringLiteral("unavailable"), RestCall::transportErrorText(reply));
 

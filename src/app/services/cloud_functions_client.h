@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/cancel_token.h"
+#include "services/rest_call.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
@@ -28,8 +29,11 @@ private:
 class CloudFunctionsClient
 {
 public:
+    // A reply over maxReplyBytes or cut off fails ("resource-exhausted", "unavailable"), as does one without
+    // "result" ("internal").
     [[nodiscard]] static QCoro::Task<QJsonValue> call(QString name, QJsonValue data, int timeoutMs,
-                                                      CancelToken cancel = {});
+                                                      CancelToken cancel = {},
+                                                      qint64 maxReplyBytes = RestCall::defaultMaxReplyBytes);
 
     // The lower-case code for an HTTP status without an error body.
     static QString codeForHttpStatus(int status);

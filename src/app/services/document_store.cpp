@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -101,6 +102,38 @@ DocTimestamp timeOf(const QJsonValue &v)
     return DocTimestamp::parse(v.toString()).value_or(DocTimestamp{});
 }
 
+[[noreturn]] void malformed(const char *what)
+{
+    throw DocumentStoreException(QStringLiteral("internal"),
+                                 QStringLiteral("malformed reply from the document store: ") + QLatin1String(what));
+}
+
+QJsonObject objectOf(const QJsonDocument &reply)
+{
+    if (!reply.isObject())
+        malformed("not a JSON object");
+    return reply.object();
+}
+
+// A stored document as the service sends it: an object with its resource name.
+QJsonObject documentOf(const QJsonValue &v)
+{
+    if (!v.isObject() || !v.toObject().value(QStringLiteral("name")).isString())
+        malformed("a document without a name");
+    return v.toObject();
+}
+
+// A list field that is absent or an array.
+QJsonArray arrayField(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined())
+        return {};
+    if (!v.isArray())
+        malformed("a list field that is not a list");
+    return v.toArray();
+}
+
 } // namespace
 
 DocumentStoreException::DocumentStoreException(const QString &code, const QString &message)
@@ -186,7 +219,7 @@ Document DocumentStore::fromJson(const QJsonObject &doc) const
 }
 
 QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
-                                               bool notFoundIsEmpty)
+                                               bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes)
 {
     CloudBackend::instance().markDocumentStoreUsed();
     const bool signedIn = CloudAuth::instance().currentUser().has_value();
@@ -214,9 +247,18 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
             req.setRawHeader("X-Goog-Api-Key", Deployment::get().firebaseApiKey.toUtf8());
         }
         const CancelToken never;
-        const RestReply reply = co_await RestCall::send(req, verb, payload, never, kTimeoutMs);
-        if (reply.status >= 200 && reply.status < 300)
-            co_return JsonText::parse(reply.body);
+        const RestReply reply = co_await RestCall::send(req, verb, payload, never, kTimeoutMs, maxReplyBytes);
+        if (reply.tooLarge)
+            throw DocumentStoreException(QStringLiteral("resource-exhausted"), RestCall::transportErrorText(reply));
+        if (reply.status >= 200 && reply.status < 300) {
+            QJsonParseError parseError;
+            const QJsonDocument doc = JsonText::parse(reply.body, &parseError);
+            if (parseError.error != QJsonParseError::NoError || doc.isNull())
+                malformed("not JSON");
+            if (replyBytes)
+                *replyBytes = reply.body.size();
+            co_return doc;
+        }
         if (reply.status == 404 && notFoundIsEmpty)
             co_return QJsonDocument();
         // An ID token that the service no longer accepts: once more with a fresh one.
@@ -269,11 +311,17 @@ QCoro::Task<std::optional<Document>> DocumentStore::getIn(QString path, QString 
     const QJsonDocument reply = co_await call(verb, url, none, false, true);
     if (reply.isNull())
         co_return std::nullopt;
-    co_return fromJson(reply.object());
+    co_return fromJson(documentOf(objectOf(reply)));
 }
 
 QCoro::Task<DocumentPage> DocumentStore::listPage(QString collectionPath, int pageSize, QString pageToken,
                                                   QString orderBy)
+{
+    co_return co_await listPageIn(collectionPath, pageSize, pageToken, orderBy, nullptr);
+}
+
+QCoro::Task<DocumentPage> DocumentStore::listPageIn(QString collectionPath, int pageSize, QString pageToken,
+                                                    QString orderBy, qint64 *replyBytes)
 {
     QString url = rootUrl() + encodedPath(checkedSegments(collectionPath, false)) + QStringLiteral("?pageSize=")
         + QString::number(pageSize);
@@ -283,23 +331,45 @@ QCoro::Task<DocumentPage> DocumentStore::listPage(QString collectionPath, int pa
         url += QStringLiteral("&orderBy=") + enc(orderBy);
     const QByteArray verb("GET");
     const QJsonDocument none;
-    const QJsonDocument reply = co_await call(verb, url, none, false, true);
+    const QJsonDocument reply = co_await call(verb, url, none, false, true, maxPageReplyBytes, replyBytes);
     DocumentPage page;
-    for (const QJsonValue &d : reply.object().value(QStringLiteral("documents")).toArray())
-        page.documents.append(fromJson(d.toObject()));
-    page.nextPageToken = reply.object().value(QStringLiteral("nextPageToken")).toString();
+    if (reply.isNull()) // a collection under a missing parent
+        co_return page;
+    const QJsonObject body = objectOf(reply);
+    for (const QJsonValue &d : arrayField(body, QStringLiteral("documents")))
+        page.documents.append(fromJson(documentOf(d)));
+    const QJsonValue token = body.value(QStringLiteral("nextPageToken"));
+    if (!token.isUndefined() && !token.isString())
+        malformed("a page token that is not text");
+    page.nextPageToken = token.toString();
     co_return page;
 }
 
 QCoro::Task<QList<Document>> DocumentStore::list(QString collectionPath, int pageSize)
 {
     QList<Document> out;
+    QSet<QString> seenTokens;
     QString token;
-    do {
-        const DocumentPage page = co_await listPage(collectionPath, pageSize, token);
+    qint64 total = 0;
+    for (int pages = 1;; ++pages) {
+        qint64 bytes = 0;
+        const QString orderBy;
+        const DocumentPage page = co_await listPageIn(collectionPath, pageSize, token, orderBy, &bytes);
         out += page.documents;
+        total += bytes;
         token = page.nextPageToken;
-    } while (!token.isEmpty());
+        if (token.isEmpty())
+            break;
+        // A token seen before would list the same pages again, for ever.
+        if (seenTokens.contains(token))
+            malformed("a page token repeated");
+        seenTokens.insert(token);
+        if (pages >= maxListPages || total > maxListBytes)
+            throw DocumentStoreException(QStringLiteral("resource-exhausted"),
+                                         QStringLiteral("the listing goes on past %1 pages or %2 MiB")
+                                             .arg(maxListPages)
+                                             .arg(maxListBytes / (1024 * 1024)));
+    }
     co_return out;
 }
 
@@ -309,12 +379,17 @@ QCoro::Task<QList<Document>> DocumentStore::runQuery(QString parentPath, Structu
     const QString url = rootUrl() + parent + QStringLiteral(":runQuery");
     const QJsonDocument body(QJsonObject{{QStringLiteral("structuredQuery"), query.toJson()}});
     const QByteArray verb("POST");
-    const QJsonDocument reply = co_await call(verb, url, body, false);
+    const QJsonDocument reply = co_await call(verb, url, body, false, false, maxPageReplyBytes);
+    if (!reply.isArray())
+        malformed("not a JSON array");
     QList<Document> out;
     for (const QJsonValue &item : reply.array()) {
-        const QJsonObject doc = item.toObject().value(QStringLiteral("document")).toObject();
-        if (!doc.isEmpty())
-            out.append(fromJson(doc));
+        if (!item.isObject())
+            malformed("a query result that is not an object");
+        // Results without a document only report progress (read time, skipped results).
+        const QJsonValue doc = item.toObject().value(QStringLiteral("document"));
+        if (!doc.isUndefined())
+            out.append(fromJson(documentOf(doc)));
     }
     co_return out;
 }
@@ -395,9 +470,10 @@ QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, Q
     const QString url = rootUrl() + QStringLiteral(":commit");
     const QJsonDocument payload(body);
     const QJsonDocument reply = co_await call(verb, url, payload, needsUser);
+    const QJsonObject answer = objectOf(reply);
     CommitResult result;
-    result.commitTime = timeOf(reply.object().value(QStringLiteral("commitTime")));
-    for (const QJsonValue &r : reply.object().value(QStringLiteral("writeResults")).toArray())
+    result.commitTime = timeOf(answer.value(QStringLiteral("commitTime")));
+    for (const QJsonValue &r : arrayField(answer, QStringLiteral("writeResults")))
         result.updateTimes.append(timeOf(r.toObject().value(QStringLiteral("updateTime"))));
     co_return result;
 }
@@ -409,7 +485,9 @@ QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAtt
         const QString beginUrl = rootUrl() + QStringLiteral(":beginTransaction");
         const QJsonDocument empty{QJsonObject()};
         const QJsonDocument begun = co_await call(verb, beginUrl, empty, true);
-        const QString id = begun.object().value(QStringLiteral("transaction")).toString();
+        const QString id = objectOf(begun).value(QStringLiteral("transaction")).toString();
+        if (id.isEmpty())
+            malformed("a transaction without an id");
         DocumentTransaction tx(*this, id);
         std::exception_ptr failure;
         bool aborted = false;

@@ -101,7 +101,8 @@ public:
     // One page of a collection; pageToken from the previous page; orderBy a field path text ("created_at desc").
     [[nodiscard]] QCoro::Task<DocumentPage> listPage(QString collectionPath, int pageSize, QString pageToken = {},
                                                      QString orderBy = {});
-    // Every document of a collection, page after page.
+    // Every document of a collection, page after page. Fails when the service repeats a page token or the
+    // listing passes maxListPages pages or maxListBytes in all.
     [[nodiscard]] QCoro::Task<QList<Document>> list(QString collectionPath, int pageSize = 300);
     // parentPath: "" for the root, or a document path ("users/u1") whose sub-collections the query reads.
     [[nodiscard]] QCoro::Task<QList<Document>> runQuery(QString parentPath, StructuredQuery query);
@@ -120,6 +121,13 @@ public:
     // runs again, up to maxAttempts times. Other failures roll back and reach the caller.
     using TransactionBody = std::function<QCoro::Task<void>(DocumentTransaction &)>;
     [[nodiscard]] QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = 5);
+
+    // Caps of one answer: a document (at most 1 MiB of fields, more as JSON) or a commit; a page of a list or
+    // query. A listing as a whole stops at maxListPages pages or maxListBytes.
+    static constexpr qint64 maxDocumentReplyBytes = 8LL * 1024 * 1024;
+    static constexpr qint64 maxPageReplyBytes = 32LL * 1024 * 1024;
+    static constexpr int maxListPages = 1000;
+    static constexpr qint64 maxListBytes = 256LL * 1024 * 1024;
 
     // The value that stands for the service's commit time in a written field.
     static QVariant serverTimestamp() { return QVariant::fromValue(ServerTimestamp{}); }
@@ -140,8 +148,14 @@ private:
     DocumentStore() = default;
 
     [[nodiscard]] QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
+    // A 2xx answer that is not whole JSON of the expected kind fails with "internal"; an answer larger
+    // than maxReplyBytes with "resource-exhausted". replyBytes, when given, gets the body's size.
     [[nodiscard]] QCoro::Task<QJsonDocument> call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
-                                                  bool notFoundIsEmpty = false);
+                                                  bool notFoundIsEmpty = false,
+                                                  qint64 maxReplyBytes = maxDocumentReplyBytes,
+                                                  qint64 *replyBytes = nullptr);
+    [[nodiscard]] QCoro::Task<DocumentPage> listPageIn(QString collectionPath, int pageSize, QString pageToken,
+                                                       QString orderBy, qint64 *replyBytes);
     [[nodiscard]] QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction);
     QString rootUrl() const;
     QString resourceName(const QString &path) const;

@@ -22,7 +22,8 @@ QString GeminiClient::mask(QString text) const
 }
 
 QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt, std::optional<InlineData> inlineData,
-                                                                  bool jsonResponse, CancelToken cancel) const
+                                                                  bool jsonResponse, CancelToken cancel,
+                                                                  int timeoutMs) const
 {
     const QUrl url(Deployment::get().geminiBaseUrl + QStringLiteral("/v1beta/models/") + m_model
                    + QStringLiteral(":generateContent"));
@@ -54,13 +55,15 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
     inlineData.reset();
 
     const QByteArray verb("POST");
-    const RestReply reply = co_await RestCall::send(req, verb, payload, cancel);
+    const RestReply reply = co_await RestCall::send(req, verb, payload, cancel, timeoutMs, maxAnswerBytes);
     if (reply.cancelled)
         throw AiRequestCancelled();
     if (reply.transportFailed())
         throw AiError(QStringLiteral("Gemini API request failed: ") + RestCall::transportErrorText(reply));
 
-    const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &parseError);
+    const QJsonObject answer = doc.object();
     if (reply.status < 200 || reply.status >= 300) {
         const QJsonObject err = answer.value(QStringLiteral("error")).toObject();
         QString text = QStringLiteral("Gemini API error ") + QString::number(reply.status);
@@ -72,6 +75,10 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
             text += QStringLiteral(": ") + message;
         throw AiError(mask(text));
     }
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        throw AiError(QStringLiteral("Gemini API returned a malformed reply"));
+    if (answer.contains(QStringLiteral("candidates")) && !answer.value(QStringLiteral("candidates")).isArray())
+        throw AiError(QStringLiteral("Gemini API returned a malformed reply"));
 
     const QJsonArray candidates = answer.value(QStringLiteral("candidates")).toArray();
     if (candidates.isEmpty())

@@ -88,7 +88,11 @@ QCoro::Task<QJsonObject> post(QString base, QString endpoint, QByteArray body, Q
     const RestReply reply = co_await RestCall::send(req, verb, body, never, kTimeoutMs);
     if (reply.status != 200)
         throw errorFor(reply);
-    co_return QJsonDocument::fromJson(reply.body).object();
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+    if (!doc.isObject())
+        throw AuthError(QStringLiteral("network-request-failed"),
+                        QStringLiteral("The auth service answered with a malformed reply."));
+    co_return doc.object();
 }
 
 QCoro::Task<QJsonObject> postJson(QString endpoint, QJsonObject body)

@@ -4,6 +4,7 @@
 #include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
 #include "data/repositories/meeting_note_repository.h"
+#include "services/telemetry_service.h"
 #include "services/usage_service.h"
 
 #include <QSet>
@@ -65,6 +66,9 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
     }
+
+    // The event logs were written while this account used the device: the next account must not upload them.
+    TelemetryService::instance().deleteLogs();
 
     // Account-bound state held in memory: the old account's AI key, consent and usage counters must not
     // carry over. Each reset is guarded on its own so one failure does not keep the others.

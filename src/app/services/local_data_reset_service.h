@@ -8,8 +8,8 @@ namespace norvel {
 
 class MeetingNoteRepository;
 
-// Erases one account's local data: its notes with their audio files, the note file, and every
-// preference except the device-level settings. Each step is guarded; the wipe never fails.
+// Erases one account's local data: its notes with their audio files, the note file, its event logs, and
+// every preference except the device-level settings. Each step is guarded; the wipe never fails.
 class LocalDataResetService
 {
 public:

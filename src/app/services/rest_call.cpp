@@ -12,10 +12,29 @@
 
 namespace norvel {
 
+namespace {
+
+// Errors of the connection (not of the HTTP exchange): a body that came with one is not whole.
+bool bodyIncomplete(QNetworkReply::NetworkError e)
+{
+    return (e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+        || e == QNetworkReply::ProtocolFailure;
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MiB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+} // namespace
+
 QCoro::Task<RestReply> RestCall::send(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel,
-                                      int timeoutMs)
+                                      int timeoutMs, qint64 maxReplyBytes)
 {
     RestReply out;
+    out.maxReplyBytes = maxReplyBytes;
     if (cancel.isCancelled()) {
         out.cancelled = true;
         out.error = QNetworkReply::OperationCanceledError;
@@ -31,6 +50,7 @@ QCoro::Task<RestReply> RestCall::send(QNetworkRequest request, QByteArray verb, 
         QTimer timer;
         bool timedOut = false;
         bool cancelled = false;
+        bool tooLarge = false;
     };
     auto hooks = std::make_unique<Hooks>();
     Hooks *h = hooks.get();
@@ -38,6 +58,19 @@ QCoro::Task<RestReply> RestCall::send(QNetworkRequest request, QByteArray verb, 
         h->cancelled = true;
         reply->abort();
     });
+    auto tooLarge = [reply, h, maxReplyBytes] {
+        if (h->tooLarge)
+            return;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (reply->bytesAvailable() > maxReplyBytes || announced > maxReplyBytes) {
+            h->tooLarge = true;
+            reply->abort();
+        }
+    };
+    if (maxReplyBytes > 0) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, h, tooLarge);
+        QObject::connect(reply, &QIODevice::readyRead, h, tooLarge);
+    }
     if (timeoutMs > 0) {
         h->timer.setSingleShot(true);
         QObject::connect(&h->timer, &QTimer::timeout, h, [reply, h] {
@@ -51,13 +84,16 @@ QCoro::Task<RestReply> RestCall::send(QNetworkRequest request, QByteArray verb, 
     h->timer.stop();
     const bool cancelled = h->cancelled;
     const bool timedOut = h->timedOut;
+    const bool large = h->tooLarge;
     hooks.reset();
     out.cancelled = cancelled;
     out.timedOut = timedOut;
+    out.tooLarge = large;
     if (guard) {
         out.error = reply->error();
-        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->isOpen())
+        const bool whole = !large && !bodyIncomplete(out.error);
+        out.status = whole ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        if (whole && reply->isOpen())
             out.body = reply->readAll();
         // No disconnect(): an aborting reply emits finished before it tells its worker to close the
         // connection, and that last signal must still reach the worker.
@@ -83,11 +119,15 @@ QString RestCall::transportErrorText(const RestReply &reply)
         return QStringLiteral("request cancelled");
     if (reply.timedOut)
         return QStringLiteral("request timed out");
+    if (reply.tooLarge)
+        return QStringLiteral("reply larger than ") + sizeText(reply.maxReplyBytes);
     switch (reply.error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("connection refused");
     case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("connection closed by the server");
+        return QStringLiteral("connection closed by the server before the reply was complete");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("malformed reply");
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("host not found");
     case QNetworkReply::TimeoutError:

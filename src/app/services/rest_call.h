@@ -20,7 +20,11 @@ struct RestReply
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     bool cancelled = false; // the caller's cancel token fired
     bool timedOut = false; // the call's own time limit passed
+    bool tooLarge = false; // the answer passed maxReplyBytes and was dropped
+    qint64 maxReplyBytes = 0;
 
+    // Also true for an answer that did not arrive whole (connection lost mid-body, too large): its status
+    // is then 0, so no caller reads a cut body as a success.
     bool transportFailed() const { return status == 0; }
 };
 
@@ -29,9 +33,14 @@ struct RestReply
 class RestCall
 {
 public:
-    // timeoutMs <= 0: no limit of its own. A fired cancel token aborts the request at once.
+    // Cap of an answer's body unless the call names its own: service replies of a few fields.
+    static constexpr qint64 defaultMaxReplyBytes = 1024 * 1024;
+
+    // timeoutMs <= 0: no limit of its own. A fired cancel token aborts the request at once. An answer
+    // announced or growing past maxReplyBytes is aborted as soon as that is known, so it is never held whole.
     [[nodiscard]] static QCoro::Task<RestReply> send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                                                     CancelToken cancel = {}, int timeoutMs = 0);
+                                                     CancelToken cancel = {}, int timeoutMs = 0,
+                                                     qint64 maxReplyBytes = defaultMaxReplyBytes);
 
     // A short description of a transport failure, without the address.
     static QString transportErrorText(const RestReply &reply);

@@ -1,5 +1,6 @@
 #include "services/sync_coordinator.h"
 
+#include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "data/repositories/meeting_note_repository.h"
 
@@ -132,8 +133,14 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     }
     QPointer<SyncCoordinator> alive(this);
     // Never list local notes that may still be the previous account's.
-    if (!co_await m_with.readyFor(*uid) || !alive)
+    const bool ready = co_await m_with.readyFor(*uid);
+    if (!alive)
+        throw std::runtime_error("sync stopped");
+    if (!ready) {
+        if (m_with.uid() == uid) // same account, but the device could not tell whose data it holds
+            throw std::runtime_error(AppTr::t(QStringLiteral("syncAccountUnconfirmed")).toStdString());
         throw std::runtime_error("the account changed during the sync");
+    }
 
     MeetingNoteRepository &repo = m_with.repository();
     co_await repo.loadFromDisk();

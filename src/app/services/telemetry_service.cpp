@@ -5,6 +5,8 @@
 #include "core/utils/crash_reporter.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
 #include "services/cloud_auth.h"
 #include "services/file_storage.h"
 
@@ -28,6 +30,12 @@ QString cut(const QString &s)
     if (s.size() <= TelemetryService::maxTextLength)
         return s;
     return textPrefix(s, TelemetryService::maxTextLength) + QChar(0x2026);
+}
+
+const QRegularExpression &dayFilePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^norvel-(\\d{4}-\\d{2}-\\d{2})\\.log$"));
+    return pattern;
 }
 
 QString textForm(const QVariant &v)
@@ -215,7 +223,13 @@ QCoro::Task<void> TelemetryService::uploadPending()
     if (!user || user->uid.isEmpty())
         co_return;
     const QString uid = user->uid;
-    static const QRegularExpression pattern(QStringLiteral("^norvel-(\\d{4}-\\d{2}-\\d{2})\\.log$"));
+    // Until the wipe guard has bound this device to the account (or while the keychain cannot tell),
+    // the files may be another account's.
+    const std::optional<QString> owner = co_await secureStorage().read(PrefKeys::lastSignedInUid);
+    if (owner != uid) {
+        logLine(QStringLiteral("[Telemetry] upload skipped: the logs do not belong to the signed-in account"));
+        co_return;
+    }
     try {
         const QString todayKey = utcDateKey(Clock::nowUs());
         const QDate today = QDate::fromString(todayKey, Qt::ISODate);
@@ -225,7 +239,7 @@ QCoro::Task<void> TelemetryService::uploadPending()
         const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &file : files) {
             const QString name = file.fileName();
-            const QRegularExpressionMatch m = pattern.match(name);
+            const QRegularExpressionMatch m = dayFilePattern().match(name);
             if (!m.hasMatch())
                 continue;
             const QString date = m.captured(1);
@@ -258,6 +272,20 @@ QCoro::Task<void> TelemetryService::uploadPending()
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Telemetry] uploadPending failed: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void TelemetryService::deleteLogs()
+{
+    const QString folder
+        = m_logDir.isEmpty() ? AppPaths::appSupportDir() + QStringLiteral("/norvel_data/logs") : m_logDir;
+    const QDir dir(folder);
+    int failed = 0;
+    for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (dayFilePattern().match(file.fileName()).hasMatch() && !removeFile(file.absoluteFilePath()))
+            ++failed;
+    }
+    if (failed > 0)
+        logLine(QStringLiteral("[Telemetry] could not delete %1 log file(s)").arg(failed));
 }
 
 QCoro::Task<void> TelemetryService::bindUid(std::optional<QString> uid)

@@ -20,7 +20,12 @@ public:
     [[nodiscard]] QCoro::Task<void> init();
     // Callers do not wait for it; never fails.
     [[nodiscard]] QCoro::Task<void> event(QString name, QVariantMap ctx = {});
+    // Sends past days' files only to the account this device's data belongs to (the stored last uid): the
+    // files were written while that account used it.
     [[nodiscard]] QCoro::Task<void> uploadPending();
+    // Deletes every day's file, today's included: the local data wipe drops them with the account's other
+    // data, so no later account uploads them. Never fails.
+    void deleteLogs();
     [[nodiscard]] QCoro::Task<void> bindUid(std::optional<QString> uid);
 
     // The context made fit for JSON: long texts cut, unknown values as text.

@@ -39,13 +39,21 @@ void SafeSecureStorage::setBackendForTesting(std::shared_ptr<SecureStoreBackend>
 
 QCoro::Task<std::optional<QString>> SafeSecureStorage::read(QString key) const
 {
+    const SecureRead r = co_await tryRead(key);
+    co_return r.value;
+}
+
+QCoro::Task<SecureRead> SafeSecureStorage::tryRead(QString key) const
+{
     auto b = backend();
+    SecureRead out;
     try {
-        co_return co_await b->read(key);
+        out.value = co_await b->read(key);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[secureStorage] read(") + key + QStringLiteral(") failed: ") + errorText(e));
+        out.failed = true;
     }
-    co_return std::nullopt;
+    co_return out;
 }
 
 QCoro::Task<void> SafeSecureStorage::write(QString key, std::optional<QString> value) const

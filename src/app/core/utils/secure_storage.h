@@ -27,11 +27,21 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> remove(QString key) = 0; // absent keys are no error
 };
 
+// A read that tells a failed keychain apart from an absent key.
+struct SecureRead
+{
+    std::optional<QString> value;
+    bool failed = false;
+};
+
 // The program's only preference store. Never throws: failures are logged and answered neutrally.
 class SafeSecureStorage
 {
 public:
+    // A failed read answers nullopt, as an absent key does.
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) const;
+    // For decisions that must not take a failure for absence.
+    [[nodiscard]] QCoro::Task<SecureRead> tryRead(QString key) const;
     // Writing nullopt removes the key.
     [[nodiscard]] QCoro::Task<void> write(QString key, std::optional<QString> value) const;
     [[nodiscard]] QCoro::Task<void> remove(QString key) const;
