@@ -6,5 +6,6 @@ set(NORVEL_BENCHES
   note_store_bench.cpp
   notes_library_bench.cpp
   startup_bench.cpp
+  sync_bench.cpp
   whisper_bench.cpp
 )

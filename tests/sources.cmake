@@ -8,6 +8,8 @@ set(NORVEL_TEST_SUPPORT
   support/cloud_emulators.cpp
   support/cloud_emulators.h
   support/coro_test.h
+  support/device_process.cpp
+  support/device_process.h
   support/export_fixtures.cpp
   support/export_fixtures.h
   support/external_tool.cpp
@@ -80,6 +82,7 @@ set(NORVEL_TESTS
   config/reminder_switch_notifier_test.cpp
   config/settings_providers_test.cpp
   config/sync_manager_test.cpp
+  config/two_device_sync_test.cpp
   config/whisper_download_notifier_test.cpp
   config/widget_auto_push_bootstrap_test.cpp
   core/l10n/app_tr_test.cpp
@@ -211,7 +214,9 @@ set(NORVEL_TESTS
   services/whisper_service_test.cpp
 )
 set(NORVEL_TEST_TOOLS
+  tools/cloud_server.cpp
   tools/crash_helper.cpp
   tools/record_helper.cpp
   tools/shell_record_helper.cpp
+  tools/sync_device.cpp
 )

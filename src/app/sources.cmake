@@ -57,6 +57,8 @@ set(NORVEL_CORE_SOURCES
   config/note_detail_actions.h
   config/note_list_follower.h
   config/note_providers.h
+  config/notes_not_uploaded_notifier.cpp
+  config/notes_not_uploaded_notifier.h
   config/notes_text_exporter.h
   config/playback_speed_notifier.cpp
   config/playback_speed_notifier.h

@@ -141,7 +141,8 @@ private Q_SLOTS:
         MeetingNote job
             = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("rec"), .processing = true})));
         MeetingNote starred = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("star me")})));
-        MeetingNote trashed = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("trash")})));
+        MeetingNote trashed = *runTask(notes().createNote(
+            MeetingNote({.transcript = QStringLiteral("trash"), .localAudioPath = QStringLiteral("/rec/trash.m4a")})));
         runTask(notes().deleteNote(*trashed.id(), false));
         m_account->cloud.putPlain("users/uidA/notes/" + *trashed.id(), {{"transcript", "trash"}});
         m_account->cloud.putPlain("users/uidA/notes/cloud1", {{"transcript", "from the cloud"}});
@@ -175,6 +176,48 @@ private Q_SLOTS:
         QVERIFY(repo.getById(*starred.id())->starred());
         QVERIFY(repo.getById(QStringLiteral("cloud1")));
         QVERIFY(!repo.getById(*trashed.id())->deletedAt());
+        // The recording of the note that came back is still on this device.
+        QCOMPARE(repo.getById(*trashed.id())->localAudioPath(),
+                 std::optional<QString>(QStringLiteral("/rec/trash.m4a")));
+    }
+
+    // A request made while a sync runs gets that sync's outcome only when the running one does all it
+    // asks for; one that asks for another language or for retries runs after it.
+    void aRequestAskingForMoreRunsAfterTheRunningOne_data()
+    {
+        QTest::addColumn<QStringList>("langs");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("the same") << QStringList{"__source__"} << 0 << true;
+        QTest::newRow("another language") << QStringList{"__source__", "fr"} << 0 << false;
+        QTest::newRow("retries") << QStringList{"__source__"} << 1 << false;
+    }
+    void aRequestAskingForMoreRunsAfterTheRunningOne()
+    {
+        QFETCH(QStringList, langs);
+        QFETCH(int, retries);
+        QFETCH(bool, joins);
+        signIn();
+        const MeetingNote n = *runTask(notes().createNote(MeetingNote(
+            {.transcript = QStringLiteral("hello"),
+             .variantsByLang = {{QStringLiteral("fr"), NoteVariant{.transcript = QStringLiteral("salut")}}}})));
+        // The running sync's write fails after a while: it ends in error.
+        m_account->cloud.addFault({.match = QStringLiteral("commit"), .status = 503, .delayMs = 300});
+        SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
+        coordinator.setSleep([](int) -> QCoro::Task<void> { co_return; });
+        std::optional<SyncCoordinator::Outcome> first;
+        auto running = storeWhenDone(coordinator.sync(), &first);
+        QTRY_VERIFY(coordinator.isRunning());
+        SyncCoordinator::Request request;
+        request.allowedLangs = langs;
+        request.retryDelaysMs = QList<int>(retries, 1000);
+        std::optional<SyncCoordinator::Outcome> second;
+        auto asked = storeWhenDone(coordinator.sync(request), &second);
+        QTRY_VERIFY_WITH_TIMEOUT(first && second, 15000);
+        QVERIFY(!first->ok);
+        QCOMPARE(second->ok, !joins);
+        const QVariantMap doc = m_account->cloud.plain("users/uidA/notes/" + *n.id());
+        QCOMPARE(doc.value("variants_by_lang").toMap().contains(QStringLiteral("fr")), langs.contains("fr"));
     }
 
     void refusedUploadIsAnErrorWithoutStamp()

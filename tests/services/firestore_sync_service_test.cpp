@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
 #include <limits>
+#include <utility>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -104,7 +106,8 @@ private slots:
         int stamps = 0;
         FirestoreSyncService sync = makeService(&stamps);
         const auto result
-            = runTask(sync.uploadNotes({n, localOnly, empty}, {QStringLiteral("__source__"), QStringLiteral("fr")}));
+            = runTask(sync.syncNotes({n, localOnly, empty}, {QStringLiteral("__source__"), QStringLiteral("fr")}))
+                  .upload;
         QCOMPARE(result.written, 1);
         QCOMPARE(result.refusal, FirestoreSyncService::Refusal::None);
         QCOMPARE(stamps, 1);
@@ -143,10 +146,15 @@ private slots:
         QVERIFY(doc.value("device_id").toString().startsWith(QStringLiteral("linux_")));
         QCOMPARE(doc.value("updated_date").toString(), QStringLiteral("2026-03-01T09:00:00.000Z"));
 
-        // Only the source afterwards: the empty filtered maps name nothing, so the cloud keeps fr.
-        runTask(sync.uploadNotes({n}, {QStringLiteral("__source__")}));
+        // German asked for afterwards: only the language the cloud lacks is added, fr stays.
+        QCOMPARE(runTask(sync.syncNotes({n}, {QStringLiteral("__source__"), QStringLiteral("de")})).upload.written, 1);
+        QCOMPARE(m_cloud->plain(notePath(QStringLiteral("n1"))).value("variants_by_lang").toMap().keys(),
+                 (QStringList{"de", "fr"}));
+        // Nothing changed since: nothing is written.
+        const int commits = m_cloud->kinds().count(QStringLiteral("commit"));
+        QCOMPARE(runTask(sync.syncNotes({n}, {QStringLiteral("__source__"), QStringLiteral("fr")})).upload.written, 0);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), commits);
         const QVariantMap again = m_cloud->plain(notePath(QStringLiteral("n1")));
-        QCOMPARE(again.value("variants_by_lang").toMap().keys(), QStringList{"fr"});
         QCOMPARE(again.value("transcripts_by_lang").toMap().value("fr").toString(), QStringLiteral("bonjour"));
     }
 
@@ -154,39 +162,210 @@ private slots:
     {
         FirestoreSyncService sync = makeService();
         LogCapture log;
-        auto r = runTask(sync.uploadNotes({note(QStringLiteral("n1"))}, {QStringLiteral("fr")}));
+        auto r = runTask(sync.syncNotes({note(QStringLiteral("n1"))}, {QStringLiteral("fr")})).upload;
         QCOMPARE(r.written, 0);
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::SourceMissing);
 
-        const int before = m_cloud->calls.size();
-        r = runTask(
-            sync.uploadNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes)}));
+        r = runTask(sync.syncNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes)}))
+                .upload;
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::OverCap);
         QCOMPARE(r.estimate, SyncPayloadEstimator::syncPayloadHardCapBytes);
-        QCOMPARE(m_cloud->calls.size(), before); // no write request at all
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), 0); // no write request at all
         QVERIFY(log.contains(QStringLiteral("[Sync] Upload refused: payload 20.0 MB exceeds hard cap 20.0 MB")));
 
         r = runTask(
-            sync.uploadNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes - 1)}));
+                sync.syncNotes({noteOfSize(QStringLiteral("big"), SyncPayloadEstimator::syncPayloadHardCapBytes - 1)}))
+                .upload;
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::None);
-        // Under the cap it is sent; the store refuses a document over its 1 MiB like any other failed write.
+        // Under the cap, but over what one document holds: left out before the store is asked.
         QCOMPARE(r.written, 0);
-        QCOMPARE(r.failed, 1);
+        QCOMPARE(r.failed, 0);
+        QCOMPARE(r.tooLarge.size(), 1);
 
         CloudAuth::instance().signOut();
-        r = runTask(sync.uploadNotes({note(QStringLiteral("n2"))}));
-        QCOMPARE(r.refusal, FirestoreSyncService::Refusal::SignedOut);
-        QVERIFY(runTask(sync.fetchNotes()).isEmpty());
+        const auto out = runTask(sync.syncNotes({note(QStringLiteral("n2"))}));
+        QCOMPARE(out.upload.refusal, FirestoreSyncService::Refusal::SignedOut);
+        QCOMPARE(out.fetched, 0);
+        QCOMPARE(out.merged.size(), 1);
     }
 
     void oneFailedWriteIsCountedAndTheRestGoOn()
     {
         m_cloud->addFault({.match = QStringLiteral("commit"), .status = 500});
         FirestoreSyncService sync = makeService();
-        const auto r = runTask(sync.uploadNotes({note(QStringLiteral("a")), note(QStringLiteral("b"))}));
+        const auto r = runTask(sync.syncNotes({note(QStringLiteral("a")), note(QStringLiteral("b"))})).upload;
         QCOMPARE(r.written, 1);
         QCOMPARE(r.failed, 1);
         QVERIFY(m_cloud->has(notePath(QStringLiteral("b"))));
+    }
+
+    // A note is written only when the cloud has none, an older copy, or lacks a language asked for.
+    void writesOnlyWhatTheCloudLacks_data()
+    {
+        QTest::addColumn<QString>("cloudDate"); // "" for no cloud copy
+        QTest::addColumn<bool>("cloudHasFrench");
+        QTest::addColumn<bool>("askFrench");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("inCloud"); // the transcript afterwards
+        QTest::addColumn<QString>("merged");
+        // Equal dates keep the local copy on this device and the cloud's copy in the cloud.
+        QTest::newRow("no cloud copy") << "" << false << false << true << "local"
+                                       << "local";
+        QTest::newRow("cloud older") << "2026-03-01T08:59:59Z" << true << false << true << "local"
+                                     << "local";
+        QTest::newRow("cloud same") << "2026-03-01T09:00:00Z" << true << true << false << "cloud"
+                                    << "local";
+        QTest::newRow("cloud newer") << "2026-03-01T09:00:01Z" << true << true << false << "cloud"
+                                     << "cloud";
+        QTest::newRow("cloud same, lacks French asked for")
+            << "2026-03-01T09:00:00Z" << false << true << true << "local"
+            << "local";
+        QTest::newRow("cloud same, lacks French not asked for")
+            << "2026-03-01T09:00:00Z" << false << false << false << "cloud"
+            << "local";
+        // The cloud's newer fields stay; only the French version is added.
+        QTest::newRow("cloud newer, lacks French asked for")
+            << "2026-03-01T09:00:01Z" << false << true << true << "cloud"
+            << "cloud";
+    }
+    void writesOnlyWhatTheCloudLacks()
+    {
+        QFETCH(QString, cloudDate);
+        QFETCH(bool, cloudHasFrench);
+        QFETCH(bool, askFrench);
+        QFETCH(bool, written);
+        QFETCH(QString, inCloud);
+        QFETCH(QString, merged);
+        const MeetingNote local = note(QStringLiteral("n"), QStringLiteral("local"))
+                                      .copyWith({.variantsByLang = OrderedMap<NoteVariant>{
+                                                     {QStringLiteral("fr"), variant(QStringLiteral("fr"))}}});
+        if (!cloudDate.isEmpty()) {
+            QVariantMap doc{{"transcript", "cloud"}, {"updated_date", cloudDate}};
+            if (cloudHasFrench)
+                doc.insert("variants_by_lang", QVariantMap{{"fr", QVariantMap{{"transcript", "fr cloud"}}}});
+            m_cloud->putPlain(notePath(QStringLiteral("n")), doc);
+        }
+        FirestoreSyncService sync = makeService();
+        QStringList langs{QStringLiteral("__source__")};
+        if (askFrench)
+            langs.append(QStringLiteral("fr"));
+        const auto r = runTask(sync.syncNotes({local}, langs));
+        QCOMPARE(r.upload.written, written ? 1 : 0);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), written ? 1 : 0);
+        const QVariantMap doc = m_cloud->plain(notePath(QStringLiteral("n")));
+        QCOMPARE(doc.value("transcript").toString(), inCloud);
+        QCOMPARE(r.merged.size(), 1);
+        QCOMPARE(r.merged.first().transcript(), merged);
+        if (askFrench)
+            QVERIFY(doc.value("variants_by_lang").toMap().contains(QStringLiteral("fr")));
+    }
+
+    // Another device writes the note between this sync's fetch and its write: the write does not go
+    // through, and the note is decided again on the copy that is there now.
+    void aCloudCopyChangedAfterTheFetchIsDecidedAgain_data()
+    {
+        QTest::addColumn<QString>("otherDate");
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<int>("written");
+        QTest::newRow("a later edit") << "2026-03-01T10:00:00Z"
+                                      << "other device" << 0;
+        QTest::newRow("an earlier edit") << "2026-03-01T08:30:00Z"
+                                         << "local" << 1;
+    }
+    void aCloudCopyChangedAfterTheFetchIsDecidedAgain()
+    {
+        QFETCH(QString, otherDate);
+        QFETCH(QString, transcript);
+        QFETCH(int, written);
+        const QString path = notePath(QStringLiteral("n"));
+        m_cloud->putPlain(path, {{"transcript", "cloud"}, {"updated_date", "2026-03-01T08:00:00Z"}});
+        bool once = false;
+        m_cloud->beforeCommit = [&] {
+            if (!std::exchange(once, true))
+                m_cloud->putPlain(path, {{"transcript", "other device"}, {"updated_date", otherDate}});
+        };
+        FirestoreSyncService sync = makeService();
+        const auto r = runTask(sync.syncNotes({note(QStringLiteral("n"), QStringLiteral("local"))}));
+        QCOMPARE(r.upload.written, written);
+        QCOMPARE(r.upload.failed, 0);
+        QCOMPARE(m_cloud->plain(path).value("transcript").toString(), transcript);
+        QCOMPARE(r.merged.first().transcript(), transcript);
+        QVERIFY(m_cloud->kinds().contains(QStringLiteral("get")));
+    }
+
+    // A note over the store's document limit is left out and named; the others are written.
+    void aNoteOverTheDocumentLimitIsLeftOut()
+    {
+        const MeetingNote big
+            = noteOfSize(QStringLiteral("big"), 1153434).copyWith({.title = QStringLiteral("Offsite")});
+        QVERIFY(!SyncPayloadEstimator::fitsInOneDocument(
+            notePath(QStringLiteral("big")),
+            FirestoreSyncService::noteDocument(big, {QStringLiteral("__source__")}, QStringLiteral("d"), {})));
+        FirestoreSyncService sync = makeService();
+        const auto r = runTask(sync.syncNotes({big, note(QStringLiteral("small"))})).upload;
+        QCOMPARE(r.written, 1);
+        QCOMPARE(r.failed, 0);
+        QCOMPARE(r.tooLarge.size(), 1);
+        QCOMPARE(r.tooLarge.first().id, QStringLiteral("big"));
+        QCOMPARE(r.tooLarge.first().title, std::optional<QString>(QStringLiteral("Offsite")));
+        QVERIFY(!m_cloud->has(notePath(QStringLiteral("big"))));
+        QVERIFY(m_cloud->has(notePath(QStringLiteral("small"))));
+    }
+
+    // The store's counting at its limits: one byte more than a document holds, or than one value holds.
+    void documentLimit_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("at the limit") << 0 << true;
+        QTest::newRow("one byte over") << 1 << false;
+    }
+    void documentLimit()
+    {
+        QFETCH(int, extra);
+        QFETCH(bool, fits);
+        const QString path = QStringLiteral("users/u/notes/n");
+        // name: "users" 6 + "u" 2 + "notes" 6 + "n" 2 + 16; document 32; field "a" 2 and "b" 2, strings + 1.
+        const qint64 fixed = 6 + 2 + 6 + 2 + 16 + 32 + 2 + 1 + 2 + 1;
+        const qint64 room = SyncPayloadEstimator::documentLimitBytes - fixed;
+        const QVariantMap doc{{"a", QString(int(room - SyncPayloadEstimator::valueLimitBytes + extra), 'x')},
+                              {"b", QString(int(SyncPayloadEstimator::valueLimitBytes), 'y')}};
+        QCOMPARE(SyncPayloadEstimator::documentBytes(path, doc), SyncPayloadEstimator::documentLimitBytes + extra);
+        QCOMPARE(SyncPayloadEstimator::fitsInOneDocument(path, doc), fits);
+        const QVariantMap oneValue{{"a", QString(int(SyncPayloadEstimator::valueLimitBytes + extra), 'z')}};
+        QCOMPARE(SyncPayloadEstimator::fitsInOneDocument(path, oneValue), fits);
+    }
+
+    // Dates go up with the writer's offset, so another zone reads the same instant; without an offset
+    // they read as local time.
+    void datesCarryTheirZoneOffset()
+    {
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto setZone = [](const char *tz) {
+            qputenv("TZ", tz);
+            tzset();
+        };
+        setZone("Asia/Tokyo");
+        const MeetingNote n = note(QStringLiteral("z")).copyWith({.updatedDate = DateTime::local(2026, 3, 1, 18)});
+        const QVariantMap doc = FirestoreSyncService::noteDocument(n, {QStringLiteral("__source__")}, {}, {});
+        QCOMPARE(doc.value("updated_date").toString(), QStringLiteral("2026-03-01T18:00:00.000+09:00"));
+        QCOMPARE(doc.value("created_date").toString(), QStringLiteral("2026-03-01T09:00:00.000Z"));
+        const qint64 instant = n.updatedDate()->toEpochUs();
+
+        setZone("America/New_York");
+        const MeetingNote read = FirestoreSyncService::noteFromDocument(QStringLiteral("z"),
+                                                                        {{"transcript", "t"},
+                                                                         {"updated_date", doc.value("updated_date")},
+                                                                         {"recorded_at", "2026-03-01T04:00:00.000"}});
+        QVERIFY(!read.updatedDate()->isUtc());
+        QCOMPARE(read.updatedDate()->hour(), 4);
+        QCOMPARE(read.updatedDate()->toEpochUs(), instant);
+        QCOMPARE(read.recordedAt()->toEpochUs(), instant);
+        if (zoneBefore.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zoneBefore);
+        tzset();
     }
 
     void fetchDropsDeviceOnlyKeysAndReadsTimestamps()

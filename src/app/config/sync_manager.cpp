@@ -2,6 +2,7 @@
 
 #include "config/settings_providers.h"
 #include "config/sync_languages_notifier.h"
+#include "config/sync_outcome_text.h"
 #include "config/sync_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
@@ -101,6 +102,8 @@ QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
         const SyncCoordinator::Outcome outcome = co_await container.read(syncCoordinatorProvider).sync(request);
         if (!alive)
             co_return;
+        if (const std::optional<QString> left = SyncOutcomeText::notUploaded(outcome))
+            logLine(QStringLiteral("[SyncManager] ") + *left);
         if (!outcome.ok) {
             QString why = outcome.error;
             if (why.isEmpty())

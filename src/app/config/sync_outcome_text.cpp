@@ -30,11 +30,27 @@ QString SyncOutcomeText::complete(const SyncCoordinator::Outcome &outcome)
         + QStringLiteral(" (%1 \u2191 %2 \u2193)").arg(outcome.uploaded).arg(outcome.fetched);
 }
 
+std::optional<QString> SyncOutcomeText::notUploaded(const SyncCoordinator::Outcome &outcome)
+{
+    if (outcome.notUploaded.isEmpty())
+        return std::nullopt;
+    QStringList titles;
+    for (const auto &n : outcome.notUploaded) {
+        const QString title = n.title.value_or(QString()).trimmed();
+        titles.append(title.isEmpty() ? AppTr::t(QStringLiteral("untitledMeeting")) : title);
+    }
+    return AppTr::t(QStringLiteral("syncNotesTooLarge"),
+                    {{QStringLiteral("titles"), titles.join(QStringLiteral(", "))}});
+}
+
 QString SyncOutcomeText::snack(const SyncCoordinator::Outcome &outcome)
 {
-    if (const std::optional<QString> why = failureReason(outcome))
-        return AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + *why;
-    return complete(outcome);
+    QString text = failureReason(outcome)
+        ? AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + *failureReason(outcome)
+        : complete(outcome);
+    if (const std::optional<QString> left = notUploaded(outcome))
+        text += QLatin1Char('\n') + *left;
+    return text;
 }
 
 } // namespace norvel

@@ -16,7 +16,9 @@ public:
     static std::optional<QString> failureReason(const SyncCoordinator::Outcome &outcome);
     // "Sync complete (k ↑ m ↓)".
     static QString complete(const SyncCoordinator::Outcome &outcome);
-    // The one snack for the outcome: complete() or "Sync failed: " + the reason.
+    // Which notes were left out as too large for one cloud note, by title; none when every note fit.
+    static std::optional<QString> notUploaded(const SyncCoordinator::Outcome &outcome);
+    // The one snack for the outcome: complete() or "Sync failed: " + the reason, then the notes left out.
     static QString snack(const SyncCoordinator::Outcome &outcome);
 };
 

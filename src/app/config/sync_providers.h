@@ -5,6 +5,7 @@
 #include "config/force_update_provider.h"
 #include "config/last_sync_notifier.h"
 #include "config/note_providers.h"
+#include "config/notes_not_uploaded_notifier.h"
 #include "config/sync_service_provider.h"
 #include "core/utils/notifier.h"
 #include "core/utils/provider_container.h"
@@ -17,6 +18,8 @@ inline const Provider<CloudSyncEnabledNotifier> cloudSyncEnabledProvider{
     "cloudSyncEnabledProvider", [](ProviderContainer &) { return std::make_shared<CloudSyncEnabledNotifier>(); }};
 inline const Provider<LastSyncNotifier> lastSyncProvider{
     "lastSyncProvider", [](ProviderContainer &) { return std::make_shared<LastSyncNotifier>(); }};
+inline const Provider<NotesNotUploadedNotifier> notesNotUploadedProvider{
+    "notesNotUploadedProvider", [](ProviderContainer &) { return std::make_shared<NotesNotUploadedNotifier>(); }};
 using SyncStateNotifier = Notifier<SyncState>;
 inline const Provider<SyncStateNotifier> syncStateProvider{
     "syncStateProvider", [](ProviderContainer &) { return std::make_shared<SyncStateNotifier>(SyncState::idle); }};
@@ -38,7 +41,12 @@ inline const Provider<SyncCoordinator> syncCoordinatorProvider{
             = [container](QString uid) { return container->read(crossAccountWipeGuardProvider).readyFor(uid); };
         with.outdated = [container] { return container->read(forceUpdateRequiredProvider).state(); };
         with.setState = [container](SyncState s) { container->read(syncStateProvider).setState(s); };
-        with.markSynced = [container](DateTime t) { return container->read(lastSyncProvider).update(t); };
+        with.markSynced = [container](DateTime startedAt, QStringList notUploaded) -> QCoro::Task<void> {
+            auto leftOut = container->read(notesNotUploadedProvider).update(std::move(notUploaded));
+            co_await std::move(leftOut);
+            auto stamp = container->read(lastSyncProvider).update(startedAt);
+            co_await std::move(stamp);
+        };
         return std::make_shared<SyncCoordinator>(std::move(with));
     }};
 

@@ -6,6 +6,7 @@
 #include "services/document_store.h"
 #include "services/sync_payload_estimator.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -35,10 +36,56 @@ QVariant optionalText(const std::optional<QString> &v)
     return v ? QVariant(*v) : QVariant();
 }
 
+// With the offset: a device in another zone, or this one after a daylight-saving change, reads the
+// same instant; the wall-clock part stays what readers without zones show.
 QVariant optionalDate(const std::optional<DateTime> &v)
 {
-    return v ? QVariant(v->toIsoString()) : QVariant();
+    return v ? QVariant(v->toIsoStringWithOffset()) : QVariant();
 }
+
+const QStringList kDateKeys{QStringLiteral("created_date"), QStringLiteral("updated_date"),
+                            QStringLiteral("recorded_at")};
+
+const DateTime &missingDate()
+{
+    static const DateTime d = DateTime::local(2000, 1, 1);
+    return d;
+}
+
+// Allowed language versions the local note has and the cloud's copy does not.
+bool cloudLacksLanguages(const MeetingNote &local, const MeetingNote &cloud, const QStringList &allowedLangs)
+{
+    for (const auto &[code, variant] : local.variantsByLang()) {
+        if (allowedLangs.contains(code) && !cloud.variantsByLang().contains(code))
+            return true;
+    }
+    for (const auto &[code, text] : local.transcriptsByLang()) {
+        if (allowedLangs.contains(code) && !cloud.transcriptsByLang().contains(code))
+            return true;
+    }
+    return false;
+}
+
+bool needsWrite(const MeetingNote &local, const std::optional<FirestoreSyncService::CloudNote> &cloud,
+                const QStringList &allowedLangs)
+{
+    if (!cloud || !cloud->readable)
+        return true;
+    const MeetingNote &c = cloud->note;
+    return DateTime::compare(local.updatedDate().value_or(missingDate()), c.updatedDate().value_or(missingDate())) > 0
+        || cloudLacksLanguages(local, c, allowedLangs);
+}
+
+// A failed precondition: the cloud copy is no longer the one the decision was made on.
+bool isConflict(const DocumentStoreException &e)
+{
+    static const QStringList codes{QStringLiteral("failed-precondition"), QStringLiteral("already-exists"),
+                                   QStringLiteral("not-found"), QStringLiteral("aborted")};
+    return codes.contains(e.code());
+}
+
+// Rounds of fetching a changed cloud copy and deciding again before the note counts as failed.
+constexpr int kConflictRounds = 3;
 
 QVariantList pointList(const QList<MeetingPoint> &points)
 {
@@ -172,54 +219,94 @@ MeetingNote FirestoreSyncService::noteFromDocument(const QString &id, QVariantMa
         }
     }
     fields.insert(QStringLiteral("id"), id);
+    for (const QString &key : kDateKeys) {
+        const QVariant v = fields.value(key);
+        if (v.metaType() != QMetaType::fromType<QString>())
+            continue;
+        // A zone offset names an instant: kept as this device's local time, like the note's own dates.
+        const std::optional<DateTime> t = DateTime::parse(v.toString());
+        if (t && t->isUtc())
+            fields.insert(key, t->toLocal().toIsoString());
+    }
     QJsonObject json;
     for (auto it = fields.begin(); it != fields.end(); ++it)
         json.insert(it.key(), toJson(it.value()));
     return MeetingNote::fromJson(json);
 }
 
-QCoro::Task<FirestoreSyncService::UploadResult> FirestoreSyncService::uploadNotes(QList<MeetingNote> notes,
-                                                                                  QStringList allowedLangs)
+FirestoreSyncService::Refusal FirestoreSyncService::uploadRefusal(const QList<MeetingNote> &notes,
+                                                                  const QStringList &allowedLangs,
+                                                                  qint64 &estimate) const
 {
-    const std::optional<QString> collection = notesCollection();
     const std::optional<QString> uid = m_with.uid();
     logLine(QStringLiteral("[Sync] uploadNotes called with %1 notes, uid=%2, allowedLangs={%3}")
                 .arg(notes.size())
                 .arg(uid.value_or(QStringLiteral("null")), allowedLangs.join(QStringLiteral(", "))));
-    UploadResult result;
-    if (!collection) {
+    if (!notesCollection()) {
         logLine(QStringLiteral("[Sync] Upload aborted: user not signed in"));
-        result.refusal = Refusal::SignedOut;
-        co_return result;
+        return Refusal::SignedOut;
     }
     if (!allowedLangs.contains(kSource)) {
         logLine(QStringLiteral("[Sync] Upload aborted: source language not in allowedLangs — we can't upload a note "
                                "without its canonical fields."));
-        result.refusal = Refusal::SourceMissing;
+        return Refusal::SourceMissing;
+    }
+    estimate = SyncPayloadEstimator::estimateBytes(notes, allowedLangs);
+    if (estimate >= SyncPayloadEstimator::syncPayloadHardCapBytes) {
+        logLine(QStringLiteral("[Sync] Upload refused: payload %1 exceeds hard cap %2")
+                    .arg(formatFileSize(estimate), formatFileSize(SyncPayloadEstimator::syncPayloadHardCapBytes)));
+        return Refusal::OverCap;
+    }
+    return Refusal::None;
+}
+
+QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QList<MeetingNote> local,
+                                                                              QStringList allowedLangs, bool mayWrite)
+{
+    SyncResult result;
+    result.upload.refusal = uploadRefusal(local, allowedLangs, result.upload.estimate);
+    auto fetching = fetchCloudNotes();
+    const QList<CloudNote> cloud = co_await std::move(fetching);
+    QList<MeetingNote> remote;
+    remote.reserve(cloud.size());
+    QHash<QString, const CloudNote *> cloudById;
+    for (const CloudNote &c : cloud) {
+        if (c.readable)
+            remote.append(c.note);
+        if (c.note.id() && !cloudById.contains(*c.note.id()))
+            cloudById.insert(*c.note.id(), &c);
+    }
+    result.fetched = remote.size();
+    result.merged = mergeNotes(local, remote);
+    if (!mayWrite || result.upload.refusal != Refusal::None)
         co_return result;
+
+    QHash<QString, qsizetype> mergedAt;
+    for (qsizetype i = 0; i < result.merged.size(); ++i) {
+        if (result.merged[i].id())
+            mergedAt.insert(*result.merged[i].id(), i);
     }
-    result.estimate = SyncPayloadEstimator::estimateBytes(notes, allowedLangs);
-    if (result.estimate >= SyncPayloadEstimator::syncPayloadHardCapBytes) {
-        logLine(
-            QStringLiteral("[Sync] Upload refused: payload %1 exceeds hard cap %2")
-                .arg(formatFileSize(result.estimate), formatFileSize(SyncPayloadEstimator::syncPayloadHardCapBytes)));
-        result.refusal = Refusal::OverCap;
-        co_return result;
+    // The last local note of an id is the one the merge kept.
+    QHash<QString, MeetingNote> localById;
+    for (const MeetingNote &n : local) {
+        if (n.id())
+            localById.insert(*n.id(), n);
     }
-    QString version;
-    try {
-        version = co_await m_with.appVersion();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Sync] could not read app version: ") + QString::fromUtf8(e.what()));
-    }
-    DocumentStore &store = m_with.store();
     int localOnlySkipped = 0;
     int emptySkipped = 0;
-    for (const MeetingNote &note : notes) {
-        if (!note.id()) {
+    int unchanged = 0;
+    QList<NoteWrite> writes;
+    QSet<QString> planned;
+    for (const MeetingNote &listed : local) {
+        if (!listed.id()) {
             logLine(QStringLiteral("[Sync] Skipping note with null ID"));
             continue;
         }
+        const QString id = *listed.id();
+        if (planned.contains(id))
+            continue;
+        planned.insert(id);
+        const MeetingNote &note = localById[id];
         if (note.localOnly()) {
             ++localOnlySkipped;
             continue;
@@ -228,32 +315,145 @@ QCoro::Task<FirestoreSyncService::UploadResult> FirestoreSyncService::uploadNote
             ++emptySkipped;
             continue;
         }
-        const QString id = *note.id();
+        const CloudNote *c = cloudById.value(id);
+        const std::optional<CloudNote> copy = c ? std::optional<CloudNote>(*c) : std::nullopt;
+        if (needsWrite(note, copy, allowedLangs))
+            writes.append({result.merged.at(mergedAt.value(id)), copy});
+        else
+            ++unchanged;
+    }
+
+    QString version;
+    if (!writes.isEmpty()) {
         try {
-            const QString path
-                = DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("notes"), id});
-            co_await store.merge(path, noteDocument(note, allowedLangs, deviceId(), version));
-            ++result.written;
-            logLine(
-                QStringLiteral("[Sync] Uploaded note %1 (%2)").arg(id, note.title().value_or(QStringLiteral("null"))));
+            version = co_await m_with.appVersion();
         } catch (const std::exception &e) {
-            ++result.failed;
-            logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
-            logLine(QStringLiteral("[Sync] Stack trace: (none)"));
+            logLine(QStringLiteral("[Sync] could not read app version: ") + QString::fromUtf8(e.what()));
         }
     }
-    QString done = QStringLiteral("[Sync] Upload complete: %1/%2 notes uploaded").arg(result.written).arg(notes.size());
+    int created = 0;
+    for (int round = 1; !writes.isEmpty(); ++round) {
+        QStringList conflicts;
+        auto writing = writeNotes(writes, allowedLangs, version, &result.upload, &conflicts, &created);
+        co_await std::move(writing);
+        writes.clear();
+        if (round == kConflictRounds) {
+            result.upload.failed += conflicts.size();
+            for (const QString &id : conflicts)
+                logLine(QStringLiteral("[Sync] ERROR uploading note %1: the cloud copy kept changing").arg(id));
+            break;
+        }
+        // Another device wrote these after the fetch: read them again and decide on what is there now.
+        for (const QString &id : conflicts) {
+            std::optional<CloudNote> now;
+            try {
+                auto reading = fetchCloudNote(id);
+                now = co_await std::move(reading);
+            } catch (const std::exception &e) {
+                ++result.upload.failed;
+                logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
+                continue;
+            }
+            const MeetingNote &mine = localById[id];
+            MeetingNote merged = mine;
+            if (now && now->readable
+                && DateTime::compare(now->note.updatedDate().value_or(missingDate()),
+                                     mine.updatedDate().value_or(missingDate()))
+                    > 0)
+                merged = cloudCopyOver(now->note, mine);
+            result.merged[mergedAt.value(id)] = merged;
+            if (needsWrite(mine, now, allowedLangs))
+                writes.append({merged, now});
+        }
+    }
+
+    QString done
+        = QStringLiteral("[Sync] Upload complete: %1/%2 notes uploaded").arg(result.upload.written).arg(local.size());
+    if (unchanged > 0)
+        done += QStringLiteral(" · %1 unchanged").arg(unchanged);
     if (localOnlySkipped > 0)
         done += QStringLiteral(" · %1 local-only skipped").arg(localOnlySkipped);
     if (emptySkipped > 0)
         done += QStringLiteral(" · %1 empty skipped").arg(emptySkipped);
+    if (!result.upload.tooLarge.isEmpty())
+        done += QStringLiteral(" · %1 too large").arg(result.upload.tooLarge.size());
+    result.fetched += created;
     logLine(done);
-    if (result.written > 0 && m_with.stampVersion)
+    if (result.upload.written > 0 && m_with.stampVersion)
         m_with.stampVersion();
     co_return result;
 }
 
+QCoro::Task<void> FirestoreSyncService::writeNotes(QList<NoteWrite> writes, QStringList allowedLangs, QString version,
+                                                   UploadResult *result, QStringList *conflicts, int *created)
+{
+    const std::optional<QString> uid = m_with.uid();
+    if (!uid || uid->isEmpty())
+        co_return;
+    DocumentStore &store = m_with.store();
+    for (const NoteWrite &w : writes) {
+        const QString id = *w.note.id();
+        try {
+            const QString path
+                = DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("notes"), id});
+            const QVariantMap doc = noteDocument(w.note, allowedLangs, deviceId(), version);
+            // Measured as the store will hold it: the merge keeps the cloud's other language versions.
+            QVariantMap stored = doc;
+            if (w.cloud && w.cloud->readable) {
+                const QVariantMap before = noteDocument(
+                    w.cloud->note, w.cloud->note.variantsByLang().keys() + w.cloud->note.transcriptsByLang().keys(),
+                    QString(), QString());
+                for (const QString &key : {QStringLiteral("variants_by_lang"), QStringLiteral("transcripts_by_lang")}) {
+                    QVariantMap entries = before.value(key).toMap();
+                    entries.insert(doc.value(key).toMap());
+                    stored.insert(key, entries);
+                }
+            }
+            if (!SyncPayloadEstimator::fitsInOneDocument(path, stored)) {
+                result->tooLarge.append({id, w.note.title()});
+                logLine(QStringLiteral("[Sync] Not uploaded: note %1 (%2) is over the store's limit of one document")
+                            .arg(id, w.note.title().value_or(QStringLiteral("null"))));
+                continue;
+            }
+            const Precondition pre
+                = w.cloud ? Precondition::updatedAt(w.cloud->updateTime) : Precondition::mustNotExist();
+            auto writing = store.merge(path, doc, pre);
+            co_await std::move(writing);
+            ++result->written;
+            *created += w.cloud ? 0 : 1;
+            logLine(QStringLiteral("[Sync] Uploaded note %1 (%2)")
+                        .arg(id, w.note.title().value_or(QStringLiteral("null"))));
+        } catch (const DocumentStoreException &e) {
+            if (isConflict(e)) {
+                logLine(QStringLiteral("[Sync] Note %1 changed in the cloud since the fetch: deciding again").arg(id));
+                conflicts->append(id);
+                continue;
+            }
+            ++result->failed;
+            logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("[Sync] Stack trace: (none)"));
+        } catch (const std::exception &e) {
+            ++result->failed;
+            logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("[Sync] Stack trace: (none)"));
+        }
+    }
+}
+
 QCoro::Task<QList<MeetingNote>> FirestoreSyncService::fetchNotes()
+{
+    auto fetching = fetchCloudNotes();
+    const QList<CloudNote> cloud = co_await std::move(fetching);
+    QList<MeetingNote> notes;
+    notes.reserve(cloud.size());
+    for (const CloudNote &c : cloud) {
+        if (c.readable)
+            notes.append(c.note);
+    }
+    co_return notes;
+}
+
+QCoro::Task<QList<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchCloudNotes()
 {
     const std::optional<QString> uid = m_with.uid();
     logLine(QStringLiteral("[Sync] fetchNotes called, uid=") + uid.value_or(QStringLiteral("null")));
@@ -262,13 +462,14 @@ QCoro::Task<QList<MeetingNote>> FirestoreSyncService::fetchNotes()
         co_return {};
     const QList<Document> docs = co_await m_with.store().list(*collection);
     logLine(QStringLiteral("[Sync] Fetched %1 docs from Firestore").arg(docs.size()));
-    QList<MeetingNote> notes;
+    QList<CloudNote> notes;
     int dropped = 0;
     for (const Document &doc : docs) {
         try {
-            notes.append(noteFromDocument(doc.id(), doc.fields));
+            notes.append({noteFromDocument(doc.id(), doc.fields), doc.updateTime});
         } catch (const std::exception &e) {
             ++dropped;
+            notes.append({MeetingNote({.id = doc.id()}), doc.updateTime, false});
             logLine(QStringLiteral("[Sync] DROPPED note %1 due to parse error: %2")
                         .arg(doc.id(), QString::fromUtf8(e.what())));
             logLine(QStringLiteral("[Sync] stack: (none)"));
@@ -277,9 +478,53 @@ QCoro::Task<QList<MeetingNote>> FirestoreSyncService::fetchNotes()
         }
     }
     logLine(QStringLiteral("[Sync] Parsed %1 notes from Firestore (%2)")
-                .arg(notes.size())
+                .arg(notes.size() - dropped)
                 .arg(dropped == 0 ? QStringLiteral("no drops") : QStringLiteral("%1 DROPPED").arg(dropped)));
     co_return notes;
+}
+
+QCoro::Task<std::optional<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchCloudNote(QString id)
+{
+    const std::optional<QString> collection = notesCollection();
+    if (!collection)
+        co_return std::nullopt;
+    const QString path = *collection + QLatin1Char('/') + DocumentStore::documentPath({id});
+    const std::optional<Document> doc = co_await m_with.store().get(path);
+    if (!doc)
+        co_return std::nullopt;
+    try {
+        co_return CloudNote{noteFromDocument(doc->id(), doc->fields), doc->updateTime};
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Sync] DROPPED note %1 due to parse error: %2").arg(id, QString::fromUtf8(e.what())));
+    }
+    co_return CloudNote{MeetingNote({.id = id}), doc->updateTime, false};
+}
+
+MeetingNote FirestoreSyncService::cloudCopyOver(const MeetingNote &r, const MeetingNote &l)
+{
+    OrderedMap<NoteVariant> variants = r.variantsByLang();
+    for (const auto &[code, v] : l.variantsByLang()) {
+        if (!variants.contains(code))
+            variants.insert(code, v);
+    }
+    OrderedMap<QString> transcripts = r.transcriptsByLang();
+    for (const auto &[code, t] : l.transcriptsByLang()) {
+        if (!transcripts.contains(code))
+            transcripts.insert(code, t);
+    }
+    MeetingNote::Changes keep;
+    keep.localAudioPath = l.localAudioPath();
+    keep.processing = l.processing();
+    keep.processingStage = l.processingStage();
+    keep.processingProgress = l.processingProgress();
+    keep.processingCancelled = l.processingCancelled();
+    keep.localOnly = l.localOnly();
+    keep.transcriptionMode = l.transcriptionMode();
+    keep.aiTier = l.aiTier();
+    keep.generatedDetailLevel = l.generatedDetailLevel();
+    keep.variantsByLang = variants;
+    keep.transcriptsByLang = transcripts;
+    return r.copyWith(keep);
 }
 
 QList<MeetingNote> FirestoreSyncService::mergeNotes(const QList<MeetingNote> &local, const QList<MeetingNote> &remote)
@@ -289,7 +534,6 @@ QList<MeetingNote> FirestoreSyncService::mergeNotes(const QList<MeetingNote> &lo
         if (n.id())
             byId.insert(*n.id(), n);
     }
-    const DateTime missing = DateTime::local(2000, 1, 1);
     QList<MeetingNote> cloudOnly;
     QSet<QString> cloudOnlyIds;
     for (const MeetingNote &r : remote) {
@@ -304,33 +548,9 @@ QList<MeetingNote> FirestoreSyncService::mergeNotes(const QList<MeetingNote> &lo
             continue;
         }
         // Compared as instants, so a copy written in another zone (or in UTC) orders correctly.
-        if (DateTime::compare(r.updatedDate().value_or(missing), l->updatedDate().value_or(missing)) <= 0)
+        if (DateTime::compare(r.updatedDate().value_or(missingDate()), l->updatedDate().value_or(missingDate())) <= 0)
             continue;
-        // The remote fields win; what never leaves this device stays, and so do language versions the
-        // cloud has not seen yet.
-        OrderedMap<NoteVariant> variants = r.variantsByLang();
-        for (const auto &[code, v] : l->variantsByLang()) {
-            if (!variants.contains(code))
-                variants.insert(code, v);
-        }
-        OrderedMap<QString> transcripts = r.transcriptsByLang();
-        for (const auto &[code, t] : l->transcriptsByLang()) {
-            if (!transcripts.contains(code))
-                transcripts.insert(code, t);
-        }
-        MeetingNote::Changes keep;
-        keep.localAudioPath = l->localAudioPath();
-        keep.processing = l->processing();
-        keep.processingStage = l->processingStage();
-        keep.processingProgress = l->processingProgress();
-        keep.processingCancelled = l->processingCancelled();
-        keep.localOnly = l->localOnly();
-        keep.transcriptionMode = l->transcriptionMode();
-        keep.aiTier = l->aiTier();
-        keep.generatedDetailLevel = l->generatedDetailLevel();
-        keep.variantsByLang = variants;
-        keep.transcriptsByLang = transcripts;
-        byId.insert(*r.id(), r.copyWith(keep));
+        byId.insert(*r.id(), cloudCopyOver(r, *l));
     }
     QList<MeetingNote> merged;
     merged.reserve(byId.size() + cloudOnly.size());

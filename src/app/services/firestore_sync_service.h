@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/meeting_note.h"
+#include "services/doc_timestamp.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -30,35 +31,81 @@ public:
 
     // Why an upload wrote nothing on purpose.
     enum class Refusal { None, SignedOut, SourceMissing, OverCap };
+    struct NoteRef
+    {
+        QString id;
+        std::optional<QString> title;
+    };
     struct UploadResult
     {
         int written = 0;
-        int failed = 0; // notes whose write the store refused
+        int failed = 0; // notes whose write the store refused, or whose cloud copy kept changing
         Refusal refusal = Refusal::None;
         qint64 estimate = 0;
+        QList<NoteRef> tooLarge; // over the store's document limit: not written
+    };
+    struct SyncResult
+    {
+        UploadResult upload;
+        int fetched = 0; // cloud notes read, and those this sync added: what the cloud holds now
+        QList<MeetingNote> merged; // mergeNotes of the local notes and the cloud's
+    };
+    // A cloud note and the store's update time of its document: the version a write is conditional on.
+    // A document that does not read as a note keeps its update time, so the local copy can replace it.
+    struct CloudNote
+    {
+        MeetingNote note;
+        DocTimestamp updateTime;
+        bool readable = true;
     };
 
     explicit FirestoreSyncService(Collaborators with);
 
-    [[nodiscard]] QCoro::Task<UploadResult> uploadNotes(QList<MeetingNote> notes,
-                                                        QStringList allowedLangs = {QStringLiteral("__source__")});
+    // Fetches the cloud notes, merges them with the local ones, and writes a live note only when its
+    // local copy is strictly newer than the cloud's, the cloud has none, or it carries allowed language
+    // versions the cloud's copy lacks. Each write holds only while the cloud copy is still the one it
+    // was compared with; when another device wrote it meanwhile, that note is fetched and decided again.
+    // Signed out, a refused upload (no "__source__", the 20 MiB cap) or mayWrite false: nothing is
+    // written, the fetch and merge still run. A failing fetch reaches the caller.
+    [[nodiscard]] QCoro::Task<SyncResult> syncNotes(QList<MeetingNote> local,
+                                                    QStringList allowedLangs = {QStringLiteral("__source__")},
+                                                    bool mayWrite = true);
     // Every cloud note of the user; empty when signed out. A failing query reaches the caller.
     [[nodiscard]] QCoro::Task<QList<MeetingNote>> fetchNotes();
+    // Every cloud document of the user's notes, readable or not.
+    [[nodiscard]] QCoro::Task<QList<CloudNote>> fetchCloudNotes();
     // Local notes first (a remote copy with a strictly later updatedDate takes a local note's place),
     // then the notes only the cloud has.
     static QList<MeetingNote> mergeNotes(const QList<MeetingNote> &local, const QList<MeetingNote> &remote);
+    // The cloud's copy taking the place of a local note: what never leaves this device stays (the audio
+    // file, processing state), and so do language versions the cloud has not seen yet.
+    static MeetingNote cloudCopyOver(const MeetingNote &remote, const MeetingNote &local);
     // Deletes users/{uid}/notes/{id}; nothing when signed out; errors reach the caller.
     [[nodiscard]] QCoro::Task<void> deleteNote(QString id);
 
-    // The cloud document of one note, its language maps filtered by allowedLangs.
+    // The cloud document of one note, its language maps filtered by allowedLangs; dates carry their
+    // zone offset.
     static QVariantMap noteDocument(const MeetingNote &note, const QStringList &allowedLangs, const QString &deviceId,
                                     const QString &appVersion);
-    // A fetched document's fields as a note; throws when they do not make one.
+    // A fetched document's fields as a note; throws when they do not make one. Dates with a zone offset
+    // are read as that instant in local time, dates without one as local time.
     static MeetingNote noteFromDocument(const QString &id, QVariantMap fields);
     // "linux_1765000000000": the platform and the epoch milliseconds.
     static QString deviceId();
 
 private:
+    struct NoteWrite
+    {
+        MeetingNote note;
+        std::optional<CloudNote> cloud; // the copy it was compared with; none: the cloud had none
+    };
+    // Refusal checks and their log lines over the notes an upload would carry.
+    Refusal uploadRefusal(const QList<MeetingNote> &notes, const QStringList &allowedLangs, qint64 &estimate) const;
+    // Writes each note conditional on its compared copy; ids whose copy changed meanwhile go to conflicts;
+    // created counts the notes that were not in the cloud before.
+    [[nodiscard]] QCoro::Task<void> writeNotes(QList<NoteWrite> writes, QStringList allowedLangs, QString version,
+                                               UploadResult *result, QStringList *conflicts, int *created);
+    [[nodiscard]] QCoro::Task<std::optional<CloudNote>> fetchCloudNote(QString id);
     std::optional<QString> notesCollection() const;
     Collaborators m_with;
 };

@@ -19,12 +19,30 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync()
     return sync(Request{});
 }
 
+bool SyncCoordinator::covers(const Request &running, const Request &asked)
+{
+    for (const QString &lang : asked.allowedLangs) {
+        if (!running.allowedLangs.contains(lang))
+            return false;
+    }
+    return asked.retryDelaysMs.size() <= running.retryDelaysMs.size();
+}
+
 QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
 {
-    if (m_running) {
-        // Join the running sync rather than start a second upload of the same notes.
-        QFuture<Outcome> joined = m_running->future();
-        co_return co_await joined;
+    QPointer<SyncCoordinator> alive(this);
+    while (m_running) {
+        QFuture<Outcome> running = m_running->future();
+        // Join the running sync rather than start a second upload of the same notes, unless it would
+        // leave out languages or retries this request asked for: then run after it.
+        if (covers(m_runningRequest, request))
+            co_return co_await running;
+        co_await running;
+        if (!alive) {
+            Outcome gone;
+            gone.error = QStringLiteral("sync stopped");
+            co_return gone;
+        }
     }
     if (m_signingOut > 0) {
         Outcome refused;
@@ -34,7 +52,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
     auto promise = std::make_shared<QPromise<Outcome>>();
     promise->start();
     m_running = promise;
-    QPointer<SyncCoordinator> alive(this);
+    m_runningRequest = request;
     m_with.setState(SyncState::syncing);
     const std::optional<QString> startUid = m_with.uid();
 
@@ -70,7 +88,11 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
     }
     if (outcome.ok) {
         try {
-            co_await m_with.markSynced(DateTime::nowUtc());
+            QStringList notUploaded;
+            for (const auto &n : outcome.notUploaded)
+                notUploaded.append(n.id);
+            auto marking = m_with.markSynced(outcome.startedAt, notUploaded);
+            co_await std::move(marking);
         } catch (const std::exception &e) {
             outcome.ok = false;
             outcome.error = QString::fromUtf8(e.what());
@@ -124,28 +146,29 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     co_await repo.loadFromDisk();
     if (!alive)
         throw std::runtime_error("sync stopped");
+    // Stamped before the notes are read: an edit from here on is not in this sync.
+    outcome.startedAt = DateTime::nowUtc();
     const QList<MeetingNote> local = repo.listAll();
     logLine(QStringLiteral("[Sync] Local notes to sync: %1 (attempt %2)").arg(local.size()).arg(attempt));
     FirestoreSyncService &service = m_with.service();
 
     outcome.fetchOnly = m_with.outdated && m_with.outdated();
-    if (!outcome.fetchOnly) {
-        const FirestoreSyncService::UploadResult up = co_await service.uploadNotes(local, request.allowedLangs);
-        outcome.uploaded = up.written;
-        outcome.failedUploads = up.failed;
-        outcome.refusal = up.refusal;
-    } else {
+    if (outcome.fetchOnly)
         logLine(QStringLiteral("[Sync] this copy is older than the account's newest version: fetch only"));
-    }
-    const QList<MeetingNote> remote = co_await service.fetchNotes();
+    auto syncing = service.syncNotes(local, request.allowedLangs, !outcome.fetchOnly);
+    const FirestoreSyncService::SyncResult result = co_await std::move(syncing);
     if (!alive)
         throw std::runtime_error("sync stopped");
     // The same user must still be signed in, and no sign-out begun, before anything is written back.
     if (m_with.uid() != uid || m_signingOut > 0)
         throw std::runtime_error("the account changed during the sync");
-    outcome.fetched = remote.size();
-    const QList<MeetingNote> merged = FirestoreSyncService::mergeNotes(local, remote);
-    outcome.skippedWriteBacks = writeBack(local, merged);
+    outcome.uploaded = result.upload.written;
+    outcome.failedUploads = result.upload.failed;
+    outcome.notUploaded = result.upload.tooLarge;
+    if (!outcome.fetchOnly)
+        outcome.refusal = result.upload.refusal;
+    outcome.fetched = result.fetched;
+    outcome.skippedWriteBacks = writeBack(local, result.merged);
     m_with.reloadNotes();
     outcome.ok = outcome.refusal == FirestoreSyncService::Refusal::None && outcome.failedUploads == 0;
     co_return outcome;
@@ -175,6 +198,10 @@ int SyncCoordinator::writeBack(const QList<MeetingNote> &local, const QList<Meet
         } else if (stored && !stored->deletedAt()) {
             // The merge saw no live note here, but one exists now.
             ++skipped;
+            continue;
+        } else if (stored) {
+            // A trashed note comes back with the cloud's copy; its recording is still on this device.
+            repo.upsert(FirestoreSyncService::cloudCopyOver(m, *stored));
             continue;
         }
         repo.upsert(m);

@@ -17,8 +17,9 @@ namespace norvel {
 
 class MeetingNoteRepository;
 
-// Runs one cloud sync at a time for every flow (automatic, Notes tab, More tab): upload, fetch, merge,
-// write back. A request made while a sync runs joins it and gets its outcome.
+// Runs one cloud sync at a time for every flow (automatic, Notes tab, More tab): fetch, merge, write the
+// notes this device has newer, write back. A request made while a sync runs joins it and gets its outcome
+// when the running sync covers it (its languages and at least as many attempts); otherwise it runs next.
 //
 // The write-back touches only what the merge changed (notes the cloud's copy won, notes only the cloud
 // has) and only when the stored note is still the value the merge saw, so an edit, a star or a job's
@@ -38,7 +39,9 @@ public:
         // True when this copy is older than the account's newest version: it must not write cloud notes.
         std::function<bool()> outdated;
         std::function<void(SyncState)> setState;
-        std::function<QCoro::Task<void>(DateTime)> markSynced;
+        // After a successful sync: the time its local notes were read (an edit after it is not in the
+        // cloud) and the notes it could not upload.
+        std::function<QCoro::Task<void>(DateTime startedAt, QStringList notUploaded)> markSynced;
         // Waits between attempts; empty: a timer. Tests pass one that returns at once.
         std::function<QCoro::Task<void>(int ms)> sleep;
     };
@@ -58,6 +61,8 @@ public:
         int failedUploads = 0;
         int skippedWriteBacks = 0; // stored notes that changed while the sync ran
         FirestoreSyncService::Refusal refusal = FirestoreSyncService::Refusal::None;
+        QList<FirestoreSyncService::NoteRef> notUploaded; // over the store's document limit
+        DateTime startedAt; // when the local notes were read
         bool fetchOnly = false;
         QString error; // the failure's text when a step threw
     };
@@ -79,9 +84,11 @@ public:
 private:
     [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request, int attempt);
     int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &merged);
+    static bool covers(const Request &running, const Request &asked);
 
     Collaborators m_with;
     std::shared_ptr<QPromise<Outcome>> m_running;
+    Request m_runningRequest;
     int m_signingOut = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace norvel {
 
@@ -21,6 +22,15 @@ public:
 
     // Blank transcript, no tags, no points and a blank or missing summary.
     static bool isEmptyNote(const MeetingNote &note);
+
+    // What the store takes in one document: the whole document, and one string or bytes value in it.
+    static constexpr qint64 documentLimitBytes = 1048576;
+    static constexpr qint64 valueLimitBytes = 1048487;
+    // The size the store counts for the document at path ("users/u1/notes/n1") with these fields:
+    // names and values, the document's name and its fixed overhead.
+    static qint64 documentBytes(const QString &path, const QVariantMap &fields);
+    // False when the store would refuse the document for its size.
+    static bool fitsInOneDocument(const QString &path, const QVariantMap &fields);
 };
 
 } // namespace norvel

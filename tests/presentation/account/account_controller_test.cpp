@@ -249,6 +249,55 @@ private Q_SLOTS:
         QCOMPARE(m_ctl->notesAtRisk(), 1);
     }
 
+    // A note edited while a sync runs, after the sync read the notes, is not in the cloud: it counts.
+    void anEditDuringTheSyncCountsAtRisk()
+    {
+        signIn();
+        makeController();
+        const MeetingNote a = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("a")})));
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("b")})));
+        m_account->cloud.delayMs = 300;
+        std::optional<bool> synced;
+        auto running = [](AccountController *ctl, std::optional<bool> *done) -> QCoro::Task<void> {
+            co_await ctl->performSync();
+            *done = true;
+        }(m_ctl.get(), &synced);
+        QTRY_VERIFY(m_account->cloud.kinds().contains(QStringLiteral("list")));
+        QTest::qWait(5);
+        runTask(notes().toggleStar(*a.id()));
+        QTRY_VERIFY_WITH_TIMEOUT(synced.has_value(), 10000);
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        QCOMPARE(m_ctl->notesAtRisk(), 1);
+    }
+
+    // A note larger than one cloud document: the sync stores its time and uploads the others, names the
+    // note, and the note counts as at risk until it fits and has been uploaded.
+    void aNoteTooLargeForTheCloud()
+    {
+        signIn();
+        makeController();
+        const MeetingNote big = *runTask(notes().createNote(MeetingNote(
+            {.transcript = QString(1153434, QLatin1Char('w')), .title = QStringLiteral("Quarterly offsite")})));
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("small")})));
+        runTask(m_ctl->performSync());
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        QVERIFY(m_c->read(lastSyncProvider).state());
+        QVERIFY2(m_ui->snacks.last().startsWith(QStringLiteral("Sync complete (1 \u2191 1 \u2193)\n")),
+                 qPrintable(m_ui->snacks.last()));
+        QVERIFY(m_ui->snacks.last().contains(QStringLiteral("Quarterly offsite")));
+        QCOMPARE(m_account->cloud.idsIn(QStringLiteral("users/uidA/notes")).size(), 1);
+        QCOMPARE(m_ctl->notesAtRisk(), 1);
+        // Also after a restart, when the list is read back from the preferences.
+        NotesNotUploadedNotifier reloaded;
+        QTRY_VERIFY(reloaded.isLoaded());
+        QCOMPARE(reloaded.state(), QStringList{*big.id()});
+
+        runTask(notes().updateNote(*big.id(), {.transcript = QStringLiteral("cut down")}));
+        runTask(m_ctl->performSync());
+        QCOMPARE(m_ui->snacks.last(), QStringLiteral("Sync complete (1 \u2191 2 \u2193)"));
+        QCOMPARE(m_ctl->notesAtRisk(), 0);
+    }
+
     // The fetch fails three times: waits of 1, 2 and 4 s, then success; the upload carries the notes'
     // own fields only.
     void manualSyncRetries()

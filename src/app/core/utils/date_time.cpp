@@ -305,6 +305,27 @@ QString DateTime::toIsoString() const
     return out;
 }
 
+QString DateTime::toIsoStringWithOffset() const
+{
+    if (m_utc)
+        return toIsoString();
+    // Whole minutes: zone offsets are, and a reading outside the zone database counts as UTC.
+    const qint64 offsetMin = floorDiv(m_us - toEpochUs(), 60 * kUsPerSec);
+    const qint64 a = offsetMin < 0 ? -offsetMin : offsetMin;
+    if (a >= 24 * 60)
+        return toUtc().toIsoString();
+    QString out = toIsoString();
+    out.reserve(out.size() + 6);
+    out += offsetMin < 0 ? u'-' : u'+';
+    QChar buf[5];
+    QChar *p = buf;
+    put(p, int(a / 60), 2);
+    *p++ = u':';
+    put(p, int(a % 60), 2);
+    out.append(buf, 5);
+    return out;
+}
+
 qint64 DateTime::toEpochUs() const
 {
     return m_utc ? m_us : epochFromLocalCivil(m_us);

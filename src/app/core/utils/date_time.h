@@ -31,6 +31,9 @@ public:
     // outside the years 0000-9999 is written as the nearest one inside them.
     // A zone offset must stay below 24 hours, and the instant it gives within those years.
     QString toIsoString() const;
+    // The same wall-clock reading with the zone's offset at that instant (2025-03-09T14:05:09.123+01:00);
+    // UTC values end in "Z". Another zone reads the same instant from it.
+    QString toIsoStringWithOffset() const;
 
     bool isUtc() const { return m_utc; }
     qint64 toEpochUs() const; // the instant

@@ -30,6 +30,7 @@ const QStringList &all()
         localLlmIosOptIn,
         cloudSyncEnabled,
         lastSyncTimestamp,
+        notesNotUploaded,
         pendingBackgroundSync,
         lastSignedInUid,
         dismissedNoticeIds,

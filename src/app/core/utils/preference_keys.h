@@ -37,6 +37,8 @@ inline const QString localLlmIosOptIn = QStringLiteral("local_llm_ios_opt_in");
 // Cloud account, sync, notices and feedback
 inline const QString cloudSyncEnabled = QStringLiteral("cloud_sync_enabled");
 inline const QString lastSyncTimestamp = QStringLiteral("last_sync_timestamp");
+// Ids of the notes the last successful sync could not upload (a JSON list).
+inline const QString notesNotUploaded = QStringLiteral("notes_not_uploaded");
 inline const QString pendingBackgroundSync = QStringLiteral("pending_background_sync");
 inline const QString lastSignedInUid = QStringLiteral("last_signed_in_uid");
 inline const QString dismissedNoticeIds = QStringLiteral("dismissed_notice_ids");

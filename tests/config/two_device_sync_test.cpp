@@ -1,0 +1,244 @@
+// Two devices, each a process with its own data folder and zone, against one cloud: the test cloud in a
+// process of its own, and the real document store and identity emulators where they are installed.
+#include "cloud_emulators.h"
+#include "device_process.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+const QString kFake = QStringLiteral("fake");
+const QString kEmulator = QStringLiteral("emulator");
+
+#define SKIP_WITHOUT_EMULATORS(cloud)                                                                                  \
+    if ((cloud) == kEmulator && !CloudEmulators::get())                                                                \
+    QSKIP(qPrintable(CloudEmulators::absentReason()))
+
+#define ANSWERED(answer)                                                                                               \
+    QVERIFY2(!(answer).contains(QStringLiteral("error"))                                                               \
+                 || (answer).value(QStringLiteral("error")).toString().isEmpty(),                                      \
+             qPrintable((answer).value(QStringLiteral("error")).toString()))
+} // namespace
+
+class TwoDeviceSyncTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<CloudProcess> m_cloud;
+    QProcessEnvironment m_env;
+    QString m_email;
+    QString m_password;
+    QString m_uid;
+    std::vector<std::unique_ptr<DeviceProcess>> m_devices;
+    qint64 m_nowMs = 0;
+
+    DeviceProcess &device(int n) { return *m_devices.at(size_t(n - 1)); }
+
+    // Rows for the test cloud and the real emulators.
+    static void addClouds()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::newRow("fake") << kFake;
+        QTest::newRow("emulator") << kEmulator;
+    }
+
+    // Starts the cloud and the devices (one zone each), all signed in to one account. The emulator rows
+    // are skipped first where the emulators are not installed.
+    bool startAll(const QString &cloud, const QStringList &zones)
+    {
+        static int run = 0;
+        ++run;
+        if (cloud == kEmulator) {
+            CloudEmulators *emu = CloudEmulators::get();
+            const QString project = emu->newProject();
+            const EmulatorUser user = emu->signUp(QStringLiteral("two"));
+            m_email = user.email;
+            m_password = user.password;
+            m_uid = user.uid;
+            m_env = QProcessEnvironment::systemEnvironment();
+            m_env.insert(QStringLiteral("NORVEL_FIREBASE_PROJECT_ID"), project);
+            m_env.insert(QStringLiteral("NORVEL_FIRESTORE_BASE_URL"), emu->storeUrl() + QStringLiteral("/v1"));
+            m_env.insert(QStringLiteral("NORVEL_AUTH_BASE_URL"),
+                         emu->identityUrl() + QStringLiteral("/identitytoolkit.googleapis.com/v1"));
+            m_env.insert(QStringLiteral("NORVEL_SECURE_TOKEN_BASE_URL"),
+                         emu->identityUrl() + QStringLiteral("/securetoken.googleapis.com/v1"));
+        } else {
+            m_email = QStringLiteral("two@example.test");
+            m_password = QStringLiteral("secret-2D");
+            m_uid = QStringLiteral("uid2d");
+            m_cloud = std::make_unique<CloudProcess>();
+            QString error;
+            if (!m_cloud->start({m_email + ':' + m_password + ':' + m_uid}, &error)) {
+                qWarning() << error;
+                return false;
+            }
+            m_env = m_cloud->deviceEnvironment();
+        }
+        for (int i = 0; i < zones.size(); ++i) {
+            if (!addDevice(QStringLiteral("%1/run%2/device%3").arg(m_dir.path()).arg(run).arg(i + 1), zones[i]))
+                return false;
+        }
+        return true;
+    }
+
+    bool addDevice(const QString &folder, const QString &zone)
+    {
+        auto d = std::make_unique<DeviceProcess>();
+        QString error;
+        if (!d->start(folder, m_env, zone, &error)) {
+            qWarning() << error;
+            return false;
+        }
+        const QJsonObject signedIn = d->call(QStringLiteral("signin %1 %2").arg(m_email, m_password));
+        if (signedIn.value("uid").toString() != m_uid) {
+            qWarning() << signedIn << d->errors();
+            return false;
+        }
+        m_devices.push_back(std::move(d));
+        return true;
+    }
+
+    QString transcriptOn(int n, const QString &id)
+    {
+        return device(n).call(QStringLiteral("note ") + id).value("transcript").toString();
+    }
+
+    // What a device that has never synced gets from the cloud.
+    QString transcriptInTheCloud(const QString &id)
+    {
+        const QString folder = QStringLiteral("%1/fresh%2").arg(m_dir.path()).arg(m_devices.size());
+        if (!addDevice(folder, QStringLiteral("UTC")))
+            return QStringLiteral("(no fresh device)");
+        const int fresh = int(m_devices.size());
+        const QJsonObject synced = device(fresh).call(QStringLiteral("sync"));
+        if (!synced.value("ok").toBool())
+            return QStringLiteral("(sync failed)");
+        return transcriptOn(fresh, id);
+    }
+
+    // A note both devices hold after device 1 made it and each synced once.
+    QString sharedNote()
+    {
+        const QString id = device(1).call(QStringLiteral("create first words")).value("id").toString();
+        if (id.isEmpty() || !device(1).call(QStringLiteral("sync")).value("ok").toBool()
+            || !device(2).call(QStringLiteral("sync")).value("ok").toBool())
+            return {};
+        return transcriptOn(2, id) == QLatin1String("first words") ? id : QString();
+    }
+
+    void setClock(int n, qint64 offsetSeconds)
+    {
+        device(n).call(QStringLiteral("clock %1").arg(m_nowMs + offsetSeconds * 1000));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(QStringLiteral(NORVEL_BINARY_DIR "/tests/sync_device"))
+                     && QFile::exists(QStringLiteral(NORVEL_BINARY_DIR "/tests/cloud_server")),
+                 "build the sync_device and cloud_server tools first");
+    }
+    void init() { m_nowMs = QDateTime::currentMSecsSinceEpoch(); }
+    void cleanup()
+    {
+        m_devices.clear();
+        m_cloud.reset();
+    }
+
+    // Device 2 edits a note device 1 never touched; device 1's sync brings the edit and leaves the cloud's
+    // copy alone.
+    void anEditReachesTheOtherDevice_data() { addClouds(); }
+    void anEditReachesTheOtherDevice()
+    {
+        QFETCH(QString, cloud);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        setClock(2, 60);
+        ANSWERED(device(2).call(QStringLiteral("edit %1 edited on device two").arg(id)));
+        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+
+        const QJsonObject synced = device(1).call(QStringLiteral("sync"));
+        QVERIFY(synced.value("ok").toBool());
+        QCOMPARE(synced.value("uploaded").toInt(), 0);
+        QCOMPARE(transcriptOn(1, id), QStringLiteral("edited on device two"));
+        QCOMPARE(transcriptInTheCloud(id), QStringLiteral("edited on device two"));
+    }
+
+    // Both devices edit one note; after each has synced twice, in either order, both hold the later edit,
+    // and so does the cloud. A device whose zone is hours ahead does not win with the older edit.
+    void theLaterEditWinsEverywhere_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<int>("laterOn"); // the device that edits last
+        QTest::addColumn<int>("syncsFirst");
+        QTest::addColumn<QString>("zone1");
+        QTest::addColumn<QString>("zone2");
+        for (const auto &[zone1, zone2] :
+             {std::pair{QStringLiteral("UTC"), QStringLiteral("UTC")},
+              std::pair{QStringLiteral("America/New_York"), QStringLiteral("Asia/Tokyo")}}) {
+            for (int later : {1, 2}) {
+                for (int first : {1, 2}) {
+                    for (const QString &cloud : {kFake, kEmulator})
+                        QTest::addRow("%s, %s/%s: later edit on %d, %d syncs first", qPrintable(cloud),
+                                      qPrintable(zone1), qPrintable(zone2), later, first)
+                            << cloud << later << first << zone1 << zone2;
+                }
+            }
+        }
+    }
+    void theLaterEditWinsEverywhere()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(int, laterOn);
+        QFETCH(int, syncsFirst);
+        QFETCH(QString, zone1);
+        QFETCH(QString, zone2);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {zone1, zone2}));
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        const int earlierOn = 3 - laterOn;
+        setClock(earlierOn, 60);
+        setClock(laterOn, 600);
+        ANSWERED(device(earlierOn).call(QStringLiteral("edit %1 the earlier edit").arg(id)));
+        ANSWERED(device(laterOn).call(QStringLiteral("edit %1 the later edit").arg(id)));
+
+        const int second = 3 - syncsFirst;
+        for (int n : {syncsFirst, second, syncsFirst, second})
+            QVERIFY(device(n).call(QStringLiteral("sync")).value("ok").toBool());
+        QCOMPARE(transcriptOn(1, id), QStringLiteral("the later edit"));
+        QCOMPARE(transcriptOn(2, id), QStringLiteral("the later edit"));
+        QCOMPARE(transcriptInTheCloud(id), QStringLiteral("the later edit"));
+    }
+
+    // A note larger than one document holds: the sync uploads the others, succeeds and names it.
+    void aNoteTooLargeForOneDocument_data() { addClouds(); }
+    void aNoteTooLargeForOneDocument()
+    {
+        QFETCH(QString, cloud);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC")}));
+        const QString big = device(1).call(QStringLiteral("create-sized 1153434 Board offsite")).value("id").toString();
+        const QString small = device(1).call(QStringLiteral("create a short one")).value("id").toString();
+        QVERIFY(!big.isEmpty() && !small.isEmpty());
+        const QJsonObject synced = device(1).call(QStringLiteral("sync"));
+        QVERIFY2(synced.value("ok").toBool(), qPrintable(QJsonDocument(synced).toJson()));
+        QCOMPARE(synced.value("uploaded").toInt(), 1);
+        QCOMPARE(synced.value("notUploaded").toArray(), QJsonArray{QStringLiteral("Board offsite")});
+        QCOMPARE(transcriptInTheCloud(small), QStringLiteral("a short one"));
+        QVERIFY(device(2).call(QStringLiteral("note ") + big).value("missing").toBool());
+    }
+};
+
+QTEST_GUILESS_MAIN(TwoDeviceSyncTest)
+#include "two_device_sync_test.moc"

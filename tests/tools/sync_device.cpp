@@ -1,0 +1,173 @@
+// One device of a multi-device sync test: its own data folder (NORVEL_HOME_OVERRIDE), preferences and
+// session in memory, the cloud from the environment (NORVEL_FIRESTORE_BASE_URL, NORVEL_AUTH_BASE_URL, ...)
+// and the zone from TZ. Reads one command per line and answers one JSON line:
+//   signin EMAIL PASSWORD        {"uid"}
+//   clock EPOCH_MS               this device's clock reads that time now and runs on from there
+//   create TEXT                  {"id"}: a new note with that transcript
+//   create-sized BYTES TITLE     {"id"}: a new note with a transcript of that many bytes
+//   bulk N LANG,LANG,...         {"ids"}: N notes of mixed sizes, each with versions in those languages
+//   edit ID TEXT                 {"updated"}: the note's transcript replaced (stamped by this clock)
+//   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
+//   note ID                      the stored note ({"missing": true} when there is none)
+// It ends when its input ends.
+#include "config/cross_account_wipe_guard.h"
+#include "config/note_providers.h"
+#include "config/sync_providers.h"
+#include "core/utils/clock.h"
+#include "coro_test.h"
+#include "device_process.h"
+#include "memory_secure_store.h"
+#include "services/app_version_service.h"
+#include "services/cloud_auth.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace norvel;
+using namespace norvel::test;
+
+namespace {
+QJsonObject outcomeJson(const SyncCoordinator::Outcome &o)
+{
+    QJsonArray left;
+    for (const auto &n : o.notUploaded)
+        left.append(n.title.value_or(QString()));
+    return {{"ok", o.ok},          {"uploaded", o.uploaded}, {"fetched", o.fetched}, {"failed", o.failedUploads},
+            {"notUploaded", left}, {"error", o.error}};
+}
+
+// A text of about n UTF-8 bytes in words, different for each seed.
+QString words(int n, quint32 seed)
+{
+    static const QStringList pool{"budget",  "release", "customer", "design", "review", "schedule",
+                                  "meeting", "roadmap", "测试",     "会議",   "équipe", "données"};
+    QRandomGenerator rng(seed);
+    QString out;
+    int bytes = 0;
+    while (bytes < n) {
+        const QString &w = pool.at(int(rng.bounded(quint32(pool.size()))));
+        out += w;
+        out += QLatin1Char(' ');
+        bytes += int(w.toUtf8().size()) + 1;
+    }
+    return out;
+}
+
+MeetingNote bulkNote(int i, const QStringList &langs)
+{
+    // Mostly short meetings, some long ones, a few very long; a thousand stay under the upload cap.
+    static const int sizes[] = {600, 1500, 3000, 1500};
+    const int size = i % 250 == 7 ? 40000 : i % 25 == 3 ? 12000 : sizes[i % 4];
+    OrderedMap<NoteVariant> variants;
+    for (const QString &lang : langs) {
+        NoteVariant v;
+        v.transcript = words(size, quint32(i * 31 + lang.size()));
+        v.title = lang + QStringLiteral(" meeting ") + QString::number(i);
+        v.summary = words(300, quint32(i));
+        v.points = {{QStringLiteral("decision"), words(80, quint32(i + 1))}};
+        v.tags = {QStringLiteral("team")};
+        variants.insert(lang, v);
+    }
+    const DateTime now = DateTime::nowLocal();
+    return MeetingNote({.id = QStringLiteral("bulk-%1").arg(i, 4, 10, QLatin1Char('0')),
+                        .transcript = words(size, quint32(i)),
+                        .title = QStringLiteral("Meeting %1").arg(i),
+                        .summary = words(400, quint32(i + 7)),
+                        .points = {{QStringLiteral("action"), words(120, quint32(i + 3))}},
+                        .participants = {QStringLiteral("Speaker 1"), QStringLiteral("Speaker 2")},
+                        .tags = {QStringLiteral("weekly")},
+                        .variantsByLang = variants,
+                        .createdDate = now,
+                        .updatedDate = now});
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    MemorySecureStoreGuard prefs;
+    CloudAuth::setSessionBackendForTesting(std::make_shared<MemorySecureStore>());
+    AppVersionService::instance().setPackageInfoReaderForTesting([] {
+        return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
+    });
+    ProviderContainer c;
+    c.read(crossAccountWipeGuardProvider);
+    MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
+    runTask(notes.ready());
+    MeetingNoteRepository &repo = c.read(meetingNoteRepositoryProvider);
+
+    std::string raw;
+    while (std::getline(std::cin, raw)) {
+        const QString line = QString::fromStdString(raw).trimmed();
+        const QString command = line.section(QLatin1Char(' '), 0, 0);
+        const QString arg1 = line.section(QLatin1Char(' '), 1, 1);
+        const QString rest1 = line.section(QLatin1Char(' '), 1);
+        const QString rest2 = line.section(QLatin1Char(' '), 2);
+        try {
+            if (command == QLatin1String("signin")) {
+                const auto credential = runTask(CloudAuth::instance().signInWithEmail(arg1, rest2));
+                const QString uid = credential.user.uid;
+                if (!runTask(c.read(crossAccountWipeGuardProvider).readyFor(uid)))
+                    throw std::runtime_error("the account changed while signing in");
+                writeAnswer({{"uid", uid}});
+            } else if (command == QLatin1String("clock")) {
+                const qint64 baseUs = arg1.toLongLong() * 1000;
+                auto since = std::make_shared<QElapsedTimer>();
+                since->start();
+                Clock::setOverride([baseUs, since] { return baseUs + since->nsecsElapsed() / 1000; });
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("create")) {
+                const auto created = runTask(notes.createNote(MeetingNote({.transcript = rest1, .title = rest1})));
+                if (!created)
+                    throw std::runtime_error("the note was not stored");
+                writeAnswer({{"id", created->id().value_or(QString())}});
+            } else if (command == QLatin1String("create-sized")) {
+                const auto created = runTask(notes.createNote(
+                    MeetingNote({.transcript = QString(arg1.toInt(), QLatin1Char('x')), .title = rest2})));
+                if (!created)
+                    throw std::runtime_error("the note was not stored");
+                writeAnswer({{"id", created->id().value_or(QString())}});
+            } else if (command == QLatin1String("bulk")) {
+                const QStringList langs = rest2.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                QJsonArray ids;
+                for (int i = 0; i < arg1.toInt(); ++i) {
+                    const MeetingNote n = bulkNote(i, langs);
+                    repo.upsert(n);
+                    ids.append(*n.id());
+                }
+                notes.load();
+                runTask(repo.pendingSave());
+                writeAnswer({{"ids", ids}});
+            } else if (command == QLatin1String("edit")) {
+                runTask(notes.updateNote(arg1, {.transcript = rest2}));
+                const std::optional<MeetingNote> n = repo.getById(arg1);
+                if (!n)
+                    throw std::runtime_error("no such note");
+                writeAnswer({{"updated", n->updatedDate() ? n->updatedDate()->toIsoStringWithOffset() : QString()}});
+            } else if (command == QLatin1String("sync")) {
+                SyncCoordinator::Request request;
+                request.allowedLangs
+                    = QStringList{QStringLiteral("__source__")} + rest1.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                writeAnswer(outcomeJson(runTask(c.read(syncCoordinatorProvider).sync(request), 600000)));
+            } else if (command == QLatin1String("note")) {
+                const std::optional<MeetingNote> n = repo.getById(arg1);
+                writeAnswer(n ? QJsonDocument::fromJson(n->toJson()).object() : QJsonObject{{"missing", true}});
+            } else {
+                writeAnswer({{"error", QStringLiteral("unknown command: ") + command}});
+            }
+        } catch (const std::exception &e) {
+            writeAnswer({{"error", QString::fromUtf8(e.what())}});
+        }
+    }
+    CloudAuth::instance().signOut();
+    runTask(CloudAuth::instance().sessionStored());
+    return 0;
+}
