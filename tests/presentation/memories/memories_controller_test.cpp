@@ -13,6 +13,7 @@
 #include "presentation/shared/dialog_share_sink.h"
 #include "presentation/shared/share_dialog.h"
 #include "recording_clipboard.h"
+#include "recording_url_launcher.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -255,7 +256,8 @@ private Q_SLOTS:
         QFETCH(bool, closeButton);
         Setup s({note("a"), note("b")});
         RecordingClipboard clipboard;
-        DialogShareSink sink(clipboard);
+        RecordingUrlLauncher launcher;
+        DialogShareSink sink(clipboard, launcher);
         s.lib.container->read(notesTextExporterProvider).shareNotesAsTextFile
             = [&](QList<MeetingNote>) -> QCoro::Task<void> {
             return sink.shareFiles({QStringLiteral("/tmp/norvelo_notes.txt")}, QStringLiteral("text/plain"),
