@@ -150,7 +150,9 @@ private slots:
         if (!channel) {
             QCOMPARE(actions, QStringList());
             QVERIFY(log.contains("Audio too large for one AI request"));
-            QCOMPARE(note->processingStage(), QString("No transcript captured"));
+            // The note names why nothing was transcribed, and how to try again.
+            const QString stage = note->processingStage().value_or(QString());
+            QVERIFY2(stage.startsWith("Transcription failed: Audio too large for one AI request"), qPrintable(stage));
             return;
         }
         QCOMPARE(actions.count("processAudio"), 8);

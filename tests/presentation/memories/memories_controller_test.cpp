@@ -386,6 +386,11 @@ private Q_SLOTS:
         QCOMPARE(s.lib.container->read(syncStateProvider).state(),
                  fetchFaults > 0 ? SyncState::error : SyncState::success);
         const QVariantMap doc = account.cloud.plain("users/uidA/notes/" + *stored.id());
+        if (fetchFaults > 0) {
+            // Nothing is written over a cloud the sync could not read first.
+            QVERIFY(doc.isEmpty());
+            return;
+        }
         QVERIFY(doc.contains("transcript"));
         QCOMPARE(doc.value("variants_by_lang").toMap().contains("fr"), frenchInCloud);
     }

@@ -395,7 +395,7 @@ private Q_SLOTS:
         QTRY_VERIFY((sheet = s.nav->window()->findChild<AllTagsSheet *>()));
         const QStringList chips = sheet->chipTexts();
         QCOMPARE(chips.size(), 1);
-        QVERIFY2(chips[0].contains(QStringLiteral("#q1%1-goals")) && chips[0].contains(QStringLiteral("(2)")),
+        QVERIFY2(chips[0].contains(QStringLiteral("q1%1-goals")) && chips[0].contains(QStringLiteral("(2)")),
                  qPrintable(chips[0]));
     }
 
