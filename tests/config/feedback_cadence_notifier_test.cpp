@@ -1,3 +1,5 @@
+#include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
 #include "config/feedback_cadence_notifier.h"
 #include "coro_test.h"
 #include "log_capture.h"
@@ -8,6 +10,7 @@
 #include <QTest>
 
 #include <deque>
+#include <limits>
 #include <variant>
 
 using namespace norvel;
@@ -38,7 +41,17 @@ struct Script
     }
 };
 
+FeedbackCadence withCustom(FeedbackCadence c, int minNotes, qint64 initialDelay, qint64 normalCooldown)
+{
+    c.minNotesToAsk = minNotes;
+    c.initialDelay = initialDelay;
+    c.normalCooldown = normalCooldown;
+    return c;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FeedbackCadence)
 
 class FeedbackCadenceNotifierTest : public QObject
 {
@@ -114,6 +127,61 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(script.reads, 2);
         QCOMPARE(FeedbackService::cadence(), FeedbackCadence::dev());
+    }
+
+    // The document as the real store emulator keeps and returns it, read signed out (the rules let anyone
+    // read config/**) and signed in. Whole and fractional minutes come back as different value types.
+    void readsTheCadenceDocumentFromTheStore_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QVariant>("document"); // invalid: no document
+        QTest::addColumn<QVariant>("cadence"); // invalid: the reading ends with an error
+        const auto cadence = [](const FeedbackCadence &c) { return QVariant::fromValue(c); };
+        QTest::newRow("missing") << false << QVariant() << cadence(FeedbackCadence::production());
+        QTest::newRow("missing, signed in") << true << QVariant() << cadence(FeedbackCadence::production());
+        QTest::newRow("test") << false << QVariant(QVariantMap{{"mode", "test"}}) << cadence(FeedbackCadence::test());
+        QTest::newRow("unknown mode") << false << QVariant(QVariantMap{{"mode", "often"}})
+                                      << cadence(FeedbackCadence::production());
+        QTest::newRow("custom, signed in")
+            << true
+            << QVariant(QVariantMap{{"mode", "dev"},
+                                    {"custom",
+                                     QVariantMap{{"min_notes_to_ask", qint64(3)},
+                                                 {"initial_delay_minutes", qint64(2)},
+                                                 {"normal_cooldown_minutes", 7.9},
+                                                 {"post_submit_cooldown_minutes", "soon"}}}})
+            << cadence(withCustom(FeedbackCadence::dev(), 3, 120, 420));
+        QTest::newRow("mode not text") << false << QVariant(QVariantMap{{"mode", qint64(1)}}) << QVariant();
+    }
+    void readsTheCadenceDocumentFromTheStore()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QVariant, document);
+        QFETCH(QVariant, cadence);
+        REQUIRE_CLOUD_EMULATORS(emu);
+        CloudAccountFixture account;
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        if (signedIn)
+            CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
+                                             CloudEmulators::tokenFor(QStringLiteral("u1")), {},
+                                             std::numeric_limits<qint64>::max());
+        if (document.isValid())
+            emu->putPlain(project, QStringLiteral("config/feedback_cadence"), document.toMap());
+        FeedbackService::setCadence(FeedbackCadence::dev());
+        LogCapture log;
+
+        FeedbackCadenceNotifier n;
+        QTRY_VERIFY(!n.state().isLoading() || log.contains("cadence read failed"));
+        QVERIFY2(!log.contains("cadence read failed"), "the store refused or could not be reached");
+        if (!cadence.isValid()) {
+            QVERIFY(n.state().hasError());
+            QCOMPARE(FeedbackService::cadence(), FeedbackCadence::dev());
+            return;
+        }
+        QVERIFY(n.state().hasValue());
+        QCOMPARE(n.state().value(), cadence.value<FeedbackCadence>());
+        QCOMPARE(FeedbackService::cadence(), cadence.value<FeedbackCadence>());
     }
 };
 

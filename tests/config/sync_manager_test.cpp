@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
 #include "config/sync_manager.h"
 #include "config/sync_providers.h"
 #include "core/utils/clock.h"
@@ -7,10 +8,13 @@
 #include "coro_test.h"
 #include "memory_secure_store.h"
 #include "services/app_version_service.h"
+#include "services/doc_timestamp.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -342,34 +346,60 @@ private Q_SLOTS:
         QCOMPARE(noteWrites(m_account->cloud), blocked ? 0 : 1);
     }
 
+    // The same rows on the fake and on the real store emulator, where the transaction's read and commit
+    // meet the real server.
     void stampRaisesOnlyWhenGreater_data()
     {
+        QTest::addColumn<bool>("emulator");
         QTest::addColumn<QString>("storedSemver");
         QTest::addColumn<qint64>("storedBuild");
         QTest::addColumn<QString>("maxSemver");
         QTest::addColumn<qint64>("maxBuild");
-        QTest::newRow("no record") << "" << qint64(0) << "1.0.2" << qint64(5);
-        QTest::newRow("older build") << "1.0.2" << qint64(3) << "1.0.2" << qint64(5);
-        QTest::newRow("newer build stays") << "1.0.2" << qint64(7) << "1.0.2" << qint64(7);
-        QTest::newRow("newer version stays") << "1.0.10" << qint64(1) << "1.0.10" << qint64(1);
+        for (const bool emulator : {false, true}) {
+            const char *on = emulator ? "emulator: " : "fake: ";
+            QTest::addRow("%sno record", on) << emulator << "" << qint64(0) << "1.0.2" << qint64(5);
+            QTest::addRow("%solder build", on) << emulator << "1.0.2" << qint64(3) << "1.0.2" << qint64(5);
+            QTest::addRow("%snewer build stays", on) << emulator << "1.0.2" << qint64(7) << "1.0.2" << qint64(7);
+            QTest::addRow("%snewer version stays", on) << emulator << "1.0.10" << qint64(1) << "1.0.10" << qint64(1);
+        }
     }
     void stampRaisesOnlyWhenGreater()
     {
+        QFETCH(bool, emulator);
         QFETCH(QString, storedSemver);
         QFETCH(qint64, storedBuild);
         QFETCH(QString, maxSemver);
         QFETCH(qint64, maxBuild);
         const QString path = QStringLiteral("users/uidA/meta/app_version");
-        if (!storedSemver.isEmpty())
-            m_account->cloud.putPlain(path, {{"max_semver", storedSemver}, {"max_build", storedBuild}});
-        signIn();
-        runTask(AppVersionService::instance().stampVersion());
-        const QVariantMap doc = m_account->cloud.plain(path);
+        const QVariantMap stored{{"max_semver", storedSemver}, {"max_build", storedBuild}};
+        QVariantMap doc;
+        if (emulator) {
+            REQUIRE_CLOUD_EMULATORS(emu);
+            const QString project = emu->newProject();
+            emu->pointDeploymentAt(project);
+            if (!storedSemver.isEmpty())
+                emu->putPlain(project, path, stored);
+            CloudAuth::instance().setSession(CloudUser{QStringLiteral("uidA"), {}, {}, {}},
+                                             CloudEmulators::tokenFor(QStringLiteral("uidA")), {},
+                                             std::numeric_limits<qint64>::max());
+            QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
+            runTask(AppVersionService::instance().stampVersion());
+            const std::optional<QVariantMap> written = emu->plain(project, path);
+            QVERIFY(written);
+            doc = *written;
+        } else {
+            if (!storedSemver.isEmpty())
+                m_account->cloud.putPlain(path, stored);
+            signIn();
+            runTask(AppVersionService::instance().stampVersion());
+            doc = m_account->cloud.plain(path);
+            QVERIFY(m_account->cloud.kinds().contains(QStringLiteral("beginTransaction")));
+        }
         QCOMPARE(doc.value("max_semver").toString(), maxSemver);
         QCOMPARE(doc.value("max_build").toLongLong(), maxBuild);
         QCOMPARE(doc.value("last_seen_semver").toString(), QStringLiteral("1.0.2"));
         QCOMPARE(doc.value("last_seen_build").toLongLong(), qint64(5));
-        QVERIFY(m_account->cloud.kinds().contains(QStringLiteral("beginTransaction")));
+        QCOMPARE(doc.value("last_seen_at").metaType(), QMetaType::fromType<DocTimestamp>());
     }
 
     void compareSemver_data()
