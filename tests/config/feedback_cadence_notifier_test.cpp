@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <deque>
-#include <limits>
 #include <variant>
 
 using namespace norvel;
@@ -163,9 +162,7 @@ private slots:
         const QString project = emu->newProject();
         emu->pointDeploymentAt(project);
         if (signedIn)
-            CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                             CloudEmulators::tokenFor(QStringLiteral("u1")), {},
-                                             std::numeric_limits<qint64>::max());
+            CloudEmulators::signInAs(QStringLiteral("u1"));
         if (document.isValid())
             emu->putPlain(project, QStringLiteral("config/feedback_cadence"), document.toMap());
         FeedbackService::setCadence(FeedbackCadence::dev());

@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <limits>
-
 using namespace norvel;
 using namespace norvel::test;
 
@@ -379,9 +377,7 @@ private Q_SLOTS:
             emu->pointDeploymentAt(project);
             if (!storedSemver.isEmpty())
                 emu->putPlain(project, path, stored);
-            CloudAuth::instance().setSession(CloudUser{QStringLiteral("uidA"), {}, {}, {}},
-                                             CloudEmulators::tokenFor(QStringLiteral("uidA")), {},
-                                             std::numeric_limits<qint64>::max());
+            CloudEmulators::signInAs(QStringLiteral("uidA"));
             QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
             runTask(AppVersionService::instance().stampVersion());
             const std::optional<QVariantMap> written = emu->plain(project, path);

@@ -1,6 +1,7 @@
 #include "cloud_emulators.h"
 
 #include "core/utils/deployment.h"
+#include "services/cloud_auth.h"
 #include "services/document_value_codec.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <limits>
 
 namespace norvel::test {
 
@@ -186,6 +189,11 @@ QString CloudEmulators::tokenFor(const QString &uid)
                              {"user_id", uid},
                              {"firebase", QJsonObject{{"identities", QJsonObject{}}, {"sign_in_provider", "custom"}}}};
     return QString::fromLatin1(part({{"alg", "none"}, {"typ", "JWT"}}) + '.' + part(claims) + '.');
+}
+
+void CloudEmulators::signInAs(const QString &uid)
+{
+    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, tokenFor(uid), {}, std::numeric_limits<qint64>::max());
 }
 
 void CloudEmulators::putPlain(const QString &project, const QString &path, const QVariantMap &fields) const
