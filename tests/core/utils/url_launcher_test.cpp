@@ -1,5 +1,6 @@
 #include "core/utils/url_launcher.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -62,6 +63,20 @@ private slots:
             QTest::qWait(300);
             QVERIFY(failed.isEmpty());
         }
+    }
+
+    // A file name that looks like an option reaches the opener as an absolute path.
+    void localFileGoesAsAnAbsolutePath()
+    {
+        const QString expected = QDir::current().absoluteFilePath(QStringLiteral("-n"));
+        // The opener succeeds only when it is given exactly the expected path.
+        SystemUrlLauncher launcher{QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                               QStringLiteral("[ \"$1\" = \"$2\" ]"), QStringLiteral("sh"), expected}};
+        bool failed = false;
+        launcher.setFailureHandler([&](const QUrl &) { failed = true; });
+        QVERIFY(launcher.openLocalFile(QStringLiteral("-n")));
+        QTest::qWait(500);
+        QVERIFY(!failed);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -50,8 +51,9 @@ bool SystemUrlLauncher::launch(const QUrl &url)
     // with us; it is deleted once it ends.
     auto *process = new QProcess;
     process->setProgram(m_opener.first());
-    process->setArguments(m_opener.mid(1)
-                          << (url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)));
+    // An absolute path, so a file name that starts with "-" is never read as an option.
+    process->setArguments(m_opener.mid(1) << (url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath()
+                                                                : url.toString(QUrl::FullyEncoded)));
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     auto since = std::make_shared<QElapsedTimer>();
