@@ -52,6 +52,13 @@ const DateTime &missingDate()
     return d;
 }
 
+// The strictly newer copy wins. Compared as instants, so a copy written in another zone (or in UTC)
+// orders correctly.
+bool isNewer(const MeetingNote &a, const MeetingNote &b)
+{
+    return DateTime::compare(a.updatedDate().value_or(missingDate()), b.updatedDate().value_or(missingDate())) > 0;
+}
+
 // Allowed language versions the local note has and the cloud's copy does not.
 bool cloudLacksLanguages(const MeetingNote &local, const MeetingNote &cloud, const QStringList &allowedLangs)
 {
@@ -72,8 +79,7 @@ bool needsWrite(const MeetingNote &local, const std::optional<FirestoreSyncServi
     if (!cloud || !cloud->readable)
         return true;
     const MeetingNote &c = cloud->note;
-    return DateTime::compare(local.updatedDate().value_or(missingDate()), c.updatedDate().value_or(missingDate())) > 0
-        || cloudLacksLanguages(local, c, allowedLangs);
+    return isNewer(local, c) || cloudLacksLanguages(local, c, allowedLangs);
 }
 
 // A failed precondition: the cloud copy is no longer the one the decision was made on.
@@ -356,10 +362,7 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
             }
             const MeetingNote &mine = localById[id];
             MeetingNote merged = mine;
-            if (now && now->readable
-                && DateTime::compare(now->note.updatedDate().value_or(missingDate()),
-                                     mine.updatedDate().value_or(missingDate()))
-                    > 0)
+            if (now && now->readable && isNewer(now->note, mine))
                 merged = cloudCopyOver(now->note, mine);
             result.merged[mergedAt.value(id)] = merged;
             if (needsWrite(mine, now, allowedLangs))
@@ -423,16 +426,13 @@ QCoro::Task<void> FirestoreSyncService::writeNotes(QList<NoteWrite> writes, QStr
             *created += w.cloud ? 0 : 1;
             logLine(QStringLiteral("[Sync] Uploaded note %1 (%2)")
                         .arg(id, w.note.title().value_or(QStringLiteral("null"))));
-        } catch (const DocumentStoreException &e) {
-            if (isConflict(e)) {
+        } catch (const std::exception &e) {
+            if (const auto *refused = dynamic_cast<const DocumentStoreException *>(&e);
+                refused && isConflict(*refused)) {
                 logLine(QStringLiteral("[Sync] Note %1 changed in the cloud since the fetch: deciding again").arg(id));
                 conflicts->append(id);
                 continue;
             }
-            ++result->failed;
-            logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
-            logLine(QStringLiteral("[Sync] Stack trace: (none)"));
-        } catch (const std::exception &e) {
             ++result->failed;
             logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
             logLine(QStringLiteral("[Sync] Stack trace: (none)"));
@@ -547,8 +547,7 @@ QList<MeetingNote> FirestoreSyncService::mergeNotes(const QList<MeetingNote> &lo
             }
             continue;
         }
-        // Compared as instants, so a copy written in another zone (or in UTC) orders correctly.
-        if (DateTime::compare(r.updatedDate().value_or(missingDate()), l->updatedDate().value_or(missingDate())) <= 0)
+        if (!isNewer(r, *l))
             continue;
         byId.insert(*r.id(), cloudCopyOver(r, *l));
     }
