@@ -350,6 +350,7 @@ set(NORVEL_CORE_SOURCES
   services/session_recorder.h
   services/share_service.cpp
   services/share_service.h
+  services/sign_in_outcome.h
   services/speech_recognizer.cpp
   services/speech_recognizer.h
   services/structured_query.cpp

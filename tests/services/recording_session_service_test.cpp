@@ -103,16 +103,15 @@ struct Fixture
         ended = std::make_unique<QSignalSpy>(session.get(), &RecordingSessionService::sessionEnded);
     }
 
-    static RecordingSessionService::Gates answering(std::optional<bool> consentAnswer,
-                                                    RecordingSessionService::SignInOutcome signIn, int *consentAsks,
-                                                    int *signInAsks)
+    static RecordingSessionService::Gates answering(std::optional<bool> consentAnswer, SignInOutcome signIn,
+                                                    int *consentAsks, int *signInAsks)
     {
         RecordingSessionService::Gates g;
         g.askConsent = [=]() -> QCoro::Task<std::optional<bool>> {
             ++*consentAsks;
             co_return consentAnswer;
         };
-        g.askSignIn = [=]() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
+        g.askSignIn = [=]() -> QCoro::Task<SignInOutcome> {
             ++*signInAsks;
             co_return signIn;
         };
@@ -121,8 +120,7 @@ struct Fixture
     RecordingSessionService::Reply start()
     {
         int asks = 0;
-        return runTask(
-            session->toggleRecording(answering(true, RecordingSessionService::SignInOutcome::signedIn, &asks, &asks)));
+        return runTask(session->toggleRecording(answering(true, SignInOutcome::signedIn, &asks, &asks)));
     }
     QList<MeetingNote> notes() { return container.read(meetingNotesProvider).state().value(); }
 };
@@ -136,7 +134,7 @@ class RecordingSessionServiceTest : public QObject
 private Q_SLOTS:
     void startGates_data()
     {
-        using O = RecordingSessionService::SignInOutcome;
+        using O = SignInOutcome;
         QTest::addColumn<TranscriptionMode>("mode");
         QTest::addColumn<int>("storedConsent"); // -1 undecided, 0 declined, 1 accepted
         QTest::addColumn<int>("consentAnswer"); // -1 sheet closed, 0 declined, 1 accepted
@@ -178,7 +176,7 @@ private Q_SLOTS:
         QFETCH(int, storedConsent);
         QFETCH(int, consentAnswer);
         QFETCH(bool, signedIn);
-        QFETCH(RecordingSessionService::SignInOutcome, signIn);
+        QFETCH(SignInOutcome, signIn);
         QFETCH(bool, started);
         QFETCH(QString, snack);
         QFETCH(int, consentAsks);
@@ -231,9 +229,7 @@ private Q_SLOTS:
             co_await qCoro(&answer, &NotifierBase::changed);
             co_return true;
         };
-        slow.askSignIn = []() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
-            co_return RecordingSessionService::SignInOutcome::signedIn;
-        };
+        slow.askSignIn = []() -> QCoro::Task<SignInOutcome> { co_return SignInOutcome::signedIn; };
         std::optional<RecordingSessionService::Reply> first;
         storeWhenDone(f.session->toggleRecording(slow), &first);
         QVERIFY(f.session->isStarting());

@@ -7,6 +7,7 @@
 #include "services/monthly_usage.h"
 #include "services/recording_job.h"
 #include "services/recording_state.h"
+#include "services/sign_in_outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -26,8 +27,6 @@ class RecordingSessionService : public QObject
 {
     Q_OBJECT
 public:
-    enum class SignInOutcome { signedIn, fellBack, dismissed };
-
     // Questions for the user before a cloud-AI start; the screen answers them with its sheets.
     struct Gates
     {

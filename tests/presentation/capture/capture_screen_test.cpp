@@ -322,16 +322,12 @@ private Q_SLOTS:
             Fixture f;
             f.setMode(TranscriptionMode::gemini);
             runTask(f.container.read(cloudAiConsentProvider).set(true));
-            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<CaptureScreen::SignInOutcome> {
-                co_return CaptureScreen::SignInOutcome::dismissed;
-            });
+            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<SignInOutcome> { co_return SignInOutcome::dismissed; });
             runTask(f.screen->toggleRecording());
             QCOMPARE(f.recorder->starts, 0);
             QVERIFY(f.snack().isEmpty());
 
-            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<CaptureScreen::SignInOutcome> {
-                co_return CaptureScreen::SignInOutcome::fellBack;
-            });
+            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<SignInOutcome> { co_return SignInOutcome::fellBack; });
             runTask(f.screen->toggleRecording());
             QCOMPARE(f.container.read(transcriptionModeProvider).state(), TranscriptionMode::whisper);
             QVERIFY(f.rec().state().recording);

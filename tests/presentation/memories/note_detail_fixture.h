@@ -21,7 +21,7 @@ class ScriptedPrompts : public NoteDetailPrompts
 {
 public:
     void snack(const QString &text) override { snacks.append(text); }
-    QCoro::Task<CloudAiSignInOutcome> signIn() override
+    QCoro::Task<SignInOutcome> signIn() override
     {
         ++signInSheets;
         co_return signInOutcome;
@@ -45,7 +45,7 @@ public:
     }
 
     QStringList snacks;
-    CloudAiSignInOutcome signInOutcome = CloudAiSignInOutcome::dismissed;
+    SignInOutcome signInOutcome = SignInOutcome::dismissed;
     std::optional<bool> deleteScope;
     bool confirmAudio = true;
     bool confirmClear = true;

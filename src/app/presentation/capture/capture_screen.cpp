@@ -27,6 +27,7 @@
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/cloud_ai_consent_sheet.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
@@ -494,18 +495,10 @@ QCoro::Task<void> CaptureScreen::toggleRecording()
             co_return std::nullopt;
         co_return co_await self->m_askConsent(self);
     };
-    gates.askSignIn = [self]() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
+    gates.askSignIn = [self]() -> QCoro::Task<SignInOutcome> {
         if (!self)
-            co_return RecordingSessionService::SignInOutcome::dismissed;
-        switch (co_await self->m_askSignIn(self)) {
-        case SignInOutcome::signedIn:
-            co_return RecordingSessionService::SignInOutcome::signedIn;
-        case SignInOutcome::fellBack:
-            co_return RecordingSessionService::SignInOutcome::fellBack;
-        case SignInOutcome::dismissed:
-            break;
-        }
-        co_return RecordingSessionService::SignInOutcome::dismissed;
+            co_return SignInOutcome::dismissed;
+        co_return co_await self->m_askSignIn(self);
     };
     const RecordingSessionService::Reply reply = co_await m_session.toggleRecording(std::move(gates));
     if (self && !reply.snack.isEmpty())

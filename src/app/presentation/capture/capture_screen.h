@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/transcription_mode.h"
-#include "presentation/shared/cloud_ai_sign_in_sheet.h"
+#include "services/sign_in_outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -46,7 +46,6 @@ public:
     enum class View { idle, recording, paused };
 
     // Answers of the cloud-AI gates; the defaults ask the user with the app's sheets.
-    using SignInOutcome = CloudAiSignInOutcome;
     using ConsentAsk = std::function<QCoro::Task<std::optional<bool>>(QWidget *context)>;
     using SignInAsk = std::function<QCoro::Task<SignInOutcome>(QWidget *context)>;
 

@@ -409,8 +409,8 @@ QCoro::Task<bool> NoteDetailController::ensureCloudAiSignedIn()
     if (signedIn())
         co_return true;
     QPointer<NoteDetailController> guard(this);
-    const CloudAiSignInOutcome outcome = co_await m_prompts.signIn();
-    co_return guard &&outcome == CloudAiSignInOutcome::signedIn;
+    const SignInOutcome outcome = co_await m_prompts.signIn();
+    co_return guard &&outcome == SignInOutcome::signedIn;
 }
 
 QCoro::Task<bool> NoteDetailController::aiReady()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/models/meeting_note.h"
-#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "services/ai_result.h"
+#include "services/sign_in_outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,7 +24,7 @@ class NoteDetailPrompts
 public:
     virtual ~NoteDetailPrompts() = default;
     virtual void snack(const QString &text) = 0;
-    [[nodiscard]] virtual QCoro::Task<CloudAiSignInOutcome> signIn() = 0;
+    [[nodiscard]] virtual QCoro::Task<SignInOutcome> signIn() = 0;
     // true: everywhere, false: this device only, none: cancelled.
     [[nodiscard]] virtual QCoro::Task<std::optional<bool>> askDeleteScope() = 0;
     [[nodiscard]] virtual QCoro::Task<bool> confirmDeleteAudio() = 0;

@@ -179,7 +179,7 @@ public:
     NoteDetailPrompts &target() { return override ? *override : sheets; }
 
     void snack(const QString &text) override { target().snack(text); }
-    QCoro::Task<CloudAiSignInOutcome> signIn() override { return target().signIn(); }
+    QCoro::Task<SignInOutcome> signIn() override { return target().signIn(); }
     QCoro::Task<std::optional<bool>> askDeleteScope() override { return target().askDeleteScope(); }
     QCoro::Task<bool> confirmDeleteAudio() override { return target().confirmDeleteAudio(); }
     QCoro::Task<bool> confirmClearText() override { return target().confirmClearText(); }

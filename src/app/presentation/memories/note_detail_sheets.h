@@ -21,7 +21,7 @@ public:
     NoteDetailSheets(QWidget *screen, ProviderContainer &container);
 
     void snack(const QString &text) override;
-    [[nodiscard]] QCoro::Task<CloudAiSignInOutcome> signIn() override;
+    [[nodiscard]] QCoro::Task<SignInOutcome> signIn() override;
     [[nodiscard]] QCoro::Task<std::optional<bool>> askDeleteScope() override;
     [[nodiscard]] QCoro::Task<bool> confirmDeleteAudio() override;
     [[nodiscard]] QCoro::Task<bool> confirmClearText() override;
