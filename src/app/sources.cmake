@@ -343,6 +343,7 @@ set(NORVEL_CORE_SOURCES
   services/recording_session_service.cpp
   services/recording_session_service.h
   services/recording_state.h
+  services/recording_ui.h
   services/reminder_scheduler.cpp
   services/reminder_scheduler.h
   services/rest_call.cpp
@@ -435,6 +436,8 @@ set(NORVEL_APP_SOURCES
   presentation/capture/auto_stop_indicator.h
   presentation/capture/capture_screen.cpp
   presentation/capture/capture_screen.h
+  presentation/capture/capture_sheets.cpp
+  presentation/capture/capture_sheets.h
   presentation/capture/capture_style.h
   presentation/capture/carousel_card.cpp
   presentation/capture/carousel_card.h

@@ -5,6 +5,7 @@
 #include "coro_test.h"
 #include "fake_session_recorder.h"
 #include "memory_secure_store.h"
+#include "scripted_recording_ui.h"
 #include "services/recording_session_service.h"
 
 #include <QCoro/QCoroSignal>
@@ -103,24 +104,10 @@ struct Fixture
         ended = std::make_unique<QSignalSpy>(session.get(), &RecordingSessionService::sessionEnded);
     }
 
-    static RecordingSessionService::Gates answering(std::optional<bool> consentAnswer, SignInOutcome signIn,
-                                                    int *consentAsks, int *signInAsks)
-    {
-        RecordingSessionService::Gates g;
-        g.askConsent = [=]() -> QCoro::Task<std::optional<bool>> {
-            ++*consentAsks;
-            co_return consentAnswer;
-        };
-        g.askSignIn = [=]() -> QCoro::Task<SignInOutcome> {
-            ++*signInAsks;
-            co_return signIn;
-        };
-        return g;
-    }
     RecordingSessionService::Reply start()
     {
-        int asks = 0;
-        return runTask(session->toggleRecording(answering(true, SignInOutcome::signedIn, &asks, &asks)));
+        ScriptedRecordingUi ui;
+        return runTask(session->toggleRecording(ui));
     }
     QList<MeetingNote> notes() { return container.read(meetingNotesProvider).state().value(); }
 };
@@ -187,17 +174,16 @@ private Q_SLOTS:
         f.mode.setState(mode);
         f.consent = storedConsent < 0 ? std::nullopt : std::optional<bool>(storedConsent == 1);
         f.signedIn = signedIn;
-        int consentCalls = 0;
-        int signInCalls = 0;
-        const std::optional<bool> answer = consentAnswer < 0 ? std::nullopt : std::optional<bool>(consentAnswer == 1);
-        const auto reply
-            = runTask(f.session->toggleRecording(Fixture::answering(answer, signIn, &consentCalls, &signInCalls)));
+        ScriptedRecordingUi ui;
+        ui.consent = consentAnswer < 0 ? std::nullopt : std::optional<bool>(consentAnswer == 1);
+        ui.signIn = signIn;
+        const auto reply = runTask(f.session->toggleRecording(ui));
         QCOMPARE(reply.acted, started);
         QCOMPARE(reply.snack, snack);
         QCOMPARE(f.recorder.starts, started ? 1 : 0);
         QCOMPARE(f.recorder.state().recording, started);
-        QCOMPARE(consentCalls, consentAsks);
-        QCOMPARE(signInCalls, signInAsks);
+        QCOMPARE(ui.consentAsks, consentAsks);
+        QCOMPARE(ui.signInAsks, signInAsks);
         QCOMPARE(f.mode.state(), modeAfter);
         QVERIFY(!f.session->isStarting());
         if (!started)
@@ -224,12 +210,8 @@ private Q_SLOTS:
         f.mode.setState(TranscriptionMode::gemini);
         f.consent.reset();
         NotifierBase answer;
-        RecordingSessionService::Gates slow;
-        slow.askConsent = [&answer]() -> QCoro::Task<std::optional<bool>> {
-            co_await qCoro(&answer, &NotifierBase::changed);
-            co_return true;
-        };
-        slow.askSignIn = []() -> QCoro::Task<SignInOutcome> { co_return SignInOutcome::signedIn; };
+        ScriptedRecordingUi slow;
+        slow.holdConsent = &answer;
         std::optional<RecordingSessionService::Reply> first;
         storeWhenDone(f.session->toggleRecording(slow), &first);
         QVERIFY(f.session->isStarting());
