@@ -428,7 +428,23 @@ void NoteDetailScreen::refresh()
     const ShownNoteFields shown = m_controller->shown(note);
 
     refreshHeader(note);
+    refreshNoteFields(note, shown);
+    m_audio->refresh(note);
+    refreshSummary(note, shown);
+    m_keyPoints->setVisible(!shown.points.isEmpty());
+    if (!shown.points.isEmpty())
+        m_keyPoints->setContent(shown.points, m_controller->detailLevel(), note.generatedDetailLevel(),
+                                m_controller->expandedGroups());
 
+    refreshTags(note);
+    m_transcript->refresh(note);
+    refreshActions(note);
+}
+
+// Title, meta chips, the untranslated-variant banner and the participants.
+void NoteDetailScreen::refreshNoteFields(const MeetingNote &note, const ShownNoteFields &shown)
+{
+    const EchoColors &c = colors();
     QFont titleFont = font();
     titleFont.setPixelSize(26);
     titleFont.setBold(true);
@@ -450,9 +466,12 @@ void NoteDetailScreen::refresh()
     restyle(m_participantsText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     m_participants->findChild<QLabel *>(QStringLiteral("peopleIcon"))
         ->setPixmap(AppIcons::pixmap(QStringLiteral("people"), c.textTertiary, 16));
+}
 
-    m_audio->refresh(note);
-
+// The analysis card, the tier chip and the summary card.
+void NoteDetailScreen::refreshSummary(const MeetingNote &note, const ShownNoteFields &shown)
+{
+    const EchoColors &c = colors();
     const bool summaryEmpty = shown.summary.value_or(QString()).isEmpty();
     m_analysisCard->setVisible(summaryEmpty && shown.points.isEmpty() && !note.transcript().isEmpty()
                                && !note.processing());
@@ -482,15 +501,6 @@ void NoteDetailScreen::refresh()
     restyle(m_summaryCard,
             QStringLiteral("#summaryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
                 .arg(css(kAccent, 0.06), css(kAccent, 0.18)));
-
-    m_keyPoints->setVisible(!shown.points.isEmpty());
-    if (!shown.points.isEmpty())
-        m_keyPoints->setContent(shown.points, m_controller->detailLevel(), note.generatedDetailLevel(),
-                                m_controller->expandedGroups());
-
-    refreshTags(note);
-    m_transcript->refresh(note);
-    refreshActions(note);
 }
 
 void NoteDetailScreen::refreshHeader(const MeetingNote &note)

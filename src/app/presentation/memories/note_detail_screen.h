@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +22,7 @@ class NoteDetailUi;
 class NoteTranscriptPanel;
 class ProviderContainer;
 class TierChip;
+struct ShownNoteFields;
 
 // One note in full: title, meta data, summary, key points, tags, language versions, transcript with
 // search and editing, its recording, and the actions on it. Every refresh reads the note afresh from
@@ -60,6 +60,8 @@ private:
     void buildActions(QVBoxLayout *column);
     void refresh();
     void refreshHeader(const MeetingNote &note);
+    void refreshNoteFields(const MeetingNote &note, const ShownNoteFields &shown);
+    void refreshSummary(const MeetingNote &note, const ShownNoteFields &shown);
     void refreshMeta(const MeetingNote &note);
     void refreshTags(const MeetingNote &note);
     void refreshActions(const MeetingNote &note);
