@@ -21,8 +21,9 @@ class NoteDetailUi;
 
 // The lower half of the note detail screen: the language tabs, the "FULL TRANSCRIPT" header with its
 // controls, and the transcript box, which shows the transcript collapsed or in full, a search view with
-// highlighted matches, or an editor with undo, redo and clear. Its parts sit in the screen's column
-// among the other sections, so the column lays them out as one run.
+// highlighted matches, or an editor with undo, redo and clear. Its parts sit straight in the screen's
+// column rather than in a widget of their own: nested, the page's height came out differently once the
+// search view opened.
 class NoteTranscriptPanel : public QObject
 {
     Q_OBJECT
