@@ -502,16 +502,23 @@ set(NORVEL_APP_SOURCES
   presentation/memories/memories_screen.h
   presentation/memories/month_group_header.cpp
   presentation/memories/month_group_header.h
+  presentation/memories/note_audio_block.cpp
+  presentation/memories/note_audio_block.h
   presentation/memories/note_detail_controller.cpp
   presentation/memories/note_detail_controller.h
   presentation/memories/note_detail_screen.cpp
   presentation/memories/note_detail_screen.h
   presentation/memories/note_detail_sheets.cpp
   presentation/memories/note_detail_sheets.h
+  presentation/memories/note_detail_ui.h
+  presentation/memories/note_detail_widgets.cpp
+  presentation/memories/note_detail_widgets.h
   presentation/memories/note_export_sheet.cpp
   presentation/memories/note_export_sheet.h
   presentation/memories/note_list_view.cpp
   presentation/memories/note_list_view.h
+  presentation/memories/note_transcript_panel.cpp
+  presentation/memories/note_transcript_panel.h
   presentation/memories/point_groups.cpp
   presentation/memories/point_groups.h
   presentation/memories/section_label.cpp

@@ -9,6 +9,7 @@
 #include "fake_audio_player.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_controller.h"
+#include "presentation/memories/note_detail_ui.h"
 #include "processing_harness.h"
 
 #include <QDir>
@@ -17,10 +18,10 @@
 namespace norvel::test {
 
 // Answers the note detail flows' questions from a script and keeps every message.
-class ScriptedPrompts : public NoteDetailPrompts
+class ScriptedDetailUi : public NoteDetailUi
 {
 public:
-    void snack(const QString &text) override { snacks.append(text); }
+    void showSnack(const QString &text) override { snacks.append(text); }
     QCoro::Task<SignInOutcome> signIn() override
     {
         ++signInSheets;

@@ -36,7 +36,7 @@ NoteDetailSheets::NoteDetailSheets(QWidget *screen, ProviderContainer &container
     : m_screen(screen), m_container(container)
 { }
 
-void NoteDetailSheets::snack(const QString &text)
+void NoteDetailSheets::showSnack(const QString &text)
 {
     if (m_screen && m_screen->isVisible())
         SnackBar::show(m_screen, text);
