@@ -99,6 +99,7 @@ set(NORVEL_TESTS
   core/utils/json_text_test.cpp
   core/utils/language_label_test.cpp
   core/utils/loadable_module_test.cpp
+  core/utils/log_test.cpp
   core/utils/mini_waveform_test.cpp
   core/utils/platform_channels_test.cpp
   core/utils/provider_container_test.cpp

@@ -2,6 +2,7 @@
 
 #include "config/admin_notice_providers.h"
 #include "core/l10n/app_locale_notifier.h"
+#include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "services/home_widget_service.h"
 
@@ -46,7 +47,9 @@ QCoro::Task<void> WidgetAutoPushBootstrap::drain()
             auto task = HomeWidgetService::instance().updateNoticeData(std::move(f.id), std::move(f.title),
                                                                        std::move(f.body), std::move(f.severity));
             co_await std::move(task);
-        } catch (...) { }
+        } catch (...) {
+            logCaught(QStringLiteral("[HomeWidget] notice push failed: "));
+        }
     }
     if (self)
         m_pushing = false;

@@ -186,8 +186,8 @@ QCoro::Task<AiResult> AiService::proxyCall(QJsonObject request, CancelToken canc
     const ProxyReply reply = readProxyReply(data);
     if (reply.text.isEmpty())
         throw AiError(QStringLiteral("Empty response from the AI service"));
-    co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(reply.text),
-                                              QStringLiteral("Transcription failed"), reply.tier);
+    co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(reply.text), failedTranscript,
+                                              reply.tier);
 }
 
 QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel)
@@ -231,8 +231,8 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
                 + textPrefix(model->mask(text.value_or(QString())), 200) + QStringLiteral("..."));
         if (!text || text->isEmpty())
             throw AiError(QStringLiteral("Empty response from AI"));
-        co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text),
-                                                  QStringLiteral("Transcription failed"), QStringLiteral("byo"));
+        co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text), failedTranscript,
+                                                  QStringLiteral("byo"));
     } catch (const std::exception &e) {
         const QString err = model->mask(errorText(e));
         logLine(QStringLiteral("[AiService] Error: ") + err);
