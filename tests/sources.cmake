@@ -185,8 +185,10 @@ set(NORVEL_TESTS
   services/docx_export_test.cpp
   services/feedback_cadence_test.cpp
   services/feedback_service_test.cpp
+  services/file_storage_test.cpp
   services/firestore_sync_service_test.cpp
   services/home_widget_service_test.cpp
+  services/identity_client_test.cpp
   services/local_data_reset_service_test.cpp
   services/local_llm_service_test.cpp
   services/notification_service_test.cpp
