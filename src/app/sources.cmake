@@ -328,6 +328,7 @@ set(NORVEL_CORE_SOURCES
   services/pdf_font_cache.h
   services/pending_note_builder.cpp
   services/pending_note_builder.h
+  services/polling_query.cpp
   services/polling_query.h
   services/problem_report_service.cpp
   services/problem_report_service.h

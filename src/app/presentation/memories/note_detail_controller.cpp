@@ -18,6 +18,7 @@
 #include "core/utils/recording_language.h"
 #include "core/utils/unawaited.h"
 #include "services/ai_exceptions.h"
+#include "services/ai_service.h"
 #include "services/audio_decoder.h"
 #include "services/re_analyze_job.h"
 #include "services/translate_job.h"
@@ -33,8 +34,6 @@ namespace norvel {
 namespace {
 
 const QString kTag = QStringLiteral("[NoteDetail] ");
-// What the AI client puts in place of a transcript it did not get.
-const QString kFallbackTranscript = QStringLiteral("Transcription failed");
 
 QString errorText(const std::exception &e)
 {
@@ -354,8 +353,8 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
                 setFlag(m_isReTranscribing, false);
                 co_return;
             }
-            if (text == kFallbackTranscript)
-                throw std::runtime_error(kFallbackTranscript.toStdString());
+            if (text == AiService::failedTranscript)
+                throw std::runtime_error(AiService::failedTranscript.toStdString());
             break;
         }
         case TranscriptionMode::whisper: {
