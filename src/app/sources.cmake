@@ -9,7 +9,9 @@ set(NORVEL_CORE_SOURCES
   config/ai_providers.h
   config/all_tags_notifier.cpp
   config/all_tags_notifier.h
+  config/app_locale_provider.h
   config/audio_player_factory.h
+  config/audio_providers.h
   config/auth_derived_notifier.h
   config/auth_providers.cpp
   config/auth_providers.h

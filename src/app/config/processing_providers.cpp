@@ -1,6 +1,7 @@
 #include "config/processing_providers.h"
 
 #include "config/ai_providers.h"
+#include "config/audio_providers.h"
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
 #include "config/monthly_usage_notifier.h"

@@ -1,6 +1,7 @@
 #include "config/widget_auto_push_bootstrap.h"
 
 #include "config/admin_notice_providers.h"
+#include "config/app_locale_provider.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/unawaited.h"
 #include "services/home_widget_service.h"

@@ -1,3 +1,4 @@
+#include "config/app_locale_provider.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_llm_backend_notifier.h"

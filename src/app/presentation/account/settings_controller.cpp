@@ -1,5 +1,6 @@
 #include "presentation/account/settings_controller.h"
 
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/auto_stop_notifier.h"
 #include "config/auto_stop_options.h"

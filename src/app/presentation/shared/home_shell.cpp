@@ -1,5 +1,6 @@
 #include "presentation/shared/home_shell.h"
 
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/connectivity_notifier.h"
 #include "config/force_update_provider.h"

@@ -1,5 +1,6 @@
 #include "presentation/shared/local_llm_chip.h"
 
+#include "config/app_locale_provider.h"
 #include "config/local_llm_backend_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
