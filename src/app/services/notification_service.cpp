@@ -60,12 +60,6 @@ NotificationService::Options withDefaults(NotificationService::Options o)
 
 } // namespace
 
-NotificationService &NotificationService::instance()
-{
-    static NotificationService *service = new NotificationService(); // lives as long as the process
-    return *service;
-}
-
 NotificationService::NotificationService(Options options, QObject *parent)
     : QObject(parent),
       m_options(withDefaults(std::move(options))),

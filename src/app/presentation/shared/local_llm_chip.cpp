@@ -31,7 +31,7 @@ bool LocalLLMChip::hasOnDeviceLook() const
 {
     LocalLLMBackend effective = m_container.read(localLLMBackendProvider).state();
     if (effective == LocalLLMBackend::auto_ && m_container.read(localLLMCapabilitiesProvider).state())
-        effective = LocalLLMService::instance().resolveAuto();
+        effective = m_container.read(localLLMServiceProvider).resolveAuto();
     return effective == LocalLLMBackend::geminiNano;
 }
 
