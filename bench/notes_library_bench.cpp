@@ -8,6 +8,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen notes_library_bench [counts...]     (default 1000 10000; a process each)
 
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/theme/theme_controller.h"

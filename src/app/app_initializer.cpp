@@ -1,5 +1,6 @@
 #include "app_initializer.h"
 
+#include "config/app_service_providers.h"
 #include "config/sync_manager.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
@@ -57,6 +58,30 @@ QString errorText(std::exception_ptr e)
         logLine(failurePrefix + errorText(error));
 }
 
+void startTelemetry(TelemetryService &telemetry)
+{
+    unawaited(telemetry.uploadPending());
+    QVariantMap ctx;
+    ctx.insert(QStringLiteral("platform"), AppInitializer::platformName());
+    ctx.insert(QStringLiteral("locale"), QLocale::system().name());
+#ifdef QT_DEBUG
+    ctx.insert(QStringLiteral("debug"), true);
+#else
+    ctx.insert(QStringLiteral("debug"), false);
+#endif
+    unawaited(telemetry.event(QStringLiteral("app_start"), ctx));
+}
+
+// Runs on after a time-out, so it keeps its own copies of the steps.
+[[nodiscard]] QCoro::Task<void> telemetryStep(AppInitStep init, std::function<void()> started)
+{
+    logLine(QStringLiteral("[Init] Telemetry..."));
+    co_await init();
+    logLine(QStringLiteral("[Init] Telemetry done"));
+    if (started)
+        started();
+}
+
 } // namespace
 
 QString AppInitializer::platformName()
@@ -70,8 +95,9 @@ QString AppInitializer::platformName()
 #endif
 }
 
-AppInitSteps AppInitSteps::defaults()
+AppInitSteps AppInitSteps::defaults(ProviderContainer &container)
 {
+    TelemetryService *telemetry = &container.read(telemetryServiceProvider);
     AppInitSteps s;
     s.loadLocaleData = []() -> QCoro::Task<void> {
         // Loads the ICU data that date formatting in every locale needs.
@@ -92,11 +118,15 @@ AppInitSteps AppInitSteps::defaults()
     };
     s.activateAppAttestation
         = []() -> QCoro::Task<void> { co_await CloudBackend::instance().activateAppAttestation(); };
-    s.telemetryInit = []() -> QCoro::Task<void> { co_await TelemetryService::instance().init(); };
-    s.notifications = []() -> QCoro::Task<void> { co_await NotificationService::instance().initialize(); };
+    s.telemetryInit = [telemetry] { return telemetry->init(); };
+    s.telemetryStarted = [telemetry] { startTelemetry(*telemetry); };
+    NotificationService *notifications = &container.read(notificationServiceProvider);
+    s.notifications = [notifications] { return notifications->initialize(); };
     s.syncManager = []() -> QCoro::Task<void> { co_await SyncManager::initialize(); };
-    s.usage = []() -> QCoro::Task<void> { co_await UsageService::instance().load(); };
-    s.tutorial = []() -> QCoro::Task<void> { co_await TutorialService::instance().load(); };
+    UsageService *usage = &container.read(usageServiceProvider);
+    s.usage = [usage] { return usage->load(); };
+    TutorialService *tutorial = &container.read(tutorialServiceProvider);
+    s.tutorial = [tutorial] { return tutorial->load(); };
     s.temporaryFiles = []() -> QCoro::Task<void> {
         // Chunks and trimmed copies a crash left behind are whole copies of a meeting's audio.
         co_await QtConcurrent::run([] { AudioService::removeStaleTemporaryFiles(); });
@@ -131,25 +161,11 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
                          QStringLiteral("[Init] App Check activation failed, continuing: "));
 
         Step telemetryInit = steps.telemetryInit;
+        std::function<void()> telemetryStarted = steps.telemetryStarted;
         co_await guarded(
             QStringLiteral("Telemetry"),
-            [telemetryInit]() -> QCoro::Task<void> {
-                logLine(QStringLiteral("[Init] Telemetry..."));
-                co_await telemetryInit();
-                logLine(QStringLiteral("[Init] Telemetry done"));
-                TelemetryService &telemetry = TelemetryService::instance();
-                unawaited(telemetry.uploadPending()); // not awaited
-                QVariantMap ctx;
-                ctx.insert(QStringLiteral("platform"), platformName());
-                ctx.insert(QStringLiteral("locale"), QLocale::system().name());
-#ifdef QT_DEBUG
-                ctx.insert(QStringLiteral("debug"), true);
-#else
-                ctx.insert(QStringLiteral("debug"), false);
-#endif
-                unawaited(telemetry.event(QStringLiteral("app_start"), ctx)); // not awaited
-            },
-            limits.stepMs, QStringLiteral("[Init] Telemetry init failed (continuing): "));
+            [telemetryInit, telemetryStarted] { return telemetryStep(telemetryInit, telemetryStarted); }, limits.stepMs,
+            QStringLiteral("[Init] Telemetry init failed (continuing): "));
     } catch (...) {
         blockError = std::current_exception();
     }

@@ -7,6 +7,8 @@
 
 namespace norvel {
 
+class ProviderContainer;
+
 using AppInitStep = std::function<QCoro::Task<void>()>;
 
 // What start-up calls, in order; tests replace single steps with slow or failing ones.
@@ -17,13 +19,16 @@ struct AppInitSteps
     AppInitStep documentStoreSettings;
     AppInitStep activateAppAttestation;
     AppInitStep telemetryInit;
+    // Runs once the telemetry is up: the pending log upload and the "app_start" event, both not awaited.
+    std::function<void()> telemetryStarted;
     AppInitStep notifications;
     AppInitStep syncManager;
     AppInitStep usage;
     AppInitStep tutorial;
     AppInitStep temporaryFiles;
 
-    static AppInitSteps defaults();
+    // The real steps over the services the container owns; the container outlives start-up.
+    static AppInitSteps defaults(ProviderContainer &container);
 };
 
 struct AppInitLimits
@@ -42,8 +47,7 @@ public:
     using Limits = AppInitLimits;
 
     // Completes normally in every case.
-    [[nodiscard]] static QCoro::Task<void> initializeApp(AppInitSteps steps = AppInitSteps::defaults(),
-                                                         AppInitLimits limits = AppInitLimits());
+    [[nodiscard]] static QCoro::Task<void> initializeApp(AppInitSteps steps, AppInitLimits limits = AppInitLimits());
 
     // Waits for the step at most limitMs; a time-out or failure is logged and start-up goes on.
     [[nodiscard]] static QCoro::Task<void> safeInit(QString name, Step step, int limitMs = 5000);

@@ -33,9 +33,9 @@ void runApp(QMainWindow *window, PlatformChannels &channels, EntryOptions option
             LinkFailureNotice::show(front ? front : window.data(), url, container->read(clipboardProvider));
         });
 
-    auto *splash = new SplashScreen([] { return AppInitializer::initializeApp(); },
-                                    [container](QWidget *parent) { return new NorvelApp(*container, parent); },
-                                    options.splash, window);
+    auto *splash = new SplashScreen(
+        [container] { return AppInitializer::initializeApp(AppInitSteps::defaults(*container)); },
+        [container](QWidget *parent) { return new NorvelApp(*container, parent); }, options.splash, window);
     window->setWindowTitle(QStringLiteral("Norvelo"));
     window->setCentralWidget(splash);
 }

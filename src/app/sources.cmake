@@ -9,7 +9,10 @@ set(NORVEL_CORE_SOURCES
   config/ai_providers.h
   config/all_tags_notifier.cpp
   config/all_tags_notifier.h
+  config/app_locale_provider.h
+  config/app_service_providers.h
   config/audio_player_factory.h
+  config/audio_providers.h
   config/auth_derived_notifier.h
   config/auth_providers.cpp
   config/auth_providers.h
@@ -159,6 +162,7 @@ set(NORVEL_CORE_SOURCES
   core/utils/keychain_backend.h
   core/utils/language_label.cpp
   core/utils/language_label.h
+  core/utils/life_token.h
   core/utils/loadable_module.cpp
   core/utils/loadable_module.h
   core/utils/log.cpp

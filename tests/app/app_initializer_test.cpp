@@ -1,4 +1,5 @@
 #include "app_initializer.h"
+#include "config/app_service_providers.h"
 #include "coro_test.h"
 #include "hang.h"
 #include "log_capture.h"
@@ -184,17 +185,17 @@ private Q_SLOTS:
         QTemporaryDir home;
         qputenv("NORVEL_HOME_OVERRIDE", home.path().toUtf8());
         MemorySecureStoreGuard store;
-        TelemetryService::instance().resetForTesting();
         CloudBackend::instance().resetForTesting();
+        ProviderContainer c;
 
         LogCapture log;
-        runTask(AppInitializer::initializeApp(), 15000);
+        runTask(AppInitializer::initializeApp(AppInitSteps::defaults(c)), 15000);
         QVERIFY(log.contains("[Init] Firebase initializeApp returned"));
         QCOMPARE(log.lines().last(), QStringLiteral("[Init] Done!"));
         QVERIFY(CloudBackend::instance().isInitialized());
         QVERIFY(CloudBackend::instance().documentStoreSettings().persistenceEnabled);
 
-        const QDir logs(TelemetryService::instance().logDir());
+        const QDir logs(c.read(telemetryServiceProvider).logDir());
         const QStringList files = logs.entryList({"norvel-*.log"}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile f(logs.filePath(files.first()));
@@ -207,7 +208,6 @@ private Q_SLOTS:
         QCOMPARE(ctx.value("debug").toBool(true), false);
 
         qunsetenv("NORVEL_HOME_OVERRIDE");
-        TelemetryService::instance().resetForTesting();
     }
 };
 

@@ -1,12 +1,12 @@
 #include "cloud_account_fixture.h"
 #include "config/admin_notice_providers.h"
+#include "config/app_service_providers.h"
 #include "config/local_data_reset_targets.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "notice_fixtures.h"
-#include "services/local_data_reset_service.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(banner.state().first().id, QStringLiteral("filler-01")); // gone at once
 
         // The wipe deletes the key and rebuilds the set: dismissed notices show again.
-        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
+        runTask(c.read(localDataResetServiceProvider).wipe(localDataResetTargets(c)));
         QTRY_COMPARE(banner.state().first().id, QStringLiteral("capital"));
         QVERIFY(idsOf(banner.state()).contains(QStringLiteral("filler-00")));
 

@@ -63,10 +63,11 @@ private Q_SLOTS:
         int wiped = 0;
         ProviderContainer c;
         c.overrideWith(crossAccountWipeGuardProvider, [&wiped](ProviderContainer &pc) {
-            return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider), [&wiped]() -> QCoro::Task<void> {
-                ++wiped;
-                co_return;
-            });
+            return std::make_shared<CrossAccountWipeGuard>(
+                pc.read(authStateProvider), pc.read(telemetryServiceProvider), [&wiped]() -> QCoro::Task<void> {
+                    ++wiped;
+                    co_return;
+                });
         });
         LogCapture log;
         c.read(crossAccountWipeGuardProvider);

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
 #include "config/sync_providers.h"
@@ -44,8 +45,6 @@ private Q_SLOTS:
     void cleanup()
     {
         QTest::qWait(300); // the version stamp runs on unawaited
-        TelemetryService::instance().resetForTesting();
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
         m_account.reset();
         m_prefs.reset();
     }
@@ -66,10 +65,10 @@ private Q_SLOTS:
         QFETCH(int, delayMs);
         QFETCH(int, failedReads);
         CrossAccountWipeGuard::readRetryDelaysMs = {20, 50};
-        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+        ProviderContainer c;
+        c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
         });
-        ProviderContainer c;
         c.read(crossAccountWipeGuardProvider);
         MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
         runTask(notes->ready());
@@ -83,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(runTask(coordinator.sync()).ok);
         QCOMPARE(m_cloud->idsIn("users/uidA/notes").size(), 2);
         // Yesterday's event log, written while A used the device.
-        TelemetryService &telemetry = TelemetryService::instance();
+        TelemetryService &telemetry = c.read(telemetryServiceProvider);
         runTask(telemetry.init());
         const QString logOfA = telemetry.logDir() + "/norvel-"
             + TelemetryService::utcDateKey(Clock::nowUs() - qint64(24) * 3600 * 1000000) + ".log";
@@ -145,10 +144,11 @@ private Q_SLOTS:
         int wipes = 0;
         ProviderContainer c;
         c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
-            return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider), [&wipes]() -> QCoro::Task<void> {
-                ++wipes;
-                co_return;
-            });
+            return std::make_shared<CrossAccountWipeGuard>(
+                pc.read(authStateProvider), pc.read(telemetryServiceProvider), [&wipes]() -> QCoro::Task<void> {
+                    ++wipes;
+                    co_return;
+                });
         });
         m_prefs->store->delayMs = 20;
         m_prefs->store->entries.insert(PrefKeys::lastSignedInUid, "u0");

@@ -53,16 +53,15 @@ private slots:
         m_cloud = std::make_unique<FakeCloud>();
         qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
         Deployment::reload();
-        UsageService::instance().resetForTesting();
         m_wipes = 0;
         m_c = std::make_unique<ProviderContainer>();
         // The local data wipe as the account guard runs it: preferences, the usage record, the usage notifier.
         m_c->overrideWith(crossAccountWipeGuardProvider, [this](ProviderContainer &c) {
-            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider),
+            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), c.read(telemetryServiceProvider),
                                                            [this, &c]() -> QCoro::Task<void> {
                                                                ++m_wipes;
                                                                co_await secureStorage().wipeOnSignOut();
-                                                               co_await UsageService::instance().reset();
+                                                               co_await c.read(usageServiceProvider).reset();
                                                                c.invalidate(monthlyUsageProvider);
                                                            });
         });
@@ -77,13 +76,16 @@ private slots:
         Clock::reset();
     }
 
-    // The service outlives every container: a rebuilt container hands out the same instance.
-    void serviceOutlivesTheContainer()
+    // The container owns the service: one instance per container, and a new container starts unloaded.
+    void serviceBelongsToTheContainer()
     {
         UsageService *first = &m_c->read(usageServiceProvider);
-        m_c = std::make_unique<ProviderContainer>();
         QCOMPARE(&m_c->read(usageServiceProvider), first);
-        QCOMPARE(first, &UsageService::instance());
+        runTask(first->load());
+        QVERIFY(first->isLoaded);
+        ProviderContainer other;
+        QVERIFY(&other.read(usageServiceProvider) != first);
+        QVERIFY(!other.read(usageServiceProvider).isLoaded);
     }
 
     void publishesAfterLoadAndCounts()

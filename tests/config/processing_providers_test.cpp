@@ -1,3 +1,4 @@
+#include "config/app_service_providers.h"
 #include "config/local_data_reset_targets.h"
 #include "config/note_providers.h"
 #include "config/processing_providers.h"
@@ -7,7 +8,6 @@
 #include "fake_widget_store.h"
 #include "log_capture.h"
 #include "processing_harness.h"
-#include "services/local_data_reset_service.h"
 #include "services/notification_service.h"
 #include "services/re_analyze_job.h"
 #include "services/recording_job.h"
@@ -228,7 +228,7 @@ private Q_SLOTS:
         for (const QString &id : {a, b, c})
             h.runner().enqueue(ReAnalyzeJob(id, "t", "English", 1, {}));
         QCOMPARE(h.runner().state().size(), 3);
-        test::runTask(LocalDataResetService::instance().wipe(localDataResetTargets(h.container)));
+        test::runTask(h.container.read(localDataResetServiceProvider).wipe(localDataResetTargets(h.container)));
         QVERIFY(h.idle());
         QTRY_VERIFY(aborted);
         QVERIFY(!h.note(a));

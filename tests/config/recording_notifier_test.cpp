@@ -1,3 +1,4 @@
+#include "config/audio_providers.h"
 #include "config/auto_stop_notifier.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"

@@ -1,3 +1,4 @@
+#include "config/app_locale_provider.h"
 #include "config/settings_providers.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"

@@ -1,5 +1,6 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
+#include "config/app_service_providers.h"
 #include "config/sync_manager.h"
 #include "config/sync_providers.h"
 #include "core/utils/clock.h"
@@ -77,11 +78,11 @@ private Q_SLOTS:
         m_prefs = std::make_unique<MemorySecureStoreGuard>();
         m_account = std::make_unique<CloudAccountFixture>();
         m_account->identity.addAccount("a@example.test", "secret-A1", "uidA");
-        AppVersionService::instance().setPackageInfoReaderForTesting([] {
-            return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
-        });
         SyncManager::waitLimitMs = 2000;
         m_c = std::make_unique<ProviderContainer>();
+        m_c->read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
+        });
         m_c->read(crossAccountWipeGuardProvider);
         runTask(notes().ready());
     }
@@ -93,7 +94,6 @@ private Q_SLOTS:
         m_account.reset();
         m_prefs.reset();
         Clock::reset();
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
     }
 
     void dueRule_data()
@@ -335,7 +335,7 @@ private Q_SLOTS:
             QTRY_VERIFY(force.state());
         runTask(force.check());
         QCOMPARE(force.state(), blocked);
-        QCOMPARE(AppVersionService::instance().maxSemver(), std::optional<QString>(QStringLiteral("1.0.2")));
+        QCOMPARE(m_c->read(appVersionServiceProvider).maxSemver(), std::optional<QString>(QStringLiteral("1.0.2")));
 
         // An outdated copy only fetches: it writes no cloud note.
         runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
@@ -379,7 +379,7 @@ private Q_SLOTS:
                 emu->putPlain(project, path, stored);
             CloudEmulators::signInAs(QStringLiteral("uidA"));
             QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
-            runTask(AppVersionService::instance().stampVersion());
+            runTask(m_c->read(appVersionServiceProvider).stampVersion());
             const std::optional<QVariantMap> written = emu->plain(project, path);
             QVERIFY(written);
             doc = *written;
@@ -387,7 +387,7 @@ private Q_SLOTS:
             if (!storedSemver.isEmpty())
                 m_account->cloud.putPlain(path, stored);
             signIn();
-            runTask(AppVersionService::instance().stampVersion());
+            runTask(m_c->read(appVersionServiceProvider).stampVersion());
             doc = m_account->cloud.plain(path);
             QVERIFY(m_account->cloud.kinds().contains(QStringLiteral("beginTransaction")));
         }

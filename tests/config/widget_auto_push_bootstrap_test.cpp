@@ -1,5 +1,6 @@
 #include "cloud_account_fixture.h"
 #include "config/admin_notice_providers.h"
+#include "config/app_locale_provider.h"
 #include "config/widget_auto_push_bootstrap.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/platform_channels.h"

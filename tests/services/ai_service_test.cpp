@@ -1,3 +1,4 @@
+#include "config/app_service_providers.h"
 #include "core/utils/deployment.h"
 #include "coro_test.h"
 #include "fake_http_server.h"
@@ -73,6 +74,7 @@ class AiServiceTest : public QObject
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<FakeHttpServer> m_server;
+    std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<AiService> m_ai;
     QString m_wav;
     QString m_m4a;
@@ -96,6 +98,8 @@ class AiServiceTest : public QObject
             return drop(m_ai->translate(sourceAnalysis(), QStringLiteral("German"), cancel));
         return drop(m_ai->translateTranscript(QStringLiteral("Some transcript"), QStringLiteral("German"), cancel));
     }
+
+    AppVersionService &appVersion() { return m_container->read(appVersionServiceProvider); }
 
     void useDirect()
     {
@@ -134,14 +138,14 @@ private slots:
         qputenv("NORVEL_GEMINI_BASE_URL", m_server->baseUrl().toUtf8());
         qputenv("NORVEL_FUNCTIONS_BASE_URL", (m_server->baseUrl() + QStringLiteral("/fn")).toUtf8());
         Deployment::reload();
-        TelemetryService::instance().resetForTesting();
-        runTask(TelemetryService::instance().init());
-        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+        m_container = std::make_unique<ProviderContainer>();
+        runTask(m_container->read(telemetryServiceProvider).init());
+        appVersion().setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
         });
         CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"),
                                          QString(), std::numeric_limits<qint64>::max());
-        m_ai = std::make_unique<AiService>();
+        m_ai = std::make_unique<AiService>(appVersion(), m_container->read(telemetryServiceProvider));
         m_ai->hasConsent = true;
         m_ai->isSignedIn = true;
         m_wav = m_home->filePath(QStringLiteral("recording_1.wav"));
@@ -157,7 +161,7 @@ private slots:
     {
         m_ai.reset();
         CloudAuth::instance().signOut();
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
+        m_container.reset();
         m_server.reset();
         m_home.reset();
         qunsetenv("NORVEL_HOME_OVERRIDE");
@@ -602,7 +606,7 @@ private slots:
     void proxyWithoutAppVersion()
     {
         m_ai->useProxy = true;
-        AppVersionService::instance().setPackageInfoReaderForTesting(
+        appVersion().setPackageInfoReaderForTesting(
             []() -> AppVersionService::PackageInfo { throw std::runtime_error("no package info"); });
         m_server->route("POST", kProxyPath, [](const HttpRequest &) {
             return proxyAnswer(QJsonObject{{"text", "Hallo"}});

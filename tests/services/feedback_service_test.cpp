@@ -1,5 +1,6 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
+#include "config/app_service_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "core/utils/preference_keys.h"
@@ -63,7 +64,6 @@ private slots:
     {
         Clock::reset();
         FeedbackService::setCadence(FeedbackCadence::production());
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
         m_store.reset();
     }
 
@@ -215,13 +215,15 @@ private slots:
             CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
                                              CloudEmulators::tokenFor(QStringLiteral("u1")), {},
                                              std::numeric_limits<qint64>::max());
-        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+        ProviderContainer c;
+        AppVersionService &version = c.read(appVersionServiceProvider);
+        version.setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("27")};
         });
         LogCapture log;
         const QString sent = DocTimestamp::fromEpochUs(QDateTime::currentMSecsSinceEpoch() * 1000 - 1000000).toString();
 
-        runTask(FeedbackService::submit({FeedbackRating::ok, {"fast", "buggy"}, std::nullopt}));
+        runTask(FeedbackService::submit({FeedbackRating::ok, {"fast", "buggy"}, std::nullopt}, version));
 
         const QStringList ids = emu->idsIn(project, QStringLiteral("feedback_responses"));
         QCOMPARE(ids.size(), 1);
@@ -279,7 +281,9 @@ private slots:
                                              QStringLiteral("test-id-token.u1"), {},
                                              std::numeric_limits<qint64>::max());
         account.cloud.failStatus = failStatus;
-        AppVersionService::instance().setPackageInfoReaderForTesting([versionFails] {
+        ProviderContainer c;
+        AppVersionService &version = c.read(appVersionServiceProvider);
+        version.setPackageInfoReaderForTesting([versionFails] {
             if (versionFails)
                 throw std::runtime_error("no package information");
             return AppVersionService::PackageInfo{QStringLiteral("1.4.0"), QString()};
@@ -288,7 +292,7 @@ private slots:
             entries().insert(PrefKeys::feedbackSubmitCount, storedCount);
         LogCapture log;
 
-        runTask(FeedbackService::submit({FeedbackRating::frustrating, {}, std::nullopt}));
+        runTask(FeedbackService::submit({FeedbackRating::frustrating, {}, std::nullopt}, version));
 
         QVERIFY(account.cloud.idsIn(QStringLiteral("feedback_responses")).isEmpty());
         QVERIFY(log.contains(QStringLiteral("[Feedback] submit failed: ")));

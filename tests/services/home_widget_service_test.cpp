@@ -18,8 +18,9 @@ private Q_SLOTS:
     void failsWithoutAWidgetStore()
     {
         QVERIFY(!PlatformChannels::instance().hasHandler(HomeWidgetService::channel()));
+        HomeWidgetService service;
         LogCapture log;
-        QVERIFY_THROWS_EXCEPTION(MissingPluginException, runTask(HomeWidgetService::instance().updateWidgetData({})));
+        QVERIFY_THROWS_EXCEPTION(MissingPluginException, runTask(service.updateWidgetData({})));
         QVERIFY(log.lines().isEmpty());
     }
 
@@ -34,7 +35,8 @@ private Q_SLOTS:
         d.totalDuration = "2h 5m";
         d.lastNoteDuration = "3m 7s";
         d.weeklyActivity = "0,2,1,0,0,0,0";
-        runTask(HomeWidgetService::instance().updateWidgetData(d));
+        HomeWidgetService service;
+        runTask(service.updateWidgetData(d));
 
         QCOMPARE(calls,
                  (QStringList{"totalRecordings=3", "totalDuration=2h 5m", "lastRecordingTitle=No recordings yet",

@@ -1,3 +1,4 @@
+#include "config/app_service_providers.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_data_reset_targets.h"
@@ -69,7 +70,7 @@ private Q_SLOTS:
         }
 
         LogCapture log;
-        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
+        runTask(c.read(localDataResetServiceProvider).wipe(localDataResetTargets(c)));
         QCOMPARE(QDir(logs).entryList(QDir::Files), QStringList{"keep.txt"});
         QVERIFY(!QFile::exists(live));
         QVERIFY(!QFile::exists(trashed));
@@ -97,7 +98,7 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             runTask(notes.createNote(MeetingNote({.transcript = big})));
         // The save chain starts in the next turn; the wipe begins in the same turn and must wait for it.
-        runTask(LocalDataResetService::instance().wipeFromWidgetRef(localDataResetTargets(c)));
+        runTask(c.read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(c)));
         QVERIFY(!QFile::exists(noteFile()));
         QTest::qWait(100);
         QVERIFY(!QFile::exists(noteFile()));
@@ -108,20 +109,18 @@ private Q_SLOTS:
     void wipeResetsAccountStateInMemory()
     {
         MemorySecureStoreGuard store;
-        UsageService::instance().resetForTesting();
         ProviderContainer c;
         GeminiApiKeyNotifier &key = c.read(geminiApiKeyProvider);
         runTask(key.setKey(QStringLiteral("old-account-key")));
         CloudAiConsentNotifier &consent = c.read(cloudAiConsentProvider);
         runTask(consent.set(true));
-        runTask(UsageService::instance().incrementRecording(UsageSource::local));
-        QCOMPARE(UsageService::instance().current.recordingCount, 1);
+        runTask(c.read(usageServiceProvider).incrementRecording(UsageSource::local));
+        QCOMPARE(c.read(usageServiceProvider).current.recordingCount, 1);
 
-        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
-        QCOMPARE(UsageService::instance().current.recordingCount, 0);
+        runTask(c.read(localDataResetServiceProvider).wipe(localDataResetTargets(c)));
+        QCOMPARE(c.read(usageServiceProvider).current.recordingCount, 0);
         QTRY_COMPARE(key.state(), std::optional<QString>(GeminiApiKeyNotifier::proxy));
         QCOMPARE(consent.state(), std::nullopt);
-        UsageService::instance().resetForTesting();
     }
 
     // The old account's reminders stop with its switches: nothing keeps firing while they read off.
@@ -143,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(service.reminders().contains(NotificationService::dailyReminderId));
         QVERIFY(service.reminders().contains(NotificationService::weeklySyncReminderId));
 
-        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
+        runTask(c.read(localDataResetServiceProvider).wipe(localDataResetTargets(c)));
         QVERIFY(!service.reminders().contains(NotificationService::dailyReminderId));
         QVERIFY(!service.reminders().contains(NotificationService::weeklySyncReminderId));
         // A later run finds nothing to re-arm either.
@@ -164,7 +163,7 @@ private Q_SLOTS:
         runTask(secureStorage().write(PrefKeys::cloudSyncEnabled, QStringLiteral("true")));
         ProviderContainer c;
         LogCapture log;
-        runTask(LocalDataResetService::instance().wipe(localDataResetTargets(c)));
+        runTask(c.read(localDataResetServiceProvider).wipe(localDataResetTargets(c)));
         QVERIFY(store.store->entries.isEmpty());
         QVERIFY(log.lines().filter("failed").isEmpty());
         QVERIFY(log.contains("[LocalDataReset] done"));

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace norvel;
 using namespace norvel::test;
 
@@ -21,8 +23,11 @@ const QString kChannel = QString::fromLatin1(channels::localLlm);
 class LocalLLMServiceTest : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<LocalLLMService> m_service;
+    LocalLLMService &service() { return *m_service; }
+
 private slots:
-    void init() { LocalLLMService::instance().resetForTesting(); }
+    void init() { m_service = std::make_unique<LocalLLMService>(); }
     void cleanup() { PlatformChannels::instance().unregisterHandler(kChannel); }
 
     void probe_data()
@@ -55,7 +60,7 @@ private slots:
                 });
         }
         LogCapture cap;
-        const LocalLLMCapabilities caps = runTask(LocalLLMService::instance().probe());
+        const LocalLLMCapabilities caps = runTask(service().probe());
         QTEST(caps.geminiNano, "nano");
         QTEST(caps.geminiNanoUnavailableReason, "reason");
         QVERIFY(!caps.qwen && !caps.tinyLlama);
@@ -65,17 +70,17 @@ private slots:
         QVERIFY(cap.contains(QStringLiteral("[LocalLLM] capabilities: nano=") + (caps.geminiNano ? "true" : "false")
                              + ", qwen=false, tinyLlama=false"));
         // Asked once per process.
-        QCOMPARE(runTask(LocalLLMService::instance().probe()), caps);
+        QCOMPARE(runTask(service().probe()), caps);
         QCOMPARE(calls, handler ? 1 : 0);
-        QCOMPARE(LocalLLMService::instance().resolveAuto(), LocalLLMBackend::cloud);
+        QCOMPARE(service().resolveAuto(), LocalLLMBackend::cloud);
     }
 
     void badShapeReachesTheCallerAndKeepsTheInitialValue()
     {
         PlatformChannels::instance().registerHandler(
             kChannel, [](const QString &, const QVariant &) -> QCoro::Task<QVariant> { co_return QVariantList{true}; });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(LocalLLMService::instance().probe()));
-        QCOMPARE(runTask(LocalLLMService::instance().probe()), LocalLLMCapabilities{});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(service().probe()));
+        QCOMPARE(runTask(service().probe()), LocalLLMCapabilities{});
     }
 
     void secondProbeWhileWaitingAnswersTheInitialValue()
@@ -87,8 +92,8 @@ private slots:
                                                          co_await timer;
                                                          co_return QVariantMap{{"geminiNano", true}};
                                                      });
-        auto first = LocalLLMService::instance().probe();
-        QCOMPARE(runTask(LocalLLMService::instance().probe()), LocalLLMCapabilities{});
+        auto first = service().probe();
+        QCOMPARE(runTask(service().probe()), LocalLLMCapabilities{});
         QVERIFY(runTask(std::move(first)).geminiNano);
     }
 

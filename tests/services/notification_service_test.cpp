@@ -90,6 +90,18 @@ private Q_SLOTS:
         QCOMPARE(m_server->notified[1].body, QStringLiteral("Your recording \"B\" is ready to view."));
     }
 
+    // A show nobody waits for ends quietly when its service is gone before the server answers: it sends
+    // nothing more and touches nothing of the service.
+    void showOutlivingItsServiceEndsQuietly()
+    {
+        auto n = makeService();
+        auto showing = n->showProcessingComplete(QStringLiteral("A"));
+        n.reset();
+        QTRY_VERIFY(showing.isReady());
+        QTest::qWait(50);
+        QVERIFY(m_server->notified.isEmpty());
+    }
+
     // A title is text: escaped only for a server that reads the body as markup.
     void bodyIsEscapedOnlyForMarkupServers()
     {

@@ -1,5 +1,6 @@
 #include "cloud_ai_harness.h"
 #include "config/ai_providers.h"
+#include "config/audio_providers.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
 #include "config/whisper_providers.h"

@@ -1,3 +1,5 @@
+#include "config/app_service_providers.h"
+#include "config/cloud_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
@@ -17,6 +19,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <memory>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -47,9 +50,10 @@ class TelemetryServiceTest : public QObject
 
     QTemporaryDir m_home;
     qint64 m_nowUs = 0;
-    TelemetryService &t = TelemetryService::instance();
+    std::unique_ptr<ProviderContainer> m_container;
+    TelemetryService *t = nullptr;
 
-    QString dayFile(const QString &day) const { return t.logDir() + "/norvel-" + day + ".log"; }
+    QString dayFile(const QString &day) const { return t->logDir() + "/norvel-" + day + ".log"; }
 
 private Q_SLOTS:
     void init()
@@ -58,44 +62,46 @@ private Q_SLOTS:
         qputenv("NORVEL_HOME_OVERRIDE", (m_home.path() + "/" + QString::number(qrand_())).toUtf8());
         m_nowUs = utcUs("2026-03-07T09:15:02.481Z");
         Clock::setOverride([this] { return m_nowUs; });
-        t.resetForTesting();
+        m_container = std::make_unique<ProviderContainer>();
+        t = &m_container->read(telemetryServiceProvider);
     }
     void cleanup()
     {
-        t.setFileRemoverForTesting(nullptr);
         Clock::reset();
-        t.resetForTesting();
+        t = nullptr;
+        m_container.reset();
         qunsetenv("NORVEL_HOME_OVERRIDE");
     }
 
     void eventsBeforeInitAreDropped()
     {
-        runTask(t.event("early", {}));
-        runTask(t.init());
-        QVERIFY(QDir(t.logDir()).isEmpty());
-        QVERIFY(t.logDir().endsWith("/norvel_data/logs"));
+        runTask(t->event("early", {}));
+        runTask(t->init());
+        QVERIFY(QDir(t->logDir()).isEmpty());
+        QVERIFY(t->logDir().endsWith("/norvel_data/logs"));
     }
 
     // The day's log is the owner's alone, whatever the umask, also one an older version left readable.
     void logFilesAreOwnerOnly()
     {
         ScopedUmask umask(022);
-        runTask(t.init());
-        runTask(t.event("first", {}));
+        runTask(t->init());
+        runTask(t->event("first", {}));
         const QString today = dayFile("2026-03-07");
         QCOMPARE(fileMode(today), 0600);
-        QCOMPARE(fileMode(t.logDir()), 0700);
+        QCOMPARE(fileMode(t->logDir()), 0700);
         QFile::setPermissions(today, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-        runTask(t.event("second", {}));
+        runTask(t->event("second", {}));
         QCOMPARE(fileMode(today), 0600);
     }
 
     void lineHasTsEvAndCtxInOrder()
     {
-        runTask(t.init());
-        runTask(t.event("plain", {}));
+        runTask(t->init());
+        runTask(t->event("plain", {}));
         m_nowUs += 1234; // microseconds show when they are not zero
-        runTask(t.event("job_done", {{"ok", true}, {"duration_ms", 1500}, {"err", QVariant()}, {"type", "recording"}}));
+        runTask(
+            t->event("job_done", {{"ok", true}, {"duration_ms", 1500}, {"err", QVariant()}, {"type", "recording"}}));
         const auto lines = fileLines(dayFile("2026-03-07"));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QByteArray(R"({"ts":"2026-03-07T09:15:02.481Z","ev":"plain"})"));
@@ -130,12 +136,12 @@ private Q_SLOTS:
     // 1000 lines a UTC day per run; the next day starts counting again in its own file.
     void dailyCountCapsAndRollsOver()
     {
-        runTask(t.init());
+        runTask(t->init());
         for (int i = 0; i < 1001; ++i)
-            runTask(t.event("e", {}));
+            runTask(t->event("e", {}));
         QCOMPARE(fileLines(dayFile("2026-03-07")).size(), 1000);
         m_nowUs = utcUs("2026-03-08T00:00:00.000Z");
-        runTask(t.event("next", {}));
+        runTask(t->event("next", {}));
         QCOMPARE(fileLines(dayFile("2026-03-08")).size(), 1);
     }
 
@@ -150,21 +156,21 @@ private Q_SLOTS:
     {
         QFETCH(int, size);
         QFETCH(int, linesAdded);
-        runTask(t.init());
+        runTask(t->init());
         QFile f(dayFile("2026-03-07"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(size - 1, 'x') + '\n');
         f.close();
-        runTask(t.event("e", {}));
+        runTask(t->event("e", {}));
         QCOMPARE(QFileInfo(f.fileName()).size() > size, linesAdded == 1);
     }
 
     void writeFailureIsLoggedNotRaised()
     {
-        runTask(t.init());
+        runTask(t->init());
         QVERIFY(QDir().mkpath(dayFile("2026-03-07"))); // a folder where the file should go
         LogCapture log;
-        runTask(t.event("e", {}));
+        runTask(t->event("e", {}));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith("[Telemetry] event failed: e → "));
     }
@@ -223,9 +229,9 @@ private Q_SLOTS:
         FakeCloud cloud;
         cloud.pointDeploymentHere();
         if (signedIn)
-            CloudAuth::instance().setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {},
-                                             std::numeric_limits<qint64>::max());
-        runTask(t.init());
+            m_container->read(cloudAuthProvider)
+                .setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {}, std::numeric_limits<qint64>::max());
+        runTask(t->init());
         const QDate today(2026, 3, 7);
         for (int back = 0; back <= 8; ++back) {
             QFile f(dayFile(today.addDays(-back).toString(Qt::ISODate)));
@@ -233,17 +239,17 @@ private Q_SLOTS:
             f.write("{\"day\":" + QByteArray::number(back) + "}\n");
         }
         for (const char *other : {"notes.txt", "norvel-2026-3-1.log", "norvel-2026-03-05.log.bak"}) {
-            QFile f(t.logDir() + "/" + other);
+            QFile f(t->logDir() + "/" + other);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         if (!undeletable.isEmpty())
-            t.setFileRemoverForTesting([this, undeletable](const QString &path) {
+            t->setFileRemoverForTesting([this, undeletable](const QString &path) {
                 return path != dayFile(undeletable) && QFile::remove(path);
             });
         if (!failingUpload.isEmpty())
             cloud.addFault({.match = failingUpload, .status = 503});
         LogCapture log;
-        runTask(t.uploadPending());
+        runTask(t->uploadPending());
 
         QStringList expectedUploads;
         QStringList expectedLeft{"norvel-2026-03-05.log.bak", "norvel-2026-03-07.log", "norvel-2026-3-1.log",
@@ -266,7 +272,7 @@ private Q_SLOTS:
         uploads.sort();
         expectedUploads.sort();
         QCOMPARE(uploads, expectedUploads);
-        QStringList left = QDir(t.logDir()).entryList(QDir::Files);
+        QStringList left = QDir(t->logDir()).entryList(QDir::Files);
         left.sort();
         QCOMPARE(left, expectedLeft);
         if (signedIn && owner == "u1") {
@@ -279,7 +285,38 @@ private Q_SLOTS:
             QVERIFY(log.contains("[Telemetry] upload failed for norvel-2026-03-01.log (will retry): "));
         if (!failingUpload.isEmpty())
             QVERIFY(log.contains("[Telemetry] upload failed for norvel-" + failingUpload + ".log (will retry): "));
-        CloudAuth::instance().signOut();
+        m_container->read(cloudAuthProvider).signOut();
+    }
+
+    // An upload nobody waits for stops when its container goes while it waits for the keychain: the
+    // service it belongs to is gone, so it touches nothing of it and sends nothing.
+    void pendingUploadStopsWhenTheServiceIsGone()
+    {
+        MemorySecureStoreGuard prefs;
+        prefs.store->entries.insert(PrefKeys::lastSignedInUid, "u1");
+        FakeCloud cloud;
+        cloud.pointDeploymentHere();
+        m_container->read(cloudAuthProvider)
+            .setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {}, std::numeric_limits<qint64>::max());
+        runTask(t->init());
+        QFile f(dayFile("2026-03-06"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"day\":1}\n");
+        f.close();
+        prefs.store->delayMs = 50;
+        LogCapture log;
+        auto uploading = t->uploadPending();
+        m_container->read(cloudAuthProvider).signOut();
+        t = nullptr;
+        m_container.reset();
+        QTest::qWait(300);
+        QVERIFY(uploading.isReady());
+        QVERIFY(cloud.files.isEmpty());
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.startsWith("[Telemetry]"), qPrintable(line));
+        QVERIFY(f.exists());
+        m_container = std::make_unique<ProviderContainer>();
+        t = &m_container->read(telemetryServiceProvider);
     }
 
 private:

@@ -29,13 +29,7 @@ class TutorialServiceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        TutorialService::setPresenter({});
-        auto &t = TutorialService::instance();
-        t.mainCompleted = false;
-        t.memoriesTipDone = false;
-    }
+    void cleanup() { TutorialService::setPresenter({}); }
 
     void flagCountsOnlyAsTrueText_data()
     {
@@ -55,7 +49,7 @@ private Q_SLOTS:
             guard.store->entries.insert(PrefKeys::tutorialMainCompleted, stored);
             guard.store->entries.insert(PrefKeys::tutorialMemoriesTip, stored);
         }
-        auto &t = TutorialService::instance();
+        TutorialService t;
         runTask(t.load());
         QCOMPARE(t.mainCompleted, expected);
         QCOMPARE(t.memoriesTipDone, expected);
@@ -66,7 +60,7 @@ private Q_SLOTS:
         MemorySecureStoreGuard guard;
         guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
         guard.store->failAll = true;
-        auto &t = TutorialService::instance();
+        TutorialService t;
         t.mainCompleted = true;
         runTask(t.load());
         QVERIFY(!t.mainCompleted);
@@ -76,7 +70,7 @@ private Q_SLOTS:
     {
         MemorySecureStoreGuard guard;
         guard.store->entries.insert(PrefKeys::tutorialNoteDetailTip, QStringLiteral("true"));
-        auto &t = TutorialService::instance();
+        TutorialService t;
         runTask(t.completeMainTour());
         runTask(t.completeMemoriesTip());
         QVERIFY(t.mainCompleted && t.memoriesTipDone);
@@ -127,7 +121,7 @@ private Q_SLOTS:
                 skip = s;
             });
         bool finished = false;
-        auto &t = TutorialService::instance();
+        TutorialService t;
         t.showMainTour(
             nullptr, [&] { finished = true; }, identity);
         QCOMPARE(shown.size(), 2);

@@ -1,3 +1,4 @@
+#include "config/app_service_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -50,12 +51,14 @@ class UsageServiceTest : public QObject
 
     std::unique_ptr<MemorySecureStoreGuard> m_store;
     std::unique_ptr<FakeCloud> m_cloud;
-    UsageService &svc = UsageService::instance();
+    std::unique_ptr<ProviderContainer> m_container;
+    UsageService *svc = nullptr;
 
     void signIn()
     {
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-1"), {}, std::numeric_limits<qint64>::max());
+        m_container->read(cloudAuthProvider)
+            .setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"), {},
+                        std::numeric_limits<qint64>::max());
     }
     QString stored() const { return m_store->store->entries.value(PrefKeys::monthlyUsage); }
     std::optional<MonthlyUsage> storedRecord() const { return MonthlyUsage::fromJsonText(stored()); }
@@ -68,12 +71,15 @@ private slots:
         m_cloud = std::make_unique<FakeCloud>();
         qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
         Deployment::reload();
-        svc.resetForTesting();
+        m_container = std::make_unique<ProviderContainer>();
+        svc = &m_container->read(usageServiceProvider);
     }
 
     void cleanup()
     {
-        CloudAuth::instance().signOut();
+        m_container->read(cloudAuthProvider).signOut();
+        svc = nullptr;
+        m_container.reset();
         m_cloud.reset();
         m_store.reset();
         Clock::reset();
@@ -149,23 +155,23 @@ private slots:
         if (!storedText.isEmpty())
             m_store->store->entries.insert(PrefKeys::monthlyUsage, storedText);
         LogCapture cap;
-        runTask(svc.load());
-        QVERIFY(svc.isLoaded);
-        QTEST(svc.current.recordingCount, "recordings");
-        QCOMPARE(svc.current.monthKey, QStringLiteral("2026-03"));
+        runTask(svc->load());
+        QVERIFY(svc->isLoaded);
+        QTEST(svc->current.recordingCount, "recordings");
+        QCOMPARE(svc->current.monthKey, QStringLiteral("2026-03"));
         QFETCH(bool, rewritten);
         if (rewritten)
             QCOMPARE(storedRecord(), std::optional<MonthlyUsage>(MonthlyUsage::fresh("2026-03")));
         else
             QCOMPARE(stored(), storedText);
         QCOMPARE(m_cloud->server().requestCount(), 0);
-        QVERIFY(cap.contains(QStringLiteral("[Usage] Loaded: ") + QString::number(svc.current.recordingCount)
-                             + " recordings, 0 audio tokens, " + QString::number(svc.current.ourGeminiOutputTokens)
+        QVERIFY(cap.contains(QStringLiteral("[Usage] Loaded: ") + QString::number(svc->current.recordingCount)
+                             + " recordings, 0 audio tokens, " + QString::number(svc->current.ourGeminiOutputTokens)
                              + " output tokens"));
         // Loaded once: a second load reads nothing.
         m_store->store->entries.clear();
-        runTask(svc.load());
-        QTEST(svc.current.recordingCount, "recordings");
+        runTask(svc->load());
+        QTEST(svc->current.recordingCount, "recordings");
     }
 
     // Local 5 recordings / 100 output tokens, cloud 3 / 900: 5 and 900 after the load, saved locally only;
@@ -177,21 +183,21 @@ private slots:
         QVariantMap cloud = currentLayout(3, 900);
         cloud.insert(QStringLiteral("written_by"), QStringLiteral("another device"));
         m_cloud->putPlain(kPath, cloud);
-        runTask(svc.load());
-        QCOMPARE(svc.current.recordingCount, 5);
-        QCOMPARE(svc.current.ourGeminiOutputTokens, 900);
+        runTask(svc->load());
+        QCOMPARE(svc->current.recordingCount, 5);
+        QCOMPARE(svc->current.ourGeminiOutputTokens, 900);
         QCOMPARE(storedRecord()->ourGeminiOutputTokens, 900);
         QCOMPARE(m_cloud->plain(kPath).value("recording_count").toLongLong(), 3);
         QCOMPARE(m_cloud->server().lastRequest().method, QByteArray("GET"));
 
-        runTask(svc.incrementRecording(UsageSource::ourGemini));
+        runTask(svc->incrementRecording(UsageSource::ourGemini));
         const HttpRequest commit = m_cloud->server().lastRequest();
         QCOMPARE(commit.method, QByteArray("POST"));
         QVERIFY(commit.path.endsWith(":commit"));
         QCOMPARE(commit.header("authorization"), QByteArray("Bearer test-id-token.uid-1"));
         QStringList mask = m_cloud->lastUpdateMask;
         mask.sort();
-        QStringList keys = svc.current.toJson().keys();
+        QStringList keys = svc->current.toJson().keys();
         keys.sort();
         QCOMPARE(mask, keys);
         const QJsonObject typed
@@ -228,16 +234,16 @@ private slots:
         QFETCH(QList<qint64>, expected);
         QFETCH(bool, saved);
         signIn();
-        runTask(svc.load());
+        runTask(svc->load());
         m_cloud->server().clearRequests();
         const auto src = UsageSource(source);
         if (op == 0)
-            runTask(svc.incrementRecording(src));
+            runTask(svc->incrementRecording(src));
         else if (op == 1)
-            runTask(svc.incrementGeminiSummary());
+            runTask(svc->incrementGeminiSummary());
         else
-            runTask(svc.addTokenUsage(30, 7, src));
-        const MonthlyUsage &u = svc.current;
+            runTask(svc->addTokenUsage(30, 7, src));
+        const MonthlyUsage &u = svc->current;
         QCOMPARE((QList<qint64>{u.recordingCount, u.localRecordingCount, u.ourGeminiAudioInputTokens,
                                 u.ourGeminiOutputTokens, u.ourGeminiSummaryCount, u.userGeminiAudioInputTokens,
                                 u.userGeminiOutputTokens}),
@@ -248,26 +254,26 @@ private slots:
 
     void signedOutCountsStayLocal()
     {
-        runTask(svc.load());
-        runTask(svc.incrementRecording(UsageSource::local));
-        runTask(svc.incrementRecording(UsageSource::local));
+        runTask(svc->load());
+        runTask(svc->incrementRecording(UsageSource::local));
+        runTask(svc->incrementRecording(UsageSource::local));
         QCOMPARE(m_cloud->server().requestCount(), 0);
         QCOMPARE(storedRecord()->recordingCount, 2);
         signIn();
-        runTask(svc.incrementRecording(UsageSource::ourGemini));
+        runTask(svc->incrementRecording(UsageSource::ourGemini));
         QCOMPARE(m_cloud->plain(kPath).value("recording_count").toLongLong(), 3);
         QCOMPARE(m_cloud->plain(kPath).value("local_recording_count").toLongLong(), 2);
     }
 
     void rollsOverAtANewMonth()
     {
-        runTask(svc.load());
-        runTask(svc.incrementRecording(UsageSource::local));
+        runTask(svc->load());
+        runTask(svc->incrementRecording(UsageSource::local));
         Clock::setOverride([] { return localUs(2026, 4, 2); });
-        runTask(svc.incrementRecording(UsageSource::ourGemini));
-        QCOMPARE(svc.current.monthKey, QStringLiteral("2026-04"));
-        QCOMPARE(svc.current.recordingCount, 1);
-        QCOMPARE(svc.current.localRecordingCount, 0);
+        runTask(svc->incrementRecording(UsageSource::ourGemini));
+        QCOMPARE(svc->current.monthKey, QStringLiteral("2026-04"));
+        QCOMPARE(svc->current.recordingCount, 1);
+        QCOMPARE(svc->current.localRecordingCount, 0);
         QCOMPARE(storedRecord()->monthKey, QStringLiteral("2026-04"));
     }
 
@@ -277,11 +283,11 @@ private slots:
         m_store->store->entries.insert(PrefKeys::monthlyUsage, text(currentLayout(2, 0)));
         m_cloud->failStatus = 500;
         LogCapture cap;
-        runTask(svc.load());
-        QCOMPARE(svc.current.recordingCount, 2);
+        runTask(svc->load());
+        QCOMPARE(svc->current.recordingCount, 2);
         QVERIFY(
             cap.contains(QStringLiteral("[Usage] Firestore sync failed: [document_store/internal] failed on purpose")));
-        runTask(svc.incrementRecording(UsageSource::local));
+        runTask(svc->incrementRecording(UsageSource::local));
         QCOMPARE(storedRecord()->recordingCount, 3);
         QVERIFY(
             cap.contains(QStringLiteral("[Usage] Remote save failed: [document_store/internal] failed on purpose")));
@@ -291,7 +297,7 @@ private slots:
     void countDuringLoadIsKept()
     {
         signIn();
-        runTask(svc.load());
+        runTask(svc->load());
         m_cloud->putPlain(kPath, currentLayout(10, 0));
         m_cloud->delayMs = 200;
         bool loaded = false;
@@ -299,10 +305,10 @@ private slots:
             co_await service.load(true);
             done = true;
         };
-        auto load = forcedLoad(svc, loaded);
-        runTask(svc.incrementRecording(UsageSource::ourGemini));
+        auto load = forcedLoad(*svc, loaded);
+        runTask(svc->incrementRecording(UsageSource::ourGemini));
         QVERIFY(loaded);
-        QCOMPARE(svc.current.recordingCount, 11);
+        QCOMPARE(svc->current.recordingCount, 11);
         QCOMPARE(storedRecord()->recordingCount, 11);
         QCOMPARE(m_cloud->plain(kPath).value("recording_count").toLongLong(), 11);
     }
@@ -311,14 +317,15 @@ private slots:
     {
         signIn();
         m_cloud->putPlain(kPath, currentLayout(10, 500));
-        runTask(svc.load());
-        QCOMPARE(svc.current.recordingCount, 10);
-        runTask(svc.reset());
-        QCOMPARE(svc.current, MonthlyUsage::fresh("2026-03"));
+        runTask(svc->load());
+        QCOMPARE(svc->current.recordingCount, 10);
+        runTask(svc->reset());
+        QCOMPARE(svc->current, MonthlyUsage::fresh("2026-03"));
         // Another account signs in; its first count carries none of the old counters.
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
-        runTask(svc.incrementRecording(UsageSource::local));
+        m_container->read(cloudAuthProvider)
+            .setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                        std::numeric_limits<qint64>::max());
+        runTask(svc->incrementRecording(UsageSource::local));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 1);
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("our_gemini_output_tokens").toLongLong(), 0);
     }
@@ -328,12 +335,13 @@ private slots:
     void countAfterResetStartsFromTheAccountsRecord()
     {
         signIn();
-        runTask(svc.load());
-        runTask(svc.reset());
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
+        runTask(svc->load());
+        runTask(svc->reset());
+        m_container->read(cloudAuthProvider)
+            .setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                        std::numeric_limits<qint64>::max());
         m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(20, 300));
-        runTask(svc.incrementRecording(UsageSource::ourGemini));
+        runTask(svc->incrementRecording(UsageSource::ourGemini));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 21);
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("our_gemini_output_tokens").toLongLong(), 300);
     }
@@ -344,30 +352,31 @@ private slots:
     {
         signIn();
         m_cloud->putPlain(kPath, currentLayout(10, 0));
-        runTask(svc.load());
+        runTask(svc->load());
         bool open = false;
         QStringList asked;
-        svc.setAccountGate([&](QString uid) -> QCoro::Task<bool> {
+        svc->setAccountGate([&](QString uid) -> QCoro::Task<bool> {
             asked.append(uid);
             while (!open)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(10));
             co_return true;
         });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
+        m_container->read(cloudAuthProvider)
+            .setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                        std::numeric_limits<qint64>::max());
         m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(2, 0));
         bool counted = false;
-        auto counting = flagWhenDone(svc.incrementRecording(UsageSource::ourGemini), &counted);
+        auto counting = flagWhenDone(svc->incrementRecording(UsageSource::ourGemini), &counted);
         QTest::qWait(100);
         QVERIFY(!counted);
         QCOMPARE(asked, QStringList{QStringLiteral("uid-2")});
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 2);
-        runTask(svc.reset()); // what the wipe does before the gate opens
+        runTask(svc->reset()); // what the wipe does before the gate opens
         open = true;
         QTRY_VERIFY(counted);
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 3);
         QCOMPARE(m_cloud->plain(kPath).value("recording_count").toLongLong(), 10);
-        svc.setAccountGate(nullptr);
+        svc->setAccountGate(nullptr);
     }
 };
 

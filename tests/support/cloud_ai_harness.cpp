@@ -18,18 +18,17 @@ namespace norvel::test {
 CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
 {
     h.container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
-        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider),
+        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), c.read(telemetryServiceProvider),
                                                        []() -> QCoro::Task<void> { co_return; });
     });
     runTask(secureStorage().remove(PrefKeys::monthlyUsage));
-    UsageService::instance().resetForTesting();
     cloud = std::make_unique<FakeCloud>();
     qputenv("NORVEL_FIRESTORE_BASE_URL", cloud->baseUrl().toUtf8());
     server = std::make_unique<FakeHttpServer>();
     qputenv("NORVEL_GEMINI_BASE_URL", server->baseUrl().toUtf8());
     qputenv("NORVEL_FUNCTIONS_BASE_URL", (server->baseUrl() + QStringLiteral("/fn")).toUtf8());
     Deployment::reload();
-    AppVersionService::instance().setPackageInfoReaderForTesting([] {
+    h.container.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
         return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
     });
     CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}},
@@ -48,8 +47,6 @@ CloudAiHarness::~CloudAiHarness()
     cloud.reset();
     qunsetenv("NORVEL_FIRESTORE_BASE_URL");
     runTask(secureStorage().remove(PrefKeys::monthlyUsage));
-    UsageService::instance().resetForTesting();
-    AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
     qunsetenv("NORVEL_GEMINI_BASE_URL");
     qunsetenv("NORVEL_FUNCTIONS_BASE_URL");
     Deployment::reload();

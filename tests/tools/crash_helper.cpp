@@ -1,8 +1,8 @@
 // Crashes on purpose after telemetry has switched crash reporting on, for the crash report tests.
 // crash_helper <segv|exception|fatal|clean>; NORVEL_HOME_OVERRIDE says where the reports go.
+#include "config/app_service_providers.h"
 #include "core/utils/log.h"
 #include "coro_test.h"
-#include "services/telemetry_service.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -15,10 +15,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString mode = app.arguments().value(1);
-    test::runTask(TelemetryService::instance().init());
-    test::runTask(TelemetryService::instance().bindUid(QStringLiteral("uid-crash")));
+    ProviderContainer container;
+    TelemetryService &telemetry = container.read(telemetryServiceProvider);
+    test::runTask(telemetry.init());
+    test::runTask(telemetry.bindUid(QStringLiteral("uid-crash")));
     logLine(QStringLiteral("[Test] about to ") + mode);
-    test::runTask(TelemetryService::instance().event(QStringLiteral("before_crash"), {{"mode", mode}}));
+    test::runTask(telemetry.event(QStringLiteral("before_crash"), {{"mode", mode}}));
 
     if (mode == QLatin1String("segv")) {
         // An address known only at run time, so the compiler cannot turn the write into a trap.

@@ -2,6 +2,7 @@
 // start it as a separate process.
 //   record_helper whisper|gemini
 // Prints "STARTED <path>" once recording, or "FAILED <reason> <message>" and "BREADCRUMB <0|1>".
+#include "config/audio_providers.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/preference_keys.h"

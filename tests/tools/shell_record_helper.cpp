@@ -1,6 +1,7 @@
 // Shows the home shell with the real recorder and keychain, taps the microphone and records until it is
 // killed; the home shell's crash test starts it as a separate process, like the program the user runs.
 // Prints "STARTED <path>" once recording, or "FAILED <message>".
+#include "config/audio_providers.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/provider_container.h"

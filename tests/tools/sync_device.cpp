@@ -10,6 +10,7 @@
 //   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
 //   note ID                      the stored note ({"missing": true} when there is none)
 // It ends when its input ends.
+#include "config/app_service_providers.h"
 #include "config/cross_account_wipe_guard.h"
 #include "config/note_providers.h"
 #include "config/sync_providers.h"
@@ -95,10 +96,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     MemorySecureStoreGuard prefs;
     CloudAuth::setSessionBackendForTesting(std::make_shared<MemorySecureStore>());
-    AppVersionService::instance().setPackageInfoReaderForTesting([] {
+    ProviderContainer c;
+    c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
         return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
     });
-    ProviderContainer c;
     c.read(crossAccountWipeGuardProvider);
     MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
     runTask(notes.ready());

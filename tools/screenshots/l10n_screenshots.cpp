@@ -3,6 +3,7 @@
 // mode), recording and paused, and the theme, language and auto-stop sheets. For checking translations by eye.
 // Usage: l10n_screenshots <output folder> <language code> <light|dark> [width height]
 // Files: <folder>/<lang>_<theme>_<what>.png
+#include "config/app_locale_provider.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/audio_providers.h"
 #include "core/utils/provider_container.h"
 #include "services/audio_recorder.h"
 #include "services/audio_service.h"

@@ -1,22 +1,18 @@
 #pragma once
 
+#include "config/app_service_providers.h"
 #include "core/utils/provider_container.h"
 #include "services/ai_service.h"
-#include "services/usage_service.h"
 
 #include <memory>
 
 namespace norvel {
 
 // The one AI client of the program; created with every flag false.
-inline const Provider<AiService> aiServiceProvider{"aiServiceProvider",
-                                                   [](ProviderContainer &) { return std::make_shared<AiService>(); }};
-
-// The process-wide usage service; the container never owns it, so it outlives every container.
-inline const Provider<UsageService> usageServiceProvider{"usageServiceProvider", [](ProviderContainer &) {
-                                                             return std::shared_ptr<UsageService>(
-                                                                 &UsageService::instance(), [](UsageService *) {});
-                                                         }};
+inline const Provider<AiService> aiServiceProvider{
+    "aiServiceProvider", [](ProviderContainer &c) {
+        return std::make_shared<AiService>(c.read(appVersionServiceProvider), c.read(telemetryServiceProvider));
+    }};
 
 // Start-up hook the root view keeps alive; it has nothing to do on this build.
 struct DebugFixtureBootstrap

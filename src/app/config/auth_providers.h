@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/app_service_providers.h"
 #include "config/auth_derived_notifier.h"
 #include "config/auth_state_notifier.h"
 #include "config/cross_account_wipe_guard.h"
@@ -73,7 +74,7 @@ inline const Provider<AccountNameNotifier> userDisplayNameProvider{
 // The wipe guard (see CrossAccountWipeGuard); the root view keeps it for the whole run.
 inline const Provider<CrossAccountWipeGuard> crossAccountWipeGuardProvider{
     "crossAccountWipeGuardProvider", [](ProviderContainer &c) {
-        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider),
+        return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), c.read(telemetryServiceProvider),
                                                        CrossAccountWipeGuard::defaultWipe(c));
     }};
 

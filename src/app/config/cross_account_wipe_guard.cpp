@@ -1,12 +1,11 @@
 #include "config/cross_account_wipe_guard.h"
 
+#include "config/app_service_providers.h"
 #include "config/local_data_reset_targets.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
-#include "services/local_data_reset_service.h"
-#include "services/telemetry_service.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -15,7 +14,8 @@
 
 namespace norvel {
 
-CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe) : m_wipe(std::move(wipe))
+CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe)
+    : m_telemetry(telemetry), m_wipe(std::move(wipe))
 {
     QObject::connect(&auth, &NotifierBase::changed, this, [this, a = &auth] { enqueue(a->state()); });
     enqueue(auth.state());
@@ -24,7 +24,8 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe)
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return [&container]() { return LocalDataResetService::instance().wipe(localDataResetTargets(container)); };
+    return
+        [&container]() { return container.read(localDataResetServiceProvider).wipe(localDataResetTargets(container)); };
 }
 
 void CrossAccountWipeGuard::enqueue(std::optional<CloudUser> user)
@@ -63,7 +64,11 @@ QCoro::Task<bool> CrossAccountWipeGuard::runOnce(QPointer<CrossAccountWipeGuard>
     std::optional<QString> uid;
     if (user)
         uid = user->uid;
-    co_await TelemetryService::instance().bindUid(uid);
+    if (!self)
+        co_return true;
+    // The container owns the telemetry service and outlives every run of the guard.
+    TelemetryService &telemetry = self->m_telemetry;
+    co_await telemetry.bindUid(uid);
     if (!user)
         co_return true;
     // A failed read is not an absent key: taken for a fresh device it would hand the previous
@@ -90,7 +95,7 @@ QCoro::Task<bool> CrossAccountWipeGuard::runOnce(QPointer<CrossAccountWipeGuard>
         co_await secureStorage().write(PrefKeys::lastSignedInUid, user->uid);
     }
     // Only now: before the wipe, the pending logs may be the previous account's.
-    unawaited(TelemetryService::instance().uploadPending());
+    unawaited(telemetry.uploadPending());
     co_return true;
 }
 

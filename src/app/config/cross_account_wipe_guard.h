@@ -14,6 +14,7 @@
 namespace norvel {
 
 class ProviderContainer;
+class TelemetryService;
 
 // Clears one account's local data before another account uses it, binds crash reports to the account and
 // starts the upload of pending event logs. Lives as long as the root view.
@@ -31,7 +32,7 @@ class CrossAccountWipeGuard : public QObject
     Q_OBJECT
 public:
     using Wipe = std::function<QCoro::Task<void>()>;
-    CrossAccountWipeGuard(AuthStateNotifier &auth, Wipe wipe);
+    CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe);
 
     // The local data wipe; replaced by tests.
     static Wipe defaultWipe(ProviderContainer &container);
@@ -60,6 +61,7 @@ private:
     // False when the stored uid could not be read.
     [[nodiscard]] static QCoro::Task<bool> runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
 
+    TelemetryService &m_telemetry;
     Wipe m_wipe;
     QList<std::optional<CloudUser>> m_queue;
     bool m_running = false;

@@ -7,7 +7,8 @@
 
 namespace norvel {
 
-ForceUpdateNotifier::ForceUpdateNotifier(IsSignedInNotifier &signedIn) : Notifier<bool>(false)
+ForceUpdateNotifier::ForceUpdateNotifier(IsSignedInNotifier &signedIn, AppVersionService &version)
+    : Notifier<bool>(false), m_version(version)
 {
     connect(&signedIn, &NotifierBase::changed, this, [this] {
         setState(false);
@@ -19,7 +20,7 @@ ForceUpdateNotifier::ForceUpdateNotifier(IsSignedInNotifier &signedIn) : Notifie
 QCoro::Task<void> ForceUpdateNotifier::check()
 {
     QPointer<ForceUpdateNotifier> alive(this);
-    const bool required = co_await AppVersionService::instance().isForceUpdateRequired();
+    const bool required = co_await m_version.isForceUpdateRequired();
     if (alive)
         setState(required);
 }

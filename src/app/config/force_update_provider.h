@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "core/utils/notifier.h"
 #include "core/utils/provider_container.h"
@@ -11,14 +12,18 @@ namespace norvel {
 class ForceUpdateNotifier : public Notifier<bool>
 {
 public:
-    explicit ForceUpdateNotifier(IsSignedInNotifier &signedIn);
+    ForceUpdateNotifier(IsSignedInNotifier &signedIn, AppVersionService &version);
     // Asks the cloud and publishes the answer when it differs.
     [[nodiscard]] QCoro::Task<void> check();
+
+private:
+    AppVersionService &m_version;
 };
 using ForceUpdateRequiredNotifier = ForceUpdateNotifier;
 
 inline const Provider<ForceUpdateNotifier> forceUpdateRequiredProvider{
-    "forceUpdateRequiredProvider",
-    [](ProviderContainer &c) { return std::make_shared<ForceUpdateNotifier>(c.read(isSignedInProvider)); }};
+    "forceUpdateRequiredProvider", [](ProviderContainer &c) {
+        return std::make_shared<ForceUpdateNotifier>(c.read(isSignedInProvider), c.read(appVersionServiceProvider));
+    }};
 
 } // namespace norvel

@@ -10,10 +10,11 @@ namespace norvel {
 
 namespace {
 
-[[nodiscard]] QCoro::Task<void> probeOnce(QPointer<LocalLLMCapabilitiesNotifier> self)
+// The service is the container's and outlives the notifier.
+[[nodiscard]] QCoro::Task<void> probeOnce(QPointer<LocalLLMCapabilitiesNotifier> self, LocalLLMService *service)
 {
     try {
-        const LocalLLMCapabilities caps = co_await LocalLLMService::instance().probe();
+        const LocalLLMCapabilities caps = co_await service->probe();
         if (self)
             self->setState(caps);
     } catch (const std::exception &) {
@@ -47,10 +48,10 @@ QCoro::Task<void> LocalLLMBackendNotifier::set(LocalLLMBackend backend)
     co_await secureStorage().write(PrefKeys::localLlmBackend, name);
 }
 
-LocalLLMCapabilitiesNotifier::LocalLLMCapabilitiesNotifier()
+LocalLLMCapabilitiesNotifier::LocalLLMCapabilitiesNotifier(LocalLLMService &service)
     : Notifier<std::optional<LocalLLMCapabilities>>(std::nullopt)
 {
-    unawaited(probeOnce(QPointer<LocalLLMCapabilitiesNotifier>(this)));
+    unawaited(probeOnce(QPointer<LocalLLMCapabilitiesNotifier>(this), &service));
 }
 
 } // namespace norvel

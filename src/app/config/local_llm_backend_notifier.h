@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/app_service_providers.h"
 #include "core/utils/notifier.h"
 #include "core/utils/provider_container.h"
 #include "services/local_llm_service.h"
@@ -30,11 +31,12 @@ inline const Provider<LocalLLMBackendNotifier> localLLMBackendProvider{
 class LocalLLMCapabilitiesNotifier : public Notifier<std::optional<LocalLLMCapabilities>>
 {
 public:
-    LocalLLMCapabilitiesNotifier();
+    explicit LocalLLMCapabilitiesNotifier(LocalLLMService &service);
 };
 
 inline const Provider<LocalLLMCapabilitiesNotifier> localLLMCapabilitiesProvider{
-    "localLLMCapabilitiesProvider",
-    [](ProviderContainer &) { return std::make_shared<LocalLLMCapabilitiesNotifier>(); }};
+    "localLLMCapabilitiesProvider", [](ProviderContainer &c) {
+        return std::make_shared<LocalLLMCapabilitiesNotifier>(c.read(localLLMServiceProvider));
+    }};
 
 } // namespace norvel

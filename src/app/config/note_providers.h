@@ -1,10 +1,10 @@
 #pragma once
 
+#include "config/app_service_providers.h"
 #include "config/sync_service_provider.h"
 #include "core/utils/provider_container.h"
 #include "data/repositories/meeting_note_repository.h"
 #include "data/repositories/meeting_notes_notifier.h"
-#include "services/notification_service.h"
 
 #include <functional>
 

@@ -1,6 +1,8 @@
 #include "config/processing_providers.h"
 
 #include "config/ai_providers.h"
+#include "config/app_service_providers.h"
+#include "config/audio_providers.h"
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
 #include "config/monthly_usage_notifier.h"
@@ -74,8 +76,8 @@ void onRecordingComplete(ProviderContainer &container, const QString &noteId)
                 + QString::fromUtf8(e.what()));
     }
     try {
-        unawaited(
-            HomeWidgetService::instance().updateWidgetData(processingWidgetData(repo.listAll(), DateTime::nowLocal())));
+        HomeWidgetService &widget = container.read(homeWidgetServiceProvider);
+        unawaited(widget.updateWidgetData(processingWidgetData(repo.listAll(), DateTime::nowLocal())));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[BackgroundProcessing] Widget update failed: ") + QString::fromUtf8(e.what()));
     }
@@ -168,7 +170,7 @@ std::shared_ptr<BackgroundProcessingNotifier> makeBackgroundProcessingNotifier(
     env.updateNote = [c](QString id, MeetingNote::Changes changes) {
         return c->read(meetingNotesProvider).updateNote(id, std::move(changes));
     };
-    env.event = [](QString name, QVariantMap ctx) { unawaited(TelemetryService::instance().event(name, ctx)); };
+    env.event = [c](QString name, QVariantMap ctx) { unawaited(c->read(telemetryServiceProvider).event(name, ctx)); };
     env.onRecordingComplete = [c](QString noteId) { onRecordingComplete(*c, noteId); };
     env.isProcessing = [c](QString noteId) {
         const auto note = c->read(meetingNoteRepositoryProvider).getById(noteId);

@@ -1,5 +1,6 @@
 #include "config/recording_notifier.h"
 
+#include "config/audio_providers.h"
 #include "config/auto_stop_notifier.h"
 #include "config/recording_language_notifier.h"
 #include "config/transcription_mode_notifier.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "config/app_service_providers.h"
 #include "config/recording_reminder_notifier.h"
 #include "config/sync_reminder_notifier.h"
 #include "core/utils/provider_container.h"
-#include "services/notification_service.h"
 
 namespace norvel {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // Every persisted user setting, one notifier per preference key.
+#include "config/app_locale_provider.h"
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
 #include "config/default_detail_level_notifier.h"
@@ -12,4 +13,3 @@
 #include "config/sync_languages_notifier.h"
 #include "config/theme_mode_notifier.h"
 #include "config/transcription_mode_notifier.h"
-#include "core/l10n/app_locale_notifier.h"

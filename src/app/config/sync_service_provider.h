@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/app_service_providers.h"
 #include "config/cloud_providers.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/unawaited.h"
@@ -10,15 +11,16 @@ namespace norvel {
 
 // The one cloud note sync service over the default app's document store.
 inline const Provider<FirestoreSyncService> syncServiceProvider{
-    "syncServiceProvider", [](ProviderContainer &) {
+    "syncServiceProvider", [](ProviderContainer &c) {
         FirestoreSyncService::Collaborators with;
         with.store = []() -> DocumentStore & { return DocumentStore::instance(); };
         with.uid = []() -> std::optional<QString> {
             const auto user = CloudAuth::instance().currentUser();
             return user ? std::optional<QString>(user->uid) : std::nullopt;
         };
-        with.appVersion = [] { return AppVersionService::instance().currentVersion(); };
-        with.stampVersion = [] { unawaited(AppVersionService::instance().stampVersion()); };
+        AppVersionService *version = &c.read(appVersionServiceProvider);
+        with.appVersion = [version] { return version->currentVersion(); };
+        with.stampVersion = [version] { unawaited(version->stampVersion()); };
         return std::make_shared<FirestoreSyncService>(std::move(with));
     }};
 

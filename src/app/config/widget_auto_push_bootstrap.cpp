@@ -1,11 +1,12 @@
 #include "config/widget_auto_push_bootstrap.h"
 
 #include "config/admin_notice_providers.h"
+#include "config/app_locale_provider.h"
+#include "config/app_service_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/log.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/unawaited.h"
-#include "services/home_widget_service.h"
 
 #include <QPointer>
 
@@ -40,13 +41,15 @@ QCoro::Task<void> WidgetAutoPushBootstrap::drain()
     // One push at a time, the latest fields last: two pushes writing key by key side by side could leave
     // the title of one notice beside the body of another.
     QPointer<WidgetAutoPushBootstrap> self(this);
+    // The container's, so it outlives this bootstrap.
+    HomeWidgetService &widget = m_container.read(homeWidgetServiceProvider);
     m_pushing = true;
     while (self && m_next) {
         Fields f = *std::exchange(m_next, std::nullopt);
         // Nobody waits for a push: its failure ends here.
         try {
-            auto task = HomeWidgetService::instance().updateNoticeData(std::move(f.id), std::move(f.title),
-                                                                       std::move(f.body), std::move(f.severity));
+            auto task = widget.updateNoticeData(std::move(f.id), std::move(f.title), std::move(f.body),
+                                                std::move(f.severity));
             co_await std::move(task);
         } catch (const PlatformServiceMissingException &) {
             // This host has no widget store: every push ends here, expected and not worth a line.

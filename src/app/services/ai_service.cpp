@@ -128,7 +128,9 @@ QJsonArray pointsJson(const QList<AiResult::Point> &points)
 
 } // namespace
 
-AiService::AiService() = default;
+AiService::AiService(AppVersionService &appVersion, TelemetryService &telemetry)
+    : m_appVersion(appVersion), m_telemetry(telemetry)
+{ }
 AiService::~AiService() = default;
 
 void AiService::configure(const QString &apiKey)
@@ -160,7 +162,7 @@ void AiService::requireSignedIn() const
 QCoro::Task<QJsonValue> AiService::callProxy(QJsonObject request, CancelToken cancel)
 {
     try {
-        const QString version = co_await AppVersionService::instance().currentVersion();
+        const QString version = co_await m_appVersion.currentVersion();
         request.insert(QStringLiteral("appVersion"), version);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[AiService] could not read app version: ") + errorText(e));
@@ -240,7 +242,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         QVariantMap ctx;
         ctx.insert(QStringLiteral("op"), QStringLiteral("analyzeAudio"));
         ctx.insert(QStringLiteral("err"), err);
-        unawaited(TelemetryService::instance().event(QStringLiteral("gemini_proxy_failed"), ctx));
+        unawaited(m_telemetry.event(QStringLiteral("gemini_proxy_failed"), ctx));
         throw;
     }
 }

@@ -12,7 +12,9 @@
 
 namespace norvel {
 
+class AppVersionService;
 class GeminiClient;
+class TelemetryService;
 
 // The generative-AI client: direct to the Gemini API with the user's own key, or through the
 // "geminiProxy" cloud function. The root view copies the consent decision and the signed-in state into
@@ -24,7 +26,7 @@ class GeminiClient;
 class AiService
 {
 public:
-    AiService();
+    AiService(AppVersionService &appVersion, TelemetryService &telemetry);
     ~AiService();
 
     bool hasConsent = false;
@@ -72,6 +74,8 @@ private:
     [[nodiscard]] QCoro::Task<AiResult> proxyCall(QJsonObject request, CancelToken cancel);
     [[nodiscard]] QCoro::Task<QJsonValue> callProxy(QJsonObject request, CancelToken cancel);
 
+    AppVersionService &m_appVersion;
+    TelemetryService &m_telemetry;
     std::shared_ptr<GeminiClient> m_model;
     QString m_apiKey;
 };

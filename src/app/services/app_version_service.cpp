@@ -9,12 +9,6 @@
 
 namespace norvel {
 
-AppVersionService &AppVersionService::instance()
-{
-    static AppVersionService service;
-    return service;
-}
-
 void AppVersionService::setPackageInfoReaderForTesting(std::function<PackageInfo()> reader)
 {
     m_reader = std::move(reader);
@@ -58,7 +52,7 @@ std::optional<QString> AppVersionService::metaDocument() const
     std::optional<QString> uid;
     if (m_uid) {
         uid = m_uid();
-    } else if (const auto user = CloudAuth::instance().currentUser()) {
+    } else if (const auto user = m_auth.currentUser()) {
         uid = user->uid;
     }
     if (!uid || uid->isEmpty())
@@ -132,8 +126,8 @@ QCoro::Task<void> AppVersionService::stampVersion()
         const QString v = co_await currentSemver();
         const int b = co_await currentBuild();
         // Named before it is awaited: GCC 12 mishandles temporaries inside a co_await.
-        auto stamping = DocumentStore::instance().runTransaction(
-            [path = *path, v, b](DocumentTransaction &tx) { return stampIn(tx, path, v, b); });
+        auto stamping
+            = m_store.runTransaction([path = *path, v, b](DocumentTransaction &tx) { return stampIn(tx, path, v, b); });
         co_await std::move(stamping);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[AppVersion] stampVersion failed: ") + QString::fromUtf8(e.what()));
@@ -145,9 +139,10 @@ QCoro::Task<std::optional<AppVersionService::KnownVersion>> AppVersionService::f
     const std::optional<QString> path = metaDocument();
     if (!path)
         co_return std::nullopt;
+    const LifeToken::Watch alive = m_life.watch();
     try {
-        const std::optional<Document> doc = co_await DocumentStore::instance().get(*path);
-        if (!doc)
+        const std::optional<Document> doc = co_await m_store.get(*path);
+        if (!doc || !alive)
             co_return std::nullopt;
         const QVariant semver = doc->fields.value(QStringLiteral("max_semver"));
         const QVariant build = doc->fields.value(QStringLiteral("max_build"));
@@ -167,8 +162,9 @@ QCoro::Task<std::optional<AppVersionService::KnownVersion>> AppVersionService::f
 
 QCoro::Task<bool> AppVersionService::isForceUpdateRequired()
 {
+    const LifeToken::Watch alive = m_life.watch();
     const std::optional<KnownVersion> known = co_await fetchHighestKnownVersion();
-    if (!known)
+    if (!known || !alive)
         co_return false;
     try {
         const QString v = co_await currentSemver();

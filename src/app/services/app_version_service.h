@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/life_token.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -7,6 +9,9 @@
 #include <optional>
 
 namespace norvel {
+
+class CloudAuth;
+class DocumentStore;
 
 // The running program's version, as the package information gives it.
 class AppVersionService
@@ -18,7 +23,7 @@ public:
         QString buildNumber; // "12", may be empty
     };
 
-    static AppVersionService &instance();
+    AppVersionService(CloudAuth &auth, DocumentStore &store) : m_auth(auth), m_store(store) { }
 
     // The version, then "+" and the build number when there is one ("1.0.1+12"). Throws when the
     // package information cannot be read.
@@ -53,15 +58,17 @@ public:
     void setPackageInfoReaderForTesting(std::function<PackageInfo()> reader);
 
 private:
-    AppVersionService() = default;
     PackageInfo ensureInfo();
 
     std::optional<QString> metaDocument() const;
 
+    CloudAuth &m_auth;
+    DocumentStore &m_store;
     std::optional<PackageInfo> m_info;
     std::optional<QString> m_maxSemver;
     std::function<std::optional<QString>()> m_uid;
     std::function<PackageInfo()> m_reader;
+    LifeToken m_life;
 };
 
 } // namespace norvel

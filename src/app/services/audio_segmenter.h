@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
 #include "services/audio_service.h"
 #include "services/chunk_plan.h"
 #include "services/vad_service.h"
@@ -30,10 +29,5 @@ private:
     AudioService &m_audio;
     const VadService &m_vad;
 };
-
-inline const Provider<AudioSegmenter> audioSegmenterProvider{
-    "audioSegmenterProvider", [](ProviderContainer &c) {
-        return std::make_shared<AudioSegmenter>(c.read(audioServiceProvider), c.read(vadServiceProvider));
-    }};
 
 } // namespace norvel

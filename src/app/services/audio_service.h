@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
 #include "services/audio_recorder.h"
 #include "services/chunk_plan.h"
 
@@ -89,8 +88,5 @@ private:
     QMetaObject::Connection m_amplitudeSub;
     QMetaObject::Connection m_writeFailedSub;
 };
-
-inline const Provider<AudioService> audioServiceProvider{
-    "audioServiceProvider", [](ProviderContainer &) { return std::make_shared<AudioService>(); }};
 
 } // namespace norvel

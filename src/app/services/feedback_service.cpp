@@ -102,12 +102,12 @@ QCoro::Task<bool> FeedbackService::shouldShowBubble(MeetingNoteRepository &repos
     co_return true;
 }
 
-QCoro::Task<void> FeedbackService::submit(FeedbackSubmission submission)
+QCoro::Task<void> FeedbackService::submit(FeedbackSubmission submission, AppVersionService &appVersion)
 {
     const QString rating = feedbackRatingName(submission.rating);
     try {
         const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
-        const QString version = co_await AppVersionService::instance().currentVersion();
+        const QString version = co_await appVersion.currentVersion();
         const QVariantMap doc
             = responseDocument(user ? std::optional<QString>(user->uid) : std::nullopt, rating, submission, version);
         const QString collection = QStringLiteral("feedback_responses");

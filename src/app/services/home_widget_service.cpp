@@ -5,12 +5,6 @@
 
 namespace norvel {
 
-HomeWidgetService &HomeWidgetService::instance()
-{
-    static HomeWidgetService service;
-    return service;
-}
-
 QCoro::Task<void> HomeWidgetService::save(QString key, QVariant value)
 {
     QVariantMap args;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
-
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariant>
@@ -16,8 +14,6 @@ namespace norvel {
 class HomeWidgetService
 {
 public:
-    static HomeWidgetService &instance();
-
     struct WidgetData
     {
         int totalRecordings = 0;
@@ -39,14 +35,8 @@ public:
     static QString channel() { return QStringLiteral("home_widget"); }
 
 private:
-    HomeWidgetService() = default;
     [[nodiscard]] static QCoro::Task<void> save(QString key, QVariant value);
     [[nodiscard]] static QCoro::Task<void> refresh();
 };
-
-inline const Provider<HomeWidgetService> homeWidgetServiceProvider{
-    "homeWidgetServiceProvider", [](ProviderContainer &) {
-        return std::shared_ptr<HomeWidgetService>(&HomeWidgetService::instance(), [](HomeWidgetService *) {});
-    }};
 
 } // namespace norvel

@@ -18,12 +18,6 @@ QString errorText(const std::exception &e)
 }
 } // namespace
 
-LocalDataResetService &LocalDataResetService::instance()
-{
-    static LocalDataResetService service;
-    return service;
-}
-
 QCoro::Task<void> LocalDataResetService::wipe(Targets targets)
 {
     return wipeInternal(std::move(targets));
@@ -37,6 +31,7 @@ QCoro::Task<void> LocalDataResetService::wipeFromWidgetRef(Targets targets)
 QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
 {
     logLine(QStringLiteral("[LocalDataReset] start wipe"));
+    const LifeToken::Watch alive = m_life.watch();
 
     // No job of the old account may write into a note after its notes are gone.
     if (t.cancelAllJobs)
@@ -67,13 +62,16 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
         logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
     }
 
+    // The services below go with the container; a wipe that outlives it ends here.
+    if (!alive)
+        co_return;
     // The event logs were written while this account used the device: the next account must not upload them.
-    TelemetryService::instance().deleteLogs();
+    m_telemetry.deleteLogs();
 
     // Account-bound state held in memory: the old account's AI key, consent and usage counters must not
     // carry over. Each reset is guarded on its own so one failure does not keep the others.
     try {
-        co_await UsageService::instance().reset();
+        co_await m_usage.reset();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] usage reset failed: ") + errorText(e));
     }

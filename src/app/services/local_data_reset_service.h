@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/life_token.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -7,6 +9,8 @@
 namespace norvel {
 
 class MeetingNoteRepository;
+class TelemetryService;
+class UsageService;
 
 // Erases one account's local data: its notes with their audio files, the note file, its event logs, and
 // every preference except the device-level settings. Each step is guarded; the wipe never fails.
@@ -28,7 +32,7 @@ public:
         std::function<void()> rebuildLists;
     };
 
-    static LocalDataResetService &instance();
+    LocalDataResetService(TelemetryService &telemetry, UsageService &usage) : m_telemetry(telemetry), m_usage(usage) { }
 
     // For the cross-account wipe guard.
     [[nodiscard]] QCoro::Task<void> wipe(Targets targets);
@@ -36,7 +40,9 @@ public:
     [[nodiscard]] QCoro::Task<void> wipeFromWidgetRef(Targets targets);
 
 private:
-    LocalDataResetService() = default;
+    TelemetryService &m_telemetry;
+    UsageService &m_usage;
+    LifeToken m_life;
     [[nodiscard]] QCoro::Task<void> wipeInternal(Targets targets);
 };
 

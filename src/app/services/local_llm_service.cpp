@@ -31,18 +31,6 @@ std::optional<LocalLLMBackend> localLlmBackendFromName(const QString &name)
     return std::nullopt;
 }
 
-LocalLLMService &LocalLLMService::instance()
-{
-    static LocalLLMService service;
-    return service;
-}
-
-void LocalLLMService::resetForTesting()
-{
-    m_capabilities = LocalLLMCapabilities{};
-    m_probeStarted = false;
-}
-
 QCoro::Task<LocalLLMCapabilities> LocalLLMService::probe()
 {
     if (m_probeStarted) {
@@ -55,6 +43,7 @@ QCoro::Task<LocalLLMCapabilities> LocalLLMService::probe()
     std::optional<QString> reason;
     QVariant reply;
     bool answered = false;
+    const LifeToken::Watch alive = m_life.watch();
     try {
         const QString channel = QString::fromLatin1(channels::localLlm);
         const QString method = QStringLiteral("probe");
@@ -66,6 +55,8 @@ QCoro::Task<LocalLLMCapabilities> LocalLLMService::probe()
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalLLM] probe failed: ") + QString::fromUtf8(e.what()));
     }
+    if (!alive)
+        co_return LocalLLMCapabilities{};
     if (answered && reply.isValid() && !reply.isNull()) {
         if (reply.typeId() != QMetaType::QVariantMap)
             throw std::runtime_error("local LLM probe answered an unexpected shape");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/life_token.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -36,21 +38,16 @@ struct LocalLLMCapabilities
 class LocalLLMService
 {
 public:
-    static LocalLLMService &instance();
-
     // The first call asks the platform; every later call (also one made while the first still waits)
     // answers the stored capabilities at once.
     [[nodiscard]] QCoro::Task<LocalLLMCapabilities> probe();
     LocalLLMBackend resolveAuto() const { return LocalLLMBackend::cloud; }
     const LocalLLMCapabilities &capabilities() const { return m_capabilities; }
 
-    void resetForTesting();
-
 private:
-    LocalLLMService() = default;
-
     LocalLLMCapabilities m_capabilities;
     bool m_probeStarted = false;
+    LifeToken m_life;
 };
 
 } // namespace norvel

@@ -12,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -59,12 +60,6 @@ NotificationService::Options withDefaults(NotificationService::Options o)
 }
 
 } // namespace
-
-NotificationService &NotificationService::instance()
-{
-    static NotificationService *service = new NotificationService(); // lives as long as the process
-    return *service;
-}
 
 NotificationService::NotificationService(Options options, QObject *parent)
     : QObject(parent),
@@ -132,38 +127,50 @@ void NotificationService::endTurn()
     Q_EMIT serverCallDone();
 }
 
+// Each step checks that the service is still there after a wait: a call nobody waits for may outlive the
+// container that owns it.
 QCoro::Task<void> NotificationService::show(int id, QString title, QString body)
 {
+    QPointer<NotificationService> self(this);
     co_await waitForTurn();
     try {
         auto showing = showNow(id, std::move(title), std::move(body));
         co_await std::move(showing);
     } catch (...) {
-        endTurn();
+        if (self)
+            endTurn();
         throw;
     }
-    endTurn();
+    if (self)
+        endTurn();
 }
 
 QCoro::Task<void> NotificationService::cancel(int id)
 {
+    QPointer<NotificationService> self(this);
     co_await waitForTurn();
     try {
         auto closing = cancelNow(id);
         co_await std::move(closing);
     } catch (...) {
-        endTurn();
+        if (self)
+            endTurn();
         throw;
     }
-    endTurn();
+    if (self)
+        endTurn();
 }
 
 QCoro::Task<void> NotificationService::showNow(int id, QString title, QString body)
 {
+    QPointer<NotificationService> self(this);
     QDBusConnection bus = connected(this->bus());
     // A server with body markup would read a note title's "<" and "&" as tags.
     auto markupQuery = bodyMarkup();
-    if (co_await std::move(markupQuery))
+    const bool markup = co_await std::move(markupQuery);
+    if (!self)
+        co_return;
+    if (markup)
         body = body.toHtmlEscaped();
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const uint replaces = m_serverIds.value(id, 0);
@@ -172,7 +179,8 @@ QCoro::Task<void> NotificationService::showNow(int id, QString title, QString bo
     QDBusPendingReply<uint> reply = co_await QDBusPendingReply<uint>(bus.asyncCall(msg));
     if (reply.isError())
         throwDbusError(reply.error());
-    m_serverIds.insert(id, reply.value());
+    if (self)
+        m_serverIds.insert(id, reply.value());
 }
 
 QCoro::Task<void> NotificationService::cancelNow(int id)
@@ -181,20 +189,24 @@ QCoro::Task<void> NotificationService::cancelNow(int id)
     if (it == m_serverIds.constEnd())
         co_return;
     const uint serverId = it.value();
+    QPointer<NotificationService> self(this);
     QDBusConnection bus = connected(this->bus());
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     msg << serverId;
     QDBusPendingReply<> reply = co_await QDBusPendingReply<>(bus.asyncCall(msg));
     if (reply.isError())
         throwDbusError(reply.error());
-    m_serverIds.remove(id);
+    if (self)
+        m_serverIds.remove(id);
 }
 
 QCoro::Task<void> NotificationService::scheduleReminder(int id, qint64 intervalMs)
 {
+    QPointer<NotificationService> self(this);
     auto closing = cancelReminder(id);
     co_await std::move(closing);
-    m_reminders.repeat(id, intervalMs);
+    if (self)
+        m_reminders.repeat(id, intervalMs);
 }
 
 QCoro::Task<void> NotificationService::cancelReminder(int id)

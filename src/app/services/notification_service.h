@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
 #include "services/reminder_scheduler.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +27,6 @@ public:
         QString busConnection; // empty: the session bus; else a connection made by that name
     };
 
-    static NotificationService &instance();
     NotificationService() : NotificationService(Options()) { }
     explicit NotificationService(Options options, QObject *parent = nullptr);
 
@@ -86,11 +84,5 @@ private:
     Options m_options;
     ReminderScheduler m_reminders;
 };
-
-// Hands out the process-wide instance (the container does not own it).
-inline const Provider<NotificationService> notificationServiceProvider{
-    "notificationServiceProvider", [](ProviderContainer &) {
-        return std::shared_ptr<NotificationService>(&NotificationService::instance(), [](NotificationService *) {});
-    }};
 
 } // namespace norvel

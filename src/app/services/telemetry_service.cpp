@@ -62,17 +62,6 @@ QByteArray jsonString(const QString &s)
 
 } // namespace
 
-TelemetryService &TelemetryService::instance()
-{
-    static TelemetryService service;
-    return service;
-}
-
-void TelemetryService::resetForTesting()
-{
-    *this = TelemetryService();
-}
-
 QString TelemetryService::utcDateKey(qint64 epochUs)
 {
     return QDateTime::fromMSecsSinceEpoch(epochUs / 1000, Qt::UTC).date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -219,13 +208,16 @@ QCoro::Task<void> TelemetryService::uploadPending()
 {
     if (m_logDir.isEmpty())
         co_return;
-    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    const std::optional<CloudUser> user = m_auth.currentUser();
     if (!user || user->uid.isEmpty())
         co_return;
     const QString uid = user->uid;
     // Until the wipe guard has bound this device to the account (or while the keychain cannot tell),
     // the files may be another account's.
+    const LifeToken::Watch alive = m_life.watch();
     const std::optional<QString> owner = co_await secureStorage().read(PrefKeys::lastSignedInUid);
+    if (!alive)
+        co_return;
     if (owner != uid) {
         logLine(QStringLiteral("[Telemetry] upload skipped: the logs do not belong to the signed-in account"));
         co_return;
@@ -238,6 +230,8 @@ QCoro::Task<void> TelemetryService::uploadPending()
             throw std::runtime_error("the log folder cannot be listed");
         const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &file : files) {
+            if (!alive)
+                co_return;
             const QString name = file.fileName();
             const QRegularExpressionMatch m = dayFilePattern().match(name);
             if (!m.hasMatch())
@@ -259,7 +253,9 @@ QCoro::Task<void> TelemetryService::uploadPending()
             try {
                 const QString local = file.absoluteFilePath();
                 const QString type = QStringLiteral("application/x-ndjson");
-                co_await FileStorage::instance().uploadFile(local, target, type);
+                co_await m_files.uploadFile(local, target, type);
+                if (!alive)
+                    co_return;
                 if (!removeFile(file.absoluteFilePath()))
                     throw std::runtime_error("the uploaded file cannot be deleted");
                 logLine(QStringLiteral("[Telemetry] uploaded ") + name + QStringLiteral(" → user-logs/") + uid

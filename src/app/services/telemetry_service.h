@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/life_token.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantMap>
@@ -9,12 +11,15 @@
 
 namespace norvel {
 
+class CloudAuth;
+class FileStorage;
+
 // Daily event log (one JSON object a line in norvel_data/logs, days before today uploaded to the cloud
 // file storage under user-logs/<uid>/) and crash reporting (CrashReporter, reports in norvel_data/crashes).
 class TelemetryService
 {
 public:
-    static TelemetryService &instance();
+    TelemetryService(CloudAuth &auth, FileStorage &files) : m_auth(auth), m_files(files) { }
 
     // Once per process; later calls return at once. Never fails.
     [[nodiscard]] QCoro::Task<void> init();
@@ -43,20 +48,19 @@ public:
     // The crash report's log line of an event: the name, and the context as {key: value, ...} uncut.
     static QString crashLogLine(const QString &name, const QVariantMap &ctx);
 
-    // Tests start over with a fresh service.
-    void resetForTesting();
     // Tests make a file undeletable (the remover answers false).
     void setFileRemoverForTesting(std::function<bool(const QString &)> remover);
 
 private:
-    TelemetryService() = default;
-
+    CloudAuth &m_auth;
+    FileStorage &m_files;
     QString m_logDir; // empty until init has set it
     int m_eventsToday = 0;
     QString m_dayKey;
     bool m_initialised = false;
     bool m_crashReportingReady = false;
     std::function<bool(const QString &)> m_remove;
+    LifeToken m_life;
 
     bool removeFile(const QString &path) const;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
 #include "services/speech_recognizer.h"
 
 #include <QCoro/QCoroTask>
@@ -52,8 +51,5 @@ private:
     bool m_restarting = false;
     QString m_localeId = QStringLiteral("en_US");
 };
-
-inline const Provider<TranscriptionService> transcriptionServiceProvider{
-    "transcriptionServiceProvider", [](ProviderContainer &) { return std::make_shared<TranscriptionService>(); }};
 
 } // namespace norvel

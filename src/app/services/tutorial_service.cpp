@@ -20,16 +20,13 @@ TourTarget target(TourTextSide side, QString description, const QString &anchor,
 }
 } // namespace
 
-TutorialService &TutorialService::instance()
-{
-    static TutorialService service;
-    return service;
-}
-
 QCoro::Task<void> TutorialService::load()
 {
+    const LifeToken::Watch alive = m_life.watch();
     const auto main = co_await secureStorage().read(PrefKeys::tutorialMainCompleted);
     const auto tips = co_await secureStorage().read(PrefKeys::tutorialMemoriesTip);
+    if (!alive)
+        co_return;
     mainCompleted = main == QLatin1String("true");
     memoriesTipDone = tips == QLatin1String("true");
 }

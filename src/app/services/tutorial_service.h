@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/life_token.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -37,8 +39,6 @@ public:
     using Presenter = std::function<void(QObject *context, QList<TourTarget> steps, QString skipLabel,
                                          std::function<void()> onDone, std::function<void()> onSkip)>;
 
-    static TutorialService &instance();
-
     // Reads both flags; a flag counts only when stored as "true".
     [[nodiscard]] QCoro::Task<void> load();
 
@@ -59,7 +59,8 @@ public:
     bool memoriesTipDone = false;
 
 private:
-    TutorialService() = default;
+    LifeToken m_life;
+
     // Shows the steps whose anchors are on screen; false when none is.
     static bool present(QObject *context, QList<TourTarget> steps, const Tr &tr, std::function<void()> onDone,
                         std::function<void()> onSkip);

@@ -27,37 +27,26 @@ QString documentPath(const QString &uid, const QString &monthKey)
     return QStringLiteral("users/") + uid + QStringLiteral("/usage/") + monthKey;
 }
 
-std::optional<QString> signedInUid()
+} // namespace
+
+UsageService::UsageService(CloudAuth &auth, DocumentStore &store)
+    : m_auth(auth), m_store(store), m_gate(std::make_unique<Gate>())
+{ }
+
+UsageService::~UsageService() = default;
+
+std::optional<QString> UsageService::signedInUid() const
 {
-    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    const std::optional<CloudUser> user = m_auth.currentUser();
     if (!user || user->uid.isEmpty())
         return std::nullopt;
     return user->uid;
 }
 
-} // namespace
-
-UsageService::UsageService() : m_gate(new Gate)
-{ }
-
-UsageService &UsageService::instance()
-{
-    static UsageService *service = new UsageService;
-    return *service;
-}
-
-void UsageService::resetForTesting()
-{
-    current = MonthlyUsage::fresh(MonthlyUsage::currentMonthKey());
-    isLoaded = false;
-    m_loadedUid.reset();
-    m_accountGate = nullptr;
-}
-
 QCoro::Task<void> UsageService::acquire()
 {
     while (m_busy)
-        co_await qCoro(m_gate, &Gate::released);
+        co_await qCoro(m_gate.get(), &Gate::released);
     m_busy = true;
 }
 
@@ -71,20 +60,25 @@ QCoro::Task<void> UsageService::load(bool force)
 {
     if (isLoaded && !force)
         co_return;
+    const LifeToken::Watch alive = m_life.watch();
     // A new account's record is merged only after the old account's local data is gone.
     const std::optional<QString> uid = signedInUid();
     if (uid && m_loadedUid != uid && m_accountGate) {
         const AccountGate gate = m_accountGate;
         co_await gate(*uid);
+        if (!alive)
+            co_return;
     }
     co_await acquire();
     try {
         co_await loadLocked(force);
     } catch (...) {
-        release();
+        if (alive)
+            release();
         throw;
     }
-    release();
+    if (alive)
+        release();
 }
 
 QCoro::Task<void> UsageService::loadLocked(bool force)
@@ -92,8 +86,11 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
     // Another load may have finished while this one waited.
     if (isLoaded && !force)
         co_return;
+    const LifeToken::Watch alive = m_life.watch();
     const QString key = MonthlyUsage::currentMonthKey();
     const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::monthlyUsage);
+    if (!alive)
+        co_return;
     if (!stored) {
         current = MonthlyUsage::fresh(key);
     } else if (const std::optional<MonthlyUsage> local = MonthlyUsage::fromJsonText(*stored)) {
@@ -103,6 +100,8 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
             current = MonthlyUsage::fresh(key);
             const QString text = current.toJsonText();
             co_await secureStorage().write(PrefKeys::monthlyUsage, text);
+            if (!alive)
+                co_return;
         }
     } else {
         current = MonthlyUsage::fresh(key);
@@ -113,7 +112,9 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
     if (uid) {
         try {
             const QString path = documentPath(*uid, key);
-            const std::optional<QVariantMap> doc = co_await DocumentStore::getDocument(path);
+            const std::optional<QVariantMap> doc = co_await m_store.getDocument(path);
+            if (!alive)
+                co_return;
             if (doc) {
                 const std::optional<MonthlyUsage> cloud = MonthlyUsage::fromJson(*doc);
                 if (!cloud)
@@ -126,6 +127,8 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
         } catch (const std::exception &e) {
             logLine(QStringLiteral("[Usage] Firestore sync failed: ") + QString::fromUtf8(e.what()));
         }
+        if (!alive)
+            co_return;
     }
 
     isLoaded = true;
@@ -146,9 +149,12 @@ void UsageService::ensureCurrentMonth()
 
 QCoro::Task<void> UsageService::save()
 {
+    const LifeToken::Watch alive = m_life.watch();
     const MonthlyUsage snapshot = current;
     const QString text = snapshot.toJsonText();
     co_await secureStorage().write(PrefKeys::monthlyUsage, text);
+    if (!alive)
+        co_return;
     // Bound to the account the record was loaded for: written into no other account's record.
     const std::optional<QString> uid = m_loadedUid;
     if (!uid || signedInUid() != uid)
@@ -156,7 +162,7 @@ QCoro::Task<void> UsageService::save()
     try {
         const QString path = documentPath(*uid, snapshot.monthKey);
         const QVariantMap fields = snapshot.toJson();
-        co_await DocumentStore::mergeSet(path, fields);
+        co_await m_store.mergeSet(path, fields);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Usage] Remote save failed: ") + QString::fromUtf8(e.what()));
     }
@@ -164,15 +170,22 @@ QCoro::Task<void> UsageService::save()
 
 QCoro::Task<void> UsageService::readyForCurrentAccount()
 {
-    // Ends with the gate held and `current` loaded for the account signed in at that moment.
+    // Ends with the gate held and `current` loaded for the account signed in at that moment (or with the
+    // service gone).
+    const LifeToken::Watch alive = m_life.watch();
     for (;;) {
         const std::optional<QString> uid = signedInUid();
         if (uid && m_loadedUid != uid && m_accountGate) {
             // The old account's counters may still be in memory and in the store: the wipe comes first.
             const AccountGate gate = m_accountGate;
-            if (!co_await gate(*uid)) {
+            const bool ready = co_await gate(*uid);
+            if (!alive)
+                co_return;
+            if (!ready) {
                 // Signed in and out again meanwhile: look again once the auth events have been handled.
                 co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                if (!alive)
+                    co_return;
                 continue;
             }
         }
@@ -185,7 +198,8 @@ QCoro::Task<void> UsageService::readyForCurrentAccount()
             if (!isLoaded || m_loadedUid != uid)
                 co_await loadLocked(true);
         } catch (...) {
-            release();
+            if (alive)
+                release();
             throw;
         }
         co_return;
@@ -194,16 +208,21 @@ QCoro::Task<void> UsageService::readyForCurrentAccount()
 
 QCoro::Task<void> UsageService::count(std::function<void(MonthlyUsage &)> raise)
 {
+    const LifeToken::Watch alive = m_life.watch();
     co_await readyForCurrentAccount();
+    if (!alive)
+        co_return;
     try {
         ensureCurrentMonth();
         raise(current);
         co_await save();
     } catch (...) {
-        release();
+        if (alive)
+            release();
         throw;
     }
-    release();
+    if (alive)
+        release();
 }
 
 QCoro::Task<void> UsageService::incrementRecording(UsageSource source)
@@ -250,12 +269,14 @@ QCoro::Task<void> UsageService::reset()
     // The next count or load reads the current account's record first, and finds nothing of the old one.
     isLoaded = false;
     m_loadedUid.reset();
+    const LifeToken::Watch alive = m_life.watch();
     try {
         co_await secureStorage().remove(PrefKeys::monthlyUsage);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Usage] Local reset failed: ") + QString::fromUtf8(e.what()));
     }
-    release();
+    if (alive)
+        release();
 }
 
 } // namespace norvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/life_token.h"
 #include "services/monthly_usage.h"
 
 #include <QCoro/QCoroTask>
@@ -7,18 +8,23 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace norvel {
 
+class CloudAuth;
+class DocumentStore;
+
 // The usage counters of the current month, kept in the preference store and mirrored to the signed-in
-// account's cloud record. One process-wide instance that outlives the provider container.
+// account's cloud record.
 //
 // Loads, counts and resets run one at a time, so a count never races a load that replaces the record.
 class UsageService
 {
 public:
-    static UsageService &instance();
+    UsageService(CloudAuth &auth, DocumentStore &store);
+    ~UsageService();
 
     // Reads the local and the cloud record and merges them; nothing when already loaded unless forced.
     [[nodiscard]] QCoro::Task<void> load(bool force = false);
@@ -41,12 +47,7 @@ public:
     MonthlyUsage current = MonthlyUsage::fresh(MonthlyUsage::currentMonthKey());
     bool isLoaded = false;
 
-    // Tests start from a fresh, unloaded service.
-    void resetForTesting();
-
 private:
-    UsageService();
-
     class Gate;
     [[nodiscard]] QCoro::Task<void> acquire();
     void release();
@@ -55,14 +56,18 @@ private:
     [[nodiscard]] QCoro::Task<void> readyForCurrentAccount();
     [[nodiscard]] QCoro::Task<void> count(std::function<void(MonthlyUsage &)> raise);
     void ensureCurrentMonth();
+    std::optional<QString> signedInUid() const;
     [[nodiscard]] QCoro::Task<void> save();
 
-    Gate *m_gate;
+    CloudAuth &m_auth;
+    DocumentStore &m_store;
+    std::unique_ptr<Gate> m_gate;
     bool m_busy = false;
     AccountGate m_accountGate;
     // The account whose cloud record was merged into `current` (none: loaded signed out, or not loaded).
     // The cloud write goes to this account only, and only while it is still the signed-in one.
     std::optional<QString> m_loadedUid;
+    LifeToken m_life;
 };
 
 } // namespace norvel

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
 #include "services/vad_trim_result.h"
 
 #include <QByteArray>
@@ -40,8 +39,5 @@ public:
 private:
     static VadTrimResult trimBlocking(const QString &wavPath);
 };
-
-inline const Provider<VadService> vadServiceProvider{
-    "vadServiceProvider", [](ProviderContainer &) { return std::make_shared<VadService>(); }};
 
 } // namespace norvel

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/sync_languages_notifier.h"
@@ -95,10 +96,10 @@ private Q_SLOTS:
         m_prefs = std::make_unique<MemorySecureStoreGuard>();
         m_account = std::make_unique<CloudAccountFixture>();
         m_account->identity.addAccount("a@example.test", "secret-A1", "uidA");
-        AppVersionService::instance().setPackageInfoReaderForTesting([] {
+        m_c = std::make_unique<ProviderContainer>();
+        m_c->read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
         });
-        m_c = std::make_unique<ProviderContainer>();
         m_c->read(crossAccountWipeGuardProvider);
         runTask(notes().ready());
         m_ui = std::make_unique<FakeUi>();
@@ -112,7 +113,6 @@ private Q_SLOTS:
         m_ui.reset();
         m_account.reset();
         m_prefs.reset();
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
     }
 
     // Sign-in from the More tab: the snack, then (once the guard has settled) the key source, sync on and

@@ -1,3 +1,4 @@
+#include "config/app_service_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_data_reset_targets.h"
 #include "core/utils/preference_keys.h"
@@ -7,7 +8,6 @@
 #include "presentation/account/settings_controller.h"
 #include "recording_settings_ui.h"
 #include "services/ai_service.h"
-#include "services/local_data_reset_service.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void signOutWipeRemovesTheKey()
     {
         save(kKey);
-        runTask(LocalDataResetService::instance().wipeFromWidgetRef(localDataResetTargets(*m_c)));
+        runTask(m_c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*m_c)));
         QCOMPARE(stored(), std::nullopt);
         QTRY_COMPARE(m_c->read(geminiApiKeyProvider).state(), std::optional<QString>(GeminiApiKeyNotifier::proxy));
         QCOMPARE(m_ctl->apiKeyValue(), QStringLiteral("Not set"));

@@ -1,3 +1,5 @@
+#include "config/app_locale_provider.h"
+#include "config/app_service_providers.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_llm_backend_notifier.h"
@@ -151,7 +153,7 @@ private Q_SLOTS:
     void replayTutorialResetsAndReturnsToTheFirstPage()
     {
         start({{PrefKeys::tutorialMainCompleted, "true"}, {PrefKeys::tutorialMemoriesTip, "true"}});
-        auto &tutorial = TutorialService::instance();
+        auto &tutorial = m_c->read(tutorialServiceProvider);
         runTask(tutorial.load());
         QVERIFY(tutorial.mainCompleted);
         runTask(m_ctl->replayTutorial());

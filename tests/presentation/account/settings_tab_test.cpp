@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/summary_language_notifier.h"

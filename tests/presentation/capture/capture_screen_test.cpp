@@ -1,3 +1,4 @@
+#include "config/audio_providers.h"
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/monthly_usage_notifier.h"

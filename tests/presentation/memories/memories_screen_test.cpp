@@ -1,3 +1,4 @@
+#include "config/audio_providers.h"
 #include "config/auth_providers.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/recording_notifier.h"

@@ -1,5 +1,6 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
+#include "config/app_service_providers.h"
 #include "config/feedback_providers.h"
 #include "config/share_providers.h"
 #include "core/theme/platform_appearance.h"
@@ -67,6 +68,9 @@ class FeedbackBubbleTest : public QObject
         m_lib = std::make_unique<LibraryFixture>(list);
         m_launcher = std::make_shared<RecordingUrlLauncher>();
         container().overrideWith(urlLauncherProvider, [this](ProviderContainer &) { return m_launcher; });
+        container().read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("2.0.0"), QStringLiteral("7")};
+        });
         m_window = std::make_unique<QWidget>();
         m_window->resize(size);
         auto *bubble = new FeedbackBubble(container(), m_window.get());
@@ -105,9 +109,6 @@ private slots:
         m_account = std::make_unique<CloudAccountFixture>();
         CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
                                          QStringLiteral("test-id-token.u1"), {}, std::numeric_limits<qint64>::max());
-        AppVersionService::instance().setPackageInfoReaderForTesting([] {
-            return AppVersionService::PackageInfo{QStringLiteral("2.0.0"), QStringLiteral("7")};
-        });
         m_account->cloud.putPlain(QStringLiteral("config/feedback_cadence"), {{"mode", "test"}});
     }
     void cleanup()
@@ -116,7 +117,6 @@ private slots:
         m_sheetTask.reset();
         m_lib.reset();
         m_account.reset();
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
         FeedbackService::setCadence(FeedbackCadence::production());
         Clock::reset();
         m_store.reset();

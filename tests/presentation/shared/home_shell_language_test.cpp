@@ -1,3 +1,4 @@
+#include "config/app_locale_provider.h"
 #include "config/requested_tab_notifier.h"
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"

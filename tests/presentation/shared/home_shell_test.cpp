@@ -1,3 +1,4 @@
+#include "config/app_service_providers.h"
 #include "config/connectivity_notifier.h"
 #include "config/force_update_provider.h"
 #include "config/note_providers.h"
@@ -94,12 +95,6 @@ private Q_SLOTS:
         qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
         Deployment::reload();
     }
-    void init()
-    {
-        TutorialService::instance().mainCompleted = false;
-        TutorialService::instance().memoriesTipDone = false;
-    }
-
     // A request for the tab already shown still goes through the switch and is cleared.
     void tabRequestsSwitchAndClear()
     {
@@ -279,7 +274,7 @@ private Q_SLOTS:
         QTest::qWait(HomeShell::mainTourDelayMs + 300);
         QVERIFY(!TourOverlay::current(&again.window));
         QTest::qWait(0);
-        auto reset = TutorialService::instance().resetAll();
+        auto reset = again.container.read(tutorialServiceProvider).resetAll();
         QTRY_VERIFY(!guard.store->entries.contains(PrefKeys::tutorialMainCompleted));
         Shell third;
         third.show();
@@ -315,7 +310,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&s.window), 3000);
         QCOMPARE(TourOverlay::current(&s.window)->stepCount(), 1); // not signed in: no sync step
         TourOverlay::current(&s.window)->next();
-        QVERIFY(TutorialService::instance().memoriesTipDone);
+        QVERIFY(s.container.read(tutorialServiceProvider).memoriesTipDone);
         search.setParent(nullptr);
     }
 
@@ -328,10 +323,11 @@ private Q_SLOTS:
         // No stored session is restored here, so the pre-dialog sync would wait out its full limit.
         const int syncWait = std::exchange(SyncManager::waitLimitMs, 200);
         const auto restoreWait = qScopeGuard([syncWait] { SyncManager::waitLimitMs = syncWait; });
-        AppVersionService::instance().setPackageInfoReaderForTesting([] {
-            return AppVersionService::PackageInfo{QStringLiteral("1.0.1"), QStringLiteral("12")};
+        Shell s([](ProviderContainer &c) {
+            c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
+                return AppVersionService::PackageInfo{QStringLiteral("1.0.1"), QStringLiteral("12")};
+            });
         });
-        Shell s;
         s.show();
         auto &flag = s.container.read(forceUpdateRequiredProvider);
         flag.setState(true);
@@ -348,7 +344,6 @@ private Q_SLOTS:
         QVERIFY(!dialog->close());
         QVERIFY(dialog->isVisible());
         QVERIFY(s.shell->forceUpdateShowing());
-        AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
     }
 
     // A recording cut off by a crash becomes a note tagged "recovered" at the next start.

@@ -37,11 +37,7 @@ class LocalLLMPickerTest : public QObject, public SheetFixture
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        LocalLLMService::instance().resetForTesting();
-        QVERIFY(setUpSheetWindow());
-    }
+    void init() { QVERIFY(setUpSheetWindow()); }
 
     void cleanup() { tearDownSheetWindow(); }
 

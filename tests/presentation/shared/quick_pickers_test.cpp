@@ -1,3 +1,4 @@
+#include "config/app_locale_provider.h"
 #include "config/auto_stop_notifier.h"
 #include "config/theme_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <memory>
+
 using namespace norvel;
 using namespace norvel::test;
 
@@ -55,12 +57,13 @@ void clickAt(QWidget *window, QPoint pos)
 class TourOverlayTest : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TutorialService> m_tutorial;
 
 private Q_SLOTS:
     void init()
     {
         TourOverlay::install();
-        TutorialService::instance().mainCompleted = false;
+        m_tutorial = std::make_unique<TutorialService>();
     }
 
     // A click on the highlighted microphone only moves the tour on; the control never sees it.
@@ -71,7 +74,7 @@ private Q_SLOTS:
         QSignalSpy micClicks(w.mic, &QPushButton::clicked);
         QSignalSpy modeClicks(w.mode, &QPushButton::clicked);
         bool finished = false;
-        TutorialService::instance().showMainTour(
+        m_tutorial->showMainTour(
             &w.window, [&] { finished = true; }, identity);
         TourOverlay *overlay = TourOverlay::current(&w.window);
         QVERIFY(overlay);
@@ -94,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(finished);
         QCOMPARE(micClicks.count(), 0);
         QCOMPARE(modeClicks.count(), 0);
-        QVERIFY(TutorialService::instance().mainCompleted);
+        QVERIFY(m_tutorial->mainCompleted);
         QTRY_COMPARE(guard.store->entries.value(PrefKeys::tutorialMainCompleted), QStringLiteral("true"));
         QTRY_VERIFY(!TourOverlay::current(&w.window));
 
@@ -109,7 +112,7 @@ private Q_SLOTS:
         MemorySecureStoreGuard guard;
         Window w;
         bool finished = false;
-        TutorialService::instance().showMainTour(
+        m_tutorial->showMainTour(
             &w.window, [&] { finished = true; }, identity);
         TourOverlay *overlay = TourOverlay::current(&w.window);
         QVERIFY(overlay);
@@ -118,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(overlay->skipButton()->geometry().bottom() > w.window.height() / 2);
         clickAt(&w.window, overlay->skipButton()->geometry().center());
         QVERIFY(!finished);
-        QVERIFY(TutorialService::instance().mainCompleted);
+        QVERIFY(m_tutorial->mainCompleted);
         QTRY_COMPARE(guard.store->entries.value(PrefKeys::tutorialMainCompleted), QStringLiteral("true"));
         QVERIFY(!TourOverlay::current(&w.window));
     }
@@ -128,7 +131,7 @@ private Q_SLOTS:
     {
         MemorySecureStoreGuard guard;
         Window w;
-        TutorialService::instance().showMainTour(&w.window, {}, identity);
+        m_tutorial->showMainTour(&w.window, {}, identity);
         TourOverlay *overlay = TourOverlay::current(&w.window);
         QVERIFY(overlay);
         QVERIFY(overlay->textBlock()->geometry().bottom() <= overlay->highlightRect().top() + 1); // above the mic

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/utils/provider_container.h"
 #include "core/utils/stored_setting_notifier.h"
 
 #include <QLocale>
@@ -23,9 +22,5 @@ public:
     // Accepts any code; callers pass one of the 20.
     [[nodiscard]] QCoro::Task<void> set(QString code);
 };
-
-inline const Provider<AppLocaleNotifier> appLocaleProvider{
-    "appLocaleProvider",
-    [](ProviderContainer &) { return std::make_shared<AppLocaleNotifier>(QLocale::system().name()); }};
 
 } // namespace norvel

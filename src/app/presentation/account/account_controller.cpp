@@ -1,5 +1,6 @@
 #include "presentation/account/account_controller.h"
 
+#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_data_reset_targets.h"
@@ -8,7 +9,6 @@
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
-#include "services/local_data_reset_service.h"
 #include "services/sync_payload_estimator.h"
 
 namespace norvel {
@@ -131,13 +131,15 @@ QCoro::Task<void> AccountController::signOut()
     QPointer<AccountController> self(this);
     m_signingOut = true;
     Q_EMIT signingOutChanged();
-    SyncCoordinator &coordinator = m_container.read(syncCoordinatorProvider);
+    // The container outlives this controller; the wipe goes on if the screen closes meanwhile.
+    ProviderContainer &container = m_container;
+    SyncCoordinator &coordinator = container.read(syncCoordinatorProvider);
     // A sync still running would write the account's notes back after the wipe: it ends first, and
     // none starts until the account is gone.
     co_await coordinator.beginSignOut();
-    co_await LocalDataResetService::instance().wipeFromWidgetRef(localDataResetTargets(m_container));
+    co_await container.read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(container));
     try {
-        co_await m_container.read(authServiceProvider).signOut();
+        co_await container.read(authServiceProvider).signOut();
         if (self)
             m_ui.showSnack(AppTr::t(QStringLiteral("signedOut")));
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "presentation/account/account_screen.h"
 
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
 #include "config/sync_languages_notifier.h"

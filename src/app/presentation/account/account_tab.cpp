@@ -1,5 +1,6 @@
 #include "presentation/account/account_tab.h"
 
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
 #include "config/sync_providers.h"

@@ -1,5 +1,7 @@
 #include "presentation/account/settings_controller.h"
 
+#include "config/app_locale_provider.h"
+#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/auto_stop_notifier.h"
 #include "config/auto_stop_options.h"
@@ -19,7 +21,6 @@
 #include "core/utils/unawaited.h"
 #include "presentation/account/problem_report_controller.h"
 #include "presentation/account/settings_ui.h"
-#include "services/tutorial_service.h"
 
 #include <QPointer>
 #include <QUrlQuery>
@@ -161,7 +162,7 @@ QCoro::Task<void> SettingsController::tapConsent()
 QCoro::Task<void> SettingsController::replayTutorial()
 {
     QPointer<SettingsController> self(this);
-    auto resetting = TutorialService::instance().resetAll();
+    auto resetting = m_container.read(tutorialServiceProvider).resetAll();
     co_await std::move(resetting);
     if (!self || !m_ui.isShown())
         co_return;

@@ -1,5 +1,6 @@
 #include "presentation/account/settings_tab.h"
 
+#include "config/app_locale_provider.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/echo_colors.h"

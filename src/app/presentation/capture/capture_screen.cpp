@@ -1,5 +1,6 @@
 #include "presentation/capture/capture_screen.h"
 
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"

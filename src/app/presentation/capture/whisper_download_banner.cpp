@@ -1,5 +1,6 @@
 #include "presentation/capture/whisper_download_banner.h"
 
+#include "config/app_locale_provider.h"
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
 #include "core/l10n/app_locale_notifier.h"

@@ -1,5 +1,6 @@
 #include "presentation/memories/audio_player_bar.h"
 
+#include "config/app_locale_provider.h"
 #include "config/audio_player_factory.h"
 #include "config/playback_speed_notifier.h"
 #include "core/l10n/app_locale_notifier.h"

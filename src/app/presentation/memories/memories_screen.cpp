@@ -1,6 +1,7 @@
 #include "presentation/memories/memories_screen.h"
 
 #include "config/all_tags_notifier.h"
+#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/sync_providers.h"

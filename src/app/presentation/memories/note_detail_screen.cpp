@@ -1,6 +1,7 @@
 #include "presentation/memories/note_detail_screen.h"
 
 #include "config/ai_providers.h"
+#include "config/app_locale_provider.h"
 #include "config/note_detail_actions.h"
 #include "config/note_providers.h"
 #include "core/l10n/app_locale_notifier.h"

@@ -1,6 +1,7 @@
 #include "presentation/shared/admin_notice_banner.h"
 
 #include "config/admin_notice_providers.h"
+#include "config/app_locale_provider.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/unawaited.h"

@@ -1,5 +1,6 @@
 #include "presentation/shared/auto_stop_picker_sheet.h"
 
+#include "config/app_locale_provider.h"
 #include "config/auto_stop_notifier.h"
 #include "config/auto_stop_options.h"
 #include "core/l10n/app_locale_notifier.h"

@@ -1,5 +1,6 @@
 #include "presentation/shared/feedback_sheet.h"
 
+#include "config/app_service_providers.h"
 #include "config/feedback_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
@@ -262,7 +263,7 @@ QCoro::Task<void> FeedbackSheet::submit(QPointer<FeedbackSheet> self)
     self->refreshControls();
     const FeedbackSubmission submission{*self->m_rating, self->m_tags, std::nullopt};
     ProviderContainer *container = &self->m_container;
-    co_await FeedbackService::submit(submission);
+    co_await FeedbackService::submit(submission, container->read(appVersionServiceProvider));
     if (!self || !self->stillShown())
         co_return;
     container->read(feedbackBubbleVisibleProvider).refresh();

@@ -1,5 +1,7 @@
 #include "presentation/shared/home_shell.h"
 
+#include "config/app_locale_provider.h"
+#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/connectivity_notifier.h"
 #include "config/force_update_provider.h"
@@ -211,7 +213,7 @@ void HomeShell::tellNoteFileKeptAside(const QString &path)
 
 QCoro::Task<void> HomeShell::maybeShowMainTour(QPointer<HomeShell> self)
 {
-    TutorialService &tutorial = TutorialService::instance();
+    TutorialService &tutorial = self->m_container.read(tutorialServiceProvider);
     co_await tutorial.load();
     if (tutorial.mainCompleted || !self)
         co_return;
@@ -224,7 +226,7 @@ QCoro::Task<void> HomeShell::maybeShowMainTour(QPointer<HomeShell> self)
 
 QCoro::Task<void> HomeShell::maybeShowMemoriesTips(QPointer<HomeShell> self)
 {
-    TutorialService &tutorial = TutorialService::instance();
+    TutorialService &tutorial = self->m_container.read(tutorialServiceProvider);
     if (!tutorial.mainCompleted || tutorial.memoriesTipDone)
         co_return;
     co_await QCoro::sleepFor(std::chrono::milliseconds(memoriesTipsDelayMs));
@@ -253,10 +255,11 @@ QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: ") + QString::fromUtf8(e.what()));
     }
-    const QString cloud = AppVersionService::instance().maxSemver().value_or(QString());
+    AppVersionService &version = container.read(appVersionServiceProvider);
+    const QString cloud = version.maxSemver().value_or(QString());
     QString installed;
     try {
-        installed = co_await AppVersionService::instance().currentSemver();
+        installed = co_await version.currentSemver();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[ForceUpdate] version unavailable: ") + QString::fromUtf8(e.what()));
     }

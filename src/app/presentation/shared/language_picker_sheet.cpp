@@ -1,5 +1,6 @@
 #include "presentation/shared/language_picker_sheet.h"
 
+#include "config/app_locale_provider.h"
 #include "core/l10n/app_language_names.h"
 #include "core/l10n/app_locale_notifier.h"
 

@@ -1,5 +1,6 @@
 #include "presentation/shared/local_llm_chip.h"
 
+#include "config/app_locale_provider.h"
 #include "config/local_llm_backend_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
@@ -30,7 +31,7 @@ bool LocalLLMChip::hasOnDeviceLook() const
 {
     LocalLLMBackend effective = m_container.read(localLLMBackendProvider).state();
     if (effective == LocalLLMBackend::auto_ && m_container.read(localLLMCapabilitiesProvider).state())
-        effective = LocalLLMService::instance().resolveAuto();
+        effective = m_container.read(localLLMServiceProvider).resolveAuto();
     return effective == LocalLLMBackend::geminiNano;
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/shared/summary_language_picker_sheet.h"
 
+#include "config/app_locale_provider.h"
 #include "config/summary_language_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"

@@ -1,5 +1,6 @@
 #include "presentation/shared/theme_picker_sheet.h"
 
+#include "config/app_locale_provider.h"
 #include "config/theme_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 
