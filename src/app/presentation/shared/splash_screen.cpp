@@ -219,8 +219,7 @@ void SplashScreen::paintMicIcon(QPainter &p, double width, double v)
         p.setPen(left);
         p.drawPath(l);
 
-        QPen right(faded(AppColors::amber400, (1 - m) * (i == 0 ? 0.9 : 0.45)), strokeW, Qt::SolidLine,
-                   Qt::RoundCap);
+        QPen right(faded(AppColors::amber400, (1 - m) * (i == 0 ? 0.9 : 0.45)), strokeW, Qt::SolidLine, Qt::RoundCap);
         QPainterPath r(QPointF((34 + d) * s, 17 * s));
         r.quadTo(QPointF((38 + d) * s, 24 * s), QPointF((34 + d) * s, 31 * s));
         p.setPen(right);
