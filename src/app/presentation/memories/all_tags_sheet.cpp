@@ -25,7 +25,7 @@ namespace {
 class ChipScroll : public QScrollArea
 {
 public:
-    ChipScroll(int limit, QWidget *parent) : QScrollArea(parent), m_limit(limit) { ThinScrollBar::install(this); }
+    ChipScroll(int limit, QWidget *parent) : QScrollArea(parent), m_limit(limit) { ThinScrollBar::install(this, 8); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override

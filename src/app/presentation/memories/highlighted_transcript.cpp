@@ -60,7 +60,7 @@ HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view->viewport()->setAutoFillBackground(false);
-    ThinScrollBar::install(m_view);
+    ThinScrollBar::install(m_view, 6); // a narrow box: little room beside the lines
     m_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     l->addWidget(m_view);
 }

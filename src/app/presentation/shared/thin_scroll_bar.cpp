@@ -9,9 +9,18 @@
 
 namespace norvel {
 
-void ThinScrollBar::install(QAbstractScrollArea *area)
+ThinScrollBar::ThinScrollBar(QWidget *parent, int width) : QScrollBar(Qt::Vertical, parent), m_width(width)
+{ }
+
+void ThinScrollBar::install(QAbstractScrollArea *area, int width)
 {
-    area->setVerticalScrollBar(new ThinScrollBar(Qt::Vertical, area));
+    area->setVerticalScrollBar(new ThinScrollBar(area, width));
+}
+
+QSize ThinScrollBar::sizeHint() const
+{
+    const QSize hint = QScrollBar::sizeHint();
+    return m_width > 0 ? QSize(m_width, hint.height()) : hint;
 }
 
 void ThinScrollBar::paintEvent(QPaintEvent *)

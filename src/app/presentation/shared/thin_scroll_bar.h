@@ -12,13 +12,20 @@ namespace norvel {
 class ThinScrollBar : public QScrollBar
 {
 public:
-    using QScrollBar::QScrollBar;
+    // width: the room the bar takes beside the content; 0 keeps the style's. The handle is drawn the
+    // same in either.
+    explicit ThinScrollBar(QWidget *parent, int width = 0);
 
     // Gives area a thin vertical bar in place of its own.
-    static void install(QAbstractScrollArea *area);
+    static void install(QAbstractScrollArea *area, int width = 0);
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+
+private:
+    int m_width = 0;
 };
 
 } // namespace norvel
