@@ -57,6 +57,8 @@ inline constexpr QRgb orange500 = 0xFFF97316;
 inline constexpr QRgb orange900 = 0xFF7C2D12;
 inline constexpr QRgb accentOrange = 0xFFFF6B35;
 inline constexpr QRgb strongOrange = 0xFFEF6C00; // the offline strip
+inline constexpr QRgb orangeTint = 0xFFFFF4EC; // the analysis card, light
+inline constexpr QRgb orangeNight = 0xFF2A1A10; // the analysis card, dark
 
 inline constexpr QRgb amber100 = 0xFFFEF3C7;
 inline constexpr QRgb amber400 = 0xFFFBBF24;
