@@ -116,6 +116,8 @@ set(NORVEL_CORE_SOURCES
   core/l10n/app_tr.h
   core/l10n/month_label.cpp
   core/l10n/month_label.h
+  core/theme/app_colors.cpp
+  core/theme/app_colors.h
   core/theme/app_theme.cpp
   core/theme/app_theme.h
   core/theme/app_typography.cpp
@@ -650,6 +652,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/theme_picker_sheet.h
   presentation/shared/themed_dialog.cpp
   presentation/shared/themed_dialog.h
+  presentation/shared/thin_scroll_bar.cpp
+  presentation/shared/thin_scroll_bar.h
   presentation/shared/tour_overlay.cpp
   presentation/shared/tour_overlay.h
   presentation/shared/transcription_mode_ui.cpp

@@ -6,7 +6,8 @@
 #include <QtTest>
 
 // Keeps the library's folders layered: each includes only its own layer and those below it, and only
-// the screens and the entry reach QtWidgets.
+// the screens and the entry reach QtWidgets. The screens also name their colours from the one palette in
+// core/theme rather than writing them out.
 namespace {
 
 // core ← data ← services ← config ← presentation ← entry (the files at the top of src/app).
@@ -57,6 +58,25 @@ QStringList violations(const QString &path, const QString &text)
         const int target = layerOf(header);
         if (target > layer)
             out << path + QStringLiteral(" includes ") + header;
+    }
+    return out;
+}
+
+// Every colour written out in a screen's source (`text`, the file at `path` relative to src/app).
+QStringList colourLiterals(const QString &path, const QString &text)
+{
+    if (!path.startsWith(QLatin1String("presentation/")))
+        return {};
+    static const QRegularExpression literal(
+        QStringLiteral("0x[0-9A-Fa-f]{6,8}\\b|#[0-9A-Fa-f]{6}\\b|\\brgba?\\(\\s*\\d|\\bQColor\\(\\s*\\d"
+                       "|Qt::(white|black|red|green|blue|gray|darkGray|lightGray|yellow|cyan|magenta)\\b"
+                       "|(color|background)\\s*:\\s*(white|black)\\b"));
+    QStringList out;
+    auto it = literal.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int line = int(text.left(m.capturedStart()).count(QLatin1Char('\n'))) + 1;
+        out << QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(m.captured());
     }
     return out;
 }
@@ -147,11 +167,48 @@ private Q_SLOTS:
             const QString file = it.next();
             QFile f(file);
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(file));
-            found << violations(file.mid(root.size()), QString::fromUtf8(f.readAll()));
+            const QString path = file.mid(root.size()), text = QString::fromUtf8(f.readAll());
+            found << violations(path, text) << colourLiterals(path, text);
             ++scanned;
         }
         QVERIFY(scanned > 100);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void checkerCatchesColourLiterals_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allowed");
+
+        QTest::newRow("argb constant") << "presentation/x.cpp"
+                                       << "constexpr QRgb red = 0xFFDC2626;" << false;
+        QTest::newRow("style-sheet hex") << "presentation/x.cpp"
+                                         << "\"QLabel { color: #F87171; }\"" << false;
+        QTest::newRow("style-sheet rgba") << "presentation/x.cpp"
+                                          << "\"background: rgba(248,113,113,0.12);\"" << false;
+        QTest::newRow("style-sheet name") << "presentation/x.cpp"
+                                          << "\"QPushButton{color:white;}\"" << false;
+        QTest::newRow("QColor channels") << "presentation/x.cpp"
+                                         << "p.fillRect(r, QColor(0, 0, 0, 138));" << false;
+        QTest::newRow("global colour") << "presentation/x.cpp"
+                                       << "icon(name, Qt::white, 18)" << false;
+        QTest::newRow("palette name") << "presentation/x.cpp"
+                                      << "QColor::fromRgba(AppColors::primary)" << true;
+        QTest::newRow("transparent") << "presentation/x.cpp"
+                                     << "pm.fill(Qt::transparent);" << true;
+        QTest::newRow("placeholder") << "presentation/x.cpp"
+                                     << "\"QLabel { color: %1; }\"" << true;
+        QTest::newRow("theme folder") << "core/theme/app_colors.h"
+                                      << "inline constexpr QRgb primary = 0xFFDC2626;" << true;
+    }
+
+    void checkerCatchesColourLiterals()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(bool, allowed);
+        QCOMPARE(colourLiterals(path, text).isEmpty(), allowed);
     }
 };
 

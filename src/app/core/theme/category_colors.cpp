@@ -1,16 +1,19 @@
 #include "core/theme/category_colors.h"
 
+#include "core/theme/app_colors.h"
+
 namespace norvel {
 
 const QMap<QString, CategoryColor> &categoryColors()
 {
+    using namespace AppColors;
     static const QMap<QString, CategoryColor> table{
-        {QStringLiteral("standup"), {QColor::fromRgba(0x3360A5FA), QColor::fromRgba(0xFF60A5FA)}},
-        {QStringLiteral("client-call"), {QColor::fromRgba(0x33FBBF24), QColor::fromRgba(0xFFFBBF24)}},
-        {QStringLiteral("brainstorm"), {QColor::fromRgba(0x3334D399), QColor::fromRgba(0xFF34D399)}},
-        {QStringLiteral("lecture"), {QColor::fromRgba(0x33C084FC), QColor::fromRgba(0xFFC084FC)}},
-        {QStringLiteral("1on1"), {QColor::fromRgba(0x33F472B6), QColor::fromRgba(0xFFF472B6)}},
-        {QStringLiteral("other"), {QColor::fromRgba(0x33A1A1AA), QColor::fromRgba(0xFFA1A1AA)}},
+        {QStringLiteral("standup"), {withAlpha(blue400, 0x33), QColor::fromRgba(blue400)}},
+        {QStringLiteral("client-call"), {withAlpha(amber400, 0x33), QColor::fromRgba(amber400)}},
+        {QStringLiteral("brainstorm"), {withAlpha(emerald400, 0x33), QColor::fromRgba(emerald400)}},
+        {QStringLiteral("lecture"), {withAlpha(purple400, 0x33), QColor::fromRgba(purple400)}},
+        {QStringLiteral("1on1"), {withAlpha(pink400, 0x33), QColor::fromRgba(pink400)}},
+        {QStringLiteral("other"), {withAlpha(zinc400, 0x33), QColor::fromRgba(zinc400)}},
     };
     return table;
 }

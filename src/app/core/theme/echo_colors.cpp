@@ -33,15 +33,15 @@ EchoColors::EchoColors(QRgb bg, QRgb sf, QRgb bd, QRgb nav, QRgb tp, QRgb ts, QR
 
 const EchoColors &EchoColors::light()
 {
-    static const EchoColors c(0xFFFAFAFA, 0xFFFFFFFF, 0xFFE4E4E7, 0xFFFFFFFF, 0xFF09090B, 0xFF18181B, 0xFF27272A,
-                              0xFF52525B);
+    using namespace AppColors;
+    static const EchoColors c(zinc50, white, zinc200, white, zinc950, zinc900, zinc800, zinc600);
     return c;
 }
 
 const EchoColors &EchoColors::dark()
 {
-    static const EchoColors c(0xFF18181B, 0xFF27272A, 0xFF3F3F46, 0xFF09090B, 0xFFFFFFFF, 0xFFD4D4D8, 0xFFA1A1AA,
-                              0xFF71717A);
+    using namespace AppColors;
+    static const EchoColors c(zinc900, zinc800, zinc700, zinc950, white, zinc300, zinc400, zinc500);
     return c;
 }
 

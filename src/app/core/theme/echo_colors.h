@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_extension.h"
 
 #include <QColor>
@@ -31,12 +32,5 @@ struct EchoColors : ThemeExtension
 
     bool operator==(const EchoColors &o) const;
 };
-
-// Accents that are the same in both themes.
-namespace AppColors {
-inline constexpr QRgb primary = 0xFFDC2626;
-inline constexpr QRgb secondary = 0xFFF87171;
-inline constexpr QRgb error = 0xFFEF4444;
-} // namespace AppColors
 
 } // namespace norvel

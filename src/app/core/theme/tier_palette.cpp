@@ -1,5 +1,7 @@
 #include "core/theme/tier_palette.h"
 
+#include "core/theme/app_colors.h"
+
 namespace norvel {
 
 namespace {
@@ -31,16 +33,17 @@ std::optional<TierPalette> tierPalette(const std::optional<QString> &tier, bool 
     if (!tier)
         return std::nullopt;
     if (*tier == QLatin1String("device"))
-        return tinted("tierDevice", 0xFF06B6D4, 0.4, "chip");
+        return tinted("tierDevice", AppColors::cyan500, 0.4, "chip");
     if (*tier == QLatin1String("lite"))
-        return neutral("tierLite", dark, 0xFF27272A, 0xFFF4F4F5, 0xFFA1A1AA, 0xFF52525B, 0xFF3F3F46, 0xFFE4E4E7,
-                       "sparkle");
+        return neutral("tierLite", dark, AppColors::zinc800, AppColors::zinc100, AppColors::zinc400, AppColors::zinc600,
+                       AppColors::zinc700, AppColors::zinc200, "sparkle");
     if (*tier == QLatin1String("standard"))
-        return tinted("tierStandard", 0xFFFF6B35, 0.4, "sparkle");
+        return tinted("tierStandard", AppColors::accentOrange, 0.4, "sparkle");
     if (*tier == QLatin1String("ultra"))
-        return tinted("tierUltra", 0xFFFBBF24, 0.5, "premium");
+        return tinted("tierUltra", AppColors::amber400, 0.5, "premium");
     if (*tier == QLatin1String("byo"))
-        return neutral("tierByo", dark, 0xFF1F2937, 0xFFF3F4F6, 0xFF9CA3AF, 0xFF6B7280, 0xFF374151, 0xFFD1D5DB, "key");
+        return neutral("tierByo", dark, AppColors::gray800, AppColors::gray100, AppColors::gray400, AppColors::gray500,
+                       AppColors::gray700, AppColors::gray300, "key");
     return std::nullopt;
 }
 

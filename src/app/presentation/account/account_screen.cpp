@@ -21,6 +21,7 @@
 #include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/responsive_body.h"
+#include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
 #include "services/sync_payload_estimator.h"
@@ -36,16 +37,10 @@
 namespace norvel {
 
 namespace {
-constexpr QRgb kDanger = 0xFFEF4444;
-constexpr QRgb kAmber = 0xFFF59E0B;
 
 QScrollArea *scroller(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = SheetParts::rowScroller(parent);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
     return scroll;
@@ -156,9 +151,10 @@ void AccountScreen::refreshTabs()
     m_pages->setCurrentIndex(m_selected);
     const auto style = [&](QPushButton *b, bool selected, const QString &icon, const QString &key) {
         b->setText(AppTr::t(key));
-        b->setIcon(AppIcons::icon(icon, selected ? QColor(Qt::white) : c.textTertiary, 18));
-        b->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #F87171; color: white; border: none; "
+        b->setIcon(AppIcons::icon(icon, selected ? QColor::fromRgba(AppColors::white) : c.textTertiary, 18));
+        b->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                                    "border-radius: 10px; font-size: 14px; font-weight: 600; }")
+                                        .arg(AppColors::css(AppColors::secondary), AppColors::css(AppColors::white))
                                   : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
                                                    "border-radius: 10px; font-size: 14px; }")
                                         .arg(c.textTertiary.name()));
@@ -203,21 +199,22 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
     if (notesAtRisk > 0) {
-        dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(kAmber));
+        dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
         auto *box = new QLabel(AppTr::t(QStringLiteral("signOutUnsyncedWarning"),
                                         {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
         box->setObjectName(QStringLiteral("atRiskWarning"));
         box->setTextFormat(Qt::PlainText);
         box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral(
-            "QLabel { background: rgba(245,158,11,0.12); color: #F59E0B; border-radius: 8px; padding: 8px; }"));
+        box->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
+                .arg(AppColors::cssRgba(AppColors::amber500, 0.12), AppColors::css(AppColors::amber500)));
         dialog->setBodyWidget(box);
     } else {
-        dialog->setIcon(QStringLiteral("logout"), QColor::fromRgba(kDanger));
+        dialog->setIcon(QStringLiteral("logout"), QColor::fromRgba(AppColors::error));
     }
     dialog->setMessage(AppTr::t(QStringLiteral("signOutWipeNotice")));
     dialog->addAction(AppTr::t(QStringLiteral("cancel")), false);
-    dialog->addAction(AppTr::t(QStringLiteral("signOut")), true, QColor::fromRgba(kDanger));
+    dialog->addAction(AppTr::t(QStringLiteral("signOut")), true, QColor::fromRgba(AppColors::error));
     const std::optional<QVariant> answer = co_await dialog->run();
     co_return answer && answer->toBool();
 }

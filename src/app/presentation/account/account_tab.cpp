@@ -25,7 +25,6 @@
 namespace norvel {
 
 namespace {
-constexpr QRgb kAccent = 0xFFF87171;
 constexpr int kAvatar = 48;
 
 // A surface card with a border, for the account row.
@@ -45,12 +44,12 @@ QPixmap placeholder(qreal dpr)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor tint = QColor::fromRgba(kAccent);
+    QColor tint = QColor::fromRgba(AppColors::secondary);
     tint.setAlphaF(0.15f);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
     p.drawRoundedRect(QRectF(0, 0, kAvatar, kAvatar), 12, 12);
-    p.drawPixmap(12, 12, AppIcons::pixmap(QStringLiteral("person"), QColor::fromRgba(kAccent), 24, dpr));
+    p.drawPixmap(12, 12, AppIcons::pixmap(QStringLiteral("person"), QColor::fromRgba(AppColors::secondary), 24, dpr));
     return pm;
 }
 
@@ -109,7 +108,7 @@ AccountTab::AccountTab(ProviderContainer &container, QWidget *parent) : QWidget(
     m_sync->setCursor(Qt::PointingHandCursor);
     m_sync->setFixedSize(40, 40);
     m_sync->setIconSize(QSize(22, 22));
-    m_syncSpinner = new BusySpinner(m_sync, 20, QColor::fromRgba(kAccent));
+    m_syncSpinner = new BusySpinner(m_sync, 20, QColor::fromRgba(AppColors::secondary));
     m_syncSpinner->move(10, 10);
     m_syncSpinner->hide();
     row->addWidget(m_sync);
@@ -184,22 +183,24 @@ void AccountTab::refresh()
     m_signIn->setVisible(!signedIn);
     m_signIn->setText(AppTr::t(QStringLiteral("signIn")));
     m_signIn->setStyleSheet(
-        QStringLiteral("QPushButton { color: #F87171; border: 1px solid #F87171; border-radius: 10px; "
-                       "padding: 6px 14px; font-size: 14px; font-weight: 600; background: transparent; }"));
+        QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 10px; "
+                       "padding: 6px 14px; font-size: 14px; font-weight: 600; background: transparent; }")
+            .arg(AppColors::css(AppColors::secondary)));
     m_sync->setVisible(signedIn);
     m_sync->setEnabled(!syncing);
-    m_sync->setIcon(syncing ? QIcon() : AppIcons::icon(QStringLiteral("sync"), QColor::fromRgba(kAccent), 22));
-    m_sync->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(248,113,113,0.12); border: none; border-radius: 20px; }"));
+    m_sync->setIcon(syncing ? QIcon()
+                            : AppIcons::icon(QStringLiteral("sync"), QColor::fromRgba(AppColors::secondary), 22));
+    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }")
+                              .arg(AppColors::cssRgba(AppColors::secondary, 0.12)));
     m_syncSpinner->setVisible(signedIn && syncing);
     m_signOut->setVisible(signedIn);
     m_signOut->setText(AppTr::t(QStringLiteral("signOut")));
     // No sign-out while a sync runs or a sign-out is under way.
     m_signOut->setEnabled(!syncing && !m_signingOut);
-    m_signOut->setStyleSheet(
-        QStringLiteral("QPushButton { color: #EF4444; border: 1px solid #EF4444; border-radius: 10px; "
-                       "font-size: 15px; font-weight: 600; background: transparent; } "
-                       "QPushButton:disabled { color: rgba(239,68,68,0.4); border-color: rgba(239,68,68,0.4); }"));
+    m_signOut->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 10px; "
+                                            "font-size: 15px; font-weight: 600; background: transparent; } "
+                                            "QPushButton:disabled { color: %2; border-color: %2; }")
+                                 .arg(AppColors::css(AppColors::error), AppColors::cssRgba(AppColors::error, 0.4)));
     m_usage->setUsage(m_container.read(monthlyUsageProvider).state());
 }
 

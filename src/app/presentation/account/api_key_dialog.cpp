@@ -41,8 +41,8 @@ ApiKeyDialog::ApiKeyDialog(QWidget *parent, const QString &initialKey, bool canR
     m_guide->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:10px;"
                                           "padding:10px 12px;text-align:left;font-weight:600;}")
                                .arg(accentLight.name(),
-                                    QColor(accent.red(), accent.green(), accent.blue(), 26).name(QColor::HexArgb),
-                                    QColor(accent.red(), accent.green(), accent.blue(), 90).name(QColor::HexArgb)));
+                                    AppColors::withAlpha(AppColors::primary, 26).name(QColor::HexArgb),
+                                    AppColors::withAlpha(AppColors::primary, 90).name(QColor::HexArgb)));
     connect(m_guide, &QPushButton::clicked, this, [this] {
         // Typed text is discarded: the guide replaces the dialog.
         m_guideChosen = true;

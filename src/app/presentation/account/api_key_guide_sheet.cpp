@@ -16,19 +16,10 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF34D399;
-
-QColor withAlpha(QColor c, int alpha)
-{
-    c.setAlpha(alpha);
-    return c;
-}
-
 // A numbered step: the number in a tinted circle, then icon and title, and the description below.
 QWidget *guideStep(int number, const QString &title, const QString &description, const QString &icon, QWidget *parent)
 {
     const EchoColors &c = colors();
-    const QColor accent = QColor::fromRgba(AppColors::primary);
     const QColor accentLight = QColor::fromRgba(AppColors::secondary);
     auto *step = new QWidget(parent);
     step->setObjectName(QStringLiteral("guideStep%1").arg(number));
@@ -38,8 +29,9 @@ QWidget *guideStep(int number, const QString &title, const QString &description,
     auto *circle = new QLabel(QString::number(number), step);
     circle->setFixedSize(32, 32);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:16px;font-weight:700;")
-                              .arg(withAlpha(accent, 40).name(QColor::HexArgb), accentLight.name()));
+    circle->setStyleSheet(
+        QStringLiteral("background:%1;color:%2;border-radius:16px;font-weight:700;")
+            .arg(AppColors::withAlpha(AppColors::primary, 40).name(QColor::HexArgb), accentLight.name()));
     row->addWidget(circle, 0, Qt::AlignTop);
     auto *text = new QVBoxLayout;
     text->setSpacing(4);
@@ -103,10 +95,10 @@ ApiKeyGuideSheet::ApiKeyGuideSheet(QWidget *parent) : QWidget(parent)
 
     auto *footer = new QWidget(content);
     footer->setObjectName(QStringLiteral("guideFooter"));
-    const QColor green = QColor::fromRgba(kGreen);
-    footer->setStyleSheet(
-        QStringLiteral("#guideFooter{background:%1;border:1px solid %2;border-radius:12px;}")
-            .arg(withAlpha(green, 26).name(QColor::HexArgb), withAlpha(green, 80).name(QColor::HexArgb)));
+    const QColor green = QColor::fromRgba(AppColors::emerald400);
+    footer->setStyleSheet(QStringLiteral("#guideFooter{background:%1;border:1px solid %2;border-radius:12px;}")
+                              .arg(AppColors::withAlpha(AppColors::emerald400, 26).name(QColor::HexArgb),
+                                   AppColors::withAlpha(AppColors::emerald400, 80).name(QColor::HexArgb)));
     auto *fr = new QHBoxLayout(footer);
     fr->setContentsMargins(12, 12, 12, 12);
     auto *shield = new QLabel(footer);
@@ -122,8 +114,8 @@ ApiKeyGuideSheet::ApiKeyGuideSheet(QWidget *parent) : QWidget(parent)
     m_setUp->setFixedHeight(44);
     m_setUp->setCursor(Qt::PointingHandCursor);
     m_setUp->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;font-weight:600;}")
-            .arg(accent.name()));
+        QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;font-weight:600;}")
+            .arg(accent.name(), AppColors::css(AppColors::white)));
     connect(m_setUp, &QPushButton::clicked, this, [this] {
         if (auto *sheet = BottomSheet::of(this))
             sheet->close(true);

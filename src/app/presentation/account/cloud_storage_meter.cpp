@@ -18,21 +18,18 @@
 namespace norvel {
 
 namespace {
-constexpr QRgb kAccent = 0xFFF87171;
-constexpr QRgb kRed = 0xFFEF4444;
-constexpr QRgb kAmber = 0xFFFBBF24;
 
 QColor levelColor(SyncLanguageSelection::SizeLevel level)
 {
     switch (level) {
     case SyncLanguageSelection::SizeLevel::over:
-        return QColor::fromRgba(kRed);
+        return QColor::fromRgba(AppColors::error);
     case SyncLanguageSelection::SizeLevel::near:
-        return QColor::fromRgba(kAmber);
+        return QColor::fromRgba(AppColors::amber400);
     case SyncLanguageSelection::SizeLevel::normal:
         break;
     }
-    return QColor::fromRgba(kAccent);
+    return QColor::fromRgba(AppColors::secondary);
 }
 
 // The thin bar, filled to its fraction.
@@ -113,7 +110,7 @@ void CloudStorageMeter::setBytes(qint64 bytes)
 void CloudStorageMeter::paintEvent(QPaintEvent *)
 {
     AccountStyle::paintCard(
-        this, level() == SyncLanguageSelection::SizeLevel::over ? QColor::fromRgba(kRed) : colors().border);
+        this, level() == SyncLanguageSelection::SizeLevel::over ? QColor::fromRgba(AppColors::error) : colors().border);
 }
 
 } // namespace norvel

@@ -15,13 +15,6 @@
 
 namespace norvel {
 
-namespace {
-constexpr QRgb kAccent = 0xFFF87171;
-constexpr QRgb kRed = 0xFFEF4444;
-constexpr QRgb kGreen = 0xFF22C55E;
-
-} // namespace
-
 CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CloudSyncCard"));
@@ -80,7 +73,8 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
     m_enabled = enabled;
     setCursor(enabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_icon->setPixmap(AppIcons::pixmap(enabled ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
-                                       enabled ? QColor::fromRgba(kAccent) : c.textTertiary, 24, devicePixelRatioF()));
+                                       enabled ? QColor::fromRgba(AppColors::secondary) : c.textTertiary, 24,
+                                       devicePixelRatioF()));
     m_title->setText(AppTr::t(QStringLiteral("cloudSyncTitle")));
     AccountStyle::setLook(m_title, 16, QFont::DemiBold, c.textPrimary);
     m_status->setText(enabled ? AppTr::t(QStringLiteral("lastSyncLabel")) + QStringLiteral(": ")
@@ -88,10 +82,11 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
                               : AppTr::t(QStringLiteral("disabledTapToEnable")));
     AccountStyle::setLook(m_status, 13, QFont::Normal, c.textTertiary);
     if (state == SyncState::success)
-        m_mark->setPixmap(
-            AppIcons::pixmap(QStringLiteral("check_circle"), QColor::fromRgba(kGreen), 20, devicePixelRatioF()));
+        m_mark->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), QColor::fromRgba(AppColors::green500), 20,
+                                           devicePixelRatioF()));
     else if (state == SyncState::error)
-        m_mark->setPixmap(AppIcons::pixmap(QStringLiteral("error"), QColor::fromRgba(kRed), 20, devicePixelRatioF()));
+        m_mark->setPixmap(
+            AppIcons::pixmap(QStringLiteral("error"), QColor::fromRgba(AppColors::error), 20, devicePixelRatioF()));
     else
         m_mark->clear();
     m_mark->setProperty("mark", state == SyncState::success ? "success" : state == SyncState::error ? "error" : "");
@@ -107,21 +102,23 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
         m_spinner->move(std::max(0, m_button->width() / 2 - 60), std::max(0, (m_button->height() - 16) / 2));
     } else {
         m_button->setText(AppTr::t(QStringLiteral("syncNow")));
-        m_button->setIcon(AppIcons::icon(QStringLiteral("upload"), QColor::fromRgba(kAccent), 18));
+        m_button->setIcon(AppIcons::icon(QStringLiteral("upload"), QColor::fromRgba(AppColors::secondary), 18));
     }
-    m_button->setStyleSheet(
-        syncing ? QStringLiteral("QPushButton { background: rgba(248,113,113,0.06); color: %1; border: none; "
-                                 "border-radius: 10px; font-size: 15px; }")
-                      .arg(c.textTertiary.name())
-                : QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: none; "
-                                 "border-radius: 10px; font-size: 15px; font-weight: 600; } "
-                                 "QPushButton:disabled { color: rgba(248,113,113,0.4); }"));
+    m_button->setStyleSheet(syncing ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                                     "border-radius: 10px; font-size: 15px; }")
+                                          .arg(AppColors::cssRgba(AppColors::secondary, 0.06), c.textTertiary.name())
+                                    : QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                                     "border-radius: 10px; font-size: 15px; font-weight: 600; } "
+                                                     "QPushButton:disabled { color: %3; }")
+                                          .arg(AppColors::cssRgba(AppColors::secondary, 0.14),
+                                               AppColors::css(AppColors::secondary),
+                                               AppColors::cssRgba(AppColors::secondary, 0.4)));
     update();
 }
 
 void CloudSyncCard::paintEvent(QPaintEvent *)
 {
-    QColor border = QColor::fromRgba(kAccent);
+    QColor border = QColor::fromRgba(AppColors::secondary);
     border.setAlphaF(0.3f);
     AccountStyle::paintCard(this, border);
 }

@@ -58,7 +58,8 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
     m_switch->setFlat(true);
     m_switch->setCursor(Qt::PointingHandCursor);
     m_switch->setStyleSheet(
-        QStringLiteral("QPushButton { color: #F87171; border: none; font-size: 13px; text-align: left; }"));
+        QStringLiteral("QPushButton { color: %1; border: none; font-size: 13px; text-align: left; }")
+            .arg(AppColors::css(AppColors::secondary)));
     v->addWidget(m_email);
     v->addWidget(m_password);
     v->addWidget(m_switch, 0, Qt::AlignLeft);
@@ -77,8 +78,9 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
         QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 15px; }")
             .arg(c.textSecondary.name()));
     m_confirm->setStyleSheet(
-        QStringLiteral("QPushButton { color: #F87171; border: none; padding: 6px 12px; font-size: 15px; "
-                       "font-weight: 600; }"));
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 15px; "
+                       "font-weight: 600; }")
+            .arg(AppColors::css(AppColors::secondary)));
     v->addLayout(buttons);
     setBodyWidget(body);
 

@@ -18,9 +18,6 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF34D399;
-constexpr QRgb kAmber = 0xFFFBBF24;
-
 struct Question
 {
     const char *question;
@@ -39,8 +36,8 @@ struct Section
 
 QList<Section> sections()
 {
-    const QColor green = QColor::fromRgba(kGreen);
-    const QColor amber = QColor::fromRgba(kAmber);
+    const QColor green = QColor::fromRgba(AppColors::emerald400);
+    const QColor amber = QColor::fromRgba(AppColors::amber400);
     const QColor light = QColor::fromRgba(AppColors::secondary);
     const QColor red = QColor::fromRgba(AppColors::error);
     const QColor tertiary = colors().textTertiary;
@@ -122,7 +119,7 @@ HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
     to.setAlpha(20);
     m_keyCard->setStyleSheet(QStringLiteral("#faqKeyCard{border:1px solid %1;border-radius:12px;"
                                             "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);}")
-                                 .arg(QColor(accent.red(), accent.green(), accent.blue(), 110).name(QColor::HexArgb),
+                                 .arg(AppColors::withAlpha(AppColors::primary, 110).name(QColor::HexArgb),
                                       from.name(QColor::HexArgb), to.name(QColor::HexArgb)));
     auto *cardRow = new QHBoxLayout(m_keyCard);
     cardRow->setContentsMargins(14, 12, 14, 12);

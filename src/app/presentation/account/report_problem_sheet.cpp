@@ -79,11 +79,12 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     m_send->setFixedHeight(44);
     m_send->setCursor(Qt::PointingHandCursor);
     m_send->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;font-weight:600;}"
+        QStringLiteral("QPushButton{background:%1;color:%3;border:none;border-radius:12px;font-weight:600;}"
                        "QPushButton:disabled{background:%2;}")
-            .arg(accent.name(), QColor(accent.red(), accent.green(), accent.blue(), 120).name(QColor::HexArgb)));
+            .arg(accent.name(), AppColors::withAlpha(AppColors::primary, 120).name(QColor::HexArgb),
+                 AppColors::css(AppColors::white)));
     auto *spinnerRow = new QHBoxLayout(m_send);
-    m_spinner = new BusySpinner(m_send, 20, Qt::white);
+    m_spinner = new BusySpinner(m_send, 20, QColor::fromRgba(AppColors::white));
     spinnerRow->addWidget(m_spinner, 0, Qt::AlignCenter);
     connect(m_send, &QPushButton::clicked, this, [this] { unawaited(m_report.send()); });
     col->addWidget(m_send);
@@ -107,9 +108,9 @@ void ReportProblemSheet::refresh()
     for (auto *chip : m_chips) {
         const bool selected = chip->objectName() == m_report.category();
         chip->setStyleSheet(
-            selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;"
+            selected ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;"
                                       "padding:6px 14px;font-weight:600;}")
-                           .arg(accent.name())
+                           .arg(accent.name(), AppColors::css(AppColors::white))
                      : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:16px;"
                                       "padding:6px 14px;}")
                            .arg(c.surface.name(), c.textSecondary.name(), c.border.name()));

@@ -43,7 +43,7 @@ SignInSheet::SignInSheet(QWidget *parent) : QWidget(parent)
     SheetParts::setTextColor(sub, c.textSecondary);
     v->addWidget(sub);
     v->addSpacing(8);
-    m_google = wayButton(QStringLiteral("globe"), QColor(0x42, 0x85, 0xF4),
+    m_google = wayButton(QStringLiteral("globe"), QColor::fromRgba(AppColors::googleBlue),
                          AppTr::t(QStringLiteral("continueWithGoogle")), this);
     m_apple = wayButton(QStringLiteral("apple"), c.textPrimary, AppTr::t(QStringLiteral("continueWithApple")), this);
     m_email = wayButton(QStringLiteral("mail"), c.textSecondary, AppTr::t(QStringLiteral("continueWithEmail")), this);

@@ -14,11 +14,6 @@
 namespace norvel {
 
 namespace {
-constexpr QRgb kViolet = 0xFF7C3AED;
-constexpr QRgb kGreen = 0xFF22C55E;
-constexpr QRgb kLightRed = 0xFFF87171;
-constexpr QRgb kAmber = 0xFFF59E0B;
-constexpr QRgb kTeal = 0xFF14B8A6;
 
 QLabel *text(const QString &t, QWidget *parent, int px, QFont::Weight weight, const QColor &color)
 {
@@ -142,27 +137,30 @@ void UsageCard::setUsage(const MonthlyUsage &u)
     const EchoColors &c = colors();
     m_rows->addWidget(text(AppTr::t(QStringLiteral("monthlyUsage")), this, 16, QFont::Bold, c.textPrimary));
     m_rows->addWidget(text(u.monthKey, this, 12, QFont::Normal, c.textTertiary));
-    m_rows->addWidget(statRow(AppTr::t(QStringLiteral("recordings")), u.recordingCount, kViolet, QString(), this));
+    m_rows->addWidget(
+        statRow(AppTr::t(QStringLiteral("recordings")), u.recordingCount, AppColors::violet600, QString(), this));
 
-    auto *local
-        = new GroupCard(kGreen, QStringLiteral("smartphone"), AppTr::t(QStringLiteral("usageGroupLocal")), this);
-    local->rows()->addWidget(statRow(AppTr::t(QStringLiteral("localRecordings")), u.localRecordingCount, kGreen,
-                                     AppTr::t(QStringLiteral("noTokenCost")), local));
+    auto *local = new GroupCard(AppColors::green500, QStringLiteral("smartphone"),
+                                AppTr::t(QStringLiteral("usageGroupLocal")), this);
+    local->rows()->addWidget(statRow(AppTr::t(QStringLiteral("localRecordings")), u.localRecordingCount,
+                                     AppColors::green500, AppTr::t(QStringLiteral("noTokenCost")), local));
     m_rows->addWidget(local);
 
     const auto aiRows = [](GroupCard *g, qint64 summaries, qint64 audio, qint64 output) {
         g->rows()->addWidget(
-            statRow(AppTr::t(QStringLiteral("geminiSummariesLeft")), summaries, kLightRed, QString(), g));
-        g->rows()->addWidget(statRow(AppTr::t(QStringLiteral("audioAiTokens")), audio, kTeal, QString(), g));
-        g->rows()->addWidget(statRow(AppTr::t(QStringLiteral("outputTokens")), output, kAmber, QString(), g));
+            statRow(AppTr::t(QStringLiteral("geminiSummariesLeft")), summaries, AppColors::secondary, QString(), g));
+        g->rows()->addWidget(
+            statRow(AppTr::t(QStringLiteral("audioAiTokens")), audio, AppColors::teal500, QString(), g));
+        g->rows()->addWidget(
+            statRow(AppTr::t(QStringLiteral("outputTokens")), output, AppColors::amber500, QString(), g));
     };
-    auto *ours
-        = new GroupCard(kLightRed, QStringLiteral("cloud"), AppTr::t(QStringLiteral("usageGroupOurGemini")), this);
+    auto *ours = new GroupCard(AppColors::secondary, QStringLiteral("cloud"),
+                               AppTr::t(QStringLiteral("usageGroupOurGemini")), this);
     aiRows(ours, u.ourGeminiSummaryCount, u.ourGeminiAudioInputTokens, u.ourGeminiOutputTokens);
     m_rows->addWidget(ours);
     if (u.userGeminiAudioInputTokens > 0 || u.userGeminiOutputTokens > 0 || u.userGeminiSummaryCount > 0) {
-        auto *own
-            = new GroupCard(kAmber, QStringLiteral("key"), AppTr::t(QStringLiteral("usageGroupUserGemini")), this);
+        auto *own = new GroupCard(AppColors::amber500, QStringLiteral("key"),
+                                  AppTr::t(QStringLiteral("usageGroupUserGemini")), this);
         own->setObjectName(QStringLiteral("ownKeyGroup"));
         aiRows(own, u.userGeminiSummaryCount, u.userGeminiAudioInputTokens, u.userGeminiOutputTokens);
         m_rows->addWidget(own);

@@ -75,7 +75,7 @@ QString AutoStopIndicator::text() const
 
 QColor AutoStopIndicator::barColor() const
 {
-    return isWarning() ? rgba(0xFFEF4444) : rgba(0xFFDC2626, 0.6);
+    return isWarning() ? rgba(AppColors::error) : rgba(AppColors::primary, 0.6);
 }
 
 void AutoStopIndicator::retranslate()
@@ -113,7 +113,7 @@ void AutoStopIndicator::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(0, 0, width() * progress(), barHeight), 2, 2);
 
     const bool warn = isWarning();
-    const QColor fg = warn ? rgba(0xFFEF4444) : colors().textMuted;
+    const QColor fg = warn ? rgba(AppColors::error) : colors().textMuted;
     const QFont f = CaptureStyle::font(13 * m_fontScale, warn ? QFont::DemiBold : QFont::Normal);
     const QFontMetrics fm(f);
     const int textW = fm.horizontalAdvance(text());

@@ -49,8 +49,8 @@ namespace norvel {
 using CaptureStyle::rgba;
 
 namespace {
-constexpr QRgb runningRed = 0xFFEF4444;
-constexpr QRgb pausedRed = 0xFFDC2626;
+constexpr QRgb runningRed = AppColors::error;
+constexpr QRgb pausedRed = AppColors::primary;
 
 QWidget *hbox(QWidget *parent, QHBoxLayout *&layout)
 {
@@ -90,12 +90,7 @@ void CaptureScreen::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = SheetParts::rowScroller(this);
     outer->addWidget(m_scroll);
 
     m_column = new QWidget;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
 #include "presentation/shared/sheet_parts.h"
 
 #include <QColor>
@@ -15,9 +16,7 @@ namespace CaptureStyle {
 
 inline QColor rgba(QRgb c, double alpha = 1.0)
 {
-    QColor q = QColor::fromRgba(c);
-    q.setAlphaF(q.alphaF() * alpha);
-    return q;
+    return AppColors::withOpacity(c, alpha);
 }
 
 inline QFont font(double pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false)

@@ -1,5 +1,7 @@
 #include "presentation/capture/carousel_card.h"
 
+#include "core/theme/app_colors.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -24,12 +26,12 @@ QRect CarouselCard::boxRect() const
 
 QColor CarouselCard::titleColor() const
 {
-    return m_dark ? QColor(Qt::white) : QColor::fromRgba(0xFF1F2937);
+    return m_dark ? QColor::fromRgba(AppColors::white) : QColor::fromRgba(AppColors::gray800);
 }
 
 QColor CarouselCard::secondaryColor() const
 {
-    return m_dark ? QColor(255, 255, 255, 179) : QColor::fromRgba(0xFF6B7280);
+    return m_dark ? AppColors::withAlpha(AppColors::white, 179) : QColor::fromRgba(AppColors::gray500);
 }
 
 void CarouselCard::paintEvent(QPaintEvent *)

@@ -21,10 +21,6 @@ namespace norvel {
 
 using CaptureStyle::rgba;
 
-namespace {
-constexpr QRgb indigo = 0xFF6366F1;
-}
-
 CloudAiNudge::CloudAiNudge(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("CloudAiNudge"));
@@ -84,8 +80,9 @@ void CloudAiNudge::retranslate()
 {
     const EchoColors &c = colors();
     const qreal dpr = devicePixelRatioF();
-    m_badge->setPixmap(AppIcons::pixmap(QStringLiteral("sparkle"), Qt::white, 18, dpr));
-    m_badge->setStyleSheet(QStringLiteral("background: #6366F1; border-radius: 10px;"));
+    m_badge->setPixmap(AppIcons::pixmap(QStringLiteral("sparkle"), QColor::fromRgba(AppColors::white), 18, dpr));
+    m_badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(AppColors::css(AppColors::indigo500)));
     m_title->setText(AppTr::t(QStringLiteral("cloudAiNudgeTitle")));
     m_title->setFont(CaptureStyle::font(15 * m_fontScale, QFont::Bold));
     CaptureStyle::setTextColor(m_title, c.textPrimary);
@@ -94,7 +91,7 @@ void CloudAiNudge::retranslate()
     CaptureStyle::setTextColor(m_message, c.textSecondary);
     m_action->setText(AppTr::t(QStringLiteral("cloudAiNudgeCtaSwitch")) + QStringLiteral("  \u2192"));
     m_action->setFont(CaptureStyle::font(13 * m_fontScale, QFont::DemiBold));
-    CaptureStyle::setTextColor(m_action, rgba(indigo));
+    CaptureStyle::setTextColor(m_action, rgba(AppColors::indigo500));
     m_close->setIcon(AppIcons::icon(QStringLiteral("close"), c.textMuted, 16));
     m_close->setToolTip(AppTr::t(QStringLiteral("cloudAiNudgeDismissTooltip")));
     update();
@@ -116,10 +113,10 @@ void CloudAiNudge::paintEvent(QPaintEvent *)
     const bool dark = ThemeController::instance().current().isDark();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, dark ? rgba(0xFF1E1B4B) : rgba(0xFFEEF2FF));
-    g.setColorAt(1, dark ? rgba(0xFF2E1065) : rgba(0xFFF5F3FF));
+    g.setColorAt(0, dark ? rgba(AppColors::indigo950) : rgba(AppColors::indigo50));
+    g.setColorAt(1, dark ? rgba(AppColors::violet950) : rgba(AppColors::violet50));
     p.setBrush(g);
-    p.setPen(QPen(rgba(indigo, dark ? 0.35 : 0.25), 1));
+    p.setPen(QPen(rgba(AppColors::indigo500, dark ? 0.35 : 0.25), 1));
     p.drawRoundedRect(r, 14, 14);
 }
 

@@ -36,7 +36,8 @@ ConsentDeclinedBanner::ConsentDeclinedBanner(ProviderContainer &container, QWidg
     m_cta->setFlat(true);
     m_cta->setCursor(Qt::PointingHandCursor);
     m_cta->setStyleSheet(
-        QStringLiteral("QPushButton { color: #DC2626; background: transparent; border: none; padding: 4px 8px; }"));
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }")
+            .arg(AppColors::css(AppColors::primary)));
     connect(m_cta, &QPushButton::clicked, this, &ConsentDeclinedBanner::goToSettings);
     row->addWidget(m_cta, 0, Qt::AlignVCenter);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &ConsentDeclinedBanner::retranslate);
@@ -56,7 +57,7 @@ void ConsentDeclinedBanner::setFontScale(double scale)
 
 void ConsentDeclinedBanner::retranslate()
 {
-    const QColor red = rgba(0xFFDC2626);
+    const QColor red = rgba(AppColors::primary);
     m_icon->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_off"), red, 20, devicePixelRatioF()));
     m_title->setText(AppTr::t(QStringLiteral("consentDeclinedBannerTitle")));
     m_title->setFont(CaptureStyle::font(14 * m_fontScale, QFont::Bold));
@@ -74,8 +75,8 @@ void ConsentDeclinedBanner::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = ThemeController::instance().current().isDark();
-    p.setBrush(rgba(0xFFDC2626, dark ? 0.12 : 0.08));
-    p.setPen(QPen(rgba(0xFFDC2626, 0.35), 1));
+    p.setBrush(rgba(AppColors::primary, dark ? 0.12 : 0.08));
+    p.setPen(QPen(rgba(AppColors::primary, 0.35), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 

@@ -65,14 +65,14 @@ void EndSessionButton::paintEvent(QPaintEvent *)
     if (ready) {
         // A soft red shadow under the gradient.
         for (int i = 4; i >= 1; --i) {
-            QColor s = rgba(0xFFDC2626, 0.06);
+            QColor s = rgba(AppColors::primary, 0.06);
             p.setPen(Qt::NoPen);
             p.setBrush(s);
             p.drawRoundedRect(r.translated(0, 2).adjusted(-i, -i + 2, i, i), radius + i, radius + i);
         }
         QLinearGradient g(r.topLeft(), r.topRight());
-        g.setColorAt(0, rgba(0xFFDC2626));
-        g.setColorAt(1, rgba(0xFF9333EA));
+        g.setColorAt(0, rgba(AppColors::primary));
+        g.setColorAt(1, rgba(AppColors::purple600));
         p.setBrush(g);
         p.drawRoundedRect(r, radius, radius);
     } else {
@@ -80,7 +80,7 @@ void EndSessionButton::paintEvent(QPaintEvent *)
         p.setBrush(colors().surface);
         p.drawRoundedRect(r, radius, radius);
     }
-    const QColor fg = ready ? QColor(Qt::white) : colors().textMuted;
+    const QColor fg = ready ? QColor::fromRgba(AppColors::white) : colors().textMuted;
     const QFont f = CaptureStyle::font(16 * m_fontScale, QFont::DemiBold);
     const QFontMetrics fm(f);
     const int icon = qRound(20 * m_fontScale);

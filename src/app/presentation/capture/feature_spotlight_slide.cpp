@@ -3,6 +3,7 @@
 #include "config/requested_tab_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
@@ -27,13 +28,14 @@ const QList<FeatureSpotlightSlide::Tip> &FeatureSpotlightSlide::tips()
 {
     static const QList<Tip> all = {
         {QStringLiteral("translate"), QStringLiteral("spotlightTranslate"), QStringLiteral("spotlightTranslateDesc"),
-         0xFF06B6D4, 0xFFECFEFF, 0xFFCFFAFE, 0xFF083344, 0xFF155E75},
+         AppColors::cyan500, AppColors::cyan50, AppColors::cyan100, AppColors::cyan950, AppColors::cyan800},
         {QStringLiteral("cloud_done"), QStringLiteral("spotlightCloud"), QStringLiteral("spotlightCloudDesc"),
-         0xFF10B981, 0xFFECFDF5, 0xFFD1FAE5, 0xFF064E3B, 0xFF065F46},
+         AppColors::emerald500, AppColors::emerald50, AppColors::emerald100, AppColors::emerald900,
+         AppColors::emerald800},
         {QStringLiteral("picture_as_pdf"), QStringLiteral("spotlightPdf"), QStringLiteral("spotlightPdfDesc"),
-         0xFFEF4444, 0xFFFEF2F2, 0xFFFEE2E2, 0xFF450A0A, 0xFF7F1D1D},
-        {QStringLiteral("moon"), QStringLiteral("spotlightTheme"), QStringLiteral("spotlightThemeDesc"), 0xFF6366F1,
-         0xFFEEF2FF, 0xFFE0E7FF, 0xFF1E1B4B, 0xFF312E81},
+         AppColors::error, AppColors::red50, AppColors::red100, AppColors::red950, AppColors::red900},
+        {QStringLiteral("moon"), QStringLiteral("spotlightTheme"), QStringLiteral("spotlightThemeDesc"),
+         AppColors::indigo500, AppColors::indigo50, AppColors::indigo100, AppColors::indigo950, AppColors::indigo900},
     };
     return all;
 }

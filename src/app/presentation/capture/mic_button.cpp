@@ -20,9 +20,7 @@ namespace norvel {
 namespace {
 QColor rgba(QRgb c, double alpha = 1.0)
 {
-    QColor q = QColor::fromRgba(c);
-    q.setAlphaF(q.alphaF() * alpha);
-    return q;
+    return AppColors::withOpacity(c, alpha);
 }
 
 QColor mix(const QColor &a, const QColor &b, double t)
@@ -163,12 +161,12 @@ void MicButton::rebuildRings()
     const double a = outerSize();
     switch (look()) {
     case Look::idle:
-        m_rings.push_back(std::make_unique<PulseRing>(0.94 * a, 2800, rgba(0xFFDC2626, 0.22)));
-        m_rings.push_back(std::make_unique<PulseRing>(0.84 * a, 3400, rgba(0xFF9333EA, 0.18)));
+        m_rings.push_back(std::make_unique<PulseRing>(0.94 * a, 2800, rgba(AppColors::primary, 0.22)));
+        m_rings.push_back(std::make_unique<PulseRing>(0.84 * a, 3400, rgba(AppColors::purple600, 0.18)));
         break;
     case Look::running:
-        m_rings.push_back(std::make_unique<PulseRing>(a, 2000, rgba(0xFFEF4444, 0.28)));
-        m_rings.push_back(std::make_unique<PulseRing>(0.86 * a, 2500, rgba(0xFF9333EA, 0.18)));
+        m_rings.push_back(std::make_unique<PulseRing>(a, 2000, rgba(AppColors::error, 0.28)));
+        m_rings.push_back(std::make_unique<PulseRing>(0.86 * a, 2500, rgba(AppColors::purple600, 0.18)));
         break;
     case Look::paused:
         break; // no rings while paused
@@ -212,19 +210,19 @@ MicButton::Style MicButton::styleFor(Look l) const
     Style s;
     switch (l) {
     case Look::idle:
-        s.fillFrom = isDark() ? rgba(0xFF1A1A1F) : QColor(Qt::white);
-        s.fillTo = isDark() ? rgba(0xFF0E0E12) : rgba(0xFFF3F4F6);
-        s.border = rgba(0xFFDC2626, 0.35);
-        s.glow = rgba(0xFFDC2626, 0.18);
+        s.fillFrom = isDark() ? rgba(AppColors::micFillDarkFrom) : QColor::fromRgba(AppColors::white);
+        s.fillTo = isDark() ? rgba(AppColors::micFillDarkTo) : rgba(AppColors::gray100);
+        s.border = rgba(AppColors::primary, 0.35);
+        s.glow = rgba(AppColors::primary, 0.18);
         s.glowSpread = 1;
         s.glowBlur = 18;
         break;
     case Look::running:
     case Look::paused:
-        s.fillFrom = l == Look::running ? rgba(0xFFEF4444) : rgba(0xFFDC2626);
-        s.fillTo = l == Look::running ? rgba(0xFF9333EA) : rgba(0xFF7C2D12);
-        s.border = QColor(255, 255, 255, 64);
-        s.glow = rgba(l == Look::running ? 0xFFEF4444 : 0xFFDC2626, 0.55);
+        s.fillFrom = l == Look::running ? rgba(AppColors::error) : rgba(AppColors::primary);
+        s.fillTo = l == Look::running ? rgba(AppColors::purple600) : rgba(AppColors::orange900);
+        s.border = AppColors::withAlpha(AppColors::white, 64);
+        s.glow = rgba(l == Look::running ? AppColors::error : AppColors::primary, 0.55);
         s.glowSpread = 3;
         s.glowBlur = 24;
         s.dropAlpha = 0.25;
@@ -262,8 +260,9 @@ void MicButton::paintEvent(QPaintEvent *)
     // 1. The turning sweep-gradient band.
     {
         QConicalGradient g(c, -m_rotate.value() * 360.0);
-        const QList<QRgb> stops = running ? QList<QRgb>{0xFFEF4444, 0xFFF97316, 0xFFEF4444, 0xFFFFFFFF, 0xFFEF4444}
-                                          : QList<QRgb>{0xFFDC2626, 0xFFFBBF24, 0xFF9333EA, 0xFFDC2626};
+        const QList<QRgb> stops = running
+            ? QList<QRgb>{AppColors::error, AppColors::orange500, AppColors::error, AppColors::white, AppColors::error}
+            : QList<QRgb>{AppColors::primary, AppColors::amber400, AppColors::purple600, AppColors::primary};
         for (int i = 0; i < stops.size(); ++i)
             g.setColorAt(double(i) / (stops.size() - 1), rgba(stops[i]));
         p.setPen(Qt::NoPen);
@@ -271,14 +270,15 @@ void MicButton::paintEvent(QPaintEvent *)
         p.drawEllipse(c, 0.48 * a, 0.48 * a);
     }
     // 2. The plain disc that leaves only a thin band of it.
-    p.setBrush(isDark() ? rgba(0xFF0F0F11) : QColor(Qt::white));
+    p.setBrush(isDark() ? rgba(AppColors::micDiscDark) : QColor::fromRgba(AppColors::white));
     p.drawEllipse(c, 0.44 * a, 0.44 * a);
 
     // 3. The breathing glow.
     {
         const double base = running ? 0.22 : 0.16;
         const double alpha = (base + 0.1 * m_breath.value()) * 0.75;
-        paintDiscShadow(p, c, a / 2, 6, 56, rgba(running ? 0xFFEF4444 : 0xFFDC2626, alpha), width() / 2.0);
+        paintDiscShadow(p, c, a / 2, 6, 56, rgba(running ? AppColors::error : AppColors::primary, alpha),
+                        width() / 2.0);
     }
 
     // 4. Pulse rings.
@@ -294,7 +294,8 @@ void MicButton::paintEvent(QPaintEvent *)
     const Style s = currentStyle();
     const double r = innerSize() / 2;
     if (s.dropAlpha > 0)
-        paintDiscShadow(p, c, r, 0, 8, QColor(0, 0, 0, int(255 * s.dropAlpha)), width() / 2.0, QPointF(0, 4));
+        paintDiscShadow(p, c, r, 0, 8, AppColors::withAlpha(AppColors::black, int(255 * s.dropAlpha)), width() / 2.0,
+                        QPointF(0, 4));
     paintDiscShadow(p, c, r, s.glowSpread, s.glowBlur, s.glow, width() / 2.0);
     QLinearGradient fill(c - QPointF(r, r), c + QPointF(r, r));
     fill.setColorAt(0, s.fillFrom);
@@ -304,9 +305,10 @@ void MicButton::paintEvent(QPaintEvent *)
     p.drawEllipse(c, r - 0.75, r - 0.75);
 
     const int iconSize = int(std::round(42 * scale()));
-    const QPixmap icon = m_recording
-        ? gradientIcon(iconName(), iconSize, Qt::white, rgba(0xFFFCD7D7), Qt::Vertical, devicePixelRatioF())
-        : gradientIcon(iconName(), iconSize, rgba(0xFFDC2626), rgba(0xFF9333EA), Qt::Vertical, devicePixelRatioF());
+    const QPixmap icon = m_recording ? gradientIcon(iconName(), iconSize, QColor::fromRgba(AppColors::white),
+                                                    rgba(AppColors::blush), Qt::Vertical, devicePixelRatioF())
+                                     : gradientIcon(iconName(), iconSize, rgba(AppColors::primary),
+                                                    rgba(AppColors::purple600), Qt::Vertical, devicePixelRatioF());
     p.drawPixmap(QPointF(c.x() - iconSize / 2.0, c.y() - iconSize / 2.0), icon);
     p.restore();
 }

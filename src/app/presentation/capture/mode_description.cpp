@@ -90,7 +90,7 @@ void ModeDescription::retranslate()
         text1 = AppTr::t(QStringLiteral("liveSTTDesc"));
         icon2 = QStringLiteral("warning");
         text2 = AppTr::t(QStringLiteral("liveSTTLanguageWarning"));
-        color2 = rgba(0xFFEF4444);
+        color2 = rgba(AppColors::error);
         font2 = CaptureStyle::font(size, QFont::Medium);
         break;
     }

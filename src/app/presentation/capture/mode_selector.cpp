@@ -78,11 +78,11 @@ void ModeSelector::tapTab(int index)
 QCoro::Task<void> ModeSelector::showDeclinedDialog(QWidget *parent, ProviderContainer &container)
 {
     QPointer<ThemedDialog> dialog = new ThemedDialog(parent);
-    dialog->setIcon(QStringLiteral("cloud_off"), rgba(0xFFEF4444));
+    dialog->setIcon(QStringLiteral("cloud_off"), rgba(AppColors::error));
     dialog->setTitle(AppTr::t(QStringLiteral("consentDeclinedDialogTitle")));
     dialog->setMessage(AppTr::t(QStringLiteral("consentDeclinedDialogBody")));
     dialog->addAction(AppTr::t(QStringLiteral("cancel")), false);
-    dialog->addAction(AppTr::t(QStringLiteral("consentDeclinedDialogCta")), true, rgba(0xFFDC2626));
+    dialog->addAction(AppTr::t(QStringLiteral("consentDeclinedDialogCta")), true, rgba(AppColors::primary));
     const std::optional<QVariant> answer = co_await dialog->run();
     if (dialog)
         dialog->deleteLater();
@@ -130,13 +130,13 @@ void ModeSelector::paintEvent(QPaintEvent *)
             p.setOpacity(0.4);
         if (selected) {
             QLinearGradient g(area.topLeft(), area.topRight());
-            g.setColorAt(0, rgba(0xFFDC2626));
-            g.setColorAt(1, rgba(struck ? 0xFFEF4444 : 0xFF9333EA));
+            g.setColorAt(0, rgba(AppColors::primary));
+            g.setColorAt(1, rgba(struck ? AppColors::error : AppColors::purple600));
             p.setPen(Qt::NoPen);
             p.setBrush(g);
             p.drawRoundedRect(area, area.height() / 2, area.height() / 2);
         }
-        const QColor fg = selected ? QColor(Qt::white) : c.textTertiary;
+        const QColor fg = selected ? QColor::fromRgba(AppColors::white) : c.textTertiary;
         QFont f = CaptureStyle::font(13 * m_fontScale, selected ? QFont::DemiBold : QFont::Normal);
         f.setStrikeOut(struck);
         const QFontMetricsF fm(f);

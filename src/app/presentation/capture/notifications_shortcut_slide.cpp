@@ -2,6 +2,7 @@
 
 #include "config/admin_notice_providers.h"
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/notifications_screen.h"
@@ -11,10 +12,6 @@
 namespace norvel {
 
 using CaptureStyle::rgba;
-
-namespace {
-constexpr QRgb pink = 0xFFEC4899;
-}
 
 NotificationsShortcutSlide::NotificationsShortcutSlide(ProviderContainer &container, bool isDark, QWidget *parent)
     : CarouselCard(container, isDark, parent)
@@ -49,8 +46,8 @@ void NotificationsShortcutSlide::activate()
 
 CarouselCard::Look NotificationsShortcutSlide::look() const
 {
-    return m_dark ? Look{rgba(0xFF3B0A1F), rgba(0xFF451A2D), rgba(pink, 0.25)}
-                  : Look{rgba(0xFFFDF2F8), rgba(0xFFFCE7F3), rgba(pink, 0.18)};
+    return m_dark ? Look{rgba(AppColors::pinkNightFrom), rgba(AppColors::pinkNightTo), rgba(AppColors::pink500, 0.25)}
+                  : Look{rgba(AppColors::pink50), rgba(AppColors::pink100), rgba(AppColors::pink500, 0.18)};
 }
 
 void NotificationsShortcutSlide::paintEvent(QPaintEvent *e)
@@ -61,10 +58,10 @@ void NotificationsShortcutSlide::paintEvent(QPaintEvent *e)
     const QRect box = boxRect().adjusted(padding, padding, -padding, -padding);
     const QRectF tile(box.left(), box.top(), 18 + 18, 18 + 18);
     p.setPen(Qt::NoPen);
-    p.setBrush(rgba(pink, m_dark ? 0.18 : 0.12));
+    p.setBrush(rgba(AppColors::pink500, m_dark ? 0.18 : 0.12));
     p.drawRoundedRect(tile, 10, 10);
     p.drawPixmap(QPointF(tile.left() + 9, tile.top() + 9),
-                 AppIcons::pixmap(QStringLiteral("megaphone"), rgba(pink), 18, devicePixelRatioF()));
+                 AppIcons::pixmap(QStringLiteral("megaphone"), rgba(AppColors::pink500), 18, devicePixelRatioF()));
 
     const int x = int(tile.right()) + 12;
     const int w = box.right() - x;
@@ -81,12 +78,12 @@ void NotificationsShortcutSlide::paintEvent(QPaintEvent *e)
     y += 4;
     const QFont link = CaptureStyle::font(13, QFont::Bold);
     p.setFont(link);
-    p.setPen(rgba(pink));
+    p.setPen(rgba(AppColors::pink500));
     const QString lt = linkText();
     const QFontMetrics lm(link);
     p.drawText(QRect(x, y, lm.horizontalAdvance(lt) + 2, lm.height()), Qt::AlignLeft | Qt::AlignVCenter, lt);
     p.drawPixmap(QPointF(x + lm.horizontalAdvance(lt) + 4, y + (lm.height() - 9) / 2.0),
-                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(pink), 9, devicePixelRatioF()));
+                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(AppColors::pink500), 9, devicePixelRatioF()));
 }
 
 } // namespace norvel

@@ -207,8 +207,8 @@ void PromoCarousel::paintEvent(QPaintEvent *)
         total += widthOf(k) + 2 * dotGap;
     double x = (width() - total) / 2.0;
     const double y = bandHeight + 10;
-    const QColor on = m_dark ? QColor(255, 255, 255, 138) : rgba(0xFF9CA3AF);
-    const QColor off = m_dark ? QColor(255, 255, 255, 31) : rgba(0xFFE5E7EB);
+    const QColor on = m_dark ? AppColors::withAlpha(AppColors::white, 138) : rgba(AppColors::gray400);
+    const QColor off = m_dark ? AppColors::withAlpha(AppColors::white, 31) : rgba(AppColors::gray200);
     for (int k = 0; k < 3; ++k) {
         const double w = widthOf(k);
         p.setBrush(k == current ? on : off);

@@ -39,11 +39,7 @@ RecordingLanguageSheet::RecordingLanguageSheet(ProviderContainer &container, QWi
     CaptureStyle::setTextColor(title, colors().textPrimary);
     layout->addWidget(title);
 
-    auto *scroll = new QScrollArea(m_panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = SheetParts::rowScroller(m_panel);
     auto *inner = new QWidget;
     inner->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(inner);

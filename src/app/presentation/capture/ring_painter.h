@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
+
 #include <QColor>
 #include <QRectF>
 
@@ -11,7 +13,7 @@ namespace norvel {
 struct RingPainter
 {
     static constexpr double strokeWidth = 5;
-    static constexpr QRgb progressColor = 0xFF6366F1;
+    static constexpr QRgb progressColor = AppColors::indigo500;
 
     double progress = 0;
     QColor trackColor;

@@ -3,6 +3,7 @@
 #include "config/note_providers.h"
 #include "config/requested_tab_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "presentation/capture/capture_style.h"
@@ -18,7 +19,6 @@ namespace norvel {
 using CaptureStyle::rgba;
 
 namespace {
-constexpr QRgb indigo = 0xFF6366F1;
 constexpr int headerHeight = 22;
 constexpr int ringSide = 56;
 
@@ -149,8 +149,8 @@ void StatsSlide::activate()
 
 CarouselCard::Look StatsSlide::look() const
 {
-    return m_dark ? Look{rgba(0xFF1E1B4B), rgba(0xFF2D1F69), rgba(indigo, 0.20)}
-                  : Look{rgba(0xFFEEF2FF), rgba(0xFFF5F3FF), rgba(indigo, 0.15)};
+    return m_dark ? Look{rgba(AppColors::indigo950), rgba(AppColors::statsDarkTo), rgba(AppColors::indigo500, 0.20)}
+                  : Look{rgba(AppColors::indigo50), rgba(AppColors::violet50), rgba(AppColors::indigo500, 0.15)};
 }
 
 void StatsSlide::paintEvent(QPaintEvent *e)
@@ -169,20 +169,22 @@ void StatsSlide::paintEvent(QPaintEvent *e)
         const bool current = r == m_range;
         if (current) {
             p.setPen(Qt::NoPen);
-            p.setBrush(rgba(indigo, 0.18));
+            p.setBrush(rgba(AppColors::indigo500, 0.18));
             p.drawRoundedRect(pill, 6, 6);
         }
         p.setFont(CaptureStyle::font(11, QFont::Bold));
-        p.setPen(current ? rgba(indigo) : (m_dark ? QColor(255, 255, 255, 153) : rgba(0xFF6B7280)));
+        p.setPen(current ? rgba(AppColors::indigo500)
+                         : (m_dark ? AppColors::withAlpha(AppColors::white, 153) : rgba(AppColors::gray500)));
         p.drawText(pill, Qt::AlignCenter, AppTr::t(QString::fromLatin1(pillKey(r))));
     }
 
     // Ring with the count, then the figures.
     const Figures f = figures();
     const QRectF ring(box.left(), box.top() + headerHeight + 10, ringSide, ringSide);
-    RingPainter{1.0, m_dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 15)}.paint(p, ring);
+    RingPainter{1.0, m_dark ? AppColors::withAlpha(AppColors::white, 31) : AppColors::withAlpha(AppColors::black, 15)}
+        .paint(p, ring);
     p.setFont(CaptureStyle::font(20, QFont::Bold));
-    p.setPen(m_dark ? QColor(Qt::white) : rgba(0xFF1F2937));
+    p.setPen(m_dark ? QColor::fromRgba(AppColors::white) : rgba(AppColors::gray800));
     p.drawText(ring, Qt::AlignCenter, QString::number(f.count));
 
     const int x = int(ring.right()) + 14;
@@ -206,12 +208,12 @@ void StatsSlide::paintEvent(QPaintEvent *e)
     y += sm.height() + 6;
     const QFont link = CaptureStyle::font(13, QFont::DemiBold);
     p.setFont(link);
-    p.setPen(rgba(indigo));
+    p.setPen(rgba(AppColors::indigo500));
     const QString viewAll = AppTr::t(QStringLiteral("statsViewAll"));
     const int lw = QFontMetrics(link).horizontalAdvance(viewAll);
     p.drawText(QRect(x, y, lw + 2, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, viewAll);
     p.drawPixmap(QPointF(x + lw + 4, y + (sm.height() - 9) / 2.0),
-                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(indigo), 9, devicePixelRatioF()));
+                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(AppColors::indigo500), 9, devicePixelRatioF()));
 }
 
 } // namespace norvel

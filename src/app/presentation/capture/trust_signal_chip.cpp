@@ -1,6 +1,7 @@
 #include "presentation/capture/trust_signal_chip.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
 
@@ -44,12 +45,12 @@ QString TrustSignalChip::text() const
 
 QColor TrustSignalChip::textColor() const
 {
-    return rgba(m_mode == TranscriptionMode::gemini ? 0xFF1E40AF : 0xFF065F46);
+    return rgba(m_mode == TranscriptionMode::gemini ? AppColors::blue800 : AppColors::emerald800);
 }
 
 QColor TrustSignalChip::fillColor() const
 {
-    return rgba(m_mode == TranscriptionMode::gemini ? 0xFFDBEAFE : 0xFFD1FAE5);
+    return rgba(m_mode == TranscriptionMode::gemini ? AppColors::blue100 : AppColors::emerald100);
 }
 
 QString TrustSignalChip::iconName() const

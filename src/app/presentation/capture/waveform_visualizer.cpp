@@ -1,5 +1,7 @@
 #include "presentation/capture/waveform_visualizer.h"
 
+#include "core/theme/app_colors.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -96,9 +98,9 @@ void WaveformVisualizer::paintEvent(QPaintEvent *)
     const QList<QRectF> rects = rectsFor(heightsAt(m_t));
     for (const QRectF &r : rects) {
         const double k = r.height() / maxBar;
-        QColor bottom = QColor::fromRgba(0xFFDC2626);
+        QColor bottom = QColor::fromRgba(AppColors::primary);
         bottom.setAlphaF(std::clamp(0.35 + 0.65 * k, 0.0, 1.0));
-        QColor top = QColor::fromRgba(0xFF9333EA);
+        QColor top = QColor::fromRgba(AppColors::purple600);
         top.setAlphaF(std::clamp(0.3 + 0.5 * k, 0.0, 1.0));
         QLinearGradient g(r.bottomLeft(), r.topLeft());
         g.setColorAt(0, bottom);

@@ -42,8 +42,9 @@ WhisperDownloadBanner::WhisperDownloadBanner(ProviderContainer &container, QWidg
     m_retry = new QPushButton(m_card);
     m_retry->setObjectName(QStringLiteral("whisperRetry"));
     m_retry->setCursor(Qt::PointingHandCursor);
-    m_retry->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #EF4444; border: none;"
-                                          " border-radius: 10px; padding: 3px 10px; font-size: 12px; }"));
+    m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                                          " border-radius: 10px; padding: 3px 10px; font-size: 12px; }")
+                               .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::error)));
     connect(m_retry, &QPushButton::clicked, this,
             [this] { unawaited(m_container.read(whisperDownloadProvider).download()); });
     row->addWidget(m_icon);
@@ -128,7 +129,8 @@ void WhisperDownloadBanner::refresh()
     }
     setMinimumHeight(0);
     m_icon->setPixmap(AppIcons::pixmap(failed ? QStringLiteral("error") : QStringLiteral("download"),
-                                       failed ? rgba(0xFFEF4444) : rgba(0xFFF87171), 18, devicePixelRatioF()));
+                                       failed ? rgba(AppColors::error) : rgba(AppColors::secondary), 18,
+                                       devicePixelRatioF()));
     m_status->setText(statusText(s));
     CaptureStyle::setTextColor(m_status, c.textPrimary);
     m_retry->setText(AppTr::t(QStringLiteral("retry")));
@@ -136,8 +138,8 @@ void WhisperDownloadBanner::refresh()
     m_progress->setVisible(s.state == WhisperDownloadState::downloading);
     m_progress->setValue(int(std::clamp(s.progress, 0.0, 1.0) * 1000));
     m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                             " QProgressBar::chunk { background: #DC2626; border-radius: 2px; }")
-                                  .arg(c.border.name(QColor::HexArgb)));
+                                             " QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                                  .arg(c.border.name(QColor::HexArgb), AppColors::css(AppColors::primary)));
     const bool showError = failed && s.error && !s.error->isEmpty();
     m_error->setVisible(showError);
     if (showError)

@@ -25,7 +25,7 @@ namespace {
 class ChipScroll : public QScrollArea
 {
 public:
-    ChipScroll(int limit, QWidget *parent) : QScrollArea(parent), m_limit(limit) { }
+    ChipScroll(int limit, QWidget *parent) : QScrollArea(parent), m_limit(limit) { ThinScrollBar::install(this, 8); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override
@@ -109,15 +109,10 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         flow->addWidget(chip);
     }
     scroll->setWidget(box);
-    // The sheet paints its own background; the default fills and the shaded bar are light in either theme.
+    // The sheet paints its own background; the default fills are light in either theme.
     box->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128,128,128,110); border-radius: 4px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     v->addWidget(scroll);
 }
 

@@ -180,13 +180,13 @@ QCoro::Task<void> AudioPlayerBar::cycleSpeed()
 void AudioPlayerBar::refresh()
 {
     const EchoColors &c = colors();
-    const QColor accent = QColor::fromRgba(0xFFF87171);
+    const QColor accent = QColor::fromRgba(AppColors::secondary);
     if (m_error || m_loading) {
         m_stack->setCurrentWidget(m_statusRow);
         IconSpinner *spinner = IconSpinner::of(m_statusIcon, 16, c.textMuted);
         if (m_error) {
             spinner->stop();
-            m_statusIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), QColor::fromRgba(0xFFEF4444), 18));
+            m_statusIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), QColor::fromRgba(AppColors::error), 18));
         } else {
             spinner->start();
         }
@@ -201,11 +201,10 @@ void AudioPlayerBar::refresh()
     m_play->setIconSize(QSize(18, 18));
     m_play->setAccessibleName(AppTr::t(m_playing ? QStringLiteral("a11yPauseAudio") : QStringLiteral("a11yPlayAudio")));
     const int a1 = m_playing ? 64 : 38, a2 = m_playing ? 51 : 26;
-    m_play->setStyleSheet(QStringLiteral("QToolButton { border-radius: 18px; border: none; background: "
-                                         "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 rgba(220,38,38,%1), "
-                                         "stop:1 rgba(147,51,234,%2)); }")
-                              .arg(a1)
-                              .arg(a2));
+    m_play->setStyleSheet(
+        QStringLiteral("QToolButton { border-radius: 18px; border: none; background: "
+                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+            .arg(AppColors::cssRgba(AppColors::primary, a1), AppColors::cssRgba(AppColors::purple600, a2)));
     const qint64 duration = std::max<qint64>(0, m_durationMs);
     m_position->setFont(figures(font(), 13, 400));
     m_position->setText(timeText(m_positionMs));

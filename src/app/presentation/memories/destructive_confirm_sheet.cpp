@@ -34,16 +34,18 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(12 + 20, 12 + 10, 12 + 20, 12 + 20);
     v->setSpacing(14);
-    SheetParts::addDragHandle(v, this, d ? QColor(255, 255, 255, 60) : QColor::fromRgba(0xFFD1D5DB));
+    SheetParts::addDragHandle(v, this,
+                              d ? AppColors::withAlpha(AppColors::white, 60) : QColor::fromRgba(AppColors::gray300));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     auto *tile = new QLabel(this);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: rgba(239,68,68,0.15); border-radius: 12px;"));
-    tile->setPixmap(
-        AppIcons::pixmap(QStringLiteral("delete_forever"), QColor::fromRgba(0xFFEF4444), 24, devicePixelRatioF()));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(AppColors::cssRgba(AppColors::error, 0.15)));
+    tile->setPixmap(AppIcons::pixmap(QStringLiteral("delete_forever"), QColor::fromRgba(AppColors::error), 24,
+                                     devicePixelRatioF()));
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -53,7 +55,7 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     tf.setPixelSize(20);
     tf.setBold(true);
     t->setFont(tf);
-    SheetParts::setTextColor(t, d ? Qt::white : QColor::fromRgba(0xFF1F2937));
+    SheetParts::setTextColor(t, d ? QColor::fromRgba(AppColors::white) : QColor::fromRgba(AppColors::gray800));
     QLabel *l = new QLabel(this);
     l->setObjectName(QStringLiteral("line"));
     l->setTextFormat(Qt::PlainText);
@@ -62,7 +64,7 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     l->setFont(lf);
     l->setText(QFontMetrics(lf).elidedText(line, Qt::ElideRight, 280));
     l->setToolTip(line);
-    SheetParts::setTextColor(l, d ? QColor(255, 255, 255, 138) : QColor::fromRgba(0xFF6B7280));
+    SheetParts::setTextColor(l, d ? AppColors::withAlpha(AppColors::white, 138) : QColor::fromRgba(AppColors::gray500));
     texts->addWidget(t);
     texts->addWidget(l);
     row->addLayout(texts, 1);
@@ -72,16 +74,19 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     m_confirm->setObjectName(QStringLiteral("confirm"));
     m_confirm->setCursor(Qt::PointingHandCursor);
     m_confirm->setMinimumHeight(48);
-    m_confirm->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; font-weight: bold; font-size: 15px; border: none; border-radius: 14px; "
-        "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, stop:1 #9333EA); }"));
+    m_confirm->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; font-weight: bold; font-size: 15px; border: none; border-radius: 14px; "
+            "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
+            .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::primary),
+                 AppColors::css(AppColors::purple600)));
     m_cancel = new QPushButton(AppTr::t(QStringLiteral("cancel")), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 15px; }")
-            .arg(d ? QStringLiteral("rgba(255,255,255,0.38)") : QStringLiteral("#9CA3AF")));
+            .arg(d ? AppColors::cssRgba(AppColors::white, 0.38) : AppColors::css(AppColors::gray400)));
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         if (BottomSheet *s = BottomSheet::of(this))
             s->close(true);
@@ -106,11 +111,11 @@ void DestructiveConfirmSheet::paintEvent(QPaintEvent *)
     for (int i = 1; i <= 6; ++i) {
         QPainterPath s;
         s.addRoundedRect(card.adjusted(-i, -i - 2, i, i - 2), 24 + i, 24 + i);
-        p.fillPath(s, QColor(0, 0, 0, 6));
+        p.fillPath(s, AppColors::withAlpha(AppColors::black, 6));
     }
     QLinearGradient g(card.topLeft(), card.bottomRight());
-    g.setColorAt(0, QColor::fromRgba(d ? 0xFF2D1B1B : 0xFFFFF1F2));
-    g.setColorAt(1, QColor::fromRgba(d ? 0xFF1A1A2E : 0xFFFEF2F2));
+    g.setColorAt(0, QColor::fromRgba(d ? AppColors::dangerNightFrom : AppColors::rose50));
+    g.setColorAt(1, QColor::fromRgba(d ? AppColors::dangerNightTo : AppColors::red50));
     p.fillPath(path, g);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -21,9 +23,9 @@ public:
         bool operator==(const Span &) const = default;
     };
 
-    static constexpr QRgb moneyColor = 0xFF34D399;
-    static constexpr QRgb dateColor = 0xFF60A5FA;
-    static constexpr QRgb metricColor = 0xFFFBBF24;
+    static constexpr QRgb moneyColor = AppColors::emerald400;
+    static constexpr QRgb dateColor = AppColors::blue400;
+    static constexpr QRgb metricColor = AppColors::amber400;
 
     // The highlighted phrases, in text order and without overlap: of overlapping phrases the one that
     // starts first wins, of two starting together the longer.

@@ -12,10 +12,6 @@
 
 namespace norvel {
 
-namespace {
-constexpr QRgb kAmber = 0xFFFBBF24;
-} // namespace
-
 ExportLanguageSheet::ExportLanguageSheet(const MeetingNote &note, QWidget *parent) : QWidget(parent)
 {
     const EchoColors &c = colors();
@@ -44,7 +40,8 @@ ExportLanguageSheet::ExportLanguageSheet(const MeetingNote &note, QWidget *paren
         rows->addWidget(row);
         m_rows << row;
     };
-    addRow(QStringLiteral("star"), QColor::fromRgba(kAmber), AppTr::t(QStringLiteral("original")), sourceCode());
+    addRow(QStringLiteral("star"), QColor::fromRgba(AppColors::amber400), AppTr::t(QStringLiteral("original")),
+           sourceCode());
     for (const QString &code : note.variantsByLang().keys())
         addRow(QStringLiteral("globe"), c.textSecondary, labelForLangCode(code), code);
     rows->addStretch(1);

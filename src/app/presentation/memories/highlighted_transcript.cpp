@@ -1,6 +1,7 @@
 #include "presentation/memories/highlighted_transcript.h"
 
 #include "core/theme/echo_colors.h"
+#include "presentation/shared/thin_scroll_bar.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -59,13 +60,8 @@ HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view->viewport()->setAutoFillBackground(false);
-    // A flat bar: the default style's shaded one cost more to paint than the lines in view.
-    m_view->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128,128,128,110); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    ThinScrollBar::install(m_view, 6); // a narrow box: little room beside the lines
+    m_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     l->addWidget(m_view);
 }
 
@@ -176,7 +172,7 @@ void HighlightedTranscript::applyRuns(const QList<Run> &next)
     bg.setAlphaF(0.55f);
     current.setBackground(bg);
     current.setFontWeight(QFont::Bold);
-    current.setForeground(Qt::white);
+    current.setForeground(QColor::fromRgba(AppColors::white));
     for (const Run &r : std::as_const(come))
         format(r.start, r.end, r.current ? current : other);
     c.endEditBlock();

@@ -23,8 +23,7 @@ namespace {
 
 QString rgba(QRgb c, double alpha)
 {
-    const QColor q = QColor::fromRgba(c);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(int(alpha * 255));
+    return AppColors::cssRgba(c, int(alpha * 255));
 }
 
 // Groups are rebuilt from inside their own header's tap, so old widgets are detached and deleted later.
@@ -211,14 +210,14 @@ void KeyPointsSection::refreshChrome()
     const bool locked = m_container.read(detailLevelLockedProvider).state();
     m_lock->setToolTip(
         AppTr::t(locked ? QStringLiteral("detailLevelLockedHint") : QStringLiteral("detailLevelUnlockedHint")));
-    m_lock->setIcon(locked ? AppIcons::icon(QStringLiteral("check"), Qt::white, 14) : QIcon());
+    m_lock->setIcon(locked ? AppIcons::icon(QStringLiteral("check"), QColor::fromRgba(AppColors::white), 14) : QIcon());
     m_lock->setCheckable(true);
     m_lock->setChecked(locked);
-    m_lock->setStyleSheet(locked
-                              ? QStringLiteral("QToolButton { background: #F87171; border: none; border-radius: 4px; }")
-                              : QStringLiteral("QToolButton { background: transparent; border: 1.5px solid %1; "
-                                               "border-radius: 4px; }")
-                                    .arg(c.border.name()));
+    m_lock->setStyleSheet(locked ? QStringLiteral("QToolButton { background: %1; border: none; border-radius: 4px; }")
+                                       .arg(AppColors::css(AppColors::secondary))
+                                 : QStringLiteral("QToolButton { background: transparent; border: 1.5px solid %1; "
+                                                  "border-radius: 4px; }")
+                                       .arg(c.border.name()));
     static const char *keys[] = {"essential", "standard", "full"};
     for (int i = 0; i < 3; ++i) {
         m_levels[i]->setText(AppTr::t(QString::fromLatin1(keys[i])));
@@ -226,9 +225,11 @@ void KeyPointsSection::refreshChrome()
         m_levels[i]->setChecked(i == m_level);
         m_levels[i]->setStyleSheet(
             i == m_level
-                ? QStringLiteral("QToolButton { color: white; font-weight: 600; border: none; border-radius: 8px; "
+                ? QStringLiteral("QToolButton { color: %1; font-weight: 600; border: none; border-radius: 8px; "
                                  "padding: 4px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                 "stop:0 #DC2626, stop:1 #9333EA); }")
+                                 "stop:0 %2, stop:1 %3); }")
+                      .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::primary),
+                           AppColors::css(AppColors::purple600))
                 : QStringLiteral("QToolButton { color: %1; border: none; border-radius: 8px; padding: 4px; "
                                  "background: transparent; }")
                       .arg(c.textSecondary.name()));

@@ -38,9 +38,6 @@ namespace {
 
 constexpr QRgb kAccent = AppColors::secondary;
 constexpr QRgb kSelected = AppColors::primary;
-constexpr QRgb kAmber = 0xFFFBBF24;
-constexpr QRgb kBlue = 0xFF60A5FA;
-constexpr QRgb kIndigo = 0xFF6366F1;
 
 // The sizes the card's parts had as widgets, so the painted card keeps their look.
 constexpr int kButton = 28; // a tool button around a 20 px icon
@@ -410,13 +407,13 @@ void CardLayouter::aiChip()
     if (!n.processing() && counts.actions + counts.decisions > 0) {
         Row r;
         r.spacing = 4;
-        r.items << iconPiece(QStringLiteral("sparkle"), QColor::fromRgba(kIndigo), 12)
+        r.items << iconPiece(QStringLiteral("sparkle"), QColor::fromRgba(AppColors::indigo500), 12)
                 << textPiece(NoteCardText::aiChipLabel(counts.decisions, counts.actions), fontOf(base, Face::chip),
-                             QColor::fromRgba(0xFF4338CA), QStringLiteral("aiChip"));
+                             QColor::fromRgba(AppColors::indigo700), QStringLiteral("aiChip"));
         const QSize s = r.size();
         Piece bg = boxPiece(QColor(), 10, QStringLiteral("aiChipBox"));
         bg.gradient = true;
-        bg.border = withAlpha(QColor::fromRgba(kIndigo), 0.18);
+        bg.border = withAlpha(QColor::fromRgba(AppColors::indigo500), 0.18);
         bg.rect = QRect(x0, 0, 8 + s.width() + 10, 3 + s.height() + 3);
         gap();
         bg.rect.moveTop(y);
@@ -443,7 +440,7 @@ void CardLayouter::titleRow(bool selectionMode, bool selected)
                              n.pinned() ? accent : c.textMuted, 20, kButton, QStringLiteral("pinToggle"),
                              AppTr::t(n.pinned() ? QStringLiteral("unpinNote") : QStringLiteral("pinNote")));
         trail << buttonPiece(n.starred() ? QStringLiteral("star") : QStringLiteral("star_outline"),
-                             n.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20, kButton,
+                             n.starred() ? QColor::fromRgba(AppColors::amber400) : c.textMuted, 20, kButton,
                              QStringLiteral("starToggle"),
                              AppTr::t(n.starred() ? QStringLiteral("a11yUnstarNote") : QStringLiteral("a11yStarNote")));
     }
@@ -540,12 +537,12 @@ void CardLayouter::pointBadges()
         Group g;
         if (counts.actions > 0) {
             g.pieces = metaBit(QStringLiteral("check_circle"), NoteCardText::actionsBadge(counts.actions),
-                               QColor::fromRgba(kAmber), base, QStringLiteral("badge"), 0, true, &g.size);
+                               QColor::fromRgba(AppColors::amber400), base, QStringLiteral("badge"), 0, true, &g.size);
             badges << g;
         }
         if (counts.decisions > 0) {
             g.pieces = metaBit(QStringLiteral("gavel"), NoteCardText::decisionsBadge(counts.decisions),
-                               QColor::fromRgba(kBlue), base, QStringLiteral("badge"), 0, true, &g.size);
+                               QColor::fromRgba(AppColors::blue400), base, QStringLiteral("badge"), 0, true, &g.size);
             badges << g;
         }
         int h = 0;
@@ -1124,8 +1121,8 @@ void MeetingNoteCard::paintContent(QPainter &p)
             path.addRoundedRect(b, piece.radius, piece.radius);
             if (piece.gradient) {
                 QLinearGradient g(b.topLeft(), b.topRight());
-                g.setColorAt(0, QColor::fromRgba(0xFFEEF2FF));
-                g.setColorAt(1, QColor::fromRgba(0xFFF5F3FF));
+                g.setColorAt(0, QColor::fromRgba(AppColors::indigo50));
+                g.setColorAt(1, QColor::fromRgba(AppColors::violet50));
                 p.fillPath(path, g);
             } else {
                 p.fillPath(path, piece.fill);

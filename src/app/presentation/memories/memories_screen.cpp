@@ -47,9 +47,6 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kAmber = 0xFFFBBF24;
-constexpr QRgb kAccent = 0xFFF87171;
-constexpr QRgb kRed = 0xFFEF4444;
 constexpr int kStandardSnackMs = 4000;
 
 // Three grey placeholder cards while the notes load.
@@ -183,7 +180,7 @@ void MemoriesScreen::build()
         m_sync->setObjectName(QStringLiteral("syncButton"));
         m_sync->setCursor(Qt::PointingHandCursor);
         m_sync->setIconSize(QSize(16, 16));
-        m_syncSpinner = new BusySpinner(m_sync, 14, QColor::fromRgba(kAccent));
+        m_syncSpinner = new BusySpinner(m_sync, 14, QColor::fromRgba(AppColors::secondary));
         m_syncSpinner->move(12, 9);
         m_syncSpinner->hide();
         TutorialKeys::attach(TutorialKeys::syncButton, m_sync);
@@ -206,8 +203,9 @@ void MemoriesScreen::build()
         m_selectAll->setFlat(true);
         m_selectAll->setCursor(Qt::PointingHandCursor);
         m_selectAll->setStyleSheet(
-            QStringLiteral("QPushButton { color: #F87171; border: none; background: transparent; font-size: 15px; "
-                           "font-weight: 600; padding: 4px 8px; }"));
+            QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 15px; "
+                           "font-weight: 600; padding: 4px 8px; }")
+                .arg(AppColors::css(AppColors::secondary)));
         connect(m_selectAll, &QPushButton::clicked, m_controller, &MemoriesController::selectAll);
         m_batchTag = toolButton(QStringLiteral("batchTag"), m_selectionBar);
         connect(m_batchTag, &QToolButton::clicked, this, [this] { unawaited(m_controller->batchTag()); });
@@ -259,7 +257,7 @@ void MemoriesScreen::build()
     m_error = plain(m_body, QStringLiteral("error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #EF4444;"));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::error)));
     m_empty = new QWidget(m_body);
     {
         auto *e = new QVBoxLayout(m_empty);
@@ -368,7 +366,7 @@ void MemoriesScreen::applyTheme()
     m_closeSelection->setIcon(AppIcons::icon(QStringLiteral("close"), c.textPrimary, 22));
     m_batchTag->setIcon(AppIcons::icon(QStringLiteral("tag"), c.textPrimary, 22));
     m_batchExport->setIcon(AppIcons::icon(QStringLiteral("share"), c.textPrimary, 22));
-    m_batchDelete->setIcon(AppIcons::icon(QStringLiteral("trash"), QColor::fromRgba(kRed), 22));
+    m_batchDelete->setIcon(AppIcons::icon(QStringLiteral("trash"), QColor::fromRgba(AppColors::error), 22));
     refreshEmptyState();
     if (m_searchIcon)
         m_searchIcon->setIcon(AppIcons::icon(QStringLiteral("search"), c.textMuted, 18));
@@ -378,14 +376,16 @@ void MemoriesScreen::applyTheme()
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; "
                                            "padding: 0 8px; color: %3; font-size: 15px; }")
                                 .arg(c.surface.name(), c.border.name(), c.textPrimary.name()));
-    m_sync->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
-                       "solid rgba(248,113,113,0.4); border-radius: 16px; padding: 6px 12px; "
-                       "font-size: 14px; font-weight: 600; }"));
-    m_demo->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(248,113,113,0.14); color: #F87171; border: 1px "
-                       "solid rgba(248,113,113,0.4); border-radius: 18px; padding: 8px 18px; "
-                       "font-size: 15px; font-weight: 600; }"));
+    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px "
+                                         "solid %3; border-radius: 16px; padding: 6px 12px; "
+                                         "font-size: 14px; font-weight: 600; }")
+                              .arg(AppColors::cssRgba(AppColors::secondary, 0.14), AppColors::css(AppColors::secondary),
+                                   AppColors::cssRgba(AppColors::secondary, 0.4)));
+    m_demo->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px "
+                                         "solid %3; border-radius: 18px; padding: 8px 18px; "
+                                         "font-size: 15px; font-weight: 600; }")
+                              .arg(AppColors::cssRgba(AppColors::secondary, 0.14), AppColors::css(AppColors::secondary),
+                                   AppColors::cssRgba(AppColors::secondary, 0.4)));
     update();
 }
 
@@ -410,7 +410,7 @@ void MemoriesScreen::refreshChrome()
 
     // Star switch: amber while on.
     const bool starred = m_container.read(filterStarredProvider).state();
-    const QColor amber = QColor::fromRgba(kAmber);
+    const QColor amber = QColor::fromRgba(AppColors::amber400);
     m_star->setIcon(AppIcons::icon(starred ? QStringLiteral("star") : QStringLiteral("star_outline"),
                                    starred ? amber : c.textSecondary, 20));
     m_star->setProperty("on", starred);
@@ -438,7 +438,7 @@ void MemoriesScreen::refreshChrome()
         m_sync->setIcon(QIcon(blank));
         m_syncSpinner->move(13, std::max(0, (m_sync->height() - 14) / 2));
     } else {
-        m_sync->setIcon(AppIcons::icon(QStringLiteral("sync"), QColor::fromRgba(kAccent), 16));
+        m_sync->setIcon(AppIcons::icon(QStringLiteral("sync"), QColor::fromRgba(AppColors::secondary), 16));
     }
     m_syncSpinner->setVisible(syncing);
 
@@ -448,7 +448,7 @@ void MemoriesScreen::refreshChrome()
         m_demo->setIcon(QIcon());
     } else {
         m_demo->setText(AppTr::t(QStringLiteral("tryDemo")));
-        m_demo->setIcon(AppIcons::icon(QStringLiteral("sparkle"), QColor::fromRgba(kAccent), 16));
+        m_demo->setIcon(AppIcons::icon(QStringLiteral("sparkle"), QColor::fromRgba(AppColors::secondary), 16));
     }
 }
 
@@ -562,7 +562,8 @@ QCoro::Task<std::optional<QString>> MemoriesScreen::askTag()
     field->setPlaceholderText(AppTr::t(QStringLiteral("batchTagHint")));
     d->setBodyWidget(field);
     d->addAction(AppTr::t(QStringLiteral("cancel")), QVariant());
-    QPushButton *add = d->addAction(AppTr::t(QStringLiteral("add")), QStringLiteral("add"), QColor::fromRgba(kAccent));
+    QPushButton *add
+        = d->addAction(AppTr::t(QStringLiteral("add")), QStringLiteral("add"), QColor::fromRgba(AppColors::secondary));
     connect(field, &QLineEdit::returnPressed, add, &QPushButton::click);
     QPointer<QLineEdit> f(field);
     field->setFocus();

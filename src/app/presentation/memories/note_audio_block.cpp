@@ -38,11 +38,11 @@ void NoteAudioBlock::build()
     m_size->setObjectName(QStringLiteral("audioSize"));
     ar->addWidget(m_size);
     ar->addStretch(1);
-    m_deleteAudio
-        = pill(audioRow, QStringLiteral("deleteAudio"), QStringLiteral("trash"), QString(), QColor::fromRgba(kError));
+    m_deleteAudio = pill(audioRow, QStringLiteral("deleteAudio"), QStringLiteral("trash"), QString(),
+                         QColor::fromRgba(AppColors::error));
     connect(m_deleteAudio, &QToolButton::clicked, this, [this] { unawaited(m_controller.deleteAudioOnly()); });
     m_reTranscribe = pill(audioRow, QStringLiteral("reTranscribe"), QStringLiteral("refresh"), QString(),
-                          QColor::fromRgba(kAmber));
+                          QColor::fromRgba(AppColors::amber400));
     connect(m_reTranscribe, &QToolButton::clicked, this, [this] { unawaited(m_controller.reTranscribe()); });
     ar->addWidget(m_deleteAudio);
     ar->addWidget(m_reTranscribe);
@@ -80,8 +80,8 @@ void NoteAudioBlock::refresh(const MeetingNote &note)
     m_reTranscribe->setText(AppTr::t(busy ? QStringLiteral("reTranscribing") : QStringLiteral("reTranscribe")));
     m_reTranscribe->setEnabled(!busy);
     m_reTranscribe->setProperty("busy", busy);
-    IconSpinner::showBusy(m_reTranscribe, busy, 16, QColor::fromRgba(kAmber),
-                          AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(kAmber), 16));
+    IconSpinner::showBusy(m_reTranscribe, busy, 16, QColor::fromRgba(AppColors::amber400),
+                          AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(AppColors::amber400), 16));
 }
 
 } // namespace norvel

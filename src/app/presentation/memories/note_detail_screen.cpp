@@ -26,6 +26,7 @@
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/snack_bar.h"
+#include "presentation/shared/thin_scroll_bar.h"
 #include "presentation/shared/transcription_mode_ui.h"
 
 #include <QHBoxLayout>
@@ -67,14 +68,15 @@ public:
         setEnabled(!busy && !dimmed);
         const QColor muted = colors().textMuted;
         const QColor c = dimmed ? muted : QColor::fromRgba(color);
-        IconSpinner::showBusy(this, busy, 18, QColor::fromRgba(kAccentRed), AppIcons::icon(iconName, c, 18));
+        IconSpinner::showBusy(this, busy, 18, QColor::fromRgba(AppColors::primary), AppIcons::icon(iconName, c, 18));
         if (busy) {
             setText(label + QStringLiteral("..."));
             restyle(
                 this,
                 QStringLiteral("QPushButton { color: %1; font-weight: 700; border: 1px solid %2; border-radius: 12px; "
                                "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %3, stop:1 %4); }")
-                    .arg(css(kAccentRed), css(kAccentRed, 0.5), css(kAccentRed, 0.12), css(0xFF9333EA, 0.12)));
+                    .arg(css(AppColors::primary), css(AppColors::primary, 0.5), css(AppColors::primary, 0.12),
+                         css(AppColors::purple600, 0.12)));
             return;
         }
         setText(label);
@@ -215,12 +217,7 @@ QScrollArea *NoteDetailScreen::buildScrollArea()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A flat bar: the default style's shaded one, as tall as the window, cost a good part of each frame.
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128,128,128,110); border-radius: 4px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    ThinScrollBar::install(scroll, 8);
     return scroll;
 }
 
@@ -245,7 +242,7 @@ void NoteDetailScreen::buildNoteFields(QVBoxLayout *column)
     auto *bh = new QHBoxLayout(m_banner);
     bh->setContentsMargins(12, 10, 12, 10);
     auto *bannerIcon = new QLabel(m_banner);
-    bannerIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), QColor::fromRgba(kAccent), 16));
+    bannerIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), QColor::fromRgba(AppColors::secondary), 16));
     bh->addWidget(bannerIcon, 0, Qt::AlignTop);
     m_bannerText = plain(m_banner);
     m_bannerText->setWordWrap(true);
@@ -277,8 +274,9 @@ void NoteDetailScreen::buildAnalysisCard(QVBoxLayout *column)
     auto *acIcon = new QLabel(m_analysisCard);
     acIcon->setFixedSize(36, 36);
     acIcon->setAlignment(Qt::AlignCenter);
-    acIcon->setPixmap(AppIcons::pixmap(QStringLiteral("sparkles"), Qt::white, 20));
-    acIcon->setStyleSheet(QStringLiteral("background: #F97316; border-radius: 10px;"));
+    acIcon->setPixmap(AppIcons::pixmap(QStringLiteral("sparkles"), QColor::fromRgba(AppColors::white), 20));
+    acIcon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(AppColors::css(AppColors::orange500)));
     m_analysisTitle = plain(m_analysisCard);
     m_analysisTitle->setWordWrap(true);
     acTop->addWidget(acIcon);
@@ -290,9 +288,10 @@ void NoteDetailScreen::buildAnalysisCard(QVBoxLayout *column)
     m_analysisButton = new QPushButton(m_analysisCard);
     m_analysisButton->setObjectName(QStringLiteral("unlockAiButton"));
     m_analysisButton->setCursor(Qt::PointingHandCursor);
-    m_analysisButton->setIcon(AppIcons::icon(QStringLiteral("sparkles"), Qt::white, 16));
-    m_analysisButton->setStyleSheet(QStringLiteral("QPushButton { background: #F97316; color: white; border: none; "
-                                                   "border-radius: 10px; padding: 10px; font-weight: 700; }"));
+    m_analysisButton->setIcon(AppIcons::icon(QStringLiteral("sparkles"), QColor::fromRgba(AppColors::white), 16));
+    m_analysisButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                                   "border-radius: 10px; padding: 10px; font-weight: 700; }")
+                                        .arg(AppColors::css(AppColors::orange500), AppColors::css(AppColors::white)));
     connect(m_analysisButton, &QPushButton::clicked, this, [this] { unawaited(m_controller->reAnalyze()); });
     acv->addWidget(m_analysisButton);
     column->addWidget(m_analysisCard);
@@ -418,8 +417,10 @@ void NoteDetailScreen::refresh()
         m_notFoundText->setText(AppTr::t(QStringLiteral("noteNotFound")));
         restyle(m_notFoundText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
         m_notFoundBack->setText(AppTr::t(QStringLiteral("back")));
-        m_notFoundBack->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), QColor::fromRgba(kAccent), 18));
-        restyle(m_notFoundBack, QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(kAccent)));
+        m_notFoundBack->setIcon(
+            AppIcons::icon(QStringLiteral("arrow_back"), QColor::fromRgba(AppColors::secondary), 18));
+        restyle(m_notFoundBack,
+                QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(AppColors::secondary)));
         m_pages->setCurrentWidget(m_notFound);
         m_audio->dropPlayer();
         return;
@@ -460,7 +461,7 @@ void NoteDetailScreen::refreshNoteFields(const MeetingNote &note, const ShownNot
     restyle(m_bannerText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     restyle(m_banner,
             QStringLiteral("#untranslatedBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                .arg(css(kAccent, 0.08), css(kAccent, 0.25)));
+                .arg(css(AppColors::secondary, 0.08), css(AppColors::secondary, 0.25)));
 
     m_participants->setVisible(!shown.participants.isEmpty());
     m_participantsText->setText(shown.participants.join(QStringLiteral(", ")));
@@ -479,7 +480,8 @@ void NoteDetailScreen::refreshSummary(const MeetingNote &note, const ShownNoteFi
     const bool dark = ThemeController::instance().current().brightness == Brightness::dark;
     restyle(m_analysisCard,
             QStringLiteral("#unlockAiCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                .arg(dark ? QStringLiteral("#2A1A10") : QStringLiteral("#FFF4EC"), css(0xFFF97316, 0.35)));
+                .arg(AppColors::css(dark ? AppColors::orangeNight : AppColors::orangeTint),
+                     css(AppColors::orange500, 0.35)));
     m_analysisTitle->setText(AppTr::t(QStringLiteral("unlockAiTitle")));
     // Transparent, or the labels fill their boxes with the light default palette the style sheet brings.
     restyle(m_analysisTitle,
@@ -501,28 +503,28 @@ void NoteDetailScreen::refreshSummary(const MeetingNote &note, const ShownNoteFi
             QStringLiteral("color: %1; background: transparent; font-size: 16px;").arg(c.textPrimary.name()));
     restyle(m_summaryCard,
             QStringLiteral("#summaryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                .arg(css(kAccent, 0.06), css(kAccent, 0.18)));
+                .arg(css(AppColors::secondary, 0.06), css(AppColors::secondary, 0.18)));
 }
 
 void NoteDetailScreen::refreshHeader(const MeetingNote &note)
 {
     const EchoColors &c = colors();
-    const QColor accent = QColor::fromRgba(kAccent);
+    const QColor accent = QColor::fromRgba(AppColors::secondary);
     m_back->setText(AppTr::t(QStringLiteral("back")));
     m_back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), accent, 18));
     restyle(m_back, QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; }").arg(accent.name()));
     m_share->setIcon(AppIcons::icon(QStringLiteral("share"), c.textSecondary, 20));
     m_share->setToolTip(AppTr::t(QStringLiteral("exportShare")));
-    m_star->setIcon(
-        AppIcons::icon(QStringLiteral("star"), note.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20));
+    m_star->setIcon(AppIcons::icon(QStringLiteral("star"),
+                                   note.starred() ? QColor::fromRgba(AppColors::amber400) : c.textMuted, 20));
     m_star->setProperty("starred", note.starred());
     const bool deleting = m_controller->isDeleting();
     m_delete->setEnabled(!deleting);
-    IconSpinner::showBusy(m_delete, deleting, 20, QColor::fromRgba(kError),
-                          AppIcons::icon(QStringLiteral("trash"), QColor::fromRgba(kError), 20));
+    IconSpinner::showBusy(m_delete, deleting, 20, QColor::fromRgba(AppColors::error),
+                          AppIcons::icon(QStringLiteral("trash"), QColor::fromRgba(AppColors::error), 20));
 
     const QString stage = note.processingStage().value_or(QString());
-    IconSpinner *processingSpinner = IconSpinner::of(m_processingIcon, 14, QColor::fromRgba(kAccent));
+    IconSpinner *processingSpinner = IconSpinner::of(m_processingIcon, 14, QColor::fromRgba(AppColors::secondary));
     if (note.processing())
         processingSpinner->start();
     else
@@ -540,7 +542,7 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
             restyle(m_progressBar,
                     QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
                                    "stop:%2 %1, stop:%3 %4, stop:1 %4); border-radius: 1px;")
-                        .arg(css(kAccentRed))
+                        .arg(css(AppColors::primary))
                         .arg(p)
                         .arg(std::min(1.0, p + 0.0001))
                         .arg(c.border.name()));
@@ -605,7 +607,7 @@ void NoteDetailScreen::refreshMeta(const MeetingNote &note)
         chip(QStringLiteral("modeChip"), modeIcons.value(mode), TranscriptionModeUi::labelFor(mode), c.textTertiary);
     if (!shown.points.isEmpty())
         chip(QStringLiteral("aiChip"), QStringLiteral("sparkle"), AppTr::t(QStringLiteral("aiExtracted")),
-             QColor::fromRgba(kAccent));
+             QColor::fromRgba(AppColors::secondary));
 }
 
 void NoteDetailScreen::refreshTags(const MeetingNote &note)
@@ -671,11 +673,12 @@ void NoteDetailScreen::refreshActions(const MeetingNote &note)
     static_cast<ActionButton *>(m_reAnalyzeBtn)
         ->apply(QStringLiteral("sparkle"),
                 AppTr::t(configured ? QStringLiteral("reAnalyze") : QStringLiteral("reAnalyzeNoKey")),
-                configured ? kAmber : colors().textMuted.rgba(), analyzing, translating);
+                configured ? AppColors::amber400 : colors().textMuted.rgba(), analyzing, translating);
     static_cast<ActionButton *>(m_translateBtn)
-        ->apply(QStringLiteral("translate"), AppTr::t(QStringLiteral("translate")), kAccent, translating, analyzing);
+        ->apply(QStringLiteral("translate"), AppTr::t(QStringLiteral("translate")), AppColors::secondary, translating,
+                analyzing);
     static_cast<ActionButton *>(m_syncBtn)->apply(QStringLiteral("upload"), AppTr::t(QStringLiteral("syncToCloud")),
-                                                  kAccent, false, false);
+                                                  AppColors::secondary, false, false);
 }
 
 void NoteDetailScreen::showShare()

@@ -75,12 +75,12 @@ QCoro::Task<std::optional<bool>> NoteDetailSheets::askDeleteScope()
     v->addWidget(body);
     auto *everywhere = new QPushButton(AppTr::t(QStringLiteral("deleteEverywhere")), content);
     everywhere->setObjectName(QStringLiteral("deleteEverywhere"));
-    everywhere->setStyleSheet(
-        buttonStyle(QStringLiteral("white"), QStringLiteral("#EF4444"), QStringLiteral("#EF4444")));
+    everywhere->setStyleSheet(buttonStyle(AppColors::css(AppColors::white), AppColors::css(AppColors::error),
+                                          AppColors::css(AppColors::error)));
     auto *device = new QPushButton(AppTr::t(QStringLiteral("deviceOnly")), content);
     device->setObjectName(QStringLiteral("deviceOnly"));
     device->setStyleSheet(
-        buttonStyle(QStringLiteral("#EF4444"), QStringLiteral("transparent"), QStringLiteral("#EF4444")));
+        buttonStyle(AppColors::css(AppColors::error), QStringLiteral("transparent"), AppColors::css(AppColors::error)));
     auto *cancel = new QPushButton(AppTr::t(QStringLiteral("cancel")), content);
     cancel->setObjectName(QStringLiteral("deleteCancel"));
     cancel->setFlat(true);

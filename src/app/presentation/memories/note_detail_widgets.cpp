@@ -12,12 +12,7 @@ namespace norvel::note_detail {
 
 QString css(QRgb c, double alpha)
 {
-    const QColor q = QColor::fromRgba(c);
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(q.red())
-        .arg(q.green())
-        .arg(q.blue())
-        .arg(int(std::round(alpha * 255)));
+    return AppColors::cssRgba(c, int(std::round(alpha * 255)));
 }
 
 QLabel *plain(QWidget *parent, const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
+
 #include <QColor>
 #include <QString>
 
@@ -9,13 +11,6 @@ class QToolButton;
 class QWidget;
 
 namespace norvel::note_detail {
-
-// The note detail screen's own colours.
-constexpr QRgb kAccent = 0xFFF87171;
-constexpr QRgb kAccentRed = 0xFFDC2626;
-constexpr QRgb kError = 0xFFEF4444;
-constexpr QRgb kAmber = 0xFFFBBF24;
-constexpr QRgb kGreen = 0xFF34D399;
 
 // A colour as a style-sheet rgba() with the given opacity.
 QString css(QRgb c, double alpha = 1.0);

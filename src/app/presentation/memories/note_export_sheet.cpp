@@ -30,18 +30,22 @@ struct RowDef
 };
 
 const RowDef kRows[] = {
-    {NoteExportSheet::Action::pdf, "exportAsPdf", "fullNoteWithSummary", "picture_as_pdf", 0xFFEF4444, "PDF"},
-    {NoteExportSheet::Action::docx, "exportAsDocx", "docxSubtitle", "article", 0xFFDC2626, "DOCX"},
-    {NoteExportSheet::Action::audio, "shareAudio", "shareAudioFile", "audio_file", 0xFFFBBF24, "Audio"},
-    {NoteExportSheet::Action::copyTranscript, "copyTranscript", "copyFullText", "text_snippet_outline", 0xFFF87171,
+    {NoteExportSheet::Action::pdf, "exportAsPdf", "fullNoteWithSummary", "picture_as_pdf", AppColors::error, "PDF"},
+    {NoteExportSheet::Action::docx, "exportAsDocx", "docxSubtitle", "article", AppColors::primary, "DOCX"},
+    {NoteExportSheet::Action::audio, "shareAudio", "shareAudioFile", "audio_file", AppColors::amber400, "Audio"},
+    {NoteExportSheet::Action::copyTranscript, "copyTranscript", "copyFullText", "text_snippet_outline",
+     AppColors::secondary, nullptr},
+    {NoteExportSheet::Action::copySummary, "copySummary", "copySummaryDesc", "content_copy", AppColors::emerald400,
      nullptr},
-    {NoteExportSheet::Action::copySummary, "copySummary", "copySummaryDesc", "content_copy", 0xFF34D399, nullptr},
-    {NoteExportSheet::Action::shareSummary, "shareSummary", "shareViaMessages", "share", 0xFF34D399, "Share"},
-    {NoteExportSheet::Action::shareFullNote, "shareFullNote", "shareFullNoteDesc", "description", 0xFFDC2626, "Share"},
-    {NoteExportSheet::Action::textFile, "shareAsTextFile", "shareAsTextFileDesc", "text_snippet", 0xFFF87171, "Share"},
-    {NoteExportSheet::Action::markdown, "exportAsMarkdown", "exportAsMarkdownDesc", "description_filled", 0xFF34D399,
-     "Markdown"},
-    {NoteExportSheet::Action::email, "emailSummary", "emailSummaryDesc", "mail", 0xFFFBBF24, "Email"},
+    {NoteExportSheet::Action::shareSummary, "shareSummary", "shareViaMessages", "share", AppColors::emerald400,
+     "Share"},
+    {NoteExportSheet::Action::shareFullNote, "shareFullNote", "shareFullNoteDesc", "description", AppColors::primary,
+     "Share"},
+    {NoteExportSheet::Action::textFile, "shareAsTextFile", "shareAsTextFileDesc", "text_snippet", AppColors::secondary,
+     "Share"},
+    {NoteExportSheet::Action::markdown, "exportAsMarkdown", "exportAsMarkdownDesc", "description_filled",
+     AppColors::emerald400, "Markdown"},
+    {NoteExportSheet::Action::email, "emailSummary", "emailSummaryDesc", "mail", AppColors::amber400, "Email"},
 };
 
 const RowDef &rowDef(NoteExportSheet::Action a)

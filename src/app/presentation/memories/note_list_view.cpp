@@ -6,12 +6,11 @@
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/month_group_header.h"
 #include "presentation/memories/section_label.h"
+#include "presentation/shared/thin_scroll_bar.h"
 
 #include <QEasingCurve>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -58,32 +57,6 @@ private:
     double m_cover = 1.0;
 };
 
-// A thin handle over no groove: the list scrolls a long way, and the platform bar's gradients cost
-// more to draw than the cards in view.
-class ThinScrollBar : public QScrollBar
-{
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        if (handle.isEmpty() || maximum() <= minimum())
-            return;
-        QColor c = colors().textMuted;
-        c.setAlphaF(isSliderDown() || underMouse() ? 0.7f : 0.45f);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        const QRectF bar = QRectF(handle).adjusted(handle.width() / 2.0 - 2, 2, -(handle.width() / 2.0 - 2), -2);
-        p.drawRoundedRect(bar, 2, 2);
-    }
-};
-
 } // namespace
 
 NoteListView::NoteListView(ProviderContainer &container, QWidget *parent)
@@ -92,7 +65,7 @@ NoteListView::NoteListView(ProviderContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("NoteList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBar(new ThinScrollBar(Qt::Vertical, this));
+    ThinScrollBar::install(this);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);

@@ -159,7 +159,7 @@ void NoteTranscriptPanel::buildEditor(QVBoxLayout *box)
         = pill(m_editorView, QStringLiteral("editorRedo"), QStringLiteral("redo"), QString(), colors().textSecondary);
     connect(m_redo, &QToolButton::clicked, m_editor, &QPlainTextEdit::redo);
     m_clear = pill(m_editorView, QStringLiteral("editorClear"), QStringLiteral("clear_all"), QString(),
-                   QColor::fromRgba(kError));
+                   QColor::fromRgba(AppColors::error));
     connect(m_clear, &QToolButton::clicked, this, &NoteTranscriptPanel::confirmClearText);
     tools->addWidget(m_undo);
     tools->addWidget(m_redo);
@@ -189,15 +189,16 @@ void NoteTranscriptPanel::refreshLangTabs(const MeetingNote &note)
         chip->setFixedHeight(32);
         chip->setAttribute(Qt::WA_StyledBackground);
         chip->setStyleSheet(
-            isActive ? QStringLiteral("#%1 { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                                      "y2:0, stop:0 #DC2626, stop:1 #9333EA); }")
-                           .arg(chip->objectName())
-                     : QStringLiteral("#%1 { border-radius: 16px; background: %2; border: 1px solid %3; }")
-                           .arg(chip->objectName(), c.surface.name(), c.border.name()));
+            isActive
+                ? QStringLiteral("#%1 { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
+                                 "y2:0, stop:0 %2, stop:1 %3); }")
+                      .arg(chip->objectName(), AppColors::css(AppColors::primary), AppColors::css(AppColors::purple600))
+                : QStringLiteral("#%1 { border-radius: 16px; background: %2; border: 1px solid %3; }")
+                      .arg(chip->objectName(), c.surface.name(), c.border.name()));
         auto *h = new QHBoxLayout(chip);
         h->setContentsMargins(10, 0, 6, 0);
         h->setSpacing(4);
-        const QColor fg = isActive ? QColor(Qt::white) : c.textSecondary;
+        const QColor fg = isActive ? QColor::fromRgba(AppColors::white) : c.textSecondary;
         if (source) {
             auto *mic = new QLabel(chip);
             mic->setObjectName(QStringLiteral("sourceMark"));
@@ -232,7 +233,7 @@ void NoteTranscriptPanel::refreshLangTabs(const MeetingNote &note)
         row->addWidget(chip);
     }
     auto *translate = pill(m_langTabs, QStringLiteral("langTabTranslate"), QStringLiteral("add"),
-                           AppTr::t(QStringLiteral("translate")), QColor::fromRgba(kAccent));
+                           AppTr::t(QStringLiteral("translate")), QColor::fromRgba(AppColors::secondary));
     translate->setFixedHeight(32);
     connect(translate, &QToolButton::clicked, this, [this] { unawaited(m_controller.showTranslateSheet()); });
     row->addWidget(translate);
@@ -270,7 +271,7 @@ void NoteTranscriptPanel::fitToWindow()
 void NoteTranscriptPanel::refreshHeader()
 {
     const EchoColors &c = colors();
-    const QColor accent = QColor::fromRgba(kAccent);
+    const QColor accent = QColor::fromRgba(AppColors::secondary);
     m_transcriptLabel->setText(AppTr::t(QStringLiteral("fullTranscript")));
     restyle(m_transcriptLabel,
             QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
@@ -295,20 +296,20 @@ void NoteTranscriptPanel::refreshHeader()
     m_save->setVisible(m_isEditing);
     m_save->setEnabled(!saving);
     m_save->setText(AppTr::t(QStringLiteral("save")));
-    IconSpinner::showBusy(m_save, saving, 16, QColor::fromRgba(kGreen),
-                          AppIcons::icon(QStringLiteral("check"), QColor::fromRgba(kGreen), 16));
-    restyle(m_save, toolStyle.arg(css(kGreen)));
+    IconSpinner::showBusy(m_save, saving, 16, QColor::fromRgba(AppColors::emerald400),
+                          AppIcons::icon(QStringLiteral("check"), QColor::fromRgba(AppColors::emerald400), 16));
+    restyle(m_save, toolStyle.arg(css(AppColors::emerald400)));
 }
 
 // The box shows one of three views: the editor, the search view or the transcript to read.
 void NoteTranscriptPanel::refreshReading()
 {
     const EchoColors &c = colors();
-    const QColor accent = QColor::fromRgba(kAccent);
+    const QColor accent = QColor::fromRgba(AppColors::secondary);
     const QString toolStyle = QStringLiteral("QToolButton { color: %1; border: none; padding: 2px 6px; }");
     restyle(m_transcriptBox,
             QStringLiteral("#transcriptBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                .arg(c.surface.name(), m_isEditing ? css(kAccentRed, 0.5) : c.border.name()));
+                .arg(c.surface.name(), m_isEditing ? css(AppColors::primary, 0.5) : c.border.name()));
 
     const bool reading = !m_isEditing && !m_searchOpen;
     m_editorView->setVisible(m_isEditing);
@@ -368,7 +369,7 @@ void NoteTranscriptPanel::refreshSearch()
     m_counter->setVisible(hasQuery);
     if (count == 0) {
         m_counter->setText(AppTr::t(QStringLiteral("searchNoMatches")));
-        restyle(m_counter, QStringLiteral("color: %1;").arg(css(kError)));
+        restyle(m_counter, QStringLiteral("color: %1;").arg(css(AppColors::error)));
     } else {
         m_counter->setText(AppTr::t(QStringLiteral("searchMatchPosition"),
                                     {{QStringLiteral("index"), current + 1}, {QStringLiteral("count"), count}}));

@@ -1,5 +1,7 @@
 #include "presentation/memories/point_groups.h"
 
+#include "core/theme/app_colors.h"
+
 #include <algorithm>
 
 namespace norvel {
@@ -18,7 +20,8 @@ const QStringList &PointGroups::types()
 
 QRgb PointGroups::colorOf(const QString &type)
 {
-    static const QRgb colors[] = {0xFF60A5FA, 0xFFFBBF24, 0xFFC084FC, 0xFFA1A1AA, 0xFF6EE7B7};
+    static const QRgb colors[]
+        = {AppColors::blue400, AppColors::amber400, AppColors::purple400, AppColors::zinc400, AppColors::emerald300};
     const auto i = types().indexOf(type);
     return colors[i < 0 ? 4 : i];
 }

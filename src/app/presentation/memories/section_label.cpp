@@ -25,7 +25,7 @@ void SectionLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor red = QColor::fromRgba(0xFFF87171);
+    const QColor red = QColor::fromRgba(AppColors::secondary);
     p.drawPixmap(QPointF(0, (height() - 14) / 2.0),
                  AppIcons::pixmap(QStringLiteral("pin"), red, 14, devicePixelRatioF()));
     QFont f = font();

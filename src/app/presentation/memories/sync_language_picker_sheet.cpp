@@ -18,8 +18,6 @@
 namespace norvel {
 
 namespace {
-constexpr QRgb kRed = 0xFFEF4444;
-constexpr QRgb kAmber = 0xFFFBBF24;
 const QString kSource = QStringLiteral("__source__");
 } // namespace
 
@@ -65,10 +63,11 @@ SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, Q
     m_sync = new QPushButton(AppTr::t(QStringLiteral("sync")), this);
     m_sync->setObjectName(QStringLiteral("sync"));
     m_sync->setCursor(Qt::PointingHandCursor);
-    m_sync->setStyleSheet(
-        QStringLiteral("QPushButton { background: #F87171; color: white; border: none; border-radius: 10px; "
-                       "padding: 8px 18px; font-size: 15px; font-weight: 600; } "
-                       "QPushButton:disabled { background: rgba(248,113,113,0.35); }"));
+    m_sync->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
+                                         "padding: 8px 18px; font-size: 15px; font-weight: 600; } "
+                                         "QPushButton:disabled { background: %3; }")
+                              .arg(AppColors::css(AppColors::secondary), AppColors::css(AppColors::white),
+                                   AppColors::cssRgba(AppColors::secondary, 0.35)));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_sync);
     v->addLayout(buttons);
@@ -106,9 +105,11 @@ void SyncLanguagePickerSheet::rebuild()
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(
             selected
-                ? QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, "
-                                 "stop:1 #9333EA); color: white; border: none; border-radius: 16px; padding: 6px 14px; "
+                ? QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
+                                 "stop:1 %2); color: %3; border: none; border-radius: 16px; padding: 6px 14px; "
                                  "font-size: 14px; font-weight: 600; }")
+                      .arg(AppColors::css(AppColors::primary), AppColors::css(AppColors::purple600),
+                           AppColors::css(AppColors::white))
                 : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; "
                                  "padding: 6px 14px; font-size: 14px; }")
                       .arg(c.surface.name(), c.textSecondary.name(), c.border.name()));
@@ -132,14 +133,14 @@ void SyncLanguagePickerSheet::rebuild()
     switch (SyncLanguageSelection::levelFor(bytes)) {
     case SyncLanguageSelection::SizeLevel::over:
         icon = QStringLiteral("error");
-        color = QColor::fromRgba(kRed);
+        color = QColor::fromRgba(AppColors::error);
         m_size->setText(AppTr::t(QStringLiteral("syncSizeOverCap")) + QStringLiteral(" \u2014 ") + size
                         + QStringLiteral(" / 20 MB"));
         f.setWeight(QFont::DemiBold);
         break;
     case SyncLanguageSelection::SizeLevel::near:
         icon = QStringLiteral("warning");
-        color = QColor::fromRgba(kAmber);
+        color = QColor::fromRgba(AppColors::amber400);
         m_size->setText(AppTr::t(QStringLiteral("syncSizeNearCap")) + QStringLiteral(" \u2014 ") + size
                         + QStringLiteral(" / 20 MB"));
         f.setWeight(QFont::DemiBold);

@@ -35,13 +35,13 @@ QString TagBar::pillStyle(bool selected, bool more)
     QColor tint = c.border;
     QString bg, border, fg, weight = QStringLiteral("normal");
     if (selected) {
-        QColor t = QColor::fromRgba(0xFFDC2626);
+        QColor t = QColor::fromRgba(AppColors::primary);
         t.setAlphaF(0.2f);
-        QColor b = QColor::fromRgba(0xFFDC2626);
+        QColor b = QColor::fromRgba(AppColors::primary);
         b.setAlphaF(0.5f);
         bg = t.name(QColor::HexArgb);
         border = b.name(QColor::HexArgb);
-        fg = QStringLiteral("#F87171");
+        fg = AppColors::css(AppColors::secondary);
         weight = QStringLiteral("bold");
     } else if (more) {
         tint.setAlphaF(0.5f);

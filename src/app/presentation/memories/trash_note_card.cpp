@@ -39,10 +39,11 @@ QPushButton *action(const QString &icon, const QString &text, QRgb color, QWidge
     b->setCursor(Qt::PointingHandCursor);
     QColor tint = QColor::fromRgba(color);
     tint.setAlphaF(0.12f);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                                    "padding: 8px; font-size: 14px; font-weight: 600; }"
-                                    "QPushButton:disabled { color: #9CA3AF; }")
-                         .arg(tint.name(QColor::HexArgb), QColor::fromRgba(color).name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
+                       "padding: 8px; font-size: 14px; font-weight: 600; }"
+                       "QPushButton:disabled { color: %3; }")
+            .arg(tint.name(QColor::HexArgb), QColor::fromRgba(color).name(), AppColors::css(AppColors::gray400)));
     return b;
 }
 
@@ -85,10 +86,10 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
     }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_restore = action(QStringLiteral("restore"), AppTr::t(QStringLiteral("restore")), 0xFFF87171, this,
+    m_restore = action(QStringLiteral("restore"), AppTr::t(QStringLiteral("restore")), AppColors::secondary, this,
                        QStringLiteral("restore"));
-    m_delete = action(QStringLiteral("delete_forever"), AppTr::t(QStringLiteral("deletePermanently")), 0xFFEF4444, this,
-                      QStringLiteral("deletePermanently"));
+    m_delete = action(QStringLiteral("delete_forever"), AppTr::t(QStringLiteral("deletePermanently")), AppColors::error,
+                      this, QStringLiteral("deletePermanently"));
     connect(m_restore, &QPushButton::clicked, this, [this] {
         if (onRestore)
             onRestore();

@@ -8,6 +8,7 @@
 #include "presentation/memories/trash_note_card.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -35,13 +36,14 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
     bar->setStyleSheet(QStringLiteral("#topBar { border-bottom: 1px solid %1; }").arg(c.border.name()));
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(8, 8, 12, 8);
-    m_back = new QPushButton(AppIcons::icon(QStringLiteral("arrow_back"), QColor::fromRgba(0xFFF87171), 18),
+    m_back = new QPushButton(AppIcons::icon(QStringLiteral("arrow_back"), QColor::fromRgba(AppColors::secondary), 18),
                              AppTr::t(QStringLiteral("back")), bar);
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setFixedWidth(90);
-    m_back->setStyleSheet(QStringLiteral("QPushButton { color: #F87171; border: none; background: transparent; "
-                                         "font-size: 15px; text-align: left; }"));
+    m_back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                         "font-size: 15px; text-align: left; }")
+                              .arg(AppColors::css(AppColors::secondary)));
     connect(m_back, &QPushButton::clicked, this, [this] {
         Q_EMIT closeRequested();
         if (PageNavigator *nav = PageNavigator::of(this))
@@ -61,9 +63,10 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
     m_emptyTrash->setObjectName(QStringLiteral("emptyTrash"));
     m_emptyTrash->setCursor(Qt::PointingHandCursor);
     m_emptyTrash->setFixedWidth(90);
-    m_emptyTrash->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; border: none; background: transparent; "
+    m_emptyTrash->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
                                                "font-size: 14px; text-align: right; }"
-                                               "QPushButton:disabled { color: #9CA3AF; }"));
+                                               "QPushButton:disabled { color: %2; }")
+                                    .arg(AppColors::css(AppColors::error), AppColors::css(AppColors::gray400)));
     connect(m_emptyTrash, &QPushButton::clicked, this, [this] { unawaited(m_controller->emptyTrash()); });
     m_emptySpacer = new QWidget(bar);
     m_emptySpacer->setFixedWidth(90);
@@ -74,10 +77,7 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
     v->addWidget(bar);
 
     m_body = new QStackedWidget(this);
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = SheetParts::rowScroller(m_body);
     m_listBox = new QWidget;
     m_listBox->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_listBox);

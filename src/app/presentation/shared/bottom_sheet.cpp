@@ -118,7 +118,7 @@ void BottomSheet::dismiss()
 void BottomSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 138)); // scrim
+    p.fillRect(rect(), AppColors::withAlpha(AppColors::black, 138)); // scrim
     const QRect panel = m_content->geometry();
     p.setRenderHint(QPainter::Antialiasing);
     if (m_options.paintPanel) {

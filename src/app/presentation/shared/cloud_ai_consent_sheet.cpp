@@ -18,8 +18,6 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kAccent = 0xFFFF6B35;
-
 struct Bullet
 {
     const char *icon;
@@ -82,10 +80,7 @@ CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The content scrolls when the window is too low for it.
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = SheetParts::rowScroller(this);
     auto *page = new QWidget(scroll);
     page->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -94,7 +89,8 @@ CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *
     v->setSpacing(12);
 
     auto *icon = new QLabel(page);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_sync"), QColor::fromRgba(kAccent), 48, devicePixelRatioF()));
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("cloud_sync"), QColor::fromRgba(AppColors::accentOrange), 48,
+                                     devicePixelRatioF()));
     icon->setAlignment(Qt::AlignHCenter);
     v->addWidget(icon);
 
@@ -123,9 +119,9 @@ CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *
     m_decline->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; color: %2; "
                                             "background: transparent; }")
                                  .arg(theme.colors.border.name(), theme.colors.textPrimary.name()));
-    m_accept->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; color: white; "
-                                           "background: %1; font-weight: 600; }")
-                                .arg(QColor::fromRgba(kAccent).name()));
+    m_accept->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; color: %1; "
+                                           "background: %2; font-weight: 600; }")
+                                .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::accentOrange)));
     buttons->addWidget(m_decline, 1);
     buttons->addWidget(m_accept, 1);
     v->addSpacing(8);

@@ -21,9 +21,6 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kNearBlack = 0xFF18181B;
-constexpr QRgb kGoogleBlue = 0xFF4285F4;
-
 QLabel *centredLabel(QLabel *l)
 {
     l->setAlignment(Qt::AlignHCenter);
@@ -55,12 +52,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, QColor::fromRgba(0xFFFF6B35));
-        g.setColorAt(1, QColor::fromRgba(0xFFDC2626));
+        g.setColorAt(0, QColor::fromRgba(AppColors::accentOrange));
+        g.setColorAt(1, QColor::fromRgba(AppColors::primary));
         QPainterPath path;
         path.addRoundedRect(rect(), 18, 18);
         p.fillPath(path, g);
-        p.drawPixmap(16, 16, AppIcons::pixmap(QStringLiteral("cloud_sync"), Qt::white, 32, devicePixelRatioF()));
+        p.drawPixmap(16, 16,
+                     AppIcons::pixmap(QStringLiteral("cloud_sync"), QColor::fromRgba(AppColors::white), 32,
+                                      devicePixelRatioF()));
     }
 };
 
@@ -76,8 +75,8 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
     : QWidget(parent), m_container(container)
 {
     const bool dark = ThemeController::instance().current().isDark();
-    const QColor titleColor = dark ? QColor(Qt::white) : QColor::fromRgba(kNearBlack);
-    const QColor bodyColor = QColor::fromRgba(dark ? 0xFF9CA3AF : 0xFF6B7280);
+    const QColor titleColor = dark ? QColor::fromRgba(AppColors::white) : QColor::fromRgba(AppColors::zinc900);
+    const QColor bodyColor = QColor::fromRgba(dark ? AppColors::gray400 : AppColors::gray500);
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 12, 24, 24);
@@ -100,12 +99,14 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
     // Apple's button follows the text colour of the theme: near-black on light, white on dark.
     m_apple = new QPushButton(AppTr::t(QStringLiteral("continueWithApple")), this);
     m_apple->setObjectName(QStringLiteral("apple"));
-    m_apple->setIcon(
-        AppIcons::icon(QStringLiteral("apple"), dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white), 20));
-    m_apple->setStyleSheet(filledButtonStyle(titleColor, dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white)));
+    m_apple->setIcon(AppIcons::icon(
+        QStringLiteral("apple"), dark ? QColor::fromRgba(AppColors::zinc900) : QColor::fromRgba(AppColors::white), 20));
+    m_apple->setStyleSheet(filledButtonStyle(
+        titleColor, dark ? QColor::fromRgba(AppColors::zinc900) : QColor::fromRgba(AppColors::white)));
     m_google = new QPushButton(QStringLiteral("G   ") + AppTr::t(QStringLiteral("continueWithGoogle")), this);
     m_google->setObjectName(QStringLiteral("google"));
-    m_google->setStyleSheet(filledButtonStyle(QColor::fromRgba(kGoogleBlue), Qt::white));
+    m_google->setStyleSheet(
+        filledButtonStyle(QColor::fromRgba(AppColors::googleBlue), QColor::fromRgba(AppColors::white)));
     for (QPushButton *b : {m_apple, m_google}) {
         b->setMinimumHeight(48);
         v->addWidget(b);
@@ -135,7 +136,7 @@ void CloudAiSignInSheet::paintEvent(QPaintEvent *)
     QPainterPath path;
     const QRectF r = rect();
     path.addRoundedRect(r.adjusted(0, 0, 0, 24), 24, 24);
-    p.fillPath(path, dark ? QColor::fromRgba(kNearBlack) : QColor(Qt::white));
+    p.fillPath(path, dark ? QColor::fromRgba(AppColors::zinc900) : QColor::fromRgba(AppColors::white));
 }
 
 bool CloudAiSignInSheet::stillShown() const

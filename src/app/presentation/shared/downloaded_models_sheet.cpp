@@ -23,8 +23,6 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kDeleteRed = 0xFFEF4444;
-constexpr QRgb kSizeRed = 0xFFF87171;
 const QString kWhisperLabel = QStringLiteral("Whisper-tiny");
 
 using SheetParts::plainLabel;
@@ -123,13 +121,13 @@ void DownloadedModelsSheet::rebuild()
     m_row->setVisible(m_loaded);
     const bool deletable = m_size > 0;
     m_sizeLabel->setText(sizeText());
-    setTextColor(m_sizeLabel, deletable ? QColor::fromRgba(kSizeRed) : c.textMuted);
+    setTextColor(m_sizeLabel, deletable ? QColor::fromRgba(AppColors::secondary) : c.textMuted);
     const bool deleting = m_deletingId == whisperId;
     m_rowSpinner->setVisible(deleting);
     m_delete->setVisible(!deleting);
     m_delete->setEnabled(deletable);
     m_delete->setIcon(
-        AppIcons::icon(QStringLiteral("trash"), deletable ? QColor::fromRgba(kDeleteRed) : c.textMuted, 22));
+        AppIcons::icon(QStringLiteral("trash"), deletable ? QColor::fromRgba(AppColors::error) : c.textMuted, 22));
 }
 
 QCoro::Task<void> DownloadedModelsSheet::reload()
@@ -149,11 +147,11 @@ QCoro::Task<void> DownloadedModelsSheet::confirmAndDelete(QString id, QString la
     QPointer<DownloadedModelsSheet> self(this);
     auto *dialog = new ThemedDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setIcon(QStringLiteral("trash"), QColor::fromRgba(kDeleteRed));
+    dialog->setIcon(QStringLiteral("trash"), QColor::fromRgba(AppColors::error));
     dialog->setTitle(AppTr::t(QStringLiteral("deleteModelTitle")));
     dialog->setMessage(AppTr::t(QStringLiteral("deleteModelHint")) + QStringLiteral(" (") + label + QLatin1Char(')'));
     dialog->addAction(AppTr::t(QStringLiteral("cancel")), false);
-    dialog->addAction(AppTr::t(QStringLiteral("delete")), true, QColor::fromRgba(kDeleteRed));
+    dialog->addAction(AppTr::t(QStringLiteral("delete")), true, QColor::fromRgba(AppColors::error));
     QPointer<ThemedDialog> dialogGuard(dialog);
     const std::optional<QVariant> answer = co_await dialog->run();
     if (dialogGuard)

@@ -2,6 +2,7 @@
 
 #include "config/feedback_providers.h"
 #include "config/share_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/platform_appearance.h"
 #include "core/utils/deployment.h"
 #include "core/utils/log.h"
@@ -41,8 +42,10 @@ struct Palette
 Palette paletteOf(FeedbackBubble::Mode mode)
 {
     if (mode == FeedbackBubble::Mode::feedback)
-        return {QColor(0xFF6366F1), QColor(0xFF818CF8), QColor(0xFFA78BFA), QStringLiteral("chat_bubble")};
-    return {QColor(0xFFF59E0B), QColor(0xFFFBBF24), QColor(0xFFEF4444), QStringLiteral("sparkles")};
+        return {QColor(AppColors::indigo500), QColor(AppColors::indigo400), QColor(AppColors::violet400),
+                QStringLiteral("chat_bubble")};
+    return {QColor(AppColors::amber500), QColor(AppColors::amber400), QColor(AppColors::error),
+            QStringLiteral("sparkles")};
 }
 
 QString coordinate(double v)
@@ -320,7 +323,7 @@ void FeedbackBubble::paintEvent(QPaintEvent *)
 
     const int icon = 22;
     p.drawPixmap(QPointF(centre.x() - icon / 2.0, centre.y() - icon / 2.0),
-                 AppIcons::pixmap(pal.icon, Qt::white, icon, devicePixelRatioF()));
+                 AppIcons::pixmap(pal.icon, QColor::fromRgba(AppColors::white), icon, devicePixelRatioF()));
 }
 
 } // namespace norvel

@@ -22,9 +22,6 @@ namespace norvel {
 
 namespace {
 
-const QColor kAccent(0xFFDC2626);
-const QColor kAccentText(0xFFF87171);
-
 struct RatingChoice
 {
     FeedbackRating rating;
@@ -46,11 +43,12 @@ QString chipStyle(bool chosen, double tintAlpha, int radius)
         return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: %3px; color: %4;"
                               " padding: 6px 12px; } QLabel { background: transparent; border: none; color: %4; }")
             .arg(c.background.name(), c.border.name(), QString::number(radius), c.textPrimary.name());
-    QColor tint = kAccent;
+    QColor tint = QColor::fromRgba(AppColors::primary);
     tint.setAlphaF(tintAlpha);
     return QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: %3px; color: %4;"
                           " padding: 6px 12px; } QLabel { background: transparent; border: none; color: %4; }")
-        .arg(tint.name(QColor::HexArgb), kAccent.name(), QString::number(radius), kAccentText.name());
+        .arg(tint.name(QColor::HexArgb), QColor::fromRgba(AppColors::primary).name(), QString::number(radius),
+             QColor::fromRgba(AppColors::secondary).name());
 }
 
 } // namespace
@@ -166,7 +164,7 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     connect(m_send, &QPushButton::clicked, this, [this] { unawaited(submit(QPointer<FeedbackSheet>(this))); });
     auto *sendLayout = new QHBoxLayout(m_send);
     sendLayout->setContentsMargins(0, 0, 0, 0);
-    m_spinner = new BusySpinner(m_send, 18, Qt::white);
+    m_spinner = new BusySpinner(m_send, 18, QColor::fromRgba(AppColors::white));
     m_spinner->hide();
     sendLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     actions->addWidget(m_notNow);
@@ -185,7 +183,7 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     QFont heartFont = heart->font();
     heartFont.setPointSizeF(heartFont.pointSizeF() * 3);
     heart->setFont(heartFont);
-    SheetParts::setTextColor(heart, kAccent);
+    SheetParts::setTextColor(heart, QColor::fromRgba(AppColors::primary));
     tl->addWidget(heart, 0, Qt::AlignHCenter);
     auto *thanksTitle = SheetParts::titleLabel(AppTr::t(QStringLiteral("feedbackThanksTitle")), thanks, 1.35);
     thanksTitle->setObjectName(QStringLiteral("thanksTitle"));
@@ -239,13 +237,12 @@ void FeedbackSheet::refreshControls()
     m_send->setEnabled(m_rating.has_value() && !m_submitting);
     m_send->setText(m_submitting ? QString() : AppTr::t(QStringLiteral("feedbackSubmit")));
     m_spinner->setVisible(m_submitting);
-    QColor red = kAccent;
+    QColor red = QColor::fromRgba(AppColors::primary);
     if (!m_send->isEnabled() && !m_submitting)
         red.setAlphaF(0.4);
-    m_send->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                       " font-weight: bold; padding: 10px 20px; }")
-            .arg(red.name(QColor::HexArgb)));
+    m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                                         " font-weight: bold; padding: 10px 20px; }")
+                              .arg(red.name(QColor::HexArgb), AppColors::css(AppColors::white)));
     m_pages->setCurrentIndex(m_submitted ? 1 : 0);
 }
 

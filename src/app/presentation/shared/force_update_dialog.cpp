@@ -48,8 +48,8 @@ ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cl
     col->setContentsMargins(24, 24, 24, 20);
     col->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setPixmap(
-        AppIcons::pixmap(QStringLiteral("system_update"), QColor::fromRgba(0xFFF87171), 32, devicePixelRatioF()));
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("system_update"), QColor::fromRgba(AppColors::secondary), 32,
+                                     devicePixelRatioF()));
     col->addWidget(icon, 0, Qt::AlignHCenter);
     col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateTitle")), 20, QFont::Bold, c.textPrimary));
     col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateBody")), 15, QFont::Normal, c.textSecondary));
@@ -62,12 +62,13 @@ ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cl
                             QFont::Normal, c.textTertiary);
         col->addWidget(m_cloud);
     }
-    m_store = new QPushButton(AppIcons::icon(QStringLiteral("open_in_new"), Qt::white, 16),
+    m_store = new QPushButton(AppIcons::icon(QStringLiteral("open_in_new"), QColor::fromRgba(AppColors::white), 16),
                               AppTr::t(QStringLiteral("forceUpdateAction")), this);
     m_store->setObjectName(QStringLiteral("forceUpdateStore"));
     m_store->setCursor(Qt::PointingHandCursor);
-    m_store->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #F87171; border: none;"
-                                          " border-radius: 10px; padding: 10px 16px; }"));
+    m_store->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                                          " border-radius: 10px; padding: 10px 16px; }")
+                               .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::secondary)));
     // Opens the store and leaves the dialog open: only an updated program gets past it.
     connect(m_store, &QPushButton::clicked, this,
             [&launcher] { launcher.openUrl(QUrl(Deployment::get().storePageUrl)); });

@@ -1,5 +1,6 @@
 #include "presentation/shared/gradient_icon.h"
 
+#include "core/theme/app_colors.h"
 #include "presentation/shared/app_icons.h"
 
 #include <QLinearGradient>
@@ -10,7 +11,7 @@ namespace norvel {
 QPixmap gradientIcon(const QString &name, int size, const QColor &from, const QColor &to, Qt::Orientation direction,
                      qreal dpr)
 {
-    QPixmap pm = AppIcons::pixmap(name, Qt::white, size, dpr);
+    QPixmap pm = AppIcons::pixmap(name, QColor::fromRgba(AppColors::white), size, dpr);
     QPainter p(&pm);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     const QPointF end = direction == Qt::Horizontal ? QPointF(size, 0) : QPointF(0, size);

@@ -1,5 +1,6 @@
 #include "presentation/shared/hero_icon.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/platform_appearance.h"
 #include "presentation/shared/app_icons.h"
 
@@ -89,7 +90,7 @@ void HeroIcon::paintEvent(QPaintEvent *)
     p.drawRoundedRect(tile, 26, 26);
     const int icon = 40;
     p.drawPixmap(QPointF(c.x() - icon / 2.0, c.y() - icon / 2.0),
-                 AppIcons::pixmap(m_icon, Qt::white, icon, devicePixelRatioF()));
+                 AppIcons::pixmap(m_icon, QColor::fromRgba(AppColors::white), icon, devicePixelRatioF()));
 }
 
 } // namespace norvel

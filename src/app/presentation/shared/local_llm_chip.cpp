@@ -68,10 +68,10 @@ void LocalLLMChip::paintEvent(QPaintEvent *)
     QColor iconColor, textColor, arrowColor;
     if (onDevice) {
         QLinearGradient g(r.topLeft(), r.topRight());
-        g.setColorAt(0, QColor::fromRgba(0xFFDC2626));
-        g.setColorAt(1, QColor::fromRgba(0xFF9333EA));
+        g.setColorAt(0, QColor::fromRgba(AppColors::primary));
+        g.setColorAt(1, QColor::fromRgba(AppColors::purple600));
         p.fillPath(path, g);
-        iconColor = textColor = arrowColor = Qt::white;
+        iconColor = textColor = arrowColor = QColor::fromRgba(AppColors::white);
     } else {
         p.fillPath(path, c.surface);
         p.setPen(QPen(c.border, 1));

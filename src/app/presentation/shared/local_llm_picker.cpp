@@ -18,9 +18,6 @@ namespace norvel {
 
 namespace {
 
-constexpr QRgb kRed = 0xFFDC2626;
-constexpr QRgb kAmber = 0xFFFBBF24;
-
 struct RowText
 {
     const char *icon;
@@ -75,7 +72,7 @@ void LocalLLMBackendRow::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(frame, 12, 12);
-    QColor red = QColor::fromRgba(kRed);
+    QColor red = QColor::fromRgba(AppColors::primary);
     if (m_selected) {
         QColor tint = red;
         tint.setAlphaF(0.08);
@@ -108,7 +105,7 @@ void LocalLLMBackendRow::paintEvent(QPaintEvent *)
     p.drawText(QRect(textLeft, 34, width() - textLeft - right, 32), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                AppTr::t(QString::fromLatin1(t.description)));
     if (m_reason && !isEnabled()) {
-        const QColor amber = QColor::fromRgba(kAmber);
+        const QColor amber = QColor::fromRgba(AppColors::amber400);
         p.drawPixmap(textLeft, 68, AppIcons::pixmap(QStringLiteral("info"), amber, 16, devicePixelRatioF()));
         p.setPen(amber);
         p.drawText(QRect(textLeft + 22, 66, width() - textLeft - right - 22, 22), Qt::AlignLeft | Qt::AlignVCenter,

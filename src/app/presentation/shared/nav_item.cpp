@@ -13,9 +13,9 @@ namespace norvel {
 namespace {
 constexpr int padV = 12;
 constexpr int gap = 4;
-constexpr QRgb gradientFrom = 0xFFDC2626;
-constexpr QRgb gradientTo = 0xFF9333EA;
-constexpr QRgb selectedLabel = 0xFFF87171;
+constexpr QRgb gradientFrom = AppColors::primary;
+constexpr QRgb gradientTo = AppColors::purple600;
+constexpr QRgb selectedLabel = AppColors::secondary;
 } // namespace
 
 NavItem::NavItem(const QString &anchorKey, const QString &icon, const QString &label, QWidget *parent)

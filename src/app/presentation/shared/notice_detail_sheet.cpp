@@ -89,15 +89,14 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
         buttons->addWidget(m_cancel);
     }
     buttons->addStretch(1);
-    m_main
-        = new QPushButton(AppIcons::icon(critical ? QStringLiteral("check") : QStringLiteral("close"), Qt::white, 18),
-                          AppTr::t(critical ? QStringLiteral("acknowledge") : QStringLiteral("dismiss")), column);
+    m_main = new QPushButton(AppIcons::icon(critical ? QStringLiteral("check") : QStringLiteral("close"),
+                                            QColor::fromRgba(AppColors::white), 18),
+                             AppTr::t(critical ? QStringLiteral("acknowledge") : QStringLiteral("dismiss")), column);
     m_main->setObjectName(critical ? QStringLiteral("acknowledge") : QStringLiteral("dismiss"));
     m_main->setCursor(Qt::PointingHandCursor);
-    m_main->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px; "
-                       "padding: 9px 16px; font-size: 15px; font-weight: 600; }")
-            .arg(pal.foreground.name()));
+    m_main->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 10px; "
+                                         "padding: 9px 16px; font-size: 15px; font-weight: 600; }")
+                              .arg(AppColors::css(AppColors::white), pal.foreground.name()));
     connect(m_main, &QPushButton::clicked, this, [this] { unawaited(dismissAndClose()); });
     buttons->addWidget(m_main);
     v->addLayout(buttons);

@@ -2,13 +2,14 @@
 
 #include "config/share_providers.h"
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 #include "presentation/shared/app_icons.h"
 #include "services/admin_notice_service.h"
 
 namespace norvel {
 
 namespace {
-constexpr QRgb linkColor = 0xFFF87171;
+constexpr QRgb linkColor = AppColors::secondary;
 }
 
 NoticeLinkButton::NoticeLinkButton(ProviderContainer &container, QString actionUrl, QWidget *parent)
@@ -19,8 +20,9 @@ NoticeLinkButton::NoticeLinkButton(ProviderContainer &container, QString actionU
     setIcon(AppIcons::icon(QStringLiteral("open_in_new"), QColor::fromRgba(linkColor), 16));
     setLayoutDirection(Qt::RightToLeft); // the icon after the text
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("QPushButton { color: #F87171; font-weight: bold; text-decoration: underline; "
-                                 "border: none; background: transparent; padding: 4px 0; text-align: left; }"));
+    setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; text-decoration: underline; "
+                                 "border: none; background: transparent; padding: 4px 0; text-align: left; }")
+                      .arg(AppColors::css(AppColors::secondary)));
     connect(this, &QPushButton::clicked, this, [this, c = &container] {
         // The result of the launch is of no interest here.
         AdminNoticeService::openAction(m_url, c->read(urlLauncherProvider));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_colors.h"
 #include "services/admin_notice.h"
 
 #include <QColor>
@@ -18,13 +19,14 @@ struct NoticePalette
     {
         switch (severity) {
         case AdminNoticeSeverity::warning:
-            return {QColor::fromRgba(0xFFFEF3C7), QColor::fromRgba(0xFF92400E), QStringLiteral("warning")};
+            return {QColor::fromRgba(AppColors::amber100), QColor::fromRgba(AppColors::amber800),
+                    QStringLiteral("warning")};
         case AdminNoticeSeverity::critical:
-            return {QColor::fromRgba(0xFFFEE2E2), QColor::fromRgba(0xFFB91C1C), QStringLiteral("error")};
+            return {QColor::fromRgba(AppColors::red100), QColor::fromRgba(AppColors::red700), QStringLiteral("error")};
         case AdminNoticeSeverity::info:
             break;
         }
-        return {QColor::fromRgba(0xFFDBEAFE), QColor::fromRgba(0xFF1E40AF), QStringLiteral("info")};
+        return {QColor::fromRgba(AppColors::blue100), QColor::fromRgba(AppColors::blue800), QStringLiteral("info")};
     }
 };
 

@@ -1,6 +1,7 @@
 #include "presentation/shared/offline_strip.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 #include "presentation/shared/app_icons.h"
 
 #include <QHBoxLayout>
@@ -8,10 +9,6 @@
 #include <QPainter>
 
 namespace norvel {
-
-namespace {
-constexpr QRgb orange800 = 0xFFEF6C00;
-}
 
 OfflineStrip::OfflineStrip(QWidget *parent) : QWidget(parent)
 {
@@ -21,7 +18,8 @@ OfflineStrip::OfflineStrip(QWidget *parent) : QWidget(parent)
     row->setSpacing(6);
     row->addStretch(1);
     auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("wifi_off"), Qt::white, 14, devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("wifi_off"), QColor::fromRgba(AppColors::white), 14, devicePixelRatioF()));
     row->addWidget(icon);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText);
@@ -29,7 +27,7 @@ OfflineStrip::OfflineStrip(QWidget *parent) : QWidget(parent)
     f.setPixelSize(15);
     f.setWeight(QFont::Medium);
     m_text->setFont(f);
-    m_text->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::white)));
     row->addWidget(m_text);
     row->addStretch(1);
     retranslate();
@@ -47,7 +45,7 @@ QString OfflineStrip::text() const
 
 void OfflineStrip::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor::fromRgba(orange800));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(AppColors::strongOrange));
 }
 
 } // namespace norvel

@@ -9,6 +9,7 @@
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/hero_icon.h"
 #include "presentation/shared/page_dots.h"
+#include "presentation/shared/sheet_parts.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -51,44 +52,59 @@ const char *const consentMarker = "CONSENT_SLIDE";
 const QList<SlideData> &slides()
 {
     static const QList<SlideData> all = {
-        {"cloud_sync", 0xFFF97316, 0xFFDC2626, consentMarker, consentMarker, 0xFFF97316, nullptr, {}},
-        {"sparkle", 0xFFDC2626, 0xFF9333EA, "onbWelcomeTitle", "onbWelcomeSubtitle", 0xFFF87171, "onbWelcomeDesc", {}},
+        {"cloud_sync",
+         AppColors::orange500,
+         AppColors::primary,
+         consentMarker,
+         consentMarker,
+         AppColors::orange500,
+         nullptr,
+         {}},
+        {"sparkle",
+         AppColors::primary,
+         AppColors::purple600,
+         "onbWelcomeTitle",
+         "onbWelcomeSubtitle",
+         AppColors::secondary,
+         "onbWelcomeDesc",
+         {}},
         {"mic",
-         0xFFEF4444,
-         0xFFF97316,
+         AppColors::error,
+         AppColors::orange500,
          "onbRecordTitle",
          "onbRecordSubtitle",
-         0xFFF97316,
+         AppColors::orange500,
          nullptr,
-         {{"cloud", 0xFF3B82F6, "onbGemini", "onbGeminiDesc"}, {"chip", 0xFF10B981, "onbWhisper", "onbWhisperDesc"}}},
+         {{"cloud", AppColors::blue500, "onbGemini", "onbGeminiDesc"},
+          {"chip", AppColors::emerald500, "onbWhisper", "onbWhisperDesc"}}},
         {"brain",
-         0xFF9333EA,
-         0xFF6366F1,
+         AppColors::purple600,
+         AppColors::indigo500,
          "onbAITitle",
          "onbAISubtitle",
-         0xFFA78BFA,
+         AppColors::violet400,
          nullptr,
-         {{"description", 0xFF6366F1, "onbSmartSummary", "onbSmartSummaryDesc"},
-          {"check_circle", 0xFF10B981, "onbActionItems", "onbActionItemsDesc"},
-          {"translate", 0xFF06B6D4, "onbTranslate", "onbTranslateDesc"}}},
+         {{"description", AppColors::indigo500, "onbSmartSummary", "onbSmartSummaryDesc"},
+          {"check_circle", AppColors::emerald500, "onbActionItems", "onbActionItemsDesc"},
+          {"translate", AppColors::cyan500, "onbTranslate", "onbTranslateDesc"}}},
         {"folder_open",
-         0xFF0EA5E9,
-         0xFF6366F1,
+         AppColors::sky500,
+         AppColors::indigo500,
          "onbOrganizeTitle",
          "onbOrganizeSubtitle",
-         0xFF38BDF8,
+         AppColors::sky400,
          "onbOrganizeDesc",
          {}},
         {"share",
-         0xFF10B981,
-         0xFF0EA5E9,
+         AppColors::emerald500,
+         AppColors::sky500,
          "onbExportTitle",
          "onbExportSubtitle",
-         0xFF34D399,
+         AppColors::emerald400,
          nullptr,
-         {{"picture_as_pdf", 0xFFEF4444, "onbPdfDocx", "onbPdfDocxDesc"},
-          {"share", 0xFF6366F1, "onbShare", "onbShareDesc"},
-          {"cloud_sync", 0xFF0EA5E9, "onbCloudSync", "onbCloudSyncDesc"}}},
+         {{"picture_as_pdf", AppColors::error, "onbPdfDocx", "onbPdfDocxDesc"},
+          {"share", AppColors::indigo500, "onbShare", "onbShareDesc"},
+          {"cloud_sync", AppColors::sky500, "onbCloudSync", "onbCloudSyncDesc"}}},
     };
     return all;
 }
@@ -100,10 +116,12 @@ struct Palette
     static Palette current()
     {
         if (ThemeController::instance().current().isDark())
-            return {QColor::fromRgba(0xFF0B0B0F), Qt::white, QColor(255, 255, 255, 179), QColor(255, 255, 255, 15),
-                    QColor(255, 255, 255, 26)};
-        return {QColor::fromRgba(0xFFFAFAFA), QColor::fromRgba(0xFF111827), QColor::fromRgba(0xFF6B7280), Qt::white,
-                QColor::fromRgba(0xFFE5E7EB)};
+            return {QColor::fromRgba(AppColors::onboardingNight), QColor::fromRgba(AppColors::white),
+                    AppColors::withAlpha(AppColors::white, 179), AppColors::withAlpha(AppColors::white, 15),
+                    AppColors::withAlpha(AppColors::white, 26)};
+        return {QColor::fromRgba(AppColors::zinc50), QColor::fromRgba(AppColors::gray900),
+                QColor::fromRgba(AppColors::gray500), QColor::fromRgba(AppColors::white),
+                QColor::fromRgba(AppColors::gray200)};
     }
 };
 
@@ -177,12 +195,8 @@ QHBoxLayout *centred(QWidget *w)
 
 QWidget *scrollPage(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = SheetParts::rowScroller(nullptr);
     scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turned it on
     return scroll;
@@ -224,11 +238,13 @@ QWidget *slideContent(const SlideData &s, const Palette &pal)
 QString mainButtonStyle(bool last)
 {
     if (last)
-        return QStringLiteral(
-            "QPushButton { color: white; border: none; border-radius: 14px; padding: 14px;"
-            " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #DC2626, stop:1 #F59E0B); }");
-    return QStringLiteral("QPushButton { color: white; border: none; border-radius: 14px; padding: 14px;"
-                          " background: #DC2626; }");
+        return QStringLiteral("QPushButton { color: %1; border: none; border-radius: 14px; padding: 14px;"
+                              " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
+            .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::primary),
+                 AppColors::css(AppColors::amber500));
+    return QStringLiteral("QPushButton { color: %1; border: none; border-radius: 14px; padding: 14px;"
+                          " background: %2; }")
+        .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::primary));
 }
 
 } // namespace
@@ -288,11 +304,11 @@ void OnboardingScreen::build()
             col->addWidget(label(content, t("consentTitle"), 26, QFont::Bold, pal.text));
             col->addWidget(label(content, t("consentIntro"), 15, QFont::Normal, pal.secondary));
             col->addWidget(label(content, t("consentSignInNote"), 14, QFont::Normal, pal.secondary, true));
-            col->addWidget(iconCard(content, QStringLiteral("upload"), QColor::fromRgba(0xFFF97316),
+            col->addWidget(iconCard(content, QStringLiteral("upload"), QColor::fromRgba(AppColors::orange500),
                                     t("consentSendTitle"), t("consentSendBody"), pal));
-            col->addWidget(iconCard(content, QStringLiteral("cloud"), QColor::fromRgba(0xFF3B82F6),
+            col->addWidget(iconCard(content, QStringLiteral("cloud"), QColor::fromRgba(AppColors::blue500),
                                     t("consentWhereTitle"), t("consentWhereBody"), pal));
-            col->addWidget(iconCard(content, QStringLiteral("refresh"), QColor::fromRgba(0xFF10B981),
+            col->addWidget(iconCard(content, QStringLiteral("refresh"), QColor::fromRgba(AppColors::emerald500),
                                     t("consentChangeTitle"), t("consentChangeBody"), pal));
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(12);
@@ -307,8 +323,9 @@ void OnboardingScreen::build()
             m_accept->setObjectName(QStringLiteral("consentAccept"));
             m_accept->setCursor(Qt::PointingHandCursor);
             m_accept->setStyleSheet(
-                QStringLiteral("QPushButton { color: white; background: #DC2626; border: none;"
-                               " border-radius: 14px; padding: 14px; font-size: 16px; font-weight: 600; }"));
+                QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                               " border-radius: 14px; padding: 14px; font-size: 16px; font-weight: 600; }")
+                    .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::primary)));
             connect(m_decline, &QPushButton::clicked, this, [this] { unawaited(decide(false)); });
             connect(m_accept, &QPushButton::clicked, this, [this] { unawaited(decide(true)); });
             buttons->addWidget(m_decline, 1);
@@ -426,7 +443,8 @@ void OnboardingScreen::onPageChanged()
     m_dots->setCurrent(m_page);
     const bool last = m_page == pageCount - 1;
     m_main->setText(last ? t("onbGetStarted") : t("onbContinue"));
-    m_main->setIcon(AppIcons::icon(last ? QStringLiteral("sparkle") : QStringLiteral("chevron_right"), Qt::white, 18));
+    m_main->setIcon(AppIcons::icon(last ? QStringLiteral("sparkle") : QStringLiteral("chevron_right"),
+                                   QColor::fromRgba(AppColors::white), 18));
     m_main->setStyleSheet(mainButtonStyle(last));
 }
 

@@ -5,6 +5,7 @@
 #include "core/utils/unawaited.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/picker_option_row.h"
+#include "presentation/shared/sheet_parts.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -17,7 +18,7 @@ namespace {
 QWidget *newBody(bool scrolls)
 {
     if (scrolls)
-        return new QScrollArea;
+        return SheetParts::rowScroller(nullptr);
     return new QWidget;
 }
 
@@ -30,10 +31,6 @@ OptionPickerSheet::OptionPickerSheet(Spec spec, QWidget *parent)
     QWidget *inner = body();
     auto *scroll = m_spec.scrolls ? static_cast<QScrollArea *>(body()) : nullptr;
     if (scroll) {
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
         inner = new QWidget;
     }
     auto *list = new QVBoxLayout(inner);

@@ -7,7 +7,6 @@
 namespace norvel {
 
 namespace {
-constexpr QRgb red = 0xFFDC2626;
 constexpr int gap = 6;
 constexpr int dotHeight = 8;
 
@@ -54,7 +53,7 @@ void PageDots::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QColor off = colors().border;
-    const QColor on = QColor::fromRgba(red);
+    const QColor on = QColor::fromRgba(AppColors::primary);
     QList<double> widths;
     double total = 0;
     for (int i = 0; i < m_count; ++i) {

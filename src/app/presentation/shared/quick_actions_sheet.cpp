@@ -24,14 +24,15 @@ struct ActionEntry
 };
 
 const ActionEntry kActions[] = {
-    {"translate", "language", "quickActionLanguageDesc", 0xFF06B6D4, FeedbackBubble::QuickAction::language},
-    {"moon", "quickActionTheme", "quickActionThemeDesc", 0xFF6366F1, FeedbackBubble::QuickAction::theme},
-    {"timer", "quickActionAutoStop", "quickActionAutoStopDesc", 0xFFF59E0B, FeedbackBubble::QuickAction::autoStop},
-    {"megaphone", "notificationsTitle", "quickActionNotificationsDesc", 0xFFEC4899,
+    {"translate", "language", "quickActionLanguageDesc", AppColors::cyan500, FeedbackBubble::QuickAction::language},
+    {"moon", "quickActionTheme", "quickActionThemeDesc", AppColors::indigo500, FeedbackBubble::QuickAction::theme},
+    {"timer", "quickActionAutoStop", "quickActionAutoStopDesc", AppColors::amber500,
+     FeedbackBubble::QuickAction::autoStop},
+    {"megaphone", "notificationsTitle", "quickActionNotificationsDesc", AppColors::pink500,
      FeedbackBubble::QuickAction::notifications},
-    {"chat_bubble", "quickActionFeedback", "quickActionFeedbackDesc", 0xFFDC2626,
+    {"chat_bubble", "quickActionFeedback", "quickActionFeedbackDesc", AppColors::primary,
      FeedbackBubble::QuickAction::feedback},
-    {"info", "quickActionFaq", "quickActionFaqDesc", 0xFF10B981, FeedbackBubble::QuickAction::faq},
+    {"info", "quickActionFaq", "quickActionFaqDesc", AppColors::emerald500, FeedbackBubble::QuickAction::faq},
 };
 
 } // namespace
@@ -47,7 +48,7 @@ QuickActionsSheet::QuickActionsSheet(QWidget *parent) : QWidget(parent)
 
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("sparkles"), QColor(0xFFF59E0B), 22, devicePixelRatioF()));
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("sparkles"), QColor(AppColors::amber500), 22, devicePixelRatioF()));
     header->addWidget(icon);
     auto *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("quickActionsTitle")), this, 1.25);
     SheetParts::setTextColor(title, c.textPrimary);

@@ -21,7 +21,8 @@ QuObRiNText::QuObRiNText(const QString &prefix, double fontSize, double letterSp
 QList<QPair<QString, QColor>> QuObRiNText::runs() const
 {
     const bool dark = ThemeController::instance().current().isDark();
-    const QColor neutral = dark ? QColor(255, 255, 255, qRound(0.70 * 255)) : QColor(0, 0, 0, qRound(0.87 * 255));
+    const QColor neutral = dark ? AppColors::withAlpha(AppColors::white, qRound(0.70 * 255))
+                                : AppColors::withAlpha(AppColors::black, qRound(0.87 * 255));
     const QColor accent = QColor::fromRgba(AppColors::primary);
     QList<QPair<QString, QColor>> out{{m_prefix, neutral}};
     for (const QChar ch : QStringLiteral("QuObRiN"))

@@ -1,6 +1,7 @@
 #include "presentation/shared/save_failure_strip.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,6 @@ namespace norvel {
 
 namespace {
 // Darker than the theme's error red, so white text on it reads well.
-constexpr QRgb red800 = 0xFFC62828;
 } // namespace
 
 SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
@@ -26,7 +26,7 @@ SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
     f.setPixelSize(14);
     f.setWeight(QFont::Medium);
     m_text->setFont(f);
-    m_text->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::white)));
     row->addWidget(m_text);
     hide();
 }
@@ -59,7 +59,7 @@ QString SaveFailureStrip::text() const
 
 void SaveFailureStrip::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor::fromRgba(red800));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(AppColors::strongRed));
 }
 
 } // namespace norvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shared/thin_scroll_bar.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -64,10 +66,11 @@ inline QLabel *titleLabel(const QString &text, QWidget *parent, double scale)
     return title;
 }
 
-// A frameless, vertically scrolling area for a sheet's rows, showing the sheet's own background.
+// A frameless, vertically scrolling area with the thin bar, showing the background of the view it sits in.
 inline QScrollArea *rowScroller(QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    ThinScrollBar::install(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "presentation/shared/snack_bar.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/theme/app_colors.h"
 #include "core/utils/responsive.h"
 
 #include <QEvent>
@@ -18,7 +19,7 @@ SnackBar::SnackBar(QWidget *window, const QString &text, int durationMs) : QWidg
     m_label->setWordWrap(true);
     m_label->setText(text);
     QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xFA, 0xFA, 0xFA));
+    pal.setColor(QPalette::WindowText, QColor::fromRgba(AppColors::zinc50));
     m_label->setPalette(pal);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -92,7 +93,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(path, QColor(0x32, 0x32, 0x36));
+    p.fillPath(path, QColor::fromRgba(AppColors::snackBar));
 }
 
 } // namespace norvel

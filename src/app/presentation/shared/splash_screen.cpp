@@ -1,5 +1,6 @@
 #include "presentation/shared/splash_screen.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/platform_appearance.h"
 #include "core/utils/animation_controller.h"
 #include "core/utils/log.h"
@@ -22,14 +23,9 @@ namespace norvel {
 
 namespace {
 
-const QColor kRed(0xDC2626);
-const QColor kAmber(0xFBBF24);
-const QColor kLightRed(0xF87171);
-
-QColor withAlpha(QColor c, double alpha)
+QColor faded(QRgb c, double alpha)
 {
-    c.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return c;
+    return AppColors::withOpacity(c, std::clamp(alpha, 0.0, 1.0));
 }
 
 QEasingCurve cubic(double x1, double y1, double x2, double y2)
@@ -98,7 +94,7 @@ void paintLogoLine(QPainter &p, const QPointF &topCenter, const QString &prefix,
     p.drawText(QPointF(x, baseline), prefix);
     x += fm.horizontalAdvance(prefix);
     for (const QChar ch : word) {
-        p.setPen(ch.isUpper() ? kRed : neutral);
+        p.setPen(ch.isUpper() ? QColor::fromRgba(AppColors::primary) : neutral);
         p.drawText(QPointF(x, baseline), QString(ch));
         x += fm.horizontalAdvance(ch);
     }
@@ -203,8 +199,8 @@ void SplashScreen::handOver()
 SplashScreen::Palette SplashScreen::paletteFor(bool dark)
 {
     if (dark)
-        return {QColor(0x18181B), QColor(0x71717A), QColor(0x27272A)};
-    return {QColor(0xFFFFFF), QColor(0xA1A1AA), QColor(0xE4E4E7)};
+        return {QColor(AppColors::zinc900), QColor(AppColors::zinc500), QColor(AppColors::zinc800)};
+    return {QColor(AppColors::white), QColor(AppColors::zinc400), QColor(AppColors::zinc200)};
 }
 
 void SplashScreen::paintMicIcon(QPainter &p, double width, double v)
@@ -219,13 +215,13 @@ void SplashScreen::paintMicIcon(QPainter &p, double width, double v)
         const double d = 4 * m + 2;
         const double strokeW = (i == 0 ? 2.0 : 1.5) * s;
 
-        QPen left(withAlpha(kRed, (1 - m) * (i == 0 ? 0.7 : 0.35)), strokeW, Qt::SolidLine, Qt::RoundCap);
+        QPen left(faded(AppColors::primary, (1 - m) * (i == 0 ? 0.7 : 0.35)), strokeW, Qt::SolidLine, Qt::RoundCap);
         QPainterPath l(QPointF((14 - d) * s, 17 * s));
         l.quadTo(QPointF((10 - d) * s, 24 * s), QPointF((14 - d) * s, 31 * s));
         p.setPen(left);
         p.drawPath(l);
 
-        QPen right(withAlpha(kAmber, (1 - m) * (i == 0 ? 0.9 : 0.45)), strokeW, Qt::SolidLine, Qt::RoundCap);
+        QPen right(faded(AppColors::amber400, (1 - m) * (i == 0 ? 0.9 : 0.45)), strokeW, Qt::SolidLine, Qt::RoundCap);
         QPainterPath r(QPointF((34 + d) * s, 17 * s));
         r.quadTo(QPointF((38 + d) * s, 24 * s), QPointF((34 + d) * s, 31 * s));
         p.setPen(right);
@@ -234,13 +230,13 @@ void SplashScreen::paintMicIcon(QPainter &p, double width, double v)
 
     const QRectF capsule(19 * s, 10 * s, 10 * s, 16 * s);
     QLinearGradient g(capsule.topLeft(), capsule.bottomRight());
-    g.setColorAt(0, kLightRed);
-    g.setColorAt(1, kRed);
+    g.setColorAt(0, QColor::fromRgba(AppColors::secondary));
+    g.setColorAt(1, QColor::fromRgba(AppColors::primary));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(capsule, 5 * s, 5 * s);
 
-    QPen stand(kLightRed, 2 * s, Qt::SolidLine, Qt::RoundCap);
+    QPen stand(QColor::fromRgba(AppColors::secondary), 2 * s, Qt::SolidLine, Qt::RoundCap);
     p.setPen(stand);
     p.setBrush(Qt::NoBrush);
     QPainterPath arc(QPointF(16 * s, 26 * s));
@@ -294,21 +290,21 @@ void SplashScreen::paintEvent(QPaintEvent *)
         const double q = std::fmod(pv + 0.35, 1.0);
 
         p.setOpacity(layerOpacity * (1 - pv) * 0.5);
-        p.setPen(QPen(withAlpha(kRed, 0.25), 1.5));
+        p.setPen(QPen(faded(AppColors::primary, 0.25), 1.5));
         p.setBrush(Qt::NoBrush);
         double r = (0.8 + 0.2 * pv) * 150 / 2;
         p.drawEllipse(QPointF(0, 0), r, r);
 
         p.setOpacity(layerOpacity * (1 - q) * 0.4);
-        p.setPen(QPen(withAlpha(kAmber, 0.20), 1.0));
+        p.setPen(QPen(faded(AppColors::amber400, 0.20), 1.0));
         r = (0.8 + 0.2 * q) * 115 / 2;
         p.drawEllipse(QPointF(0, 0), r, r);
 
         p.setOpacity(layerOpacity);
         QRadialGradient glow(QPointF(0, 0), 65);
-        glow.setColorAt(0.0, withAlpha(kRed, 0.18));
-        glow.setColorAt(0.75, withAlpha(kRed, 0.0));
-        glow.setColorAt(1.0, withAlpha(kRed, 0.0));
+        glow.setColorAt(0.0, faded(AppColors::primary, 0.18));
+        glow.setColorAt(0.75, faded(AppColors::primary, 0.0));
+        glow.setColorAt(1.0, faded(AppColors::primary, 0.0));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
         p.drawEllipse(QPointF(0, 0), 65, 65);
@@ -326,8 +322,8 @@ void SplashScreen::paintEvent(QPaintEvent *)
         const double dy = 0.3 * h * (1 - titleT);
         const QRectF box(cx - w / 2, y + dy, w, h);
         QLinearGradient g(box.topLeft(), box.topRight());
-        g.setColorAt(0, kRed);
-        g.setColorAt(1, kAmber);
+        g.setColorAt(0, QColor::fromRgba(AppColors::primary));
+        g.setColorAt(1, QColor::fromRgba(AppColors::amber400));
         QPainterPath path;
         path.addText(QPointF(box.left(), box.top() + titleFm.ascent()), titleFont, title);
         p.setOpacity(baseOpacity * titleT);
@@ -357,8 +353,8 @@ void SplashScreen::paintEvent(QPaintEvent *)
             QRectF fill = track;
             fill.setWidth(180 * f);
             QLinearGradient g(track.topLeft(), track.topRight());
-            g.setColorAt(0, kRed);
-            g.setColorAt(1, kAmber);
+            g.setColorAt(0, QColor::fromRgba(AppColors::primary));
+            g.setColorAt(1, QColor::fromRgba(AppColors::amber400));
             p.setBrush(g);
             p.drawRoundedRect(fill, 1.5, 1.5);
         }
@@ -367,7 +363,8 @@ void SplashScreen::paintEvent(QPaintEvent *)
 
     // The maker's line, in the default light theme's neutral colour.
     p.setOpacity(baseOpacity * footerFade);
-    paintLogoLine(p, QPointF(cx, y), QStringLiteral("Powered by "), 10, 1.5, QColor(0, 0, 0, 222));
+    paintLogoLine(p, QPointF(cx, y), QStringLiteral("Powered by "), 10, 1.5,
+                  AppColors::withAlpha(AppColors::black, 222));
 }
 
 } // namespace norvel

@@ -1,5 +1,6 @@
 #include "presentation/shared/tour_overlay.h"
 
+#include "core/theme/app_colors.h"
 #include "services/tutorial_keys.h"
 
 #include <QApplication>
@@ -45,12 +46,13 @@ TourOverlay::TourOverlay(QWidget *window, QList<TourTarget> steps, const QString
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(pixelFont(20, QFont::Bold));
-    m_title->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent;"));
+    m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(AppColors::white)));
     m_description = new QLabel(m_text);
     m_description->setTextFormat(Qt::PlainText);
     m_description->setWordWrap(true);
     m_description->setFont(pixelFont(17, QFont::Normal));
-    m_description->setStyleSheet(QStringLiteral("color: rgba(255,255,255,179); background: transparent;"));
+    m_description->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(AppColors::cssRgba(AppColors::white, 179)));
     textLayout->addWidget(m_title);
     textLayout->addWidget(m_description);
 
@@ -59,8 +61,9 @@ TourOverlay::TourOverlay(QWidget *window, QList<TourTarget> steps, const QString
     m_skip->setFlat(true);
     m_skip->setCursor(Qt::PointingHandCursor);
     m_skip->setFont(pixelFont(17, QFont::Medium));
-    m_skip->setStyleSheet(QStringLiteral(
-        "QPushButton { color: rgba(255,255,255,179); background: transparent; border: none; padding: 8px 16px; }"));
+    m_skip->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 16px; }")
+            .arg(AppColors::cssRgba(AppColors::white, 179)));
     connect(m_skip, &QPushButton::clicked, this, &TourOverlay::skip);
 
     window->installEventFilter(this);
@@ -168,7 +171,7 @@ void TourOverlay::paintEvent(QPaintEvent *)
     QPainterPath shade;
     shade.addRect(rect());
     shade = shade.subtracted(highlightPath());
-    p.fillPath(shade, QColor(0, 0, 0, int(255 * shadeOpacity)));
+    p.fillPath(shade, AppColors::withAlpha(AppColors::black, int(255 * shadeOpacity)));
 }
 
 void TourOverlay::mousePressEvent(QMouseEvent *e)
