@@ -7,6 +7,8 @@
 
 namespace norvel {
 
+class ProviderContainer;
+
 using AppInitStep = std::function<QCoro::Task<void>()>;
 
 // What start-up calls, in order; tests replace single steps with slow or failing ones.
@@ -23,7 +25,7 @@ struct AppInitSteps
     AppInitStep tutorial;
     AppInitStep temporaryFiles;
 
-    static AppInitSteps defaults();
+    static AppInitSteps defaults(ProviderContainer &container);
 };
 
 struct AppInitLimits
@@ -42,8 +44,7 @@ public:
     using Limits = AppInitLimits;
 
     // Completes normally in every case.
-    [[nodiscard]] static QCoro::Task<void> initializeApp(AppInitSteps steps = AppInitSteps::defaults(),
-                                                         AppInitLimits limits = AppInitLimits());
+    [[nodiscard]] static QCoro::Task<void> initializeApp(AppInitSteps steps, AppInitLimits limits = AppInitLimits());
 
     // Waits for the step at most limitMs; a time-out or failure is logged and start-up goes on.
     [[nodiscard]] static QCoro::Task<void> safeInit(QString name, Step step, int limitMs = 5000);

@@ -1,12 +1,16 @@
 #include "norvel_entry.h"
 
 #include "app_initializer.h"
+#include "config/cloud_providers.h"
 #include "config/share_providers.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/provider_container.h"
 #include "presentation/shared/dialog_share_sink.h"
 #include "presentation/shared/link_failure_notice.h"
 #include "presentation/shared/norvel_app.h"
+#include "services/app_version_service.h"
+#include "services/telemetry_service.h"
+#include "services/usage_service.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -33,9 +37,16 @@ void runApp(QMainWindow *window, PlatformChannels &channels, EntryOptions option
             LinkFailureNotice::show(front ? front : window.data(), url, container->read(clipboardProvider));
         });
 
-    auto *splash = new SplashScreen([] { return AppInitializer::initializeApp(); },
-                                    [container](QWidget *parent) { return new NorvelApp(*container, parent); },
-                                    options.splash, window);
+    // The process-wide services reach the cloud through the container's clients.
+    CloudAuth &auth = container->read(cloudAuthProvider);
+    DocumentStore &store = container->read(documentStoreProvider);
+    UsageService::instance().setCloud(&auth, &store);
+    AppVersionService::instance().setCloud(&auth, &store);
+    TelemetryService::instance().setCloud(&auth, &container->read(fileStorageProvider));
+
+    auto *splash = new SplashScreen(
+        [container] { return AppInitializer::initializeApp(AppInitSteps::defaults(*container)); },
+        [container](QWidget *parent) { return new NorvelApp(*container, parent); }, options.splash, window);
     window->setWindowTitle(QStringLiteral("Norvelo"));
     window->setCentralWidget(splash);
 }

@@ -63,9 +63,10 @@ class SyncManagerTest : public QObject
     std::unique_ptr<ProviderContainer> m_c;
     int m_run = 0;
 
+    CloudAuth &auth() { return m_c->read(cloudAuthProvider); }
     void signIn()
     {
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(auth().signInWithEmail("a@example.test", "secret-A1"));
         QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
     }
     MeetingNotesNotifier &notes() { return m_c->read(meetingNotesProvider); }
@@ -82,6 +83,7 @@ private Q_SLOTS:
         });
         SyncManager::waitLimitMs = 2000;
         m_c = std::make_unique<ProviderContainer>();
+        AppVersionService::instance().setCloud(&auth(), &m_c->read(documentStoreProvider));
         m_c->read(crossAccountWipeGuardProvider);
         runTask(notes().ready());
     }
@@ -89,6 +91,7 @@ private Q_SLOTS:
     {
         // The version stamp and the update check run on unawaited; let them end against this cloud.
         QTest::qWait(300);
+        AppVersionService::instance().setCloud(nullptr, nullptr);
         m_c.reset();
         m_account.reset();
         m_prefs.reset();
@@ -296,7 +299,7 @@ private Q_SLOTS:
         });
 
         MeetingNotesNotifier &notes = m_c->read(meetingNotesProvider);
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(auth().signInWithEmail("a@example.test", "secret-A1"));
         QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
         runTask(notes.createNote(MeetingNote({.transcript = QStringLiteral("one"), .title = QStringLiteral("kept")})));
         runTask(notes.createNote(MeetingNote({.transcript = QStringLiteral("two"), .title = QStringLiteral("also")})));
@@ -377,7 +380,7 @@ private Q_SLOTS:
             emu->pointDeploymentAt(project);
             if (!storedSemver.isEmpty())
                 emu->putPlain(project, path, stored);
-            CloudEmulators::signInAs(QStringLiteral("uidA"));
+            CloudEmulators::signInAs(auth(), QStringLiteral("uidA"));
             QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
             runTask(AppVersionService::instance().stampVersion());
             const std::optional<QVariantMap> written = emu->plain(project, path);

@@ -73,6 +73,7 @@ class AiServiceTest : public QObject
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<FakeHttpServer> m_server;
+    std::unique_ptr<CloudAuth> m_auth;
     std::unique_ptr<AiService> m_ai;
     QString m_wav;
     QString m_m4a;
@@ -139,9 +140,10 @@ private slots:
         AppVersionService::instance().setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
         });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"),
-                                         QString(), std::numeric_limits<qint64>::max());
-        m_ai = std::make_unique<AiService>();
+        m_auth = std::make_unique<CloudAuth>();
+        m_auth->setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"), QString(),
+                           std::numeric_limits<qint64>::max());
+        m_ai = std::make_unique<AiService>(*m_auth);
         m_ai->hasConsent = true;
         m_ai->isSignedIn = true;
         m_wav = m_home->filePath(QStringLiteral("recording_1.wav"));
@@ -156,7 +158,7 @@ private slots:
     void cleanup()
     {
         m_ai.reset();
-        CloudAuth::instance().signOut();
+        m_auth.reset();
         AppVersionService::instance().setPackageInfoReaderForTesting(nullptr);
         m_server.reset();
         m_home.reset();
@@ -198,7 +200,7 @@ private slots:
         m_ai->hasConsent = consent;
         m_ai->isSignedIn = flagSignedIn;
         if (!backendUser)
-            CloudAuth::instance().signOut();
+            m_auth->signOut();
         m_server->setFallback([](const HttpRequest &) { return HttpResponse::json(QJsonObject{}); });
         LogCapture cap;
         QCOMPARE(failureOf(runOp(op)), error);
@@ -211,7 +213,7 @@ private slots:
     {
         m_ai->hasConsent = false;
         m_ai->isSignedIn = false;
-        CloudAuth::instance().signOut();
+        m_auth->signOut();
         QCOMPARE(runTask(m_ai->translateTranscript(QStringLiteral(" \n\t "), QStringLiteral("German"))), QString());
         QCOMPARE(m_server->requestCount(), 0);
     }

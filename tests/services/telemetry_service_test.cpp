@@ -1,3 +1,4 @@
+#include "config/cloud_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void cleanup()
     {
         t.setFileRemoverForTesting(nullptr);
+        t.setCloud(nullptr, nullptr);
         Clock::reset();
         t.resetForTesting();
         qunsetenv("NORVEL_HOME_OVERRIDE");
@@ -222,9 +224,11 @@ private Q_SLOTS:
             prefs.store->entries.insert(PrefKeys::lastSignedInUid, owner);
         FakeCloud cloud;
         cloud.pointDeploymentHere();
+        ProviderContainer clients;
+        CloudAuth &auth = clients.read(cloudAuthProvider);
+        t.setCloud(&auth, &clients.read(fileStorageProvider));
         if (signedIn)
-            CloudAuth::instance().setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {},
-                                             std::numeric_limits<qint64>::max());
+            auth.setSession(CloudUser{"u1", {}, {}, {}}, "test-id-token.u1", {}, std::numeric_limits<qint64>::max());
         runTask(t.init());
         const QDate today(2026, 3, 7);
         for (int back = 0; back <= 8; ++back) {
@@ -279,7 +283,6 @@ private Q_SLOTS:
             QVERIFY(log.contains("[Telemetry] upload failed for norvel-2026-03-01.log (will retry): "));
         if (!failingUpload.isEmpty())
             QVERIFY(log.contains("[Telemetry] upload failed for norvel-" + failingUpload + ".log (will retry): "));
-        CloudAuth::instance().signOut();
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "config/cloud_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -51,11 +52,13 @@ class UsageServiceTest : public QObject
     std::unique_ptr<MemorySecureStoreGuard> m_store;
     std::unique_ptr<FakeCloud> m_cloud;
     UsageService &svc = UsageService::instance();
+    std::unique_ptr<ProviderContainer> m_clients;
 
+    CloudAuth &auth() { return m_clients->read(cloudAuthProvider); }
     void signIn()
     {
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-1"), {}, std::numeric_limits<qint64>::max());
+        auth().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"), {},
+                          std::numeric_limits<qint64>::max());
     }
     QString stored() const { return m_store->store->entries.value(PrefKeys::monthlyUsage); }
     std::optional<MonthlyUsage> storedRecord() const { return MonthlyUsage::fromJsonText(stored()); }
@@ -69,11 +72,14 @@ private slots:
         qputenv("NORVEL_FIRESTORE_BASE_URL", m_cloud->baseUrl().toUtf8());
         Deployment::reload();
         svc.resetForTesting();
+        m_clients = std::make_unique<ProviderContainer>();
+        svc.setCloud(&auth(), &m_clients->read(documentStoreProvider));
     }
 
     void cleanup()
     {
-        CloudAuth::instance().signOut();
+        svc.setCloud(nullptr, nullptr);
+        m_clients.reset();
         m_cloud.reset();
         m_store.reset();
         Clock::reset();
@@ -316,8 +322,8 @@ private slots:
         runTask(svc.reset());
         QCOMPARE(svc.current, MonthlyUsage::fresh("2026-03"));
         // Another account signs in; its first count carries none of the old counters.
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
+        auth().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                          std::numeric_limits<qint64>::max());
         runTask(svc.incrementRecording(UsageSource::local));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 1);
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("our_gemini_output_tokens").toLongLong(), 0);
@@ -330,8 +336,8 @@ private slots:
         signIn();
         runTask(svc.load());
         runTask(svc.reset());
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
+        auth().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                          std::numeric_limits<qint64>::max());
         m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(20, 300));
         runTask(svc.incrementRecording(UsageSource::ourGemini));
         QCOMPARE(m_cloud->plain("users/uid-2/usage/2026-03").value("recording_count").toLongLong(), 21);
@@ -353,8 +359,8 @@ private slots:
                 co_await QCoro::sleepFor(std::chrono::milliseconds(10));
             co_return true;
         });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.uid-2"), {}, std::numeric_limits<qint64>::max());
+        auth().setSession(CloudUser{QStringLiteral("uid-2"), {}, {}, {}}, QStringLiteral("test-id-token.uid-2"), {},
+                          std::numeric_limits<qint64>::max());
         m_cloud->putPlain("users/uid-2/usage/2026-03", currentLayout(2, 0));
         bool counted = false;
         auto counting = flagWhenDone(svc.incrementRecording(UsageSource::ourGemini), &counted);

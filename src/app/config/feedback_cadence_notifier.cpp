@@ -12,8 +12,6 @@ namespace norvel {
 
 FeedbackCadenceNotifier::FeedbackCadenceNotifier(Fetch fetch) : m_fetch(std::move(fetch))
 {
-    if (!m_fetch)
-        m_fetch = &FeedbackCadenceNotifier::fetchFromStore;
     m_timer.setInterval(pollIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &FeedbackCadenceNotifier::poll);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -26,10 +24,10 @@ FeedbackCadenceNotifier::FeedbackCadenceNotifier(Fetch fetch) : m_fetch(std::mov
     poll();
 }
 
-QCoro::Task<std::optional<QVariantMap>> FeedbackCadenceNotifier::fetchFromStore()
+QCoro::Task<std::optional<QVariantMap>> FeedbackCadenceNotifier::fetchFromStore(DocumentStore &store)
 {
     const QString path = QStringLiteral("config/feedback_cadence");
-    const std::optional<Document> doc = co_await DocumentStore::instance().get(path);
+    const std::optional<Document> doc = co_await store.get(path);
     if (!doc)
         co_return std::nullopt;
     co_return doc->fields;

@@ -13,6 +13,8 @@
 
 namespace norvel {
 
+class DocumentStore;
+
 // The cadence of config/feedback_cadence, kept current by reading the document every minute and when
 // the window becomes active (the store's REST format has no listener). Publishes only when the cadence
 // changed, and puts each one in force through FeedbackService. A malformed document ends the reading
@@ -24,12 +26,12 @@ public:
     // The document's data, or nothing when it does not exist. Throws on failure.
     using Fetch = std::function<QCoro::Task<std::optional<QVariantMap>>()>;
 
-    explicit FeedbackCadenceNotifier(Fetch fetch = {});
+    explicit FeedbackCadenceNotifier(Fetch fetch);
 
     // Reads the document now unless a reading is already under way.
     void poll();
     bool isPolling() const { return m_timer.isActive(); }
-    [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> fetchFromStore();
+    [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> fetchFromStore(DocumentStore &store);
 
 private:
     [[nodiscard]] QCoro::Task<void> readOnce();

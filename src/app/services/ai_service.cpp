@@ -127,7 +127,8 @@ QJsonArray pointsJson(const QList<AiResult::Point> &points)
 
 } // namespace
 
-AiService::AiService() = default;
+AiService::AiService(CloudAuth &auth) : m_auth(auth)
+{ }
 AiService::~AiService() = default;
 
 void AiService::configure(const QString &apiKey)
@@ -152,7 +153,7 @@ void AiService::requireCloudAiConsent() const
 
 void AiService::requireSignedIn() const
 {
-    if (!CloudAuth::instance().currentUser() || !isSignedIn)
+    if (!m_auth.currentUser() || !isSignedIn)
         throw CloudAiSignInRequiredException();
 }
 
@@ -166,8 +167,8 @@ QCoro::Task<QJsonValue> AiService::callProxy(QJsonObject request, CancelToken ca
     }
     try {
         const QJsonValue data(request);
-        const QJsonValue result
-            = co_await CloudFunctionsClient::call(proxyFunction, data, proxyTimeoutMs, cancel, maxProxyReplyBytes);
+        const QJsonValue result = co_await CloudFunctionsClient::call(m_auth, proxyFunction, data, proxyTimeoutMs,
+                                                                      cancel, maxProxyReplyBytes);
         co_return result;
     } catch (const CloudFunctionsException &e) {
         if (e.code() == QLatin1String("unauthenticated")) {

@@ -12,6 +12,7 @@
 
 namespace norvel {
 
+class CloudAuth;
 class GeminiClient;
 
 // The generative-AI client: direct to the Gemini API with the user's own key, or through the
@@ -24,7 +25,7 @@ class GeminiClient;
 class AiService
 {
 public:
-    AiService();
+    explicit AiService(CloudAuth &auth);
     ~AiService();
 
     bool hasConsent = false;
@@ -68,6 +69,7 @@ private:
     [[nodiscard]] QCoro::Task<AiResult> proxyCall(QJsonObject request, CancelToken cancel);
     [[nodiscard]] QCoro::Task<QJsonValue> callProxy(QJsonObject request, CancelToken cancel);
 
+    CloudAuth &m_auth;
     std::shared_ptr<GeminiClient> m_model;
     QString m_apiKey;
 };

@@ -55,10 +55,12 @@ void AppVersionService::setUidReaderForTesting(std::function<std::optional<QStri
 
 std::optional<QString> AppVersionService::metaDocument() const
 {
+    if (!m_store)
+        return std::nullopt;
     std::optional<QString> uid;
     if (m_uid) {
         uid = m_uid();
-    } else if (const auto user = CloudAuth::instance().currentUser()) {
+    } else if (const auto user = m_auth ? m_auth->currentUser() : std::nullopt) {
         uid = user->uid;
     }
     if (!uid || uid->isEmpty())
@@ -132,7 +134,7 @@ QCoro::Task<void> AppVersionService::stampVersion()
         const QString v = co_await currentSemver();
         const int b = co_await currentBuild();
         // Named before it is awaited: GCC 12 mishandles temporaries inside a co_await.
-        auto stamping = DocumentStore::instance().runTransaction(
+        auto stamping = m_store->runTransaction(
             [path = *path, v, b](DocumentTransaction &tx) { return stampIn(tx, path, v, b); });
         co_await std::move(stamping);
     } catch (const std::exception &e) {
@@ -146,7 +148,7 @@ QCoro::Task<std::optional<AppVersionService::KnownVersion>> AppVersionService::f
     if (!path)
         co_return std::nullopt;
     try {
-        const std::optional<Document> doc = co_await DocumentStore::instance().get(*path);
+        const std::optional<Document> doc = co_await m_store->get(*path);
         if (!doc)
             co_return std::nullopt;
         const QVariant semver = doc->fields.value(QStringLiteral("max_semver"));

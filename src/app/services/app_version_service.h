@@ -8,6 +8,9 @@
 
 namespace norvel {
 
+class CloudAuth;
+class DocumentStore;
+
 // The running program's version, as the package information gives it.
 class AppVersionService
 {
@@ -48,6 +51,12 @@ public:
 
     // Who is signed in (default: the cloud auth service's user); tests may replace it.
     void setUidReaderForTesting(std::function<std::optional<QString>()> reader);
+    // The account and the store its version record lives in; unset: no record.
+    void setCloud(const CloudAuth *auth, DocumentStore *store)
+    {
+        m_auth = auth;
+        m_store = store;
+    }
 
     // Tests replace the platform query (it may throw); nullptr restores it. Forgets what was read.
     void setPackageInfoReaderForTesting(std::function<PackageInfo()> reader);
@@ -62,6 +71,8 @@ private:
     std::optional<QString> m_maxSemver;
     std::function<std::optional<QString>()> m_uid;
     std::function<PackageInfo()> m_reader;
+    const CloudAuth *m_auth = nullptr;
+    DocumentStore *m_store = nullptr;
 };
 
 } // namespace norvel

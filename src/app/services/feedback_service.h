@@ -7,6 +7,8 @@
 
 namespace norvel {
 
+class CloudAuth;
+class DocumentStore;
 class MeetingNoteRepository;
 
 // When the bubble may ask for feedback, and what an answer leaves behind: a document in
@@ -20,7 +22,8 @@ public:
 
     [[nodiscard]] static QCoro::Task<bool> shouldShowBubble(MeetingNoteRepository &repository);
     // Completes after the cloud write and the local bookkeeping; a cloud failure is logged, not passed on.
-    [[nodiscard]] static QCoro::Task<void> submit(FeedbackSubmission submission);
+    [[nodiscard]] static QCoro::Task<void> submit(FeedbackSubmission submission, const CloudAuth &auth,
+                                                  DocumentStore &cloud);
     [[nodiscard]] static QCoro::Task<void> recordDismissed();
 
 private:

@@ -219,7 +219,7 @@ QCoro::Task<void> TelemetryService::uploadPending()
 {
     if (m_logDir.isEmpty())
         co_return;
-    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    const std::optional<CloudUser> user = m_auth ? m_auth->currentUser() : std::nullopt;
     if (!user || user->uid.isEmpty())
         co_return;
     const QString uid = user->uid;
@@ -259,7 +259,7 @@ QCoro::Task<void> TelemetryService::uploadPending()
             try {
                 const QString local = file.absoluteFilePath();
                 const QString type = QStringLiteral("application/x-ndjson");
-                co_await FileStorage::instance().uploadFile(local, target, type);
+                co_await m_storage->uploadFile(local, target, type);
                 if (!removeFile(file.absoluteFilePath()))
                     throw std::runtime_error("the uploaded file cannot be deleted");
                 logLine(QStringLiteral("[Telemetry] uploaded ") + name + QStringLiteral(" → user-logs/") + uid

@@ -9,6 +9,9 @@
 
 namespace norvel {
 
+class CloudAuth;
+class FileStorage;
+
 // Daily event log (one JSON object a line in norvel_data/logs, days before today uploaded to the cloud
 // file storage under user-logs/<uid>/) and crash reporting (CrashReporter, reports in norvel_data/crashes).
 class TelemetryService
@@ -47,6 +50,12 @@ public:
     void resetForTesting();
     // Tests make a file undeletable (the remover answers false).
     void setFileRemoverForTesting(std::function<bool(const QString &)> remover);
+    // The account and the storage the logs go to; unset: nobody is signed in.
+    void setCloud(const CloudAuth *auth, FileStorage *storage)
+    {
+        m_auth = auth;
+        m_storage = storage;
+    }
 
 private:
     TelemetryService() = default;
@@ -57,6 +66,8 @@ private:
     bool m_initialised = false;
     bool m_crashReportingReady = false;
     std::function<bool(const QString &)> m_remove;
+    const CloudAuth *m_auth = nullptr;
+    FileStorage *m_storage = nullptr;
 
     bool removeFile(const QString &path) const;
 };

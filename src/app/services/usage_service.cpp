@@ -27,9 +27,9 @@ QString documentPath(const QString &uid, const QString &monthKey)
     return QStringLiteral("users/") + uid + QStringLiteral("/usage/") + monthKey;
 }
 
-std::optional<QString> signedInUid()
+std::optional<QString> signedInUid(const CloudAuth *auth)
 {
-    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    const std::optional<CloudUser> user = auth ? auth->currentUser() : std::nullopt;
     if (!user || user->uid.isEmpty())
         return std::nullopt;
     return user->uid;
@@ -72,7 +72,7 @@ QCoro::Task<void> UsageService::load(bool force)
     if (isLoaded && !force)
         co_return;
     // A new account's record is merged only after the old account's local data is gone.
-    const std::optional<QString> uid = signedInUid();
+    const std::optional<QString> uid = signedInUid(m_auth);
     if (uid && m_loadedUid != uid && m_accountGate) {
         const AccountGate gate = m_accountGate;
         co_await gate(*uid);
@@ -108,12 +108,12 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
         current = MonthlyUsage::fresh(key);
     }
 
-    const std::optional<QString> uid = signedInUid();
+    const std::optional<QString> uid = signedInUid(m_auth);
     m_loadedUid = uid;
     if (uid) {
         try {
             const QString path = documentPath(*uid, key);
-            const std::optional<QVariantMap> doc = co_await DocumentStore::getDocument(path);
+            const std::optional<QVariantMap> doc = co_await m_store->getDocument(path);
             if (doc) {
                 const std::optional<MonthlyUsage> cloud = MonthlyUsage::fromJson(*doc);
                 if (!cloud)
@@ -151,12 +151,12 @@ QCoro::Task<void> UsageService::save()
     co_await secureStorage().write(PrefKeys::monthlyUsage, text);
     // Bound to the account the record was loaded for: written into no other account's record.
     const std::optional<QString> uid = m_loadedUid;
-    if (!uid || signedInUid() != uid)
+    if (!uid || signedInUid(m_auth) != uid)
         co_return;
     try {
         const QString path = documentPath(*uid, snapshot.monthKey);
         const QVariantMap fields = snapshot.toJson();
-        co_await DocumentStore::mergeSet(path, fields);
+        co_await m_store->mergeSet(path, fields);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Usage] Remote save failed: ") + QString::fromUtf8(e.what()));
     }
@@ -166,7 +166,7 @@ QCoro::Task<void> UsageService::readyForCurrentAccount()
 {
     // Ends with the gate held and `current` loaded for the account signed in at that moment.
     for (;;) {
-        const std::optional<QString> uid = signedInUid();
+        const std::optional<QString> uid = signedInUid(m_auth);
         if (uid && m_loadedUid != uid && m_accountGate) {
             // The old account's counters may still be in memory and in the store: the wipe comes first.
             const AccountGate gate = m_accountGate;
@@ -177,7 +177,7 @@ QCoro::Task<void> UsageService::readyForCurrentAccount()
             }
         }
         co_await acquire();
-        if (signedInUid() != uid) {
+        if (signedInUid(m_auth) != uid) {
             release();
             continue;
         }

@@ -11,6 +11,9 @@
 
 namespace norvel {
 
+class CloudAuth;
+class DocumentStore;
+
 // The usage counters of the current month, kept in the preference store and mirrored to the signed-in
 // account's cloud record. One process-wide instance that outlives the provider container.
 //
@@ -34,6 +37,12 @@ public:
     // not loaded yet waits for it, then loads that account's record first. Unset: no wait.
     using AccountGate = std::function<QCoro::Task<bool>(QString uid)>;
     void setAccountGate(AccountGate gate) { m_accountGate = std::move(gate); }
+    // The account and its cloud record; unset: nobody is signed in.
+    void setCloud(const CloudAuth *auth, DocumentStore *store)
+    {
+        m_auth = auth;
+        m_store = store;
+    }
 
     static qint64 estimateAudioTokens(qint64 seconds) { return seconds * 32; }
 
@@ -63,6 +72,8 @@ private:
     // The account whose cloud record was merged into `current` (none: loaded signed out, or not loaded).
     // The cloud write goes to this account only, and only while it is still the signed-in one.
     std::optional<QString> m_loadedUid;
+    const CloudAuth *m_auth = nullptr;
+    DocumentStore *m_store = nullptr;
 };
 
 } // namespace norvel
