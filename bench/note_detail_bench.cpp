@@ -11,6 +11,7 @@
 #include "machine_load.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_screen.h"
+#include "presentation/memories/note_transcript_panel.h"
 #include "processing_harness.h"
 
 #include <QApplication>
@@ -101,22 +102,23 @@ int main(int argc, char **argv)
         firstFrames << ms(t);
         firstFramesCpu << bench::threadCpuMs() - cpu;
 
-        screen.toggleSearch();
+        auto *panel = screen.findChild<NoteTranscriptPanel *>();
+        panel->toggleSearch();
         QCoreApplication::processEvents();
         const QString query = QStringLiteral("budget");
         for (int i = 1; i <= query.size(); ++i) {
             t.restart();
             cpu = bench::threadCpuMs();
-            screen.setSearchQuery(query.left(i));
+            panel->setSearchQuery(query.left(i));
             screen.repaint();
             keystrokes << ms(t);
             keystrokesCpu << bench::threadCpuMs() - cpu;
         }
-        matchCount = int(screen.matches().size());
+        matchCount = int(panel->matches().size());
         for (int i = 0; i < 60; ++i) {
             t.restart();
             cpu = bench::threadCpuMs();
-            screen.stepMatch(+1);
+            panel->stepMatch(+1);
             screen.repaint();
             steps << ms(t);
             stepsCpu << bench::threadCpuMs() - cpu;

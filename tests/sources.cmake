@@ -52,6 +52,7 @@ set(NORVEL_TEST_SUPPORT
   support/recording_settings_ui.h
   support/recording_share_sink.h
   support/recording_url_launcher.h
+  support/scripted_recording_ui.h
   support/scripted_speech_recognizer.cpp
   support/scripted_speech_recognizer.h
   support/sheet_fixture.h
@@ -99,6 +100,7 @@ set(NORVEL_TESTS
   core/utils/json_text_test.cpp
   core/utils/language_label_test.cpp
   core/utils/loadable_module_test.cpp
+  core/utils/log_test.cpp
   core/utils/mini_waveform_test.cpp
   core/utils/platform_channels_test.cpp
   core/utils/provider_container_test.cpp
@@ -184,8 +186,10 @@ set(NORVEL_TESTS
   services/docx_export_test.cpp
   services/feedback_cadence_test.cpp
   services/feedback_service_test.cpp
+  services/file_storage_test.cpp
   services/firestore_sync_service_test.cpp
   services/home_widget_service_test.cpp
+  services/identity_client_test.cpp
   services/local_data_reset_service_test.cpp
   services/local_llm_service_test.cpp
   services/notification_service_test.cpp

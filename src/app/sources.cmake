@@ -328,6 +328,7 @@ set(NORVEL_CORE_SOURCES
   services/pdf_font_cache.h
   services/pending_note_builder.cpp
   services/pending_note_builder.h
+  services/polling_query.cpp
   services/polling_query.h
   services/problem_report_service.cpp
   services/problem_report_service.h
@@ -343,6 +344,7 @@ set(NORVEL_CORE_SOURCES
   services/recording_session_service.cpp
   services/recording_session_service.h
   services/recording_state.h
+  services/recording_ui.h
   services/reminder_scheduler.cpp
   services/reminder_scheduler.h
   services/rest_call.cpp
@@ -350,6 +352,7 @@ set(NORVEL_CORE_SOURCES
   services/session_recorder.h
   services/share_service.cpp
   services/share_service.h
+  services/sign_in_outcome.h
   services/speech_recognizer.cpp
   services/speech_recognizer.h
   services/structured_query.cpp
@@ -434,6 +437,8 @@ set(NORVEL_APP_SOURCES
   presentation/capture/auto_stop_indicator.h
   presentation/capture/capture_screen.cpp
   presentation/capture/capture_screen.h
+  presentation/capture/capture_sheets.cpp
+  presentation/capture/capture_sheets.h
   presentation/capture/capture_style.h
   presentation/capture/carousel_card.cpp
   presentation/capture/carousel_card.h
@@ -498,16 +503,23 @@ set(NORVEL_APP_SOURCES
   presentation/memories/memories_screen.h
   presentation/memories/month_group_header.cpp
   presentation/memories/month_group_header.h
+  presentation/memories/note_audio_block.cpp
+  presentation/memories/note_audio_block.h
   presentation/memories/note_detail_controller.cpp
   presentation/memories/note_detail_controller.h
   presentation/memories/note_detail_screen.cpp
   presentation/memories/note_detail_screen.h
   presentation/memories/note_detail_sheets.cpp
   presentation/memories/note_detail_sheets.h
+  presentation/memories/note_detail_ui.h
+  presentation/memories/note_detail_widgets.cpp
+  presentation/memories/note_detail_widgets.h
   presentation/memories/note_export_sheet.cpp
   presentation/memories/note_export_sheet.h
   presentation/memories/note_list_view.cpp
   presentation/memories/note_list_view.h
+  presentation/memories/note_transcript_panel.cpp
+  presentation/memories/note_transcript_panel.h
   presentation/memories/point_groups.cpp
   presentation/memories/point_groups.h
   presentation/memories/section_label.cpp

@@ -47,7 +47,8 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("[AdminNotice] Dismissed d")));
     }
 
-    // The banner list: active, not dismissed, in history order; empty while loading or failed.
+    // The banner list: active, not dismissed, in history order; empty while loading or failed, kept while
+    // the store is out of reach.
     void bannerListFollowsHistoryAndDismissals()
     {
         QTemporaryDir home;
@@ -75,11 +76,19 @@ private Q_SLOTS:
         QTRY_COMPARE(banner.state().first().id, QStringLiteral("capital"));
         QVERIFY(idsOf(banner.state()).contains(QStringLiteral("filler-00")));
 
-        // A failing store: the history carries the error and the banner is empty.
-        account.cloud.failStatus = 503;
+        // A store out of reach for a poll: the history keeps its list, the banner its notices.
+        const QStringList shown = idsOf(banner.state());
+        account.cloud.addFault({.match = "runQuery", .status = 503});
         QSignalSpy polled(&history, &NotifierBase::loaded);
         history.refresh();
         QTRY_COMPARE(polled.count(), 1);
+        QVERIFY(history.state().hasValue());
+        QCOMPARE(idsOf(banner.state()), shown);
+
+        // A failing store: the history carries the error and the banner is empty.
+        account.cloud.failStatus = 503;
+        history.refresh();
+        QTRY_COMPARE(polled.count(), 2);
         QVERIFY(history.state().hasError());
         QVERIFY(banner.state().isEmpty());
         qunsetenv("NORVEL_HOME_OVERRIDE");

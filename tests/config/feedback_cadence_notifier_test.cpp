@@ -25,7 +25,7 @@ struct Script
     std::deque<Answer> answers;
     int reads = 0;
 
-    FeedbackCadenceNotifier::Fetch fetch()
+    FeedbackCadenceNotifier::DocumentFetch fetch()
     {
         return [this]() -> QCoro::Task<std::optional<QVariantMap>> { return answer(this); };
     }
@@ -90,7 +90,7 @@ private slots:
         LogCapture log;
         FeedbackCadenceNotifier n(script.fetch());
         QTRY_COMPARE(script.reads, 1);
-        QTRY_VERIFY(log.contains("[Feedback] cadence read failed, will retry: "));
+        QTRY_VERIFY(log.contains("[Feedback] cadence query failed, will retry: "));
         QVERIFY(log.contains("connection refused"));
         QVERIFY(n.state().isLoading());
         QCOMPARE(FeedbackService::cadence(), FeedbackCadence::production());
@@ -121,7 +121,7 @@ private slots:
         QTRY_VERIFY(n.state().hasValue());
         n.poll();
         QTRY_VERIFY(n.state().hasError());
-        QVERIFY(log.contains("[Feedback] cadence stream failed: "));
+        QVERIFY(log.contains("[Feedback] cadence query failed: "));
         QVERIFY(!n.isPolling());
         n.poll(); // ended: no further reading
         QTest::qWait(20);
@@ -171,8 +171,8 @@ private slots:
         LogCapture log;
 
         FeedbackCadenceNotifier &n = clients.read(feedbackCadenceProvider);
-        QTRY_VERIFY(!n.state().isLoading() || log.contains("cadence read failed"));
-        QVERIFY2(!log.contains("cadence read failed"), "the store refused or could not be reached");
+        QTRY_VERIFY(!n.state().isLoading() || log.contains("cadence query failed, will retry"));
+        QVERIFY2(!log.contains("cadence query failed, will retry"), "the store refused or could not be reached");
         if (!cadence.isValid()) {
             QVERIFY(n.state().hasError());
             QCOMPARE(FeedbackService::cadence(), FeedbackCadence::dev());

@@ -8,6 +8,7 @@
 #include "core/utils/secure_storage.h"
 #include "core/utils/write_faults.h"
 #include "coro_test.h"
+#include "scripted_recording_ui.h"
 #include "services/recording_session_service.h"
 #include "services/wav_reader.h"
 
@@ -178,7 +179,8 @@ private Q_SLOTS:
         QCOMPARE(
             QProcess::execute("sox", {"-n", "-r", "16000", "-c", "1", tone, "synth", "6", "sine", "440", "vol", "0.5"}),
             0);
-        QVERIFY(runTask(session.toggleRecording({})).acted);
+        ScriptedRecordingUi ui;
+        QVERIFY(runTask(session.toggleRecording(ui)).acted);
         QVERIFY(recorder.state().recording);
         QProcess play;
         play.start("paplay", {"--device=norvel_speaker", tone});

@@ -96,16 +96,36 @@ private Q_SLOTS:
         QTRY_COMPARE(widgets.calls.last(), QStringLiteral("updateWidget"));
     }
 
-    // Without a widget store the push fails quietly.
-    void failedPushIsQuiet()
+    // Without a widget store the push fails quietly; a store that fails has its error logged.
+    void failedPush_data()
     {
-        MemorySecureStoreGuard store;
+        QTest::addColumn<bool>("store");
+        QTest::addColumn<QString>("line"); // empty: nothing logged
+        QTest::newRow("no widget store") << false << QString();
+        QTest::newRow("store fails") << true << "[HomeWidget] notice push failed: disk full";
+    }
+    void failedPush()
+    {
+        QFETCH(bool, store);
+        QFETCH(QString, line);
+        MemorySecureStoreGuard prefs;
         CloudAccountFixture account;
+        if (store) {
+            PlatformChannels::instance().registerHandler(
+                HomeWidgetService::channel(), [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
+                    throw std::runtime_error("disk full");
+                    co_return QVariant();
+                });
+        }
         LogCapture log;
-        ProviderContainer c;
-        c.read(widgetAutoPushBootstrapProvider);
-        QTest::qWait(20);
-        QVERIFY(log.lines().isEmpty());
+        {
+            ProviderContainer c;
+            c.read(widgetAutoPushBootstrapProvider);
+            QTest::qWait(20);
+        }
+        if (store)
+            PlatformChannels::instance().unregisterHandler(HomeWidgetService::channel());
+        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
     }
 };
 

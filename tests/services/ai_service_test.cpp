@@ -422,6 +422,50 @@ private slots:
                 QStringLiteral("[AiService] translateTranscript: recovered 3 lines from JSON-leak response")));
     }
 
+    // A reply led by a byte order mark whose texts start with U+FEFF too: the mark before the document is
+    // no part of it, the ones in texts stay, in the reply and in the answer read out of it.
+    void repliesKeepALeadingMark_data()
+    {
+        QTest::addColumn<bool>("proxy");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        const QString mark(QChar(0xFEFF));
+        const QString analysisText = QString(kAnalysis).replace("Speaker 1: hi", mark + "Speaker 1: hi");
+        for (const bool proxy : {false, true}) {
+            const QByteArray mode = proxy ? "proxy " : "direct ";
+            const auto row
+                = [&mode](const char *name) -> QTestData & { return QTest::newRow((mode + name).constData()); };
+            row("analysis") << proxy << "processAudio" << analysisText << mark + "Speaker 1: hi";
+            row("transcript") << proxy << "translateTranscript" << mark + "Hallo" << mark + "Hallo";
+            if (!proxy) // only a direct answer is asked for plain text and unwrapped when it leaks as JSON
+                row("transcript as JSON lines")
+                    << proxy << "translateTranscript" << j("['") + mark + j("Hallo','Welt']") << mark + "Hallo\nWelt";
+        }
+    }
+    void repliesKeepALeadingMark()
+    {
+        QFETCH(bool, proxy);
+        QFETCH(QString, op);
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        if (proxy)
+            m_ai->useProxy = true;
+        else
+            useDirect();
+        const auto markLed = [](HttpResponse r) {
+            r.body.prepend("\xEF\xBB\xBF");
+            return r;
+        };
+        m_server->route("POST", proxy ? kProxyPath : kGeminiPath, [&](const HttpRequest &) {
+            return markLed(proxy ? proxyAnswer(QJsonObject{{"text", answer}}) : geminiAnswer(answer));
+        });
+        const QString read = op == QLatin1String("processAudio")
+            ? runTask(m_ai->processAudio(m_wav, QStringLiteral("English"))).transcript
+            : runTask(m_ai->translateTranscript(QStringLiteral("Hello"), QStringLiteral("German")));
+        QCOMPARE(read, expected);
+    }
+
     void directEmptyAnswers_data()
     {
         QTest::addColumn<QString>("op");

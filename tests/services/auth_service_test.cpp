@@ -198,6 +198,18 @@ private Q_SLOTS:
         QVERIFY(log.contains("[Auth] Google Sign-In error: Google Sign-In failed: no ID token received."));
     }
 
+    // The token reply and the ID token's payload are read so that a leading U+FEFF stays.
+    void googleRepliesKeepALeadingMark()
+    {
+        const QString email = QStringLiteral("\uFEFFg@example.test");
+        m_google->accessToken = QStringLiteral("\uFEFFya29.access");
+        m_browser->onOpen = [this, email](const QUrl &consent) { followLater({m_google->authorize(consent, email)}); };
+        const std::optional<GoogleTokens> tokens = runTask(googleClient()->signIn(CancelToken()));
+        QVERIFY(tokens);
+        QCOMPARE(tokens->accessToken, m_google->accessToken);
+        QCOMPARE(tokens->email, email);
+    }
+
     void appleIsUnavailableHere()
     {
         AuthService service(*m_auth, googleClient(), std::make_shared<UnavailableAppleSignIn>());

@@ -1,3 +1,6 @@
+#include "log_capture.h"
+#include "services/auth_error.h"
+#include "services/document_store.h"
 #include "services/polling_query.h"
 
 #include <QCoroTimer>
@@ -8,14 +11,19 @@
 #include <stdexcept>
 
 using namespace norvel;
+using namespace norvel::test;
 
 namespace {
+
+// Throws the failure of a table row.
+using Failure = std::function<void()>;
 
 // A store whose answers the test sets; each fetch takes a little while, like a request.
 struct Source
 {
     QList<int> answer;
     QString failure;
+    Failure thrower;
     int fetches = 0;
     int running = 0;
     int maxRunning = 0;
@@ -30,11 +38,15 @@ QCoro::Task<QList<int>> fetchFrom(std::shared_ptr<Source> s)
     --s->running;
     if (!s->failure.isEmpty())
         throw std::runtime_error(s->failure.toStdString());
+    if (s->thrower)
+        s->thrower();
     QList<int> answer = s->answer; // a copy: GCC 12 moves from a member named in co_return
     co_return answer;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Failure)
 
 class PollingQueryTest : public QObject
 {
@@ -58,11 +70,11 @@ private Q_SLOTS:
         QTRY_COMPARE(polled.count(), 2);
         QCOMPARE(changed.count(), 1); // the same answer again is no change
 
-        src->failure = QStringLiteral("unavailable: down");
+        src->failure = QStringLiteral("refused");
         q.refresh();
         QTRY_COMPARE(polled.count(), 3);
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(q.state().errorText(), QStringLiteral("unavailable: down"));
+        QCOMPARE(q.state().errorText(), QStringLiteral("refused"));
         q.refresh();
         QTRY_COMPARE(polled.count(), 4);
         QCOMPARE(changed.count(), 2);
@@ -73,6 +85,81 @@ private Q_SLOTS:
         QTRY_COMPARE(polled.count(), 5);
         QCOMPARE(changed.count(), 3);
         QCOMPARE(q.state().value(), QList<int>({3}));
+    }
+
+    // A failure that only says the store is out of reach keeps the last answer and is retried; any other
+    // failure is published, and the next good answer replaces it. With endsOnError it ends the polling.
+    void failurePolicy_data()
+    {
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<bool>("published");
+        const auto store = [](const char *code, const char *message) {
+            return Failure([=] { throw DocumentStoreException(QLatin1String(code), QLatin1String(message)); });
+        };
+        QTest::newRow("unavailable") << store("unavailable", "connection refused") << false;
+        QTest::newRow("server unavailable (503)") << store("unavailable", "HTTP 503") << false;
+        QTest::newRow("time-out") << store("deadline-exceeded", "deadline exceeded") << false;
+        QTest::newRow("token refresh offline")
+            << Failure([] { throw AuthError(QStringLiteral("network-request-failed"), QStringLiteral("offline")); })
+            << false;
+        QTest::newRow("permission denied") << store("permission-denied", "missing permissions") << true;
+        QTest::newRow("unauthenticated") << store("unauthenticated", "no signed-in user") << true;
+        QTest::newRow("malformed reply") << store("internal", "malformed reply from the document store: not JSON")
+                                         << true;
+        QTest::newRow("malformed record")
+            << Failure([] { throw std::runtime_error("severity is not a text"); }) << true;
+    }
+    void failurePolicy()
+    {
+        QFETCH(Failure, failure);
+        QFETCH(bool, published);
+        for (const bool endsOnError : {false, true}) {
+            auto src = std::make_shared<Source>();
+            src->answer = {1};
+            PollingQuery<QList<int>> q([src] { return fetchFrom(src); }, QStringLiteral("[Test] "), 60000,
+                                       PollingPolicy{.endsOnError = endsOnError});
+            QSignalSpy polled(&q, &NotifierBase::loaded);
+            QTRY_COMPARE(polled.count(), 1);
+            QSignalSpy changed(&q, &NotifierBase::changed);
+            LogCapture log;
+
+            src->thrower = failure;
+            q.refresh();
+            QTRY_COMPARE(polled.count(), 2);
+            if (published) {
+                QCOMPARE(changed.count(), 1);
+                QVERIFY(q.state().hasError());
+                QVERIFY(log.contains("[Test] query failed: "));
+            } else {
+                QCOMPARE(changed.count(), 0);
+                QCOMPARE(q.state().value(), QList<int>({1}));
+                QVERIFY(log.contains("[Test] query failed, will retry: "));
+            }
+            QCOMPARE(q.hasEnded(), published && endsOnError);
+            QCOMPARE(q.timer().isActive(), !q.hasEnded());
+
+            src->thrower = {};
+            src->answer = {2};
+            q.refresh();
+            if (q.hasEnded()) {
+                QTest::qWait(60);
+                QCOMPARE(src->fetches, 2);
+                QVERIFY(q.state().hasError());
+            } else {
+                QTRY_COMPARE(polled.count(), 3);
+                QCOMPARE(q.state().value(), QList<int>({2}));
+            }
+        }
+    }
+
+    // Before the first answer a transient failure leaves the query loading.
+    void transientFailureBeforeTheFirstAnswer()
+    {
+        auto src = std::make_shared<Source>();
+        src->thrower = [] { throw DocumentStoreException(QStringLiteral("unavailable"), QStringLiteral("offline")); };
+        PollingQuery<QList<int>> q([src] { return fetchFrom(src); }, QStringLiteral("[Test] "), 60000);
+        QTRY_COMPARE(q.pollCount(), 1);
+        QVERIFY(q.state().isLoading());
     }
 
     // Polls never overlap; asks during a poll make one more poll after it.

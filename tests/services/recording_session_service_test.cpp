@@ -5,6 +5,7 @@
 #include "coro_test.h"
 #include "fake_session_recorder.h"
 #include "memory_secure_store.h"
+#include "scripted_recording_ui.h"
 #include "services/recording_session_service.h"
 
 #include <QCoro/QCoroSignal>
@@ -103,26 +104,10 @@ struct Fixture
         ended = std::make_unique<QSignalSpy>(session.get(), &RecordingSessionService::sessionEnded);
     }
 
-    static RecordingSessionService::Gates answering(std::optional<bool> consentAnswer,
-                                                    RecordingSessionService::SignInOutcome signIn, int *consentAsks,
-                                                    int *signInAsks)
-    {
-        RecordingSessionService::Gates g;
-        g.askConsent = [=]() -> QCoro::Task<std::optional<bool>> {
-            ++*consentAsks;
-            co_return consentAnswer;
-        };
-        g.askSignIn = [=]() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
-            ++*signInAsks;
-            co_return signIn;
-        };
-        return g;
-    }
     RecordingSessionService::Reply start()
     {
-        int asks = 0;
-        return runTask(
-            session->toggleRecording(answering(true, RecordingSessionService::SignInOutcome::signedIn, &asks, &asks)));
+        ScriptedRecordingUi ui;
+        return runTask(session->toggleRecording(ui));
     }
     QList<MeetingNote> notes() { return container.read(meetingNotesProvider).state().value(); }
 };
@@ -136,7 +121,7 @@ class RecordingSessionServiceTest : public QObject
 private Q_SLOTS:
     void startGates_data()
     {
-        using O = RecordingSessionService::SignInOutcome;
+        using O = SignInOutcome;
         QTest::addColumn<TranscriptionMode>("mode");
         QTest::addColumn<int>("storedConsent"); // -1 undecided, 0 declined, 1 accepted
         QTest::addColumn<int>("consentAnswer"); // -1 sheet closed, 0 declined, 1 accepted
@@ -178,7 +163,7 @@ private Q_SLOTS:
         QFETCH(int, storedConsent);
         QFETCH(int, consentAnswer);
         QFETCH(bool, signedIn);
-        QFETCH(RecordingSessionService::SignInOutcome, signIn);
+        QFETCH(SignInOutcome, signIn);
         QFETCH(bool, started);
         QFETCH(QString, snack);
         QFETCH(int, consentAsks);
@@ -189,17 +174,16 @@ private Q_SLOTS:
         f.mode.setState(mode);
         f.consent = storedConsent < 0 ? std::nullopt : std::optional<bool>(storedConsent == 1);
         f.signedIn = signedIn;
-        int consentCalls = 0;
-        int signInCalls = 0;
-        const std::optional<bool> answer = consentAnswer < 0 ? std::nullopt : std::optional<bool>(consentAnswer == 1);
-        const auto reply
-            = runTask(f.session->toggleRecording(Fixture::answering(answer, signIn, &consentCalls, &signInCalls)));
+        ScriptedRecordingUi ui;
+        ui.consent = consentAnswer < 0 ? std::nullopt : std::optional<bool>(consentAnswer == 1);
+        ui.signIn = signIn;
+        const auto reply = runTask(f.session->toggleRecording(ui));
         QCOMPARE(reply.acted, started);
         QCOMPARE(reply.snack, snack);
         QCOMPARE(f.recorder.starts, started ? 1 : 0);
         QCOMPARE(f.recorder.state().recording, started);
-        QCOMPARE(consentCalls, consentAsks);
-        QCOMPARE(signInCalls, signInAsks);
+        QCOMPARE(ui.consentAsks, consentAsks);
+        QCOMPARE(ui.signInAsks, signInAsks);
         QCOMPARE(f.mode.state(), modeAfter);
         QVERIFY(!f.session->isStarting());
         if (!started)
@@ -226,14 +210,8 @@ private Q_SLOTS:
         f.mode.setState(TranscriptionMode::gemini);
         f.consent.reset();
         NotifierBase answer;
-        RecordingSessionService::Gates slow;
-        slow.askConsent = [&answer]() -> QCoro::Task<std::optional<bool>> {
-            co_await qCoro(&answer, &NotifierBase::changed);
-            co_return true;
-        };
-        slow.askSignIn = []() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
-            co_return RecordingSessionService::SignInOutcome::signedIn;
-        };
+        ScriptedRecordingUi slow;
+        slow.holdConsent = &answer;
         std::optional<RecordingSessionService::Reply> first;
         storeWhenDone(f.session->toggleRecording(slow), &first);
         QVERIFY(f.session->isStarting());

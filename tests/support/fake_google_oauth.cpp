@@ -52,7 +52,7 @@ HttpResponse FakeGoogleOAuth::token(const HttpRequest &req)
         return refuse("invalid_grant");
     m_code.clear(); // a code works once
     QJsonObject out{
-        {"access_token", "ya29.access"}, {"expires_in", 3599}, {"token_type", "Bearer"}, {"scope", "openid email"}};
+        {"access_token", accessToken}, {"expires_in", 3599}, {"token_type", "Bearer"}, {"scope", "openid email"}};
     if (sendIdToken)
         out.insert(QStringLiteral("id_token"), idToken);
     return HttpResponse::json(out);

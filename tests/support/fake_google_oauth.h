@@ -26,6 +26,7 @@ public:
     QString clientId = QStringLiteral("client-123.apps.example");
     QString idToken; // the ID token the endpoint gives (set by authorize; cleared: none is sent)
     bool sendIdToken = true;
+    QString accessToken = QStringLiteral("ya29.access");
     QUrlQuery lastConsent;
     QUrlQuery lastExchange;
 

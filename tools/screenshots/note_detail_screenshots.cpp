@@ -13,6 +13,7 @@
 #include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_export_sheet.h"
+#include "presentation/memories/note_transcript_panel.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "processing_harness.h"
 #include "sandbox_home.h"
@@ -158,22 +159,35 @@ int main(int argc, char **argv)
             window->show();
             return std::pair{window, screen};
         };
+        const auto scrollTo = [](NoteDetailScreen *screen, auto y) {
+            screen->findChild<QScrollArea *>(QStringLiteral("noteDetailScroll"))->verticalScrollBar()->setValue(y);
+        };
+        const auto part = [](NoteDetailScreen *screen, const char *name) {
+            return screen->findChild<QWidget *>(QLatin1String(name));
+        };
+        // Where a part sits in the scrolled column.
+        const auto top = [&](NoteDetailScreen *screen, const char *name) {
+            return part(screen, name)
+                ->mapTo(screen->findChild<QScrollArea *>(QStringLiteral("noteDetailScroll"))->widget(), QPoint())
+                .y();
+        };
 
         {
             auto [window, screen] = show(processed);
             shoot(window, out + QStringLiteral("/note_detail_%1.png").arg(theme));
-            screen->scrollArea()->verticalScrollBar()->setValue(screen->audioBlock()->y() - 20);
+            scrollTo(screen, top(screen, "audioBlock") - 20);
             shoot(window, out + QStringLiteral("/note_detail_audio_%1.png").arg(theme));
-            screen->startEdit();
-            screen->editor()->moveCursor(QTextCursor::End);
-            screen->editor()->insertPlainText(QStringLiteral(" Corrected by hand."));
+            auto *panel = screen->findChild<NoteTranscriptPanel *>();
+            auto *editor = static_cast<QPlainTextEdit *>(part(screen, "transcriptEditor"));
+            panel->startEdit();
+            editor->moveCursor(QTextCursor::End);
+            editor->insertPlainText(QStringLiteral(" Corrected by hand."));
             QTest::qWait(100);
-            screen->scrollArea()->verticalScrollBar()->setValue(
-                screen->editor()->mapTo(screen->scrollArea()->widget(), QPoint()).y() - 120);
+            scrollTo(screen, top(screen, "transcriptEditor") - 120);
             shoot(window, out + QStringLiteral("/note_detail_editor_%1.png").arg(theme));
-            screen->cancelEdit();
-            screen->scrollArea()->verticalScrollBar()->setValue(0);
-            screen->shareButton()->click();
+            panel->cancelEdit();
+            scrollTo(screen, 0);
+            static_cast<QToolButton *>(part(screen, "detailShare"))->click();
             shoot(window, out + QStringLiteral("/note_export_sheet_%1.png").arg(theme));
             if (auto *sheet = window->findChild<NoteExportSheet *>())
                 BottomSheet::of(sheet)->dismiss();
@@ -186,7 +200,8 @@ int main(int argc, char **argv)
         }
         {
             auto [window, screen] = show(busy);
-            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+            auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("noteDetailScroll"));
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             shoot(window, out + QStringLiteral("/note_detail_busy_%1.png").arg(theme));
             window->close();
         }
@@ -194,9 +209,10 @@ int main(int argc, char **argv)
             auto [window, screen] = show(translated);
             screen->controller()->selectLang(QStringLiteral("ja"));
             shoot(window, out + QStringLiteral("/note_detail_translated_%1.png").arg(theme));
-            screen->scrollArea()->verticalScrollBar()->setValue(screen->languageTabs()->y() - 40);
-            screen->toggleSearch();
-            screen->setSearchQuery(QStringLiteral("12.5%"));
+            scrollTo(screen, top(screen, "languageTabs") - 40);
+            auto *panel = screen->findChild<NoteTranscriptPanel *>();
+            panel->toggleSearch();
+            panel->setSearchQuery(QStringLiteral("12.5%"));
             shoot(window, out + QStringLiteral("/note_detail_tabs_search_%1.png").arg(theme));
             window->close();
         }

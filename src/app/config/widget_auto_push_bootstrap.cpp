@@ -2,6 +2,8 @@
 
 #include "config/admin_notice_providers.h"
 #include "core/l10n/app_locale_notifier.h"
+#include "core/utils/log.h"
+#include "core/utils/platform_channels.h"
 #include "core/utils/unawaited.h"
 #include "services/home_widget_service.h"
 
@@ -41,12 +43,16 @@ QCoro::Task<void> WidgetAutoPushBootstrap::drain()
     m_pushing = true;
     while (self && m_next) {
         Fields f = *std::exchange(m_next, std::nullopt);
-        // Nobody handles a failed push (there is no widget store on this host).
+        // Nobody waits for a push: its failure ends here.
         try {
             auto task = HomeWidgetService::instance().updateNoticeData(std::move(f.id), std::move(f.title),
                                                                        std::move(f.body), std::move(f.severity));
             co_await std::move(task);
-        } catch (...) { }
+        } catch (const PlatformServiceMissingException &) {
+            // This host has no widget store: every push ends here, expected and not worth a line.
+        } catch (...) {
+            logCaught(QStringLiteral("[HomeWidget] notice push failed: "));
+        }
     }
     if (self)
         m_pushing = false;

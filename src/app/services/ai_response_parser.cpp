@@ -1,5 +1,6 @@
 #include "services/ai_response_parser.h"
 
+#include "core/utils/json_text.h"
 #include "core/utils/log.h"
 #include "services/ai_exceptions.h"
 
@@ -18,7 +19,7 @@ namespace {
 std::optional<QJsonObject> tryObject(const QString &text)
 {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    const QJsonDocument doc = JsonText::parse(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
@@ -92,7 +93,7 @@ QString AiResponseParser::valueText(const QJsonValue &value)
 QJsonObject AiResponseParser::safeJsonDecode(const QString &text)
 {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    const QJsonDocument doc = JsonText::parse(text.toUtf8(), &err);
     if (err.error == QJsonParseError::NoError) {
         if (!doc.isObject())
             throw AiError(QStringLiteral("AI response is not a JSON object but ")

@@ -1,6 +1,7 @@
 #include "services/ai_service.h"
 
 #include "core/utils/formatters.h"
+#include "core/utils/json_text.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "services/ai_exceptions.h"
@@ -60,14 +61,14 @@ ProxyReply readProxyReply(const QJsonValue &data)
 QString unwrapJsonLeak(const QString &answer)
 {
     if (answer.startsWith(QLatin1Char('"'))) {
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + answer.toUtf8() + QByteArray("]"));
+        const QJsonDocument doc = JsonText::parse(QByteArray("[") + answer.toUtf8() + QByteArray("]"));
         if (doc.isArray() && doc.array().size() == 1 && doc.array().first().isString())
             return doc.array().first().toString();
         return answer;
     }
     if (!answer.startsWith(QLatin1Char('[')) && !answer.startsWith(QLatin1Char('{')))
         return answer;
-    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    const QJsonDocument doc = JsonText::parse(answer.toUtf8());
     if (!doc.isArray())
         return answer;
     QStringList lines;
@@ -187,8 +188,8 @@ QCoro::Task<AiResult> AiService::proxyCall(QJsonObject request, CancelToken canc
     const ProxyReply reply = readProxyReply(data);
     if (reply.text.isEmpty())
         throw AiError(QStringLiteral("Empty response from the AI service"));
-    co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(reply.text),
-                                              QStringLiteral("Transcription failed"), reply.tier);
+    co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(reply.text), failedTranscript,
+                                              reply.tier);
 }
 
 QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString language, int detailLevel, CancelToken cancel)
@@ -232,8 +233,8 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
                 + textPrefix(model->mask(text.value_or(QString())), 200) + QStringLiteral("..."));
         if (!text || text->isEmpty())
             throw AiError(QStringLiteral("Empty response from AI"));
-        co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text),
-                                                  QStringLiteral("Transcription failed"), QStringLiteral("byo"));
+        co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text), failedTranscript,
+                                                  QStringLiteral("byo"));
     } catch (const std::exception &e) {
         const QString err = model->mask(errorText(e));
         logLine(QStringLiteral("[AiService] Error: ") + err);

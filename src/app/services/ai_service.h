@@ -47,6 +47,10 @@ public:
     [[nodiscard]] QCoro::Task<QString> translateTranscript(QString transcript, QString language,
                                                            CancelToken cancel = {});
 
+    // The transcript of an answer that came without one; callers compare with it to tell that nothing was
+    // transcribed.
+    static inline const QString failedTranscript = QStringLiteral("Transcription failed");
+
     // The MIME type an audio file is sent with.
     static QString audioMimeType(const QString &path);
 

@@ -260,7 +260,9 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
         }
         if (m_env.event)
             m_env.event(QStringLiteral("job_done"), ctx);
-    } catch (...) { }
+    } catch (...) {
+        logCaught(kTag + QStringLiteral("job_done event failed: "));
+    }
     if (detached)
         return;
 
@@ -286,7 +288,9 @@ void BackgroundProcessingNotifier::endJob(const std::shared_ptr<JobRun> &run, bo
         if (job.type() == JobType::recording && m_env.onRecordingComplete) {
             try {
                 m_env.onRecordingComplete(noteId);
-            } catch (...) { }
+            } catch (...) {
+                logCaught(kTag + QStringLiteral("after-recording step failed: "));
+            }
         }
     } else {
         const QString text = info.cancelled ? QStringLiteral("Cancelled")
@@ -316,7 +320,9 @@ void BackgroundProcessingNotifier::write(const QString &noteId, MeetingNote::Cha
     try {
         // Not waited for; a failed write stays here.
         unawaited(m_env.updateNote(noteId, std::move(changes)));
-    } catch (...) { }
+    } catch (...) {
+        logCaught(kTag + QStringLiteral("note write failed for ") + noteId + QStringLiteral(": "));
+    }
 }
 
 QCoro::Task<void> BackgroundProcessingNotifier::writeFromJob(JobRun &run, MeetingNote::Changes changes)

@@ -1,6 +1,7 @@
 #include "services/cloud_functions_client.h"
 
 #include "core/utils/deployment.h"
+#include "core/utils/json_text.h"
 #include "services/cloud_auth.h"
 #include "services/rest_call.h"
 
@@ -74,7 +75,7 @@ QCoro::Task<QJsonValue> CloudFunctionsClient::call(CloudAuth &auth, QString name
     if (reply.transportFailed())
         throw CloudFunctionsException(QStringLiteral("unavailable"), RestCall::transportErrorText(reply));
 
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+    const QJsonDocument doc = JsonText::parse(reply.body);
     const QJsonObject obj = doc.object();
     if (reply.status != 200) {
         const QJsonObject err = obj.value(QStringLiteral("error")).toObject();

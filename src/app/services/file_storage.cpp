@@ -1,6 +1,7 @@
 #include "services/file_storage.h"
 
 #include "core/utils/deployment.h"
+#include "core/utils/json_text.h"
 #include "services/cloud_auth.h"
 #include "services/cloud_backend.h"
 #include "services/rest_call.h"
@@ -57,7 +58,7 @@ QCoro::Task<void> FileStorage::uploadBytes(QByteArray data, QString storagePath,
     if (reply.transportFailed())
         throw FileStorageException(("upload failed: " + RestCall::transportErrorText(reply)).toStdString());
     if (reply.status < 200 || reply.status >= 300) {
-        const QString message = QJsonDocument::fromJson(reply.body)
+        const QString message = JsonText::parse(reply.body)
                                     .object()
                                     .value(QStringLiteral("error"))
                                     .toObject()

@@ -1,6 +1,7 @@
 #include "services/gemini_client.h"
 
 #include "core/utils/deployment.h"
+#include "core/utils/json_text.h"
 #include "core/utils/log.h"
 #include "services/ai_exceptions.h"
 #include "services/rest_call.h"
@@ -62,7 +63,7 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
         throw AiError(QStringLiteral("Gemini API request failed: ") + RestCall::transportErrorText(reply));
 
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &parseError);
+    const QJsonDocument doc = JsonText::parse(reply.body, &parseError);
     const QJsonObject answer = doc.object();
     if (reply.status < 200 || reply.status >= 300) {
         const QJsonObject err = answer.value(QStringLiteral("error")).toObject();

@@ -1,6 +1,7 @@
 #include "services/google_sign_in.h"
 
 #include "core/utils/deployment.h"
+#include "core/utils/json_text.h"
 #include "services/loopback_redirect_receiver.h"
 #include "services/rest_call.h"
 
@@ -23,7 +24,7 @@ QString emailOf(const QString &idToken)
 {
     const QByteArray payload
         = QByteArray::fromBase64(idToken.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding);
-    return QJsonDocument::fromJson(payload).object().value(QStringLiteral("email")).toString();
+    return JsonText::parse(payload).object().value(QStringLiteral("email")).toString();
 }
 
 } // namespace
@@ -112,7 +113,7 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
         co_return std::nullopt;
     if (reply.transportFailed())
         throw std::runtime_error(("Google Sign-In failed: " + RestCall::transportErrorText(reply)).toStdString());
-    const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+    const QJsonObject body = JsonText::parse(reply.body).object();
     if (reply.status != 200)
         throw std::runtime_error(("Google Sign-In failed: the token endpoint answered HTTP "
                                   + QString::number(reply.status) + " "

@@ -1,6 +1,7 @@
 #include "services/identity_client.h"
 
 #include "core/utils/deployment.h"
+#include "core/utils/json_text.h"
 #include "services/auth_error.h"
 #include "services/rest_call.h"
 
@@ -58,7 +59,7 @@ AuthError errorFor(const RestReply &reply)
         return AuthError(QStringLiteral("network-request-failed"),
                          QStringLiteral("The auth service is unavailable (HTTP ") + QString::number(reply.status)
                              + QLatin1Char(')'));
-    const QJsonObject err = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject();
+    const QJsonObject err = JsonText::parse(reply.body).object().value(QStringLiteral("error")).toObject();
     // The token service answers {"error": {"message": ...}}, sometimes {"error": "invalid_grant"}.
     QString raw = err.value(QStringLiteral("message")).toString();
     // "WEAK_PASSWORD : Password should be at least 6 characters"
@@ -88,7 +89,7 @@ QCoro::Task<QJsonObject> post(QString base, QString endpoint, QByteArray body, Q
     const RestReply reply = co_await RestCall::send(req, verb, body, never, kTimeoutMs);
     if (reply.status != 200)
         throw errorFor(reply);
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+    const QJsonDocument doc = JsonText::parse(reply.body);
     if (!doc.isObject())
         throw AuthError(QStringLiteral("network-request-failed"),
                         QStringLiteral("The auth service answered with a malformed reply."));

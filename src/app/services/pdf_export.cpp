@@ -289,6 +289,181 @@ QColor rgb(QRgb v)
     return QColor::fromRgb(v);
 }
 
+// The date, duration and category in one row, then the tags.
+void addTitleAndMeta(Builder &b, const MeetingNote &note)
+{
+    const QColor black(Qt::black);
+    b.paragraph(NoteTextExport::displayTitle(note), 24, black);
+    b.space(6);
+    {
+        QList<Builder::Chip> items;
+        QList<qreal> gaps;
+        const QColor grey = rgb(0x616161);
+        auto text
+            = [&](const QString &t, QColor c) { return Builder::Chip{t, b.font(11), c, Qt::transparent, 0, 0, 0}; };
+        if (note.recordedAt()) {
+            items << text(NoteTextExport::localDateText(*note.recordedAt()), grey);
+            gaps << 0;
+        }
+        if (const auto d = NoteTextExport::durationText(note)) {
+            gaps << 16;
+            items << text(*d, grey);
+        }
+        if (!note.category().isEmpty()) {
+            gaps << 16;
+            items << Builder::Chip{note.category(), b.font(11), rgb(0x6A1B9A), rgb(0xF3E5F5), 8, 2, 4};
+        }
+        b.row(items, gaps);
+    }
+    if (!note.tags().isEmpty()) {
+        b.space(8);
+        QList<Builder::Chip> chips;
+        for (const QString &t : note.tags())
+            chips << Builder::Chip{QLatin1Char('#') + t, b.font(11), black, rgb(0xEEEEEE), 6, 2, 4};
+        b.chipFlow(chips, 6);
+    }
+    b.space(16);
+    b.rule(rgb(0xE0E0E0));
+    b.space(12);
+}
+
+void addSections(Builder &b, const MeetingNote &note)
+{
+    const QColor black(Qt::black);
+    if (note.summary()) {
+        b.heading(QStringLiteral("Summary"));
+        b.space(6);
+        for (const QString &l : note.summary()->split(QLatin1Char('\n'))) {
+            const QString t = l.trimmed();
+            if (!t.isEmpty())
+                b.paragraph(t, 13, black, 4, 4);
+        }
+        b.space(16);
+    }
+    if (!note.points().isEmpty()) {
+        b.heading(QStringLiteral("Key Points"));
+        b.space(6);
+        for (const MeetingPoint &p : note.points()) {
+            const PointStyle s = pointStyle(p.type);
+            b.labelled(Builder::Chip{QLatin1String(s.label), b.font(11), Qt::white, rgb(s.color), 6, 1, 3}, p.text, 11);
+            b.space(4);
+        }
+        b.space(16);
+    }
+    if (!note.participants().isEmpty()) {
+        b.heading(QStringLiteral("Participants"));
+        b.space(4);
+        b.paragraph(note.participants().join(QStringLiteral(", ")), 11, black);
+        b.space(16);
+    }
+}
+
+void addTranscript(Builder &b, const MeetingNote &note)
+{
+    if (note.transcript().isEmpty())
+        return;
+    b.rule(rgb(0xE0E0E0), 1, true);
+    b.space(8);
+    b.heading(QStringLiteral("Transcript"));
+    b.space(6);
+    for (const QString &p : PdfExport::transcriptParagraphsBounded(note.transcript()))
+        b.paragraph(p, 11, rgb(0x424242), 4, 4);
+    if (note.transcript().size() > PdfExport::transcriptBudget) {
+        b.space(12);
+        b.paragraph(PdfExport::truncationNote(note.transcript().size()), 11, rgb(0x9E9E9E));
+    }
+}
+
+// Where a unit goes; page -1 for a dropped space.
+struct Placed
+{
+    int page;
+    qreal top;
+};
+
+// Pages: where each unit goes. A space that would open a page is dropped. Returns the page count.
+int paginate(const std::vector<Unit> &units, qreal firstTop, qreal bottom, std::vector<Placed> &placed)
+{
+    placed.assign(units.size(), Placed{-1, 0});
+    int page = 0;
+    qreal top = firstTop;
+    qreal pageTop = top;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit &u = units[i];
+        // A unit kept with the next needs room for the chain up to the first unit that is not.
+        qreal need = u.height;
+        for (size_t j = i; u.keepWithNext && j + 1 < units.size() && (units[j].keepWithNext || units[j].isSpace); ++j)
+            need += units[j + 1].height;
+        if (top + need > bottom && top > pageTop) {
+            if (u.isSpace)
+                continue;
+            ++page;
+            top = pageTop = kMargin;
+        }
+        if (u.isSpace && top == pageTop && page > 0)
+            continue;
+        placed[i] = {page, top};
+        top += u.height;
+    }
+    return page + 1;
+}
+
+// The first page's brand row with the export date, over a red rule.
+struct PageHeader
+{
+    QFont brandFont;
+    QFont smallFont;
+    qreal rowHeight;
+    qreal contentWidth;
+    QString exportDate;
+
+    qreal height() const { return rowHeight + kRuleBand + 12; }
+
+    void paint(QPainter &p, QPaintDevice *device) const
+    {
+        const QColor black(Qt::black);
+        const QFontMetricsF bm(brandFont, device);
+        const qreal baseline = kMargin + (rowHeight - bm.height()) / 2 + bm.ascent();
+        p.setFont(brandFont);
+        p.setPen(rgb(0xDC2626));
+        const QString brand = QStringLiteral("Norvelo");
+        p.drawText(QPointF(kMargin, baseline), brand.left(2));
+        p.setPen(black);
+        p.drawText(QPointF(kMargin + bm.horizontalAdvance(brand.left(2)), baseline), brand.mid(2));
+        const QFontMetricsF sm(smallFont, device);
+        p.setFont(smallFont);
+        p.setPen(rgb(0x9E9E9E));
+        p.drawText(QPointF(kMargin + contentWidth - sm.horizontalAdvance(exportDate),
+                           kMargin + (rowHeight - sm.height()) / 2 + sm.ascent()),
+                   exportDate);
+        p.fillRect(QRectF(kMargin, kMargin + rowHeight + (kRuleBand - 1.5) / 2, contentWidth, 1.5), rgb(0xDC2626));
+    }
+};
+
+// Every page's footer: a rule, the credit line and "Page n / N".
+struct PageFooter
+{
+    QFont font;
+    qreal rowHeight;
+    qreal contentWidth;
+    qreal pageHeight;
+
+    qreal height() const { return 12 + kRuleBand + 4 + rowHeight; }
+
+    void paint(QPainter &p, QPaintDevice *device, int page, int pageCount) const
+    {
+        const qreal footTop = pageHeight - kMargin - height();
+        p.fillRect(QRectF(kMargin, footTop + 12 + (kRuleBand - 1) / 2, contentWidth, 1), rgb(0xEEEEEE));
+        const QFontMetricsF fm(font, device);
+        const qreal baseline = footTop + 12 + kRuleBand + 4 + fm.ascent();
+        p.setFont(font);
+        p.setPen(rgb(0x9E9E9E));
+        p.drawText(QPointF(kMargin, baseline), QStringLiteral("Generated by Norvelo  \u2014  Powered by QuObRiN"));
+        const QString pageText = QStringLiteral("Page %1 / %2").arg(page + 1).arg(pageCount);
+        p.drawText(QPointF(kMargin + contentWidth - fm.horizontalAdvance(pageText), baseline), pageText);
+    }
+};
+
 } // namespace
 
 QStringList PdfExport::transcriptParagraphsBounded(const QString &transcript)
@@ -339,125 +514,23 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
     writer.setCreator(QStringLiteral("Norvelo"));
     writer.setTitle(NoteTextExport::displayTitle(note));
 
-    const qreal pageW = writer.width();
-    const qreal pageH = writer.height();
-    const qreal contentW = pageW - 2 * kMargin;
+    const qreal contentW = writer.width() - 2 * kMargin;
     Builder b(&writer, QStringList{baseFamily} + fallbackFamilies, kMargin, contentW);
-    const QString exportDate = NoteTextExport::localDateText(exportTime);
-    const QColor black(Qt::black);
-
-    // Content.
-    b.paragraph(NoteTextExport::displayTitle(note), 24, black);
-    b.space(6);
-    {
-        QList<Builder::Chip> items;
-        QList<qreal> gaps;
-        const QColor grey = rgb(0x616161);
-        auto text
-            = [&](const QString &t, QColor c) { return Builder::Chip{t, b.font(11), c, Qt::transparent, 0, 0, 0}; };
-        if (note.recordedAt()) {
-            items << text(NoteTextExport::localDateText(*note.recordedAt()), grey);
-            gaps << 0;
-        }
-        if (const auto d = NoteTextExport::durationText(note)) {
-            gaps << 16;
-            items << text(*d, grey);
-        }
-        if (!note.category().isEmpty()) {
-            gaps << 16;
-            items << Builder::Chip{note.category(), b.font(11), rgb(0x6A1B9A), rgb(0xF3E5F5), 8, 2, 4};
-        }
-        b.row(items, gaps);
-    }
-    if (!note.tags().isEmpty()) {
-        b.space(8);
-        QList<Builder::Chip> chips;
-        for (const QString &t : note.tags())
-            chips << Builder::Chip{QLatin1Char('#') + t, b.font(11), black, rgb(0xEEEEEE), 6, 2, 4};
-        b.chipFlow(chips, 6);
-    }
-    b.space(16);
-    b.rule(rgb(0xE0E0E0));
-    b.space(12);
-
-    if (note.summary()) {
-        b.heading(QStringLiteral("Summary"));
-        b.space(6);
-        for (const QString &l : note.summary()->split(QLatin1Char('\n'))) {
-            const QString t = l.trimmed();
-            if (!t.isEmpty())
-                b.paragraph(t, 13, black, 4, 4);
-        }
-        b.space(16);
-    }
-    if (!note.points().isEmpty()) {
-        b.heading(QStringLiteral("Key Points"));
-        b.space(6);
-        for (const MeetingPoint &p : note.points()) {
-            const PointStyle s = pointStyle(p.type);
-            b.labelled(Builder::Chip{QLatin1String(s.label), b.font(11), Qt::white, rgb(s.color), 6, 1, 3}, p.text, 11);
-            b.space(4);
-        }
-        b.space(16);
-    }
-    if (!note.participants().isEmpty()) {
-        b.heading(QStringLiteral("Participants"));
-        b.space(4);
-        b.paragraph(note.participants().join(QStringLiteral(", ")), 11, black);
-        b.space(16);
-    }
-    if (!note.transcript().isEmpty()) {
-        b.rule(rgb(0xE0E0E0), 1, true);
-        b.space(8);
-        b.heading(QStringLiteral("Transcript"));
-        b.space(6);
-        for (const QString &p : transcriptParagraphsBounded(note.transcript()))
-            b.paragraph(p, 11, rgb(0x424242), 4, 4);
-        if (note.transcript().size() > transcriptBudget) {
-            b.space(12);
-            b.paragraph(truncationNote(note.transcript().size()), 11, rgb(0x9E9E9E));
-        }
-    }
+    addTitleAndMeta(b, note);
+    addSections(b, note);
+    addTranscript(b, note);
     std::vector<Unit> units = b.take();
 
     // Header (first page) and footer (every page).
     const QFont brandFont = b.font(20);
     const QFont smallFont = b.font(11);
+    const PageHeader header{brandFont, smallFont, qMax(b.lineHeight(brandFont), b.lineHeight(smallFont)), contentW,
+                            NoteTextExport::localDateText(exportTime)};
     const QFont footFont = b.font(7);
-    const qreal brandRowH = qMax(b.lineHeight(brandFont), b.lineHeight(smallFont));
-    const qreal headerH = brandRowH + kRuleBand + 12;
-    const qreal footRowH = b.lineHeight(footFont);
-    const qreal footerH = 12 + kRuleBand + 4 + footRowH;
-    const qreal bottom = pageH - kMargin - footerH;
-
-    // Pages: where each unit goes. A space that would open a page is dropped.
-    struct Placed
-    {
-        int page;
-        qreal top;
-    };
-    std::vector<Placed> placed(units.size(), Placed{-1, 0});
-    int page = 0;
-    qreal top = kMargin + headerH;
-    qreal pageTop = top;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const Unit &u = units[i];
-        // A unit kept with the next needs room for the chain up to the first unit that is not.
-        qreal need = u.height;
-        for (size_t j = i; u.keepWithNext && j + 1 < units.size() && (units[j].keepWithNext || units[j].isSpace); ++j)
-            need += units[j + 1].height;
-        if (top + need > bottom && top > pageTop) {
-            if (u.isSpace)
-                continue;
-            ++page;
-            top = pageTop = kMargin;
-        }
-        if (u.isSpace && top == pageTop && page > 0)
-            continue;
-        placed[i] = {page, top};
-        top += u.height;
-    }
-    const int pageCount = page + 1;
+    const PageFooter footer{footFont, b.lineHeight(footFont), contentW, qreal(writer.height())};
+    std::vector<Placed> placed;
+    const int pageCount
+        = paginate(units, kMargin + header.height(), writer.height() - kMargin - footer.height(), placed);
 
     QPainter p;
     if (!p.begin(&writer))
@@ -467,23 +540,8 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
     for (int pg = 0; pg < pageCount; ++pg) {
         if (pg > 0 && !writer.newPage())
             throw std::runtime_error("Cannot add a PDF page");
-        if (pg == 0) {
-            const QFontMetricsF bm(brandFont, &writer);
-            const qreal baseline = kMargin + (brandRowH - bm.height()) / 2 + bm.ascent();
-            p.setFont(brandFont);
-            p.setPen(rgb(0xDC2626));
-            const QString brand = QStringLiteral("Norvelo");
-            p.drawText(QPointF(kMargin, baseline), brand.left(2));
-            p.setPen(black);
-            p.drawText(QPointF(kMargin + bm.horizontalAdvance(brand.left(2)), baseline), brand.mid(2));
-            const QFontMetricsF sm(smallFont, &writer);
-            p.setFont(smallFont);
-            p.setPen(rgb(0x9E9E9E));
-            p.drawText(QPointF(kMargin + contentW - sm.horizontalAdvance(exportDate),
-                               kMargin + (brandRowH - sm.height()) / 2 + sm.ascent()),
-                       exportDate);
-            p.fillRect(QRectF(kMargin, kMargin + brandRowH + (kRuleBand - 1.5) / 2, contentW, 1.5), rgb(0xDC2626));
-        }
+        if (pg == 0)
+            header.paint(p, &writer);
         for (; next < units.size(); ++next) {
             if (placed[next].page < 0)
                 continue;
@@ -492,15 +550,7 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
             if (units[next].paint)
                 units[next].paint(p, placed[next].top);
         }
-        const qreal footTop = pageH - kMargin - footerH;
-        p.fillRect(QRectF(kMargin, footTop + 12 + (kRuleBand - 1) / 2, contentW, 1), rgb(0xEEEEEE));
-        const QFontMetricsF fm(footFont, &writer);
-        const qreal baseline = footTop + 12 + kRuleBand + 4 + fm.ascent();
-        p.setFont(footFont);
-        p.setPen(rgb(0x9E9E9E));
-        p.drawText(QPointF(kMargin, baseline), QStringLiteral("Generated by Norvelo  \u2014  Powered by QuObRiN"));
-        const QString pageText = QStringLiteral("Page %1 / %2").arg(pg + 1).arg(pageCount);
-        p.drawText(QPointF(kMargin + contentW - fm.horizontalAdvance(pageText), baseline), pageText);
+        footer.paint(p, &writer, pg, pageCount);
     }
     if (!p.end())
         throw std::runtime_error("Cannot finish the PDF document");

@@ -15,10 +15,25 @@
 
 namespace norvel {
 
+// True for a failure that says only that the service could not be reached for now (the document store's or
+// the functions' "unavailable" and "deadline-exceeded", the auth service's network failure): a listener
+// retries those by itself and never reports them.
+bool isTransientFailure(const std::exception &e);
+
+struct PollingPolicy
+{
+    // An error that is published also ends the query, as it ends a listener's stream.
+    bool endsOnError = false;
+};
+
 // A live query over a store whose wire format has no listener: it asks on a timer and whenever the
 // program becomes the active application, and publishes only when the answer differs from the last
-// one (T needs ==). Loading until the first answer; a failed fetch publishes its error text. Polls
-// never overlap: one asked for while another runs follows it. `loaded` is emitted after every poll.
+// one (T needs ==). Loading until the first answer. Polls never overlap: one asked for while another
+// runs follows it. `loaded` is emitted after every poll.
+//
+// Failures are taken as a listener takes them: a transient one (isTransientFailure) is logged and the
+// next poll tries again, the last answer staying published; any other publishes its error text. With
+// PollingPolicy::endsOnError such an error ends the query: no further polls.
 //
 //   PollingQuery<QList<Item>> items([svc] { return svc->fetchItems(); }, QStringLiteral("[Items] "));
 //   connect(&items, &NotifierBase::changed, ...);   // items.state() is an AsyncValue
@@ -32,8 +47,8 @@ public:
     static constexpr int defaultIntervalMs = 60000;
     using Fetch = std::function<QCoro::Task<T>()>;
 
-    PollingQuery(Fetch fetch, QString logTag, int intervalMs = defaultIntervalMs)
-        : m_fetch(std::move(fetch)), m_logTag(std::move(logTag))
+    PollingQuery(Fetch fetch, QString logTag, int intervalMs = defaultIntervalMs, PollingPolicy policy = {})
+        : m_fetch(std::move(fetch)), m_logTag(std::move(logTag)), m_policy(policy)
     {
         m_timer.setInterval(intervalMs);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { refresh(); });
@@ -47,9 +62,11 @@ public:
         refresh();
     }
 
-    // Polls now (or right after the poll under way).
+    // Polls now (or right after the poll under way); nothing once an error has ended the query.
     void refresh()
     {
+        if (m_ended)
+            return;
         if (m_running) {
             m_again = true;
             return;
@@ -59,6 +76,7 @@ public:
     }
 
     int pollCount() const { return m_polls; }
+    bool hasEnded() const { return m_ended; }
     QTimer &timer() { return m_timer; }
 
 private:
@@ -67,25 +85,35 @@ private:
         bool again = true;
         while (again) {
             AsyncValue<T> next;
+            bool transient = false;
             try {
                 auto task = fetch();
                 T value = co_await std::move(task);
                 next = AsyncValue<T>::data(std::move(value));
             } catch (const std::exception &e) {
+                transient = isTransientFailure(e);
                 next = AsyncValue<T>::error(QString::fromUtf8(e.what()));
             } catch (...) {
                 next = AsyncValue<T>::error(QStringLiteral("unknown error"));
             }
             if (!alive)
                 co_return;
-            if (next.hasError() && next != self->state())
-                logLine(self->m_logTag + QStringLiteral("query failed: ") + next.errorText());
             ++self->m_polls;
-            self->setState(std::move(next)); // publishes only a change
+            if (transient) {
+                logLine(self->m_logTag + QStringLiteral("query failed, will retry: ") + next.errorText());
+            } else {
+                if (next.hasError() && next != self->state())
+                    logLine(self->m_logTag + QStringLiteral("query failed: ") + next.errorText());
+                if (next.hasError() && self->m_policy.endsOnError) {
+                    self->m_ended = true;
+                    self->m_timer.stop();
+                }
+                self->setState(std::move(next)); // publishes only a change
+            }
             Q_EMIT self->loaded();
             if (!alive)
                 co_return;
-            again = self->m_again;
+            again = self->m_again && !self->m_ended;
             self->m_again = false;
         }
         self->m_running = false;
@@ -93,9 +121,11 @@ private:
 
     Fetch m_fetch;
     QString m_logTag;
+    PollingPolicy m_policy;
     QTimer m_timer;
     bool m_running = false;
     bool m_again = false;
+    bool m_ended = false;
     int m_polls = 0;
 };
 

@@ -76,7 +76,9 @@ QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
         if (m_m4a) {
             try {
                 m_m4a->close();
-            } catch (...) { }
+            } catch (...) {
+                logCaught(QStringLiteral("[AudioService] Closing the M4A failed: "));
+            }
             m_m4a.reset();
         }
         QFile::remove(path);

@@ -548,7 +548,9 @@ QCoro::Task<void> RecordingJob::process(std::shared_ptr<const RecordingJob> job,
         try {
             auto write = run->updateNote(failed);
             co_await std::move(write);
-        } catch (...) { }
+        } catch (...) {
+            logCaught(kTag + QStringLiteral("Writing the failed stage failed: "));
+        }
         std::rethrow_exception(failure);
     }
 

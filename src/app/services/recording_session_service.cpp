@@ -66,7 +66,7 @@ void RecordingSessionService::onRecorderChanged()
     }(QPointer<RecordingSessionService>(this)));
 }
 
-QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecording(Gates gates)
+QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecording(RecordingUi &ui)
 {
     // Pausing a session whose stop or cancel is already under way would only race it.
     if (m_ending || m_cancelling)
@@ -88,7 +88,7 @@ QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecor
     if (m_mode.state() == TranscriptionMode::gemini) {
         const std::optional<bool> consent = m_env.cloudAiConsent();
         if (!consent) {
-            const std::optional<bool> answer = co_await gates.askConsent();
+            const std::optional<bool> answer = co_await ui.askConsent();
             if (!alive)
                 co_return Reply{};
             if (answer != std::optional<bool>(true))
@@ -99,7 +99,7 @@ QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecor
                             = QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode.")};
         }
         if (!m_env.isSignedIn()) {
-            const SignInOutcome outcome = co_await gates.askSignIn();
+            const SignInOutcome outcome = co_await ui.askSignIn();
             if (!alive || outcome == SignInOutcome::dismissed)
                 co_return Reply{};
             if (outcome == SignInOutcome::fellBack) {

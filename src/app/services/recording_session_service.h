@@ -7,6 +7,7 @@
 #include "services/monthly_usage.h"
 #include "services/recording_job.h"
 #include "services/recording_state.h"
+#include "services/recording_ui.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -26,16 +27,6 @@ class RecordingSessionService : public QObject
 {
     Q_OBJECT
 public:
-    enum class SignInOutcome { signedIn, fellBack, dismissed };
-
-    // Questions for the user before a cloud-AI start; the screen answers them with its sheets.
-    struct Gates
-    {
-        // Asked when no consent decision is stored: true accepted, anything else declined.
-        std::function<QCoro::Task<std::optional<bool>>()> askConsent;
-        std::function<QCoro::Task<SignInOutcome>()> askSignIn;
-    };
-
     // What the service reaches outside the recorder and the two settings.
     struct Environment
     {
@@ -67,9 +58,10 @@ public:
                             QObject *parent = nullptr);
     ~RecordingSessionService() override;
 
-    // The microphone: starts a session (after the cloud-AI checks), or pauses or resumes the running one.
-    // Ignored while a start, an end or a cancel is under way.
-    [[nodiscard]] QCoro::Task<Reply> toggleRecording(Gates gates);
+    // The microphone: starts a session (after the cloud-AI checks, asking `ui` what is not stored), or
+    // pauses or resumes the running one. Ignored while a start, an end or a cancel is under way. The
+    // caller keeps `ui` alive until the task ends.
+    [[nodiscard]] QCoro::Task<Reply> toggleRecording(RecordingUi &ui);
     // Discards the running session and its audio. Ignored while an end or another cancel is under way.
     [[nodiscard]] QCoro::Task<bool> cancelRecording();
     // End Session, the auto-stop and a recording that can no longer be written: stops, stores the pending note and queues its job. Ignored while a

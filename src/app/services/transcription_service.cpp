@@ -1,5 +1,6 @@
 #include "services/transcription_service.h"
 
+#include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroTimer>
@@ -125,6 +126,7 @@ QCoro::Task<void> TranscriptionService::restartListening()
             co_await beginSession();
         } catch (...) {
             // No session runs now; the stop still yields what was collected.
+            logCaught(QStringLiteral("[Transcription] Restarting the session failed: "));
         }
     }
 }

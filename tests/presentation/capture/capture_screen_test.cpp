@@ -19,6 +19,7 @@
 #include "presentation/capture/mic_button.h"
 #include "presentation/capture/promo_carousel.h"
 #include "presentation/capture/stats_slide.h"
+#include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/cloud_ai_consent_sheet.h"
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/snack_bar.h"
@@ -289,73 +290,54 @@ private Q_SLOTS:
         QCOMPARE(f.screen->view(), CaptureScreen::View::idle);
     }
 
-    // The cloud mode asks for consent and sign-in first; without them nothing records.
-    void cloudModeChecksConsentAndSignIn()
-    {
-        {
-            Fixture f;
-            f.setMode(TranscriptionMode::gemini);
-            int asked = 0;
-            f.screen->setConsentAsk([&](QWidget *) -> QCoro::Task<std::optional<bool>> {
-                ++asked;
-                co_return false;
-            });
-            runTask(f.screen->toggleRecording());
-            QCOMPARE(asked, 1);
-            QCOMPARE(f.snack(),
-                     QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings."));
-            QCOMPARE(f.recorder->starts, 0);
-        }
-        {
-            Fixture f;
-            f.setMode(TranscriptionMode::gemini);
-            runTask(f.container.read(cloudAiConsentProvider).set(false));
-            runTask(f.screen->toggleRecording());
-            QCOMPARE(f.snack(), QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode."));
-            QCOMPARE(f.recorder->starts, 0);
-            // The declined banner leads to the More tab, where the consent setting lives.
-            QVERIFY(f.screen->consentBanner()->isVisible());
-            f.screen->consentBanner()->settingsButton()->click();
-            QCOMPARE(f.container.read(requestedTabProvider).state(), 2);
-        }
-        {
-            Fixture f;
-            f.setMode(TranscriptionMode::gemini);
-            runTask(f.container.read(cloudAiConsentProvider).set(true));
-            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<CaptureScreen::SignInOutcome> {
-                co_return CaptureScreen::SignInOutcome::dismissed;
-            });
-            runTask(f.screen->toggleRecording());
-            QCOMPARE(f.recorder->starts, 0);
-            QVERIFY(f.snack().isEmpty());
-
-            f.screen->setSignInAsk([](QWidget *) -> QCoro::Task<CaptureScreen::SignInOutcome> {
-                co_return CaptureScreen::SignInOutcome::fellBack;
-            });
-            runTask(f.screen->toggleRecording());
-            QCOMPARE(f.container.read(transcriptionModeProvider).state(), TranscriptionMode::whisper);
-            QVERIFY(f.rec().state().recording);
-            QVERIFY(f.rec().state().audioPath || f.recorder->starts == 1);
-        }
-    }
-
-    // Without test answers the screen asks through the app's own consent and sign-in sheets.
-    void cloudModeOpensTheRealSheets()
+    // A stored "no" to cloud AI stops a cloud start before any sheet opens.
+    void declinedConsentStopsACloudStart()
     {
         Fixture f;
         f.setMode(TranscriptionMode::gemini);
-        f.screen->toggleRecording();
-        CloudAiConsentSheet *consent = nullptr;
-        QTRY_VERIFY((consent = f.window.findChild<CloudAiConsentSheet *>()) && consent->isVisible());
-        consent->declineButton()->click();
-        QTRY_COMPARE(f.snack(),
-                     QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings."));
-        QCOMPARE(f.container.read(cloudAiConsentProvider).state(), std::optional<bool>(false));
+        runTask(f.container.read(cloudAiConsentProvider).set(false));
+        runTask(f.screen->toggleRecording());
+        QCOMPARE(f.snack(), QStringLiteral("Cloud AI is off. Enable it in Settings or pick an on-device mode."));
         QCOMPARE(f.recorder->starts, 0);
+        QVERIFY(!f.window.findChild<CloudAiConsentSheet *>());
+        QVERIFY(!f.window.findChild<CloudAiSignInSheet *>());
+        // The declined banner leads to the More tab, where the consent setting lives.
+        QVERIFY(f.screen->consentBanner()->isVisible());
+        f.screen->consentBanner()->settingsButton()->click();
+        QCOMPARE(f.container.read(requestedTabProvider).state(), 2);
+    }
 
+    // The cloud mode asks through the app's own consent and sign-in sheets; without a yes and a sign-in,
+    // or the on-device fallback, nothing records.
+    void cloudModeAsksThroughTheSheets()
+    {
+        {
+            Fixture f;
+            f.setMode(TranscriptionMode::gemini);
+            f.screen->toggleRecording();
+            CloudAiConsentSheet *consent = nullptr;
+            QTRY_VERIFY((consent = f.window.findChild<CloudAiConsentSheet *>()) && consent->isVisible());
+            consent->declineButton()->click();
+            QTRY_COMPARE(
+                f.snack(),
+                QStringLiteral("Cloud AI not enabled. Pick Whisper or live STT, or enable Cloud AI in Settings."));
+            QCOMPARE(f.container.read(cloudAiConsentProvider).state(), std::optional<bool>(false));
+            QCOMPARE(f.recorder->starts, 0);
+        }
+        Fixture f;
+        f.setMode(TranscriptionMode::gemini);
         runTask(f.container.read(cloudAiConsentProvider).set(true));
-        f.screen->toggleRecording();
+        bool done = false;
+        auto task = flagWhenDone(f.screen->toggleRecording(), &done);
         CloudAiSignInSheet *signIn = nullptr;
+        QTRY_VERIFY((signIn = f.window.findChild<CloudAiSignInSheet *>()) && signIn->isVisible());
+        BottomSheet::of(signIn)->dismiss();
+        QTRY_VERIFY(done);
+        QCOMPARE(f.recorder->starts, 0);
+        QVERIFY(f.snack().isEmpty());
+        QCOMPARE(f.container.read(transcriptionModeProvider).state(), TranscriptionMode::gemini);
+
+        f.screen->toggleRecording();
         QTRY_VERIFY((signIn = f.window.findChild<CloudAiSignInSheet *>()) && signIn->isVisible());
         QVERIFY(signIn->fallbackButton());
         signIn->fallbackButton()->click();
@@ -363,6 +345,24 @@ private Q_SLOTS:
         QCOMPARE(f.container.read(transcriptionModeProvider).state(), TranscriptionMode::whisper);
         const auto path = f.container.read(audioServiceProvider).currentPath();
         QVERIFY(path && path->endsWith(QStringLiteral(".wav")));
+    }
+
+    // A screen closed under the consent sheet asks nothing more: the start finds nobody signed in, opens no
+    // sign-in sheet and records nothing.
+    void screenClosedUnderTheConsentSheet()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::gemini);
+        bool done = false;
+        auto task = flagWhenDone(f.screen->toggleRecording(), &done);
+        CloudAiConsentSheet *consent = nullptr;
+        QTRY_VERIFY((consent = f.window.findChild<CloudAiConsentSheet *>()) && consent->isVisible());
+        delete f.screen;
+        consent->acceptButton()->click();
+        QTRY_VERIFY(done);
+        QCOMPARE(f.container.read(cloudAiConsentProvider).state(), std::optional<bool>(true));
+        QVERIFY(!f.window.findChild<CloudAiSignInSheet *>());
+        QCOMPARE(f.recorder->starts, 0);
     }
 };
 

@@ -25,7 +25,7 @@ namespace {
 struct Setup
 {
     DetailFixture fx;
-    ScriptedPrompts prompts;
+    ScriptedDetailUi ui;
     std::unique_ptr<NoteDetailController> controller;
     QString id;
     // What the on-device and cloud fakes were given.
@@ -41,7 +41,7 @@ struct Setup
                    = MeetingNote({.transcript = QStringLiteral("old words"), .title = QStringLiteral("T")}))
     {
         id = fx.addNote(std::move(note));
-        controller = std::make_unique<NoteDetailController>(fx.container(), id, prompts);
+        controller = std::make_unique<NoteDetailController>(fx.container(), id, ui);
         NoteDetailController::Services s;
         s.aiConfigured = [] { return true; };
         s.transcribeOnDevice = [this](QString path, QString) -> QCoro::Task<QString> {
@@ -100,7 +100,7 @@ private Q_SLOTS:
         s.whisperText = QStringLiteral("   ");
         const MeetingNote before = s.stored();
         runTask(s.controller->reTranscribe());
-        QCOMPARE(s.prompts.snacks, (QStringList{"Re-transcribing...", "No speech detected."}));
+        QCOMPARE(s.ui.snacks, (QStringList{"Re-transcribing...", "No speech detected."}));
         QCOMPARE(s.stored(), before);
         QVERIFY(s.runner().state().isEmpty());
         QVERIFY(!s.controller->isReTranscribing());
@@ -121,7 +121,7 @@ private Q_SLOTS:
         };
         runTask(s.controller->reTranscribe());
         QCOMPARE(s.stored().transcript(), QStringLiteral("fresh words"));
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Re-transcription complete"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Re-transcription complete"));
         QTRY_COMPARE(s.fx.harness.services->reAnalyzeLevels, QList<int>{1});
         QCOMPARE(s.fx.harness.services->reAnalyzeLanguages, QStringList{"French"});
         QCOMPARE(s.transcribedPaths.size(), 1);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         s.whisperText = QStringLiteral("fresher words");
         runTask(s.controller->reTranscribe());
         QCOMPARE(s.stored().transcript(), QStringLiteral("fresher words"));
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("This note already has that work running"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("This note already has that work running"));
         QCOMPARE(s.runner().queueLength(), 0);
         s.runner().cancel(s.id);
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
         const MeetingNote before = s.stored();
         runTask(s.controller->reTranscribe());
         QCOMPARE(s.cloudPaths.size(), 1);
-        QCOMPARE(s.prompts.snacks.last(), message);
+        QCOMPARE(s.ui.snacks.last(), message);
         QCOMPARE(s.stored(), before);
         QVERIFY(s.runner().state().isEmpty());
     }
@@ -167,8 +167,8 @@ private Q_SLOTS:
         s.withAudio(s.fx.recording());
         const MeetingNote before = s.stored();
         runTask(s.controller->reTranscribe());
-        QCOMPARE(s.prompts.signInSheets, 1);
-        QCOMPARE(s.prompts.snacks, QStringList{"Re-transcribing..."});
+        QCOMPARE(s.ui.signInSheets, 1);
+        QCOMPARE(s.ui.snacks, QStringList{"Re-transcribing..."});
         QVERIFY(s.cloudPaths.isEmpty());
         QCOMPARE(s.stored(), before);
         QVERIFY(!s.controller->isReTranscribing());
@@ -185,8 +185,8 @@ private Q_SLOTS:
         s.beforeCloudAnswer = [&] { s.fx.auth->setState(std::nullopt); };
         const MeetingNote before = s.stored();
         runTask(s.controller->reTranscribe());
-        QCOMPARE(s.prompts.signInSheets, 1);
-        QCOMPARE(s.prompts.snacks, QStringList{"Re-transcribing..."});
+        QCOMPARE(s.ui.signInSheets, 1);
+        QCOMPARE(s.ui.snacks, QStringList{"Re-transcribing..."});
         QCOMPARE(s.stored(), before);
         QVERIFY(!s.controller->isReTranscribing());
     }
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const QString foreign = ProcessingHarness::writeWav(outside.filePath(QStringLiteral("recording_1.wav")), 0.5);
         s.withAudio(foreign);
         runTask(s.controller->reTranscribe());
-        QCOMPARE(s.prompts.snacks, QStringList{"Audio file not available"});
+        QCOMPARE(s.ui.snacks, QStringList{"Audio file not available"});
         QVERIFY(s.transcribedPaths.isEmpty());
         QVERIFY(!NoteDetailController::playableAudio(s.stored()));
     }
@@ -230,7 +230,7 @@ private Q_SLOTS:
         s.setMode(TranscriptionMode::speechToText);
         s.withAudio(s.fx.recording());
         runTask(s.controller->reTranscribe());
-        QCOMPARE(s.prompts.snacks.last(),
+        QCOMPARE(s.ui.snacks.last(),
                  QStringLiteral("Live STT mode cannot re-transcribe from file. Switch to Whisper or Norveloo AI."));
     }
 
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
         QVERIFY(!s.stored().localAudioPath());
         QCOMPARE(s.stored().transcript(), before.transcript());
-        QCOMPARE(s.prompts.snacks, QStringList{"Audio file deleted"});
+        QCOMPARE(s.ui.snacks, QStringList{"Audio file deleted"});
     }
 
     void translateTranscriptOnlyToAnExistingVersionSwitches()
@@ -254,11 +254,11 @@ private Q_SLOTS:
                                                                    {QStringLiteral("fr"), QStringLiteral("bonjour")}}});
         Setup s(note);
         s.fx.signIn();
-        s.prompts.language = QStringLiteral("French");
-        s.prompts.scope = TranslationScope::transcriptOnly;
+        s.ui.language = QStringLiteral("French");
+        s.ui.scope = TranslationScope::transcriptOnly;
         runTask(s.controller->showTranslateSheet());
         QCOMPARE(s.controller->selectedLang(), std::optional<QString>(QStringLiteral("fr")));
-        QCOMPARE(s.prompts.snacks, QStringList{"Translated to French"});
+        QCOMPARE(s.ui.snacks, QStringList{"Translated to French"});
         QVERIFY(s.runner().state().isEmpty());
     }
 
@@ -269,10 +269,10 @@ private Q_SLOTS:
                           .transcriptsByLang = OrderedMap<QString>{{QStringLiteral("fr"), QStringLiteral("bonjour")}}});
         Setup s(note);
         s.fx.signIn();
-        s.prompts.language = QStringLiteral("French");
-        s.prompts.scope = TranslationScope::fullNote;
+        s.ui.language = QStringLiteral("French");
+        s.ui.scope = TranslationScope::fullNote;
         runTask(s.controller->showTranslateSheet());
-        QCOMPARE(s.prompts.snacks, QStringList{"Translating to French…"});
+        QCOMPARE(s.ui.snacks, QStringList{"Translating to French…"});
         QTRY_VERIFY(s.stored().variantsByLang().contains(QStringLiteral("fr")));
         QVERIFY(s.stored().variantsByLang().value(QStringLiteral("fr"))->structuredTranslated);
         QCOMPARE(*s.stored().transcriptsByLang().value(QStringLiteral("fr")), QStringLiteral("[French] hello"));
@@ -287,11 +287,10 @@ private Q_SLOTS:
             co_await hangUntilCancelled(c);
             co_return QString();
         };
-        s.prompts.scope = TranslationScope::transcriptOnly;
+        s.ui.scope = TranslationScope::transcriptOnly;
         runTask(s.controller->doTranslate(QStringLiteral("Japanese")));
         runTask(s.controller->doTranslate(QStringLiteral("French")));
-        QCOMPARE(s.prompts.snacks,
-                 (QStringList{"Translating to Japanese…", "This note already has that work running"}));
+        QCOMPARE(s.ui.snacks, (QStringList{"Translating to Japanese…", "This note already has that work running"}));
         s.runner().cancel(s.id);
     }
 
@@ -302,14 +301,14 @@ private Q_SLOTS:
         services.aiConfigured = [] { return false; };
         s.controller->setServices(services);
         runTask(s.controller->showTranslateSheet());
-        QCOMPARE(s.prompts.snacks, QStringList{"Set your AI API key in Settings"});
+        QCOMPARE(s.ui.snacks, QStringList{"Set your AI API key in Settings"});
         services.aiConfigured = [] { return true; };
         s.controller->setServices(services);
-        s.prompts.snacks.clear();
+        s.ui.snacks.clear();
         runTask(s.controller->showTranslateSheet());
-        QCOMPARE(s.prompts.signInSheets, 1);
-        QCOMPARE(s.prompts.languageSheets, 0);
-        QVERIFY(s.prompts.snacks.isEmpty());
+        QCOMPARE(s.ui.signInSheets, 1);
+        QCOMPARE(s.ui.languageSheets, 0);
+        QVERIFY(s.ui.snacks.isEmpty());
     }
 
     void reAnalyzeUsesTheShownLevel()
@@ -319,7 +318,7 @@ private Q_SLOTS:
         runTask(s.fx.container().read(recordingLanguageProvider).set(recordingLanguages().first()));
         s.controller->setDetailLevel(0);
         runTask(s.controller->reAnalyze());
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Re-analyzing in Auto-detect…"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Re-analyzing in Auto-detect…"));
         QTRY_COMPARE(s.fx.harness.services->reAnalyzeLevels, QList<int>{0});
         QTRY_COMPARE(s.stored().generatedDetailLevel(), 0);
     }
@@ -346,9 +345,9 @@ private Q_SLOTS:
             Setup s;
             QSignalSpy closed(s.controller.get(), &NoteDetailController::closeRequested);
             runTask(s.controller->deleteNote());
-            QCOMPARE(s.prompts.deleteSheets, 0);
+            QCOMPARE(s.ui.deleteSheets, 0);
             QVERIFY(s.stored().deletedAt());
-            QCOMPARE(s.prompts.snacks, QStringList{"Moved to trash"});
+            QCOMPARE(s.ui.snacks, QStringList{"Moved to trash"});
             QCOMPARE(closed.size(), 1);
             QVERIFY(!s.controller->note());
         }
@@ -356,7 +355,7 @@ private Q_SLOTS:
             Setup s;
             s.fx.signIn();
             runTask(s.controller->deleteNote());
-            QCOMPARE(s.prompts.deleteSheets, 1);
+            QCOMPARE(s.ui.deleteSheets, 1);
             QVERIFY(!s.stored().deletedAt());
             QVERIFY(!s.controller->isDeleting());
         }
@@ -366,11 +365,11 @@ private Q_SLOTS:
     {
         Setup s;
         runTask(s.controller->syncToCloud());
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Sign in to sync your notes"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Sign in to sync your notes"));
         s.fx.signIn();
         // The default runs the one coordinator, which finds no cloud session behind this fixture's user.
         runTask(s.controller->syncToCloud());
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Sync failed: Sign in to sync your notes"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Sync failed: Sign in to sync your notes"));
         QCOMPARE(s.fx.container().read(syncStateProvider).state(), SyncState::error);
         int calls = 0;
         std::optional<QString> outcome;
@@ -379,10 +378,10 @@ private Q_SLOTS:
             co_return outcome;
         };
         runTask(s.controller->syncToCloud());
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Synced to cloud"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Synced to cloud"));
         outcome = QStringLiteral("network down");
         runTask(s.controller->syncToCloud());
-        QCOMPARE(s.prompts.snacks.last(), QStringLiteral("Sync failed: network down"));
+        QCOMPARE(s.ui.snacks.last(), QStringLiteral("Sync failed: network down"));
         QCOMPARE(calls, 2);
     }
 

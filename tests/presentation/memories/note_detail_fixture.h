@@ -9,6 +9,7 @@
 #include "fake_audio_player.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_controller.h"
+#include "presentation/memories/note_detail_ui.h"
 #include "processing_harness.h"
 
 #include <QDir>
@@ -17,11 +18,11 @@
 namespace norvel::test {
 
 // Answers the note detail flows' questions from a script and keeps every message.
-class ScriptedPrompts : public NoteDetailPrompts
+class ScriptedDetailUi : public NoteDetailUi
 {
 public:
-    void snack(const QString &text) override { snacks.append(text); }
-    QCoro::Task<CloudAiSignInOutcome> signIn() override
+    void showSnack(const QString &text) override { snacks.append(text); }
+    QCoro::Task<SignInOutcome> signIn() override
     {
         ++signInSheets;
         co_return signInOutcome;
@@ -45,7 +46,7 @@ public:
     }
 
     QStringList snacks;
-    CloudAiSignInOutcome signInOutcome = CloudAiSignInOutcome::dismissed;
+    SignInOutcome signInOutcome = SignInOutcome::dismissed;
     std::optional<bool> deleteScope;
     bool confirmAudio = true;
     bool confirmClear = true;

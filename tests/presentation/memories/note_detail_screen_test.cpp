@@ -9,6 +9,7 @@
 #include "presentation/memories/key_points_section.h"
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_export_sheet.h"
+#include "presentation/memories/note_transcript_panel.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/busy_spinner.h"
 #include "services/re_analyze_job.h"
@@ -33,7 +34,7 @@ namespace {
 struct Screen
 {
     DetailFixture fx;
-    ScriptedPrompts prompts;
+    ScriptedDetailUi ui;
     QString id;
     std::unique_ptr<NoteDetailScreen> screen;
 
@@ -45,7 +46,7 @@ struct Screen
     void open(const QString &noteId)
     {
         screen = std::make_unique<NoteDetailScreen>(fx.container(), noteId);
-        screen->setPrompts(&prompts);
+        screen->setUi(&ui);
         screen->resize(500, 900);
         screen->show();
     }
@@ -58,9 +59,20 @@ struct Screen
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
+    // The screen's parts, found as a user finds them: by name.
+    template<typename T = QWidget>
+    T *find(const char *name)
+    {
+        T *w = screen->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no %s on the note detail screen", name);
+        return w;
+    }
+    NoteTranscriptPanel *panel() { return screen->findChild<NoteTranscriptPanel *>(); }
+    KeyPointsSection *keyPoints() { return screen->findChild<KeyPointsSection *>(); }
     QString groupCount(const QString &type)
     {
-        auto *box = screen->keyPoints()->findChild<QWidget *>(QStringLiteral("pointGroup_") + type);
+        auto *box = keyPoints()->findChild<QWidget *>(QStringLiteral("pointGroup_") + type);
         return box ? box->findChild<QLabel *>(QStringLiteral("groupCount"))->text() : QString();
     }
 };
@@ -87,36 +99,38 @@ private Q_SLOTS:
     void unknownOrVanishedNoteShowsNotFound()
     {
         Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
-        QVERIFY(!s.screen->notFoundView()->isVisible());
+        QVERIFY(!s.find("noteNotFound")->isVisible());
         runTask(s.fx.container().read(meetingNotesProvider).deleteNote(s.id, false));
-        QTRY_VERIFY(s.screen->notFoundView()->isVisible());
-        QVERIFY(s.screen->notFoundView()->findChild<QLabel *>()->text().contains(QStringLiteral("Note not found")));
+        QTRY_VERIFY(s.find("noteNotFound")->isVisible());
+        QVERIFY(s.find("noteNotFound")->findChild<QLabel *>()->text().contains(QStringLiteral("Note not found")));
         s.open(QStringLiteral("no-such-id"));
-        QVERIFY(s.screen->notFoundView()->isVisible());
+        QVERIFY(s.find("noteNotFound")->isVisible());
     }
 
     void outsideTextShowsLiterally()
     {
         const QString markup = QStringLiteral("<b>x</b>");
         Screen s(MeetingNote({.transcript = markup, .title = markup, .summary = markup}));
-        QCOMPARE(s.screen->titleLabel()->text(), markup);
-        QCOMPARE(s.screen->titleLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(s.screen->summaryLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(s.screen->transcriptPreview()->shownLines(), QStringList{markup});
+        QCOMPARE(s.find<QLabel>("noteTitle")->text(), markup);
+        QCOMPARE(s.find<QLabel>("noteTitle")->textFormat(), Qt::PlainText);
+        QCOMPARE(s.find<QLabel>("summaryText")->textFormat(), Qt::PlainText);
+        QCOMPARE(s.find<ClampedText>("transcriptPreview")->shownLines(), QStringList{markup});
     }
 
     void showMoreShowsTheWholeTextInAViewOfBoundedHeight()
     {
         const QString line = QStringLiteral("<b>x</b> and more words on this line\n");
         Screen s(MeetingNote({.transcript = line.repeated(400)}));
-        QVERIFY(!s.screen->transcriptFull()->isVisible());
-        s.screen->showMoreButton()->click();
-        QVERIFY(s.screen->transcriptFull()->isVisible() && !s.screen->transcriptPreview()->isVisible());
-        QCOMPARE(s.screen->transcriptFull()->view()->toPlainText(), line.repeated(400));
+        QVERIFY(!s.find<HighlightedTranscript>("transcriptFull")->isVisible());
+        s.find<QToolButton>("showMore")->click();
+        QVERIFY(s.find<HighlightedTranscript>("transcriptFull")->isVisible()
+                && !s.find<ClampedText>("transcriptPreview")->isVisible());
+        QCOMPARE(s.find<HighlightedTranscript>("transcriptFull")->view()->toPlainText(), line.repeated(400));
         // Hours of text scroll inside the view rather than stretching the page.
-        QVERIFY(s.screen->transcriptFull()->height() <= s.screen->height() * 0.6);
-        s.screen->showMoreButton()->click();
-        QVERIFY(!s.screen->transcriptFull()->isVisible() && s.screen->transcriptPreview()->isVisible());
+        QVERIFY(s.find<HighlightedTranscript>("transcriptFull")->height() <= s.screen->height() * 0.6);
+        s.find<QToolButton>("showMore")->click();
+        QVERIFY(!s.find<HighlightedTranscript>("transcriptFull")->isVisible()
+                && s.find<ClampedText>("transcriptPreview")->isVisible());
     }
 
     void showMoreThreshold_data()
@@ -133,44 +147,44 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, more);
-        QCOMPARE(NoteDetailScreen::needsShowMore(text), more);
+        QCOMPARE(NoteTranscriptPanel::needsShowMore(text), more);
         Screen s(MeetingNote({.transcript = text}));
-        QCOMPARE(s.screen->showMoreButton()->isVisible(), more);
+        QCOMPARE(s.find<QToolButton>("showMore")->isVisible(), more);
     }
 
     void searchCountsAndWraps()
     {
         Screen s(MeetingNote({.transcript = QStringLiteral("aaaa")}));
-        s.screen->toggleSearch();
-        QVERIFY(s.screen->isSearchOpen() && s.screen->isTranscriptExpanded());
-        s.screen->setSearchQuery(QStringLiteral("   "));
-        QVERIFY(!s.screen->searchCounter()->isVisible());
-        s.screen->setSearchQuery(QStringLiteral("aa"));
-        QCOMPARE(s.screen->matches(), (QList<int>{0, 1, 2}));
-        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("1 / 3"));
+        s.panel()->toggleSearch();
+        QVERIFY(s.panel()->isSearchOpen() && s.panel()->isTranscriptExpanded());
+        s.panel()->setSearchQuery(QStringLiteral("   "));
+        QVERIFY(!s.find<QLabel>("searchCounter")->isVisible());
+        s.panel()->setSearchQuery(QStringLiteral("aa"));
+        QCOMPARE(s.panel()->matches(), (QList<int>{0, 1, 2}));
+        QCOMPARE(s.find<QLabel>("searchCounter")->text(), QStringLiteral("1 / 3"));
         QStringList seen;
         for (int i = 0; i < 3; ++i) {
-            s.screen->nextMatchButton()->click();
-            seen << s.screen->searchCounter()->text();
+            s.find<QToolButton>("nextMatch")->click();
+            seen << s.find<QLabel>("searchCounter")->text();
         }
         QCOMPARE(seen, (QStringList{"2 / 3", "3 / 3", "1 / 3"}));
-        s.screen->prevMatchButton()->click();
-        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("3 / 3"));
-        s.screen->setSearchQuery(QStringLiteral("aaaa"));
-        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("1 / 1"));
-        QVERIFY(!s.screen->nextMatchButton()->isVisible());
-        s.screen->setSearchQuery(QStringLiteral("b"));
-        QCOMPARE(s.screen->searchCounter()->text(), QStringLiteral("No matches"));
-        s.screen->toggleSearch();
-        QVERIFY(s.screen->searchField()->text().isEmpty());
-        QVERIFY(s.screen->isTranscriptExpanded()); // stays open after the search closes
+        s.find<QToolButton>("prevMatch")->click();
+        QCOMPARE(s.find<QLabel>("searchCounter")->text(), QStringLiteral("3 / 3"));
+        s.panel()->setSearchQuery(QStringLiteral("aaaa"));
+        QCOMPARE(s.find<QLabel>("searchCounter")->text(), QStringLiteral("1 / 1"));
+        QVERIFY(!s.find<QToolButton>("nextMatch")->isVisible());
+        s.panel()->setSearchQuery(QStringLiteral("b"));
+        QCOMPARE(s.find<QLabel>("searchCounter")->text(), QStringLiteral("No matches"));
+        s.panel()->toggleSearch();
+        QVERIFY(s.find<QLineEdit>("transcriptSearchField")->text().isEmpty());
+        QVERIFY(s.panel()->isTranscriptExpanded()); // stays open after the search closes
     }
 
     void steppingWraps()
     {
-        QCOMPARE(NoteDetailScreen::steppedMatch(2, +1, 3), 0);
-        QCOMPARE(NoteDetailScreen::steppedMatch(0, -1, 3), 2);
-        QCOMPARE(NoteDetailScreen::steppedMatch(0, -1, 0), 0);
+        QCOMPARE(NoteTranscriptPanel::steppedMatch(2, +1, 3), 0);
+        QCOMPARE(NoteTranscriptPanel::steppedMatch(0, -1, 3), 2);
+        QCOMPARE(NoteTranscriptPanel::steppedMatch(0, -1, 0), 0);
     }
 
     void editorUndoRedoClearCancelSave()
@@ -180,8 +194,8 @@ private Q_SLOTS:
         const QByteArray fileBefore = s.noteFile();
 
         // Type, Undo to the opening text, Redo again.
-        s.screen->startEdit();
-        QPlainTextEdit *ed = s.screen->editor();
+        s.panel()->startEdit();
+        QPlainTextEdit *ed = s.find<QPlainTextEdit>("transcriptEditor");
         QVERIFY(ed->isVisible());
         ed->moveCursor(QTextCursor::End);
         QTest::keyClicks(ed, QStringLiteral(" more"));
@@ -193,26 +207,26 @@ private Q_SLOTS:
         QVERIFY(ed->toPlainText() != QStringLiteral("first words"));
 
         // Clear, then Undo restores.
-        s.screen->confirmClearText();
+        s.panel()->confirmClearText();
         QTRY_COMPARE(ed->toPlainText(), QString());
         ed->undo();
         QVERIFY(ed->toPlainText().startsWith(QStringLiteral("first words")));
 
         // Clear, then Cancel leaves the file alone; a new edit cannot undo into the old one.
-        s.screen->confirmClearText();
+        s.panel()->confirmClearText();
         QTRY_COMPARE(ed->toPlainText(), QString());
-        s.screen->cancelEdit();
-        QVERIFY(!s.screen->isEditing());
+        s.panel()->cancelEdit();
+        QVERIFY(!s.panel()->isEditing());
         QCOMPARE(s.noteFile(), fileBefore);
-        s.screen->startEdit();
+        s.panel()->startEdit();
         QVERIFY(!ed->document()->isUndoAvailable());
         ed->undo();
         QCOMPARE(ed->toPlainText(), QStringLiteral("first words"));
 
         // Save changes the transcript and nothing else but the change stamp.
         ed->setPlainText(QStringLiteral("edited"));
-        s.screen->saveTranscript();
-        QTRY_VERIFY(!s.screen->isEditing());
+        s.panel()->saveTranscript();
+        QTRY_VERIFY(!s.panel()->isEditing());
         QJsonObject before = onlyNote(fileBefore);
         QJsonObject after = onlyNote(s.noteFile());
         QCOMPARE(after.value("transcript").toString(), QStringLiteral("edited"));
@@ -229,12 +243,12 @@ private Q_SLOTS:
         Screen s(note);
         QCOMPARE(s.groupCount(QStringLiteral("action")), QStringLiteral("5/7"));
         runTask(s.fx.container().read(detailLevelLockedProvider).set(true));
-        s.screen->keyPoints()->levelButton(0)->click();
+        s.keyPoints()->levelButton(0)->click();
         QCOMPARE(s.groupCount(QStringLiteral("action")), QStringLiteral("2/7"));
         QTRY_COMPARE(s.fx.container().read(defaultDetailLevelProvider).state(), 0);
-        s.screen->keyPoints()->levelButton(2)->click();
+        s.keyPoints()->levelButton(2)->click();
         QCOMPARE(s.groupCount(QStringLiteral("action")), QStringLiteral("7"));
-        QCOMPARE(s.screen->keyPoints()->findChildren<QWidget *>(QStringLiteral("pointText")).size(), 7);
+        QCOMPARE(s.keyPoints()->findChildren<QWidget *>(QStringLiteral("pointText")).size(), 7);
     }
 
     void languageTabsAndVersions()
@@ -248,44 +262,44 @@ private Q_SLOTS:
              .variantsByLang = OrderedMap<NoteVariant>{
                  {QStringLiteral("fr"), NoteVariant{.transcript = "propre", .title = QStringLiteral("Propre")}}}});
         Screen s(note);
-        auto *tabs = s.screen->languageTabs();
+        auto *tabs = s.find("languageTabs");
         QVERIFY(tabs->isVisible());
         auto *en = tabs->findChild<QWidget *>(QStringLiteral("langTab_en"));
         auto *fr = tabs->findChild<QWidget *>(QStringLiteral("langTab_fr"));
         QVERIFY(en->findChild<QLabel *>(QStringLiteral("sourceMark")));
         QVERIFY(!en->findChild<QToolButton *>(QStringLiteral("remove")));
         QVERIFY(fr->findChild<QToolButton *>(QStringLiteral("remove")));
-        QVERIFY(s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("removeTag")));
+        QVERIFY(s.find("tags")->findChild<QToolButton *>(QStringLiteral("removeTag")));
 
         fr->findChild<QToolButton *>(QStringLiteral("select"))->click();
-        QCOMPARE(s.screen->titleLabel()->text(), QStringLiteral("Propre"));
-        QVERIFY(s.screen->untranslatedBanner()->isVisible());
-        QCOMPARE(s.screen->transcriptPreview()->text(), QStringLiteral("propre"));
+        QCOMPARE(s.find<QLabel>("noteTitle")->text(), QStringLiteral("Propre"));
+        QVERIFY(s.find("untranslatedBanner")->isVisible());
+        QCOMPARE(s.find<ClampedText>("transcriptPreview")->text(), QStringLiteral("propre"));
         // Tags of a version cannot be removed.
-        QVERIFY(s.screen->tagsBox()->findChild<QWidget *>(QStringLiteral("tagChip")));
-        QVERIFY(!s.screen->tagsBox()->findChild<QToolButton *>(QStringLiteral("removeTag")));
+        QVERIFY(s.find("tags")->findChild<QWidget *>(QStringLiteral("tagChip")));
+        QVERIFY(!s.find("tags")->findChild<QToolButton *>(QStringLiteral("removeTag")));
         // Edit always opens the note's own transcript.
-        s.screen->startEdit();
-        QCOMPARE(s.screen->editor()->toPlainText(), QStringLiteral("own"));
+        s.panel()->startEdit();
+        QCOMPARE(s.find<QPlainTextEdit>("transcriptEditor")->toPlainText(), QStringLiteral("own"));
     }
 
     void audioBlockFollowsTheRecording()
     {
         Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
-        QVERIFY(!s.screen->audioBlock()->isVisible());
+        QVERIFY(!s.find("audioBlock")->isVisible());
         const QString path = s.fx.recording();
         MeetingNote::Changes c;
         c.localAudioPath = std::optional<QString>(path);
         s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
         s.fx.container().read(meetingNotesProvider).load();
-        QVERIFY(s.screen->audioBlock()->isVisible());
-        AudioPlayerBar *bar = s.screen->audioBar();
+        QVERIFY(s.find("audioBlock")->isVisible());
+        AudioPlayerBar *bar = s.screen->findChild<AudioPlayerBar *>();
         QVERIFY(bar);
         // A change of the note keeps the same player.
         runTask(s.fx.container().read(meetingNotesProvider).toggleStar(s.id));
-        QCOMPARE(s.screen->audioBar(), bar);
-        s.screen->deleteAudioButton()->click();
-        QTRY_VERIFY(!s.screen->audioBlock()->isVisible());
+        QCOMPARE(s.screen->findChild<AudioPlayerBar *>(), bar);
+        s.find<QToolButton>("deleteAudio")->click();
+        QTRY_VERIFY(!s.find("audioBlock")->isVisible());
         QVERIFY(!QFile::exists(path));
     }
 
@@ -300,23 +314,23 @@ private Q_SLOTS:
             s.fx.container().read(meetingNotesProvider).load();
         };
         set(QStringLiteral("Queued — Re-analyzing"));
-        QVERIFY(s.screen->reAnalyzeButton()->property("busy").toBool());
-        QVERIFY(s.screen->translateButton()->property("dimmed").toBool());
-        QVERIFY(s.screen->processingRow()->isVisible());
+        QVERIFY(s.find<QPushButton>("reAnalyzeAction")->property("busy").toBool());
+        QVERIFY(s.find<QPushButton>("translateAction")->property("dimmed").toBool());
+        QVERIFY(s.find("processingRow")->isVisible());
         set(QStringLiteral("Saving result…"));
-        QVERIFY(!s.screen->reAnalyzeButton()->property("busy").toBool());
-        QVERIFY(!s.screen->translateButton()->property("dimmed").toBool());
+        QVERIFY(!s.find<QPushButton>("reAnalyzeAction")->property("busy").toBool());
+        QVERIFY(!s.find<QPushButton>("translateAction")->property("dimmed").toBool());
     }
 
     void analysisCardOnlyForAnUnanalysedIdleNote()
     {
         Screen s(MeetingNote({.transcript = QStringLiteral("words")}));
-        QVERIFY(s.screen->analysisCard()->isVisible());
+        QVERIFY(s.find("unlockAiCard")->isVisible());
         MeetingNote::Changes c;
         c.processing = true;
         s.fx.container().read(meetingNoteRepositoryProvider).upsert(s.stored().copyWith(c));
         s.fx.container().read(meetingNotesProvider).load();
-        QVERIFY(!s.screen->analysisCard()->isVisible());
+        QVERIFY(!s.find("unlockAiCard")->isVisible());
     }
 
     // A click on a tag's name does nothing; only its close mark removes the tag, and only that tag.
@@ -324,7 +338,7 @@ private Q_SLOTS:
     {
         Screen s(MeetingNote({.transcript = QStringLiteral("t"), .tags = {"alpha", "beta"}}));
         QVERIFY(QTest::qWaitForWindowExposed(s.screen.get()));
-        const auto chips = s.screen->tagsBox()->findChildren<QWidget *>(QStringLiteral("tagChip"));
+        const auto chips = s.find("tags")->findChildren<QWidget *>(QStringLiteral("tagChip"));
         QCOMPARE(chips.size(), 2);
         QWidget *alpha = chips.first();
         QCOMPARE(alpha->property("tag").toString(), QStringLiteral("alpha"));
@@ -356,28 +370,28 @@ private Q_SLOTS:
             s.fx.container().read(meetingNotesProvider).load();
         };
         setStage(true, QStringLiteral("Re-analyzing…"));
-        QVERIFY(spinning(s.screen->processingIcon()));
-        QVERIFY(spinning(s.screen->reAnalyzeButton()));
-        QVERIFY(!spinning(s.screen->translateButton()));
+        QVERIFY(spinning(s.find<QLabel>("processingIcon")));
+        QVERIFY(spinning(s.find<QPushButton>("reAnalyzeAction")));
+        QVERIFY(!spinning(s.find<QPushButton>("translateAction")));
         setStage(false, QString());
-        QVERIFY(!spinning(s.screen->processingIcon()));
-        QVERIFY(!spinning(s.screen->reAnalyzeButton()));
+        QVERIFY(!spinning(s.find<QLabel>("processingIcon")));
+        QVERIFY(!spinning(s.find<QPushButton>("reAnalyzeAction")));
 
         // The flows' busy flags, seen at the moment each one turns on (the screen redraws first).
         NoteDetailController *ctl = s.screen->controller();
         QStringList seen;
         const auto watch = connect(ctl, &NoteDetailController::stateChanged, this, [&] {
             if (ctl->isSaving())
-                seen << QStringLiteral("save:") + (spinning(s.screen->saveButton()) ? "spins" : "still");
+                seen << QStringLiteral("save:") + (spinning(s.find<QToolButton>("saveTranscript")) ? "spins" : "still");
             if (ctl->isReTranscribing())
-                seen << QStringLiteral("redo:") + (spinning(s.screen->reTranscribeButton()) ? "spins" : "still");
+                seen << QStringLiteral("redo:") + (spinning(s.find<QToolButton>("reTranscribe")) ? "spins" : "still");
             if (ctl->isDeleting())
-                seen << QStringLiteral("delete:") + (spinning(s.screen->deleteButton()) ? "spins" : "still");
+                seen << QStringLiteral("delete:") + (spinning(s.find<QToolButton>("detailDelete")) ? "spins" : "still");
         });
-        s.screen->startEdit();
-        s.screen->saveTranscript();
+        s.panel()->startEdit();
+        s.panel()->saveTranscript();
         QTRY_VERIFY(!ctl->isSaving());
-        QVERIFY(!spinning(s.screen->saveButton()));
+        QVERIFY(!spinning(s.find<QToolButton>("saveTranscript")));
 
         MeetingNote::Changes c;
         c.localAudioPath = std::optional<QString>(s.fx.recording());
@@ -389,7 +403,7 @@ private Q_SLOTS:
         services.transcribeOnDevice = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("new"); };
         ctl->setServices(services);
         runTask(ctl->reTranscribe());
-        QVERIFY(!spinning(s.screen->reTranscribeButton()));
+        QVERIFY(!spinning(s.find<QToolButton>("reTranscribe")));
 
         runTask(ctl->deleteNote());
         disconnect(watch);
@@ -407,7 +421,7 @@ private Q_SLOTS:
         Screen s(MeetingNote({.transcript = QStringLiteral("words")}));
         s.screen->setPalette(ThemeController::instance().current().palette()); // as the main window does
         QVERIFY(QTest::qWaitForWindowExposed(s.screen.get()));
-        QWidget *card = s.screen->analysisCard();
+        QWidget *card = s.find("unlockAiCard");
         QTRY_VERIFY(card->isVisible());
         const QImage shot = s.screen->grab().toImage();
         int checked = 0;
@@ -426,9 +440,9 @@ private Q_SLOTS:
     void shareOpensTheExportSheet()
     {
         Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
-        s.screen->shareButton()->click();
+        s.find<QToolButton>("detailShare")->click();
         QTRY_VERIFY(s.screen->window()->findChild<NoteExportSheet *>());
-        QVERIFY(s.prompts.snacks.isEmpty());
+        QVERIFY(s.ui.snacks.isEmpty());
         BottomSheet::of(s.screen->window()->findChild<NoteExportSheet *>())->dismiss();
     }
 };

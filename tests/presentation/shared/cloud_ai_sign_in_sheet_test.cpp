@@ -66,7 +66,7 @@ class CloudAiSignInSheetTest : public QObject, public SheetFixture
     Q_OBJECT
 
     ScriptedAuth *m_auth = nullptr;
-    std::optional<CloudAiSignInOutcome> m_outcome;
+    std::optional<SignInOutcome> m_outcome;
     std::optional<QCoro::Task<void>> m_task;
 
     CloudAiSignInSheet *open(bool allowFallback)
@@ -105,7 +105,7 @@ private slots:
         CloudAiSignInSheet *sheet = open(true);
         QVERIFY(sheet && sheet->fallbackButton());
         m_window->findChild<BottomSheet *>()->dismiss();
-        QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::dismissed));
+        QTRY_COMPARE(m_outcome, std::optional<SignInOutcome>(SignInOutcome::dismissed));
     }
 
     void fallbackOnlyWhenAllowed()
@@ -118,7 +118,7 @@ private slots:
         m_outcome.reset();
         sheet = open(true);
         sheet->fallbackButton()->click();
-        QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::fellBack));
+        QTRY_COMPARE(m_outcome, std::optional<SignInOutcome>(SignInOutcome::fellBack));
     }
 
     void signIn_data()
@@ -164,7 +164,7 @@ private slots:
         m_auth->error = error;
         m_auth->release();
         if (ScriptedAuth::Result(result) == ScriptedAuth::Result::credential) {
-            QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::signedIn));
+            QTRY_COMPARE(m_outcome, std::optional<SignInOutcome>(SignInOutcome::signedIn));
             return;
         }
         QTRY_VERIFY(!sheet->isBusy());
@@ -181,7 +181,7 @@ private slots:
         CloudAiSignInSheet *sheet = open(true);
         sheet->googleButton()->click();
         m_window->findChild<BottomSheet *>()->dismiss();
-        QTRY_COMPARE(m_outcome, std::optional<CloudAiSignInOutcome>(CloudAiSignInOutcome::dismissed));
+        QTRY_COMPARE(m_outcome, std::optional<SignInOutcome>(SignInOutcome::dismissed));
         m_auth->result = ScriptedAuth::Result::error;
         m_auth->error = QStringLiteral("late");
         m_auth->release();

@@ -71,7 +71,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_nav->depth(), 0);
     }
 
-    // Live: a new notice shows at the next poll; a failing store shows the error text; none at all
+    // Live: a new notice shows at the next poll; a store out of reach changes nothing; a failing store
+    // shows the error text; none at all
     // shows the empty state; a notice without a readable publication time shows no age.
     void followsTheQuery()
     {
@@ -89,8 +90,17 @@ private Q_SLOTS:
         card->linkButton()->click();
         QVERIFY(m_launcher->opened.isEmpty());
 
+        // The store out of reach for a poll: the list stays as it was.
+        auto &history = m_c->read(adminNoticeHistoryProvider);
+        cloud().addFault({.match = "runQuery", .status = 503});
+        QSignalSpy polled(&history, &NotifierBase::loaded);
+        history.refresh();
+        QTRY_COMPARE(polled.count(), 1);
+        QCOMPARE(screen->view(), NotificationsScreen::View::list);
+        QCOMPARE(screen->cards().size(), 1);
+
         cloud().failStatus = 500;
-        m_c->read(adminNoticeHistoryProvider).refresh();
+        history.refresh();
         QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
         QVERIFY(screen->errorLabel()->text().startsWith(QStringLiteral("Could not load notifications.\n")));
         QVERIFY(screen->errorLabel()->text().size() > 32);

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QMutex>
 
+#include <exception>
+
 namespace norvel {
 
 namespace {
@@ -28,6 +30,17 @@ void logLine(const QString &line)
     }
     if (sink)
         sink(line);
+}
+
+void logCaught(const QString &prefix)
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(prefix + QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(prefix + QStringLiteral("unknown error"));
+    }
 }
 
 LogSink setLogSink(LogSink sink)

@@ -13,4 +13,8 @@ void logLine(const QString &line);
 using LogSink = std::function<void(const QString &)>;
 LogSink setLogSink(LogSink sink);
 
+// Only inside a catch block: logs the prefix and the text of what was caught ("unknown error" for a
+// throw that is no std::exception).
+void logCaught(const QString &prefix);
+
 } // namespace norvel

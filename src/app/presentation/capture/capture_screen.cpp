@@ -13,6 +13,7 @@
 #include "core/utils/responsive.h"
 #include "core/utils/unawaited.h"
 #include "presentation/capture/auto_stop_indicator.h"
+#include "presentation/capture/capture_sheets.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/capture/cloud_ai_nudge.h"
 #include "presentation/capture/consent_declined_banner.h"
@@ -26,7 +27,6 @@
 #include "presentation/capture/waveform_visualizer.h"
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/app_icons.h"
-#include "presentation/shared/cloud_ai_consent_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
@@ -68,8 +68,6 @@ CaptureScreen::CaptureScreen(ProviderContainer &container, std::function<void()>
       m_onEndSession(std::move(onEndSession))
 {
     setObjectName(QStringLiteral("CaptureScreen"));
-    m_askConsent = [c = &container](QWidget *context) { return CloudAiConsentSheet::showIfNeeded(context, *c); };
-    m_askSignIn = [c = &container](QWidget *context) { return showCloudAiSignInSheet(context, *c, true); };
     build();
 
     connect(&container.read(recordingStateProvider), &NotifierBase::changed, this, &CaptureScreen::refresh);
@@ -488,26 +486,10 @@ void CaptureScreen::showSnack(const QString &text)
 QCoro::Task<void> CaptureScreen::toggleRecording()
 {
     QPointer<CaptureScreen> self(this);
-    RecordingSessionService::Gates gates;
-    gates.askConsent = [self]() -> QCoro::Task<std::optional<bool>> {
-        if (!self)
-            co_return std::nullopt;
-        co_return co_await self->m_askConsent(self);
-    };
-    gates.askSignIn = [self]() -> QCoro::Task<RecordingSessionService::SignInOutcome> {
-        if (!self)
-            co_return RecordingSessionService::SignInOutcome::dismissed;
-        switch (co_await self->m_askSignIn(self)) {
-        case SignInOutcome::signedIn:
-            co_return RecordingSessionService::SignInOutcome::signedIn;
-        case SignInOutcome::fellBack:
-            co_return RecordingSessionService::SignInOutcome::fellBack;
-        case SignInOutcome::dismissed:
-            break;
-        }
-        co_return RecordingSessionService::SignInOutcome::dismissed;
-    };
-    const RecordingSessionService::Reply reply = co_await m_session.toggleRecording(std::move(gates));
+    // In this frame rather than in the screen: the session may still ask after the screen is gone.
+    CaptureSheets sheets(this, m_container);
+    auto toggled = m_session.toggleRecording(sheets);
+    const RecordingSessionService::Reply reply = co_await std::move(toggled);
     if (self && !reply.snack.isEmpty())
         self->showSnack(reply.snack);
 }

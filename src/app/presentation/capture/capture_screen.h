@@ -1,14 +1,12 @@
 #pragma once
 
 #include "core/utils/transcription_mode.h"
-#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QBoxLayout;
 class QLabel;
@@ -45,11 +43,6 @@ class CaptureScreen : public QWidget
 public:
     enum class View { idle, recording, paused };
 
-    // Answers of the cloud-AI gates; the defaults ask the user with the app's sheets.
-    using SignInOutcome = CloudAiSignInOutcome;
-    using ConsentAsk = std::function<QCoro::Task<std::optional<bool>>(QWidget *context)>;
-    using SignInAsk = std::function<QCoro::Task<SignInOutcome>(QWidget *context)>;
-
     CaptureScreen(ProviderContainer &container, std::function<void()> onEndSession, QWidget *parent = nullptr);
     ~CaptureScreen() override;
 
@@ -62,9 +55,6 @@ public:
     void cancelRecording();
     // The End Session button and the auto-stop edge.
     QCoro::Task<void> handleEndSession();
-
-    void setConsentAsk(ConsentAsk ask) { m_askConsent = std::move(ask); }
-    void setSignInAsk(SignInAsk ask) { m_askSignIn = std::move(ask); }
 
     MicButton *micButton() const { return m_mic; }
     WaveformVisualizer *waveform() const { return m_waveform; }
@@ -106,8 +96,6 @@ private:
     ProviderContainer &m_container;
     RecordingSessionService &m_session;
     std::function<void()> m_onEndSession;
-    ConsentAsk m_askConsent;
-    SignInAsk m_askSignIn;
 
     double m_fontScale = 1.0;
     bool m_twoColumns = false;

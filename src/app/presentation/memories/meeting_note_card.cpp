@@ -293,33 +293,73 @@ Group rowGroup(const Row &r)
     return g;
 }
 
-// Lays the card out at a width, as its widgets used to lay themselves out.
-MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bool selected, int width, int windowWidth,
-                                    const QFont &base)
+// Lays the card out at a width, as its widgets used to lay themselves out: row after row, top to
+// bottom, kSpacing apart.
+class CardLayouter
 {
-    MeetingNoteCard::Layout out;
-    out.width = width;
-    out.brightness = ThemeController::instance().current().brightness;
-    QList<Piece> &ps = out.pieces;
-    const EchoColors &c = colors();
-    const QColor accent = QColor::fromRgba(kAccent);
-    const CategoryColor cat = categoryColorFor(n.category());
-    const auto counts = NoteCardText::countPoints(n.points());
-    const QMargins margins(16, 14, 14, 14);
-    const int x0 = margins.left();
-    const int inner = std::max(0, width - margins.left() - margins.right());
-    int y = margins.top();
-    bool first = true;
-    const auto next = [&](int h) {
+public:
+    CardLayouter(const MeetingNote &n, int width, int windowWidth, const QFont &base)
+        : n(n),
+          windowWidth(windowWidth),
+          base(base),
+          c(colors()),
+          accent(QColor::fromRgba(kAccent)),
+          counts(NoteCardText::countPoints(n.points())),
+          margins(16, 14, 14, 14),
+          x0(margins.left()),
+          inner(std::max(0, width - margins.left() - margins.right())),
+          y(margins.top())
+    {
+        out.width = width;
+        out.brightness = ThemeController::instance().current().brightness;
+    }
+
+    void processingRows();
+    void aiChip();
+    void titleRow(bool selectionMode, bool selected);
+    void summary();
+    void localOnly();
+    void tags();
+    void pointBadges();
+    void sourceInfo();
+    void footer();
+
+    MeetingNoteCard::Layout finish()
+    {
+        out.height = y + margins.bottom();
+        return std::move(out);
+    }
+
+private:
+    void next(int h)
+    {
         y += h;
         first = false;
-    };
-    const auto gap = [&] {
+    }
+    void gap()
+    {
         if (!first)
             y += kSpacing;
-    };
+    }
 
-    // 1. Processing row and progress.
+    const MeetingNote &n;
+    const int windowWidth;
+    const QFont &base;
+    const EchoColors &c;
+    const QColor accent;
+    const NoteCardText::PointCounts counts;
+    const QMargins margins;
+    const int x0;
+    const int inner;
+    int y;
+    bool first = true;
+    MeetingNoteCard::Layout out;
+    QList<Piece> &ps = out.pieces;
+};
+
+// Processing row and progress.
+void CardLayouter::processingRows()
+{
     if (n.processing()) {
         Row r;
         Piece spin;
@@ -351,7 +391,7 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
             next(3);
         }
     } else if (n.processingStage() && !n.processingStage()->isEmpty()) {
-        // 2. A finished job's failure, time-out or cancellation.
+        // A finished job's failure, time-out or cancellation.
         Row r;
         r.items << iconPiece(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"),
                              c.textTertiary, 14)
@@ -362,8 +402,11 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         r.place(x0, y, inner, ps);
         next(r.size().height());
     }
+}
 
-    // 3. AI chip.
+// AI chip.
+void CardLayouter::aiChip()
+{
     if (!n.processing() && counts.actions + counts.decisions > 0) {
         Row r;
         r.spacing = 4;
@@ -381,56 +424,60 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         r.place(x0 + 8, y + 3, s.width(), ps);
         next(bg.rect.height());
     }
+}
 
-    // 4. Title row.
-    {
-        const QString title = n.title() ? *n.title() : AppTr::t(QStringLiteral("untitledMeeting"));
-        QList<Piece> lead, trail;
-        if (selectionMode) {
-            lead << (selected ? iconPiece(QStringLiteral("check_circle_filled"), QColor::fromRgba(kSelected), 22, 0,
-                                          QStringLiteral("selectionMark"))
-                              : iconPiece(QStringLiteral("radio_unchecked"), c.textMuted, 22, 0,
-                                          QStringLiteral("selectionMark")));
-        } else {
-            if (n.pinned())
-                lead << iconPiece(QStringLiteral("pin"), accent, 14, 0, QStringLiteral("pinnedMark"));
-            trail << buttonPiece(n.pinned() ? QStringLiteral("pin") : QStringLiteral("pin_outline"),
-                                 n.pinned() ? accent : c.textMuted, 20, kButton, QStringLiteral("pinToggle"),
-                                 AppTr::t(n.pinned() ? QStringLiteral("unpinNote") : QStringLiteral("pinNote")));
-            trail << buttonPiece(
-                n.starred() ? QStringLiteral("star") : QStringLiteral("star_outline"),
-                n.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20, kButton, QStringLiteral("starToggle"),
-                AppTr::t(n.starred() ? QStringLiteral("a11yUnstarNote") : QStringLiteral("a11yStarNote")));
-        }
-        int used = 0;
-        for (const Piece &p : lead + trail)
-            used += p.rect.width() + 8;
-        const int titleW = std::max(1, inner - used);
-        Piece t = wrappedPiece(title, fontOf(base, Face::title), n.processing() ? c.textTertiary : c.textPrimary,
-                               QStringLiteral("title"), titleW);
-        const int titleH = t.rect.height();
-        int h = titleH;
-        for (const Piece &p : lead + trail)
-            h = std::max(h, p.rect.height());
-        gap();
-        int x = x0;
-        for (Piece p : lead) {
-            p.rect.moveTo(x, y);
-            x += p.rect.width() + 8;
-            ps << p;
-        }
-        t.rect.moveTo(x, y + (h - titleH) / 2);
-        ps << t;
-        x += titleW + 8;
-        for (Piece p : trail) {
-            p.rect.moveTo(x, y);
-            x += p.rect.width() + 8;
-            ps << p;
-        }
-        next(h);
+// Title row.
+void CardLayouter::titleRow(bool selectionMode, bool selected)
+{
+    const QString title = n.title() ? *n.title() : AppTr::t(QStringLiteral("untitledMeeting"));
+    QList<Piece> lead, trail;
+    if (selectionMode) {
+        lead << (selected ? iconPiece(QStringLiteral("check_circle_filled"), QColor::fromRgba(kSelected), 22, 0,
+                                      QStringLiteral("selectionMark"))
+                          : iconPiece(QStringLiteral("radio_unchecked"), c.textMuted, 22, 0,
+                                      QStringLiteral("selectionMark")));
+    } else {
+        if (n.pinned())
+            lead << iconPiece(QStringLiteral("pin"), accent, 14, 0, QStringLiteral("pinnedMark"));
+        trail << buttonPiece(n.pinned() ? QStringLiteral("pin") : QStringLiteral("pin_outline"),
+                             n.pinned() ? accent : c.textMuted, 20, kButton, QStringLiteral("pinToggle"),
+                             AppTr::t(n.pinned() ? QStringLiteral("unpinNote") : QStringLiteral("pinNote")));
+        trail << buttonPiece(n.starred() ? QStringLiteral("star") : QStringLiteral("star_outline"),
+                             n.starred() ? QColor::fromRgba(kAmber) : c.textMuted, 20, kButton,
+                             QStringLiteral("starToggle"),
+                             AppTr::t(n.starred() ? QStringLiteral("a11yUnstarNote") : QStringLiteral("a11yStarNote")));
     }
+    int used = 0;
+    for (const Piece &p : lead + trail)
+        used += p.rect.width() + 8;
+    const int titleW = std::max(1, inner - used);
+    Piece t = wrappedPiece(title, fontOf(base, Face::title), n.processing() ? c.textTertiary : c.textPrimary,
+                           QStringLiteral("title"), titleW);
+    const int titleH = t.rect.height();
+    int h = titleH;
+    for (const Piece &p : lead + trail)
+        h = std::max(h, p.rect.height());
+    gap();
+    int x = x0;
+    for (Piece p : lead) {
+        p.rect.moveTo(x, y);
+        x += p.rect.width() + 8;
+        ps << p;
+    }
+    t.rect.moveTo(x, y + (h - titleH) / 2);
+    ps << t;
+    x += titleW + 8;
+    for (Piece p : trail) {
+        p.rect.moveTo(x, y);
+        x += p.rect.width() + 8;
+        ps << p;
+    }
+    next(h);
+}
 
-    // 5. Summary, two lines at most.
+// Summary, two lines at most.
+void CardLayouter::summary()
+{
     if (n.summary() && !n.summary()->isEmpty()) {
         Piece s = wrappedPiece(*n.summary(), fontOf(base, Face::summary), c.textSecondary, QStringLiteral("summary"),
                                std::max(1, inner));
@@ -440,8 +487,11 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         ps << s;
         next(h);
     }
+}
 
-    // 6. Local-only marker.
+// Local-only marker.
+void CardLayouter::localOnly()
+{
     if (n.localOnly()) {
         Row r;
         r.spacing = 4;
@@ -453,8 +503,11 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         r.place(x0, y, inner, ps);
         next(r.size().height());
     }
+}
 
-    // 7. Tags, each removable at once.
+// Tags, each removable at once.
+void CardLayouter::tags()
+{
     if (!n.processing() && !n.tags().isEmpty()) {
         QList<Group> chips;
         for (int i = 0; i < n.tags().size(); ++i) {
@@ -477,8 +530,11 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         gap();
         next(flow(chips, x0, y, inner, 6, 6, ps));
     }
+}
 
-    // 8. Point badges: actions first.
+// Point badges: actions first.
+void CardLayouter::pointBadges()
+{
     if (!n.points().isEmpty() && counts.actions + counts.decisions > 0) {
         QList<Group> badges;
         Group g;
@@ -503,8 +559,11 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         }
         next(h);
     }
+}
 
-    // 9. Where the transcript came from.
+// Where the transcript came from.
+void CardLayouter::sourceInfo()
+{
     if (TranscriptionModeUi::hasSourceInfo(!n.points().isEmpty(), n.transcriptionMode())) {
         QList<Group> bits;
         Group g;
@@ -533,48 +592,63 @@ MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bo
         }
         next(h);
     }
+}
 
-    // 10. Footer.
+// Footer.
+void CardLayouter::footer()
+{
+    const CategoryColor cat = categoryColorFor(n.category());
+    QList<Group> items;
     {
-        QList<Group> items;
-        {
-            Group g;
-            Piece t = textPiece(categoryLabelFor(n.category()), fontOf(base, Face::category), cat.foreground,
-                                QStringLiteral("category"));
-            g.size = QSize(t.rect.width() + 16, t.rect.height() + 4);
-            Piece bg = boxPiece(cat.background, 10);
-            bg.rect = QRect(QPoint(0, 0), g.size);
-            t.rect.moveTo(8, 2);
-            g.pieces << bg << t;
-            items << g;
-        }
         Group g;
-        if (!n.participants().isEmpty()) {
-            g.pieces
-                = metaBit(QStringLiteral("people"), NoteCardText::participantsLine(n.participants()), c.textTertiary,
-                          base, QStringLiteral("participants"), int(windowWidth * 0.5), false, &g.size);
-            items << g;
-        }
-        if (const auto duration = NoteCardText::durationLabel(n.durationSeconds())) {
-            Row r;
-            r.spacing = 4;
-            Piece wave;
-            wave.kind = Piece::Kind::waveform;
-            wave.seed = n.id() ? *n.id() : n.title().value_or(QString());
-            wave.color = withAlpha(cat.foreground, 0.55);
-            wave.rect = QRect(0, 0, 14, 10);
-            r.items << wave << textPiece(*duration, fontOf(base, Face::meta), c.textMuted, QStringLiteral("duration"));
-            items << rowGroup(r);
-        }
-        const std::optional<DateTime> &when = n.recordedAt() ? n.recordedAt() : n.createdDate();
-        g.pieces = metaBit(QStringLiteral("schedule"), when ? relativeTimeSince(*when, Clock::nowUs()) : QString(),
-                           c.textMuted, base, QStringLiteral("time"), 0, false, &g.size);
+        Piece t = textPiece(categoryLabelFor(n.category()), fontOf(base, Face::category), cat.foreground,
+                            QStringLiteral("category"));
+        g.size = QSize(t.rect.width() + 16, t.rect.height() + 4);
+        Piece bg = boxPiece(cat.background, 10);
+        bg.rect = QRect(QPoint(0, 0), g.size);
+        t.rect.moveTo(8, 2);
+        g.pieces << bg << t;
         items << g;
-        gap();
-        next(flow(items, x0, y, inner, 10, 6, ps));
     }
-    out.height = y + margins.bottom();
-    return out;
+    Group g;
+    if (!n.participants().isEmpty()) {
+        g.pieces = metaBit(QStringLiteral("people"), NoteCardText::participantsLine(n.participants()), c.textTertiary,
+                           base, QStringLiteral("participants"), int(windowWidth * 0.5), false, &g.size);
+        items << g;
+    }
+    if (const auto duration = NoteCardText::durationLabel(n.durationSeconds())) {
+        Row r;
+        r.spacing = 4;
+        Piece wave;
+        wave.kind = Piece::Kind::waveform;
+        wave.seed = n.id() ? *n.id() : n.title().value_or(QString());
+        wave.color = withAlpha(cat.foreground, 0.55);
+        wave.rect = QRect(0, 0, 14, 10);
+        r.items << wave << textPiece(*duration, fontOf(base, Face::meta), c.textMuted, QStringLiteral("duration"));
+        items << rowGroup(r);
+    }
+    const std::optional<DateTime> &when = n.recordedAt() ? n.recordedAt() : n.createdDate();
+    g.pieces = metaBit(QStringLiteral("schedule"), when ? relativeTimeSince(*when, Clock::nowUs()) : QString(),
+                       c.textMuted, base, QStringLiteral("time"), 0, false, &g.size);
+    items << g;
+    gap();
+    next(flow(items, x0, y, inner, 10, 6, ps));
+}
+
+MeetingNoteCard::Layout buildLayout(const MeetingNote &n, bool selectionMode, bool selected, int width, int windowWidth,
+                                    const QFont &base)
+{
+    CardLayouter card(n, width, windowWidth, base);
+    card.processingRows();
+    card.aiChip();
+    card.titleRow(selectionMode, selected);
+    card.summary();
+    card.localOnly();
+    card.tags();
+    card.pointBadges();
+    card.sourceInfo();
+    card.footer();
+    return card.finish();
 }
 
 void paintWaveform(QPainter &p, const QRect &r, const QString &seed, const QColor &color)

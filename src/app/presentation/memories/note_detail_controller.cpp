@@ -18,6 +18,7 @@
 #include "core/utils/recording_language.h"
 #include "core/utils/unawaited.h"
 #include "services/ai_exceptions.h"
+#include "services/ai_service.h"
 #include "services/audio_decoder.h"
 #include "services/re_analyze_job.h"
 #include "services/translate_job.h"
@@ -33,8 +34,6 @@ namespace norvel {
 namespace {
 
 const QString kTag = QStringLiteral("[NoteDetail] ");
-// What the AI client puts in place of a transcript it did not get.
-const QString kFallbackTranscript = QStringLiteral("Transcription failed");
 
 QString errorText(const std::exception &e)
 {
@@ -83,9 +82,9 @@ ShownNoteFields ShownNoteFields::of(const MeetingNote &note, const std::optional
     return s;
 }
 
-NoteDetailController::NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailPrompts &prompts,
+NoteDetailController::NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailUi &ui,
                                            QObject *parent)
-    : QObject(parent), m_container(container), m_noteId(std::move(noteId)), m_prompts(prompts)
+    : QObject(parent), m_container(container), m_noteId(std::move(noteId)), m_ui(ui)
 {
     ProviderContainer *c = &container;
     m_services.aiConfigured = [c] { return c->read(aiServiceProvider).isConfigured(); };
@@ -197,7 +196,7 @@ QCoro::Task<void> NoteDetailController::deleteNote()
     QPointer<NoteDetailController> guard(this);
     bool fromCloud = false;
     if (signedIn()) {
-        const std::optional<bool> answer = co_await m_prompts.askDeleteScope();
+        const std::optional<bool> answer = co_await m_ui.askDeleteScope();
         if (!guard || !answer)
             co_return;
         fromCloud = *answer;
@@ -208,7 +207,7 @@ QCoro::Task<void> NoteDetailController::deleteNote()
     co_await notes.deleteNote(id, fromCloud);
     if (!guard)
         co_return;
-    m_prompts.snack(AppTr::t(QStringLiteral("movedToTrash")));
+    m_ui.showSnack(AppTr::t(QStringLiteral("movedToTrash")));
     Q_EMIT closeRequested();
 }
 
@@ -271,7 +270,7 @@ QCoro::Task<void> NoteDetailController::deleteAudioOnly()
     if (!n || !n->id() || n->localAudioPath().value_or(QString()).isEmpty())
         co_return;
     QPointer<NoteDetailController> guard(this);
-    const bool confirmed = co_await m_prompts.confirmDeleteAudio();
+    const bool confirmed = co_await m_ui.confirmDeleteAudio();
     if (!guard || !confirmed)
         co_return;
     // Only a recording inside the recordings folder is deleted; the path is cleared either way.
@@ -283,7 +282,7 @@ QCoro::Task<void> NoteDetailController::deleteAudioOnly()
     QString id = *n->id();
     co_await write(id, changes);
     if (guard)
-        m_prompts.snack(AppTr::t(QStringLiteral("audioFileDeleted")));
+        m_ui.showSnack(AppTr::t(QStringLiteral("audioFileDeleted")));
 }
 
 QCoro::Task<QString> NoteDetailController::transcribeOnDevice(QString audioPath, QString languageCode)
@@ -312,7 +311,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
     QPointer<NoteDetailController> guard(this);
     const QString path = *n->localAudioPath();
     if (!RecordingFile::isRecording(path)) {
-        m_prompts.snack(AppTr::t(QStringLiteral("audioNotAvailable")));
+        m_ui.showSnack(AppTr::t(QStringLiteral("audioNotAvailable")));
         co_return;
     }
     const TranscriptionMode mode = m_container.read(transcriptionModeProvider).state();
@@ -321,7 +320,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
     const QStringList tags = n->tags();
 
     setFlag(m_isReTranscribing, true);
-    m_prompts.snack(AppTr::t(QStringLiteral("reTranscribing")));
+    m_ui.showSnack(AppTr::t(QStringLiteral("reTranscribing")));
 
     bool signInRequired = false;
     std::optional<QString> failure;
@@ -330,7 +329,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
         switch (mode) {
         case TranscriptionMode::gemini: {
             if (!aiConfigured()) {
-                m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
+                m_ui.showSnack(AppTr::t(QStringLiteral("setGeminiApiKey")));
                 setFlag(m_isReTranscribing, false);
                 co_return;
             }
@@ -350,12 +349,12 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
             // The client answers a reply without a transcript with its fallback text (or nothing for
             // silence); writing that would replace a good transcript and the analysis would follow it.
             if (text.isEmpty()) {
-                m_prompts.snack(AppTr::t(QStringLiteral("noSpeechDetected")));
+                m_ui.showSnack(AppTr::t(QStringLiteral("noSpeechDetected")));
                 setFlag(m_isReTranscribing, false);
                 co_return;
             }
-            if (text == kFallbackTranscript)
-                throw std::runtime_error(kFallbackTranscript.toStdString());
+            if (text == AiService::failedTranscript)
+                throw std::runtime_error(AiService::failedTranscript.toStdString());
             break;
         }
         case TranscriptionMode::whisper: {
@@ -365,14 +364,14 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
                 co_return;
             text = text.trimmed();
             if (text.isEmpty()) {
-                m_prompts.snack(AppTr::t(QStringLiteral("noSpeechDetected")));
+                m_ui.showSnack(AppTr::t(QStringLiteral("noSpeechDetected")));
                 setFlag(m_isReTranscribing, false);
                 co_return;
             }
             break;
         }
         case TranscriptionMode::speechToText:
-            m_prompts.snack(AppTr::t(QStringLiteral("sttCannotReTranscribe")));
+            m_ui.showSnack(AppTr::t(QStringLiteral("sttCannotReTranscribe")));
             setFlag(m_isReTranscribing, false);
             co_return;
         }
@@ -384,8 +383,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
             co_return;
         const bool queued = m_container.read(backgroundProcessingProvider)
                                 .enqueue(ReAnalyzeJob(id, text, language.displayName, 1, tags));
-        m_prompts.snack(
-            AppTr::t(queued ? QStringLiteral("reTranscribeComplete") : QStringLiteral("alreadyInProgress")));
+        m_ui.showSnack(AppTr::t(queued ? QStringLiteral("reTranscribeComplete") : QStringLiteral("alreadyInProgress")));
     } catch (const CloudAiSignInRequiredException &) {
         signInRequired = true;
     } catch (const std::exception &e) {
@@ -399,7 +397,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
             co_return;
     } else if (failure) {
         logLine(kTag + QStringLiteral("re-transcribe failed: ") + *failure);
-        m_prompts.snack(AppTr::t(QStringLiteral("reTranscribeFailed")) + QStringLiteral(": ") + *failure);
+        m_ui.showSnack(AppTr::t(QStringLiteral("reTranscribeFailed")) + QStringLiteral(": ") + *failure);
     }
     setFlag(m_isReTranscribing, false);
 }
@@ -409,14 +407,14 @@ QCoro::Task<bool> NoteDetailController::ensureCloudAiSignedIn()
     if (signedIn())
         co_return true;
     QPointer<NoteDetailController> guard(this);
-    const CloudAiSignInOutcome outcome = co_await m_prompts.signIn();
-    co_return guard &&outcome == CloudAiSignInOutcome::signedIn;
+    const SignInOutcome outcome = co_await m_ui.signIn();
+    co_return guard &&outcome == SignInOutcome::signedIn;
 }
 
 QCoro::Task<bool> NoteDetailController::aiReady()
 {
     if (!aiConfigured()) {
-        m_prompts.snack(AppTr::t(QStringLiteral("setGeminiApiKey")));
+        m_ui.showSnack(AppTr::t(QStringLiteral("setGeminiApiKey")));
         co_return false;
     }
     QPointer<NoteDetailController> guard(this);
@@ -426,8 +424,8 @@ QCoro::Task<bool> NoteDetailController::aiReady()
 
 void NoteDetailController::reportQueued(bool queued, const QString &key, const QString &languageName)
 {
-    m_prompts.snack(queued ? AppTr::t(key) + QLatin1Char(' ') + languageName + QStringLiteral("…")
-                           : AppTr::t(QStringLiteral("alreadyInProgress")));
+    m_ui.showSnack(queued ? AppTr::t(key) + QLatin1Char(' ') + languageName + QStringLiteral("…")
+                          : AppTr::t(QStringLiteral("alreadyInProgress")));
 }
 
 QCoro::Task<void> NoteDetailController::reAnalyze()
@@ -450,7 +448,7 @@ QCoro::Task<void> NoteDetailController::showTranslateSheet()
     QPointer<NoteDetailController> guard(this);
     if (!co_await aiReady() || !guard)
         co_return;
-    const std::optional<QString> name = co_await m_prompts.pickTranslateLanguage();
+    const std::optional<QString> name = co_await m_ui.pickTranslateLanguage();
     if (!guard || !name)
         co_return;
     QString chosen = *name;
@@ -462,7 +460,7 @@ QCoro::Task<void> NoteDetailController::doTranslate(QString languageName)
     if (!note() || !note()->id())
         co_return;
     QPointer<NoteDetailController> guard(this);
-    const std::optional<TranslationScope> scope = co_await m_prompts.pickTranslationScope(languageName);
+    const std::optional<TranslationScope> scope = co_await m_ui.pickTranslationScope(languageName);
     if (!guard || !scope)
         co_return;
     const auto n = note();
@@ -474,7 +472,7 @@ QCoro::Task<void> NoteDetailController::doTranslate(QString languageName)
         const QString *existing = n->transcriptsByLang().value(code);
         if (existing && !existing->isEmpty()) {
             selectLang(code);
-            m_prompts.snack(AppTr::t(QStringLiteral("translatedTo")) + QLatin1Char(' ') + languageName);
+            m_ui.showSnack(AppTr::t(QStringLiteral("translatedTo")) + QLatin1Char(' ') + languageName);
             co_return;
         }
     }
@@ -487,21 +485,21 @@ QCoro::Task<void> NoteDetailController::doTranslate(QString languageName)
 QCoro::Task<void> NoteDetailController::syncToCloud()
 {
     if (!signedIn()) {
-        m_prompts.snack(AppTr::t(QStringLiteral("signInToSync")));
+        m_ui.showSnack(AppTr::t(QStringLiteral("signInToSync")));
         co_return;
     }
     auto sync = m_container.read(noteDetailActionsProvider).sync;
     if (!sync) {
-        m_prompts.snack(AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ")
-                        + AppTr::t(QStringLiteral("notAvailableYet")));
+        m_ui.showSnack(AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ")
+                       + AppTr::t(QStringLiteral("notAvailableYet")));
         co_return;
     }
     QPointer<NoteDetailController> guard(this);
     const std::optional<QString> error = co_await sync();
     if (!guard)
         co_return;
-    m_prompts.snack(error ? AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + *error
-                          : AppTr::t(QStringLiteral("syncedToCloud")));
+    m_ui.showSnack(error ? AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + *error
+                         : AppTr::t(QStringLiteral("syncedToCloud")));
 }
 
 void NoteDetailController::cancelProcessing()

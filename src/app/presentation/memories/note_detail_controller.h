@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/meeting_note.h"
-#include "presentation/shared/cloud_ai_sign_in_sheet.h"
+#include "presentation/memories/note_detail_ui.h"
 #include "services/ai_result.h"
 
 #include <QCoro/QCoroTask>
@@ -14,25 +14,6 @@
 namespace norvel {
 
 class ProviderContainer;
-
-enum class TranslationScope { transcriptOnly, fullNote };
-
-// The questions and messages of the note detail flows; the screen answers with its sheets, dialogs and
-// snack bar, tests with scripted answers.
-class NoteDetailPrompts
-{
-public:
-    virtual ~NoteDetailPrompts() = default;
-    virtual void snack(const QString &text) = 0;
-    [[nodiscard]] virtual QCoro::Task<CloudAiSignInOutcome> signIn() = 0;
-    // true: everywhere, false: this device only, none: cancelled.
-    [[nodiscard]] virtual QCoro::Task<std::optional<bool>> askDeleteScope() = 0;
-    [[nodiscard]] virtual QCoro::Task<bool> confirmDeleteAudio() = 0;
-    [[nodiscard]] virtual QCoro::Task<bool> confirmClearText() = 0;
-    // The display name of the chosen language, or none.
-    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> pickTranslateLanguage() = 0;
-    [[nodiscard]] virtual QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) = 0;
-};
 
 // What the screen shows of a note: a language version's fields where it has them, the note's own
 // otherwise.
@@ -65,8 +46,7 @@ public:
         std::function<QCoro::Task<QString>(QString wavPath, QString languageCode)> transcribeOnDevice;
     };
 
-    NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailPrompts &prompts,
-                         QObject *parent = nullptr);
+    NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailUi &ui, QObject *parent = nullptr);
 
     void setServices(Services services) { m_services = std::move(services); }
     const Services &services() const { return m_services; }
@@ -132,7 +112,7 @@ private:
 
     ProviderContainer &m_container;
     QString m_noteId;
-    NoteDetailPrompts &m_prompts;
+    NoteDetailUi &m_ui;
     Services m_services;
 
     int m_detailLevel = 1;

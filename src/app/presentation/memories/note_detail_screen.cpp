@@ -9,17 +9,16 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/formatters.h"
-#include "core/utils/language_label.h"
 #include "core/utils/relative_time.h"
 #include "core/utils/responsive.h"
 #include "core/utils/unawaited.h"
-#include "presentation/memories/audio_player_bar.h"
-#include "presentation/memories/clamped_text.h"
-#include "presentation/memories/highlighted_transcript.h"
 #include "presentation/memories/key_points_section.h"
+#include "presentation/memories/note_audio_block.h"
 #include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_sheets.h"
+#include "presentation/memories/note_detail_widgets.h"
 #include "presentation/memories/note_export_sheet.h"
+#include "presentation/memories/note_transcript_panel.h"
 #include "presentation/memories/tier_chip.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
@@ -28,18 +27,13 @@
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/transcription_mode_ui.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,67 +41,9 @@
 
 namespace norvel {
 
+using namespace note_detail;
+
 namespace {
-
-constexpr QRgb kAccent = 0xFFF87171;
-constexpr QRgb kAccentRed = 0xFFDC2626;
-constexpr QRgb kError = 0xFFEF4444;
-constexpr QRgb kAmber = 0xFFFBBF24;
-constexpr QRgb kGreen = 0xFF34D399;
-
-QString css(QRgb c, double alpha = 1.0)
-{
-    const QColor q = QColor::fromRgba(c);
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(q.red())
-        .arg(q.green())
-        .arg(q.blue())
-        .arg(int(std::round(alpha * 255)));
-}
-
-QLabel *plain(QWidget *parent, const QString &text = {})
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QToolButton *iconButton(QWidget *parent, const QString &name)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIconSize(QSize(20, 20));
-    return b;
-}
-
-// Re-polishing a widget costs as much as its first styling, so unchanged sheets are not set again.
-void restyle(QWidget *w, const QString &css)
-{
-    if (w->styleSheet() != css)
-        w->setStyleSheet(css);
-}
-
-// Rebuilt rows may be cleared from inside one of their own buttons' signals, so they are detached at
-// once and deleted later.
-void discard(QWidget *w)
-{
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            discard(w);
-        else if (QLayout *l = item->layout())
-            clearLayout(l);
-        delete item;
-    }
-}
 
 // A pill with an icon and a label; busy shows "..." in the accent red, dimmed mutes it and takes no taps.
 class ActionButton : public QPushButton
@@ -154,32 +90,17 @@ private:
     bool m_dimmed = false;
 };
 
-QToolButton *pill(QWidget *parent, const QString &objectName, const QString &icon, const QString &text, QColor color)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIcon(AppIcons::icon(icon, color, 16));
-    b->setIconSize(QSize(16, 16));
-    b->setText(text);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 12px; "
-                                    "padding: 4px 10px; font-weight: 600; }")
-                         .arg(color.name(), css(color.rgba(), 0.10)));
-    return b;
-}
-
 } // namespace
 
 // Hands the flows' questions to the screen's sheets, or to a test's answers.
-class NoteDetailScreen::ForwardingPrompts : public NoteDetailPrompts
+class NoteDetailScreen::ForwardingUi : public NoteDetailUi
 {
 public:
-    ForwardingPrompts(QWidget *screen, ProviderContainer &container) : sheets(screen, container) { }
-    NoteDetailPrompts &target() { return override ? *override : sheets; }
+    ForwardingUi(QWidget *screen, ProviderContainer &container) : sheets(screen, container) { }
+    NoteDetailUi &target() { return override ? *override : sheets; }
 
-    void snack(const QString &text) override { target().snack(text); }
-    QCoro::Task<CloudAiSignInOutcome> signIn() override { return target().signIn(); }
+    void showSnack(const QString &text) override { target().showSnack(text); }
+    QCoro::Task<SignInOutcome> signIn() override { return target().signIn(); }
     QCoro::Task<std::optional<bool>> askDeleteScope() override { return target().askDeleteScope(); }
     QCoro::Task<bool> confirmDeleteAudio() override { return target().confirmDeleteAudio(); }
     QCoro::Task<bool> confirmClearText() override { return target().confirmClearText(); }
@@ -190,18 +111,15 @@ public:
     }
 
     NoteDetailSheets sheets;
-    NoteDetailPrompts *override = nullptr;
+    NoteDetailUi *override = nullptr;
 };
 
 NoteDetailScreen::NoteDetailScreen(ProviderContainer &container, const QString &noteId, QWidget *parent)
-    : QWidget(parent),
-      m_container(container),
-      m_noteId(noteId),
-      m_prompts(std::make_unique<ForwardingPrompts>(this, container))
+    : QWidget(parent), m_container(container), m_noteId(noteId), m_ui(std::make_unique<ForwardingUi>(this, container))
 {
     setObjectName(QStringLiteral("NoteDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    m_controller = new NoteDetailController(container, noteId, *m_prompts, this);
+    m_controller = new NoteDetailController(container, noteId, *m_ui, this);
     build();
     connect(m_controller, &NoteDetailController::stateChanged, this, &NoteDetailScreen::refresh);
     connect(m_controller, &NoteDetailController::closeRequested, this, &NoteDetailScreen::closeRequested);
@@ -214,14 +132,14 @@ NoteDetailScreen::NoteDetailScreen(ProviderContainer &container, const QString &
 
 NoteDetailScreen::~NoteDetailScreen()
 {
-    // The controller's flows talk to the prompts; both go before the widgets.
+    // The controller's flows talk to the screen's questions; both go before the widgets.
     delete m_controller;
     m_controller = nullptr;
 }
 
-void NoteDetailScreen::setPrompts(NoteDetailPrompts *prompts)
+void NoteDetailScreen::setUi(NoteDetailUi *ui)
 {
-    m_prompts->override = prompts;
+    m_ui->override = ui;
 }
 
 void NoteDetailScreen::build()
@@ -230,8 +148,50 @@ void NoteDetailScreen::build()
     outer->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
+    buildNotFound();
 
-    // Not found.
+    m_page = new QWidget(m_pages);
+    auto *pv = new QVBoxLayout(m_page);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(0);
+    buildHeader(pv);
+
+    auto *column = new QWidget;
+    auto *cv = new QVBoxLayout(column);
+    cv->setContentsMargins(0, 8, 0, 32);
+    cv->setSpacing(14);
+    buildNoteFields(cv);
+    m_audio = new NoteAudioBlock(m_container, *m_controller, column);
+    cv->addWidget(m_audio);
+    buildAnalysisCard(cv);
+    m_tier = new TierChip(std::nullopt, column);
+    m_tier->setObjectName(QStringLiteral("tierChip"));
+    cv->addWidget(m_tier, 0, Qt::AlignLeft);
+    buildSummaryCard(cv);
+    buildKeyPointsAndTags(cv);
+    m_transcript = new NoteTranscriptPanel(*m_controller, *m_ui, this);
+    connect(m_transcript, &NoteTranscriptPanel::changed, this, &NoteDetailScreen::refresh);
+    m_transcript->build(cv);
+    buildActions(cv);
+    cv->addStretch(1);
+
+    // The column is laid out by layouts end to end, so the scroll area follows its height for the width
+    // it gets (wrapped texts, chips); side stretches centre it within the window class's content width.
+    m_body = new QWidget;
+    auto *bh2 = new QHBoxLayout(m_body);
+    bh2->setContentsMargins(16, 0, 16, 0);
+    bh2->addStretch(0);
+    bh2->addWidget(column, 1);
+    bh2->addStretch(0);
+    m_column = column;
+    m_scroll = buildScrollArea();
+    m_scroll->setWidget(m_body);
+    pv->addWidget(m_scroll, 1);
+    m_pages->addWidget(m_page);
+}
+
+void NoteDetailScreen::buildNotFound()
+{
     m_notFound = new QWidget(m_pages);
     m_notFound->setObjectName(QStringLiteral("noteNotFound"));
     auto *nf = new QVBoxLayout(m_notFound);
@@ -245,41 +205,40 @@ void NoteDetailScreen::build()
     nf->addWidget(m_notFoundText);
     nf->addStretch(1);
     m_pages->addWidget(m_notFound);
+}
 
-    m_page = new QWidget(m_pages);
-    auto *pv = new QVBoxLayout(m_page);
-    pv->setContentsMargins(0, 0, 0, 0);
-    pv->setSpacing(0);
-    buildHeader(pv);
-
-    m_scroll = new QScrollArea(m_page);
-    m_scroll->setObjectName(QStringLiteral("noteDetailScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+QScrollArea *NoteDetailScreen::buildScrollArea()
+{
+    auto *scroll = new QScrollArea(m_page);
+    scroll->setObjectName(QStringLiteral("noteDetailScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A flat bar: the default style's shaded one, as tall as the window, cost a good part of each frame.
-    m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
         "QScrollBar::handle:vertical { background: rgba(128,128,128,110); border-radius: 4px; min-height: 32px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-    auto *column = new QWidget;
-    auto *cv = new QVBoxLayout(column);
-    cv->setContentsMargins(0, 8, 0, 32);
-    cv->setSpacing(14);
+    return scroll;
+}
 
-    m_title = plain(column);
+// Title, meta chips, the untranslated-variant banner and the participants.
+void NoteDetailScreen::buildNoteFields(QVBoxLayout *column)
+{
+    QWidget *parent = column->parentWidget();
+    m_title = plain(parent);
     m_title->setObjectName(QStringLiteral("noteTitle"));
     m_title->setWordWrap(true);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    cv->addWidget(m_title);
+    column->addWidget(m_title);
 
-    m_meta = new QWidget(column);
+    m_meta = new QWidget(parent);
     m_meta->setObjectName(QStringLiteral("metaChips"));
     new FlowLayout(m_meta, 10, 6);
-    cv->addWidget(m_meta);
+    column->addWidget(m_meta);
 
-    m_banner = new QWidget(column);
+    m_banner = new QWidget(parent);
     m_banner->setObjectName(QStringLiteral("untranslatedBanner"));
     m_banner->setAttribute(Qt::WA_StyledBackground);
     auto *bh = new QHBoxLayout(m_banner);
@@ -290,9 +249,9 @@ void NoteDetailScreen::build()
     m_bannerText = plain(m_banner);
     m_bannerText->setWordWrap(true);
     bh->addWidget(m_bannerText, 1);
-    cv->addWidget(m_banner);
+    column->addWidget(m_banner);
 
-    m_participants = new QWidget(column);
+    m_participants = new QWidget(parent);
     m_participants->setObjectName(QStringLiteral("participants"));
     auto *ph = new QHBoxLayout(m_participants);
     ph->setContentsMargins(0, 0, 0, 0);
@@ -302,34 +261,12 @@ void NoteDetailScreen::build()
     m_participantsText = plain(m_participants);
     m_participantsText->setWordWrap(true);
     ph->addWidget(m_participantsText, 1);
-    cv->addWidget(m_participants);
+    column->addWidget(m_participants);
+}
 
-    // Audio block.
-    m_audioBlock = new QWidget(column);
-    m_audioBlock->setObjectName(QStringLiteral("audioBlock"));
-    m_audioLayout = new QVBoxLayout(m_audioBlock);
-    m_audioLayout->setContentsMargins(0, 0, 0, 0);
-    m_audioLayout->setSpacing(8);
-    auto *audioRow = new QWidget(m_audioBlock);
-    auto *ar = new QHBoxLayout(audioRow);
-    ar->setContentsMargins(0, 0, 0, 0);
-    m_audioSize = plain(audioRow);
-    m_audioSize->setObjectName(QStringLiteral("audioSize"));
-    ar->addWidget(m_audioSize);
-    ar->addStretch(1);
-    m_deleteAudio
-        = pill(audioRow, QStringLiteral("deleteAudio"), QStringLiteral("trash"), QString(), QColor::fromRgba(kError));
-    connect(m_deleteAudio, &QToolButton::clicked, this, [this] { unawaited(m_controller->deleteAudioOnly()); });
-    m_reTranscribe = pill(audioRow, QStringLiteral("reTranscribe"), QStringLiteral("refresh"), QString(),
-                          QColor::fromRgba(kAmber));
-    connect(m_reTranscribe, &QToolButton::clicked, this, [this] { unawaited(m_controller->reTranscribe()); });
-    ar->addWidget(m_deleteAudio);
-    ar->addWidget(m_reTranscribe);
-    m_audioLayout->addWidget(audioRow);
-    cv->addWidget(m_audioBlock);
-
-    // Analysis card.
-    m_analysisCard = new QWidget(column);
+void NoteDetailScreen::buildAnalysisCard(QVBoxLayout *column)
+{
+    m_analysisCard = new QWidget(column->parentWidget());
     m_analysisCard->setObjectName(QStringLiteral("unlockAiCard"));
     m_analysisCard->setAttribute(Qt::WA_StyledBackground);
     auto *acv = new QVBoxLayout(m_analysisCard);
@@ -357,13 +294,12 @@ void NoteDetailScreen::build()
                                                    "border-radius: 10px; padding: 10px; font-weight: 700; }"));
     connect(m_analysisButton, &QPushButton::clicked, this, [this] { unawaited(m_controller->reAnalyze()); });
     acv->addWidget(m_analysisButton);
-    cv->addWidget(m_analysisCard);
+    column->addWidget(m_analysisCard);
+}
 
-    m_tier = new TierChip(std::nullopt, column);
-    m_tier->setObjectName(QStringLiteral("tierChip"));
-    cv->addWidget(m_tier, 0, Qt::AlignLeft);
-
-    m_summaryCard = new QWidget(column);
+void NoteDetailScreen::buildSummaryCard(QVBoxLayout *column)
+{
+    m_summaryCard = new QWidget(column->parentWidget());
     m_summaryCard->setObjectName(QStringLiteral("summaryCard"));
     m_summaryCard->setAttribute(Qt::WA_StyledBackground);
     auto *sv = new QVBoxLayout(m_summaryCard);
@@ -376,44 +312,24 @@ void NoteDetailScreen::build()
     m_summaryText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sv->addWidget(m_summaryLabel);
     sv->addWidget(m_summaryText);
-    cv->addWidget(m_summaryCard);
+    column->addWidget(m_summaryCard);
+}
 
-    m_keyPoints = new KeyPointsSection(m_container, column);
+void NoteDetailScreen::buildKeyPointsAndTags(QVBoxLayout *column)
+{
+    QWidget *parent = column->parentWidget();
+    m_keyPoints = new KeyPointsSection(m_container, parent);
     connect(m_keyPoints, &KeyPointsSection::levelChosen, m_controller, &NoteDetailController::setDetailLevel);
     connect(m_keyPoints, &KeyPointsSection::lockSwitchedOn, m_controller, &NoteDetailController::lockDetailLevel);
     connect(m_keyPoints, &KeyPointsSection::groupToggled, m_controller, &NoteDetailController::toggleGroup);
-    cv->addWidget(m_keyPoints);
+    column->addWidget(m_keyPoints);
 
-    m_tags = new QWidget(column);
+    m_tags = new QWidget(parent);
     m_tags->setObjectName(QStringLiteral("tags"));
     auto *tv = new QVBoxLayout(m_tags);
     tv->setContentsMargins(0, 0, 0, 0);
     tv->setSpacing(8);
-    cv->addWidget(m_tags);
-
-    m_langTabs = new QWidget(column);
-    m_langTabs->setObjectName(QStringLiteral("languageTabs"));
-    auto *lt = new QHBoxLayout(m_langTabs);
-    lt->setContentsMargins(0, 0, 0, 0);
-    lt->setSpacing(6);
-    cv->addWidget(m_langTabs);
-
-    buildTranscriptPanel(cv);
-    buildActions(cv);
-    cv->addStretch(1);
-
-    // The column is laid out by layouts end to end, so the scroll area follows its height for the width
-    // it gets (wrapped texts, chips); side stretches centre it within the window class's content width.
-    m_body = new QWidget;
-    auto *bh2 = new QHBoxLayout(m_body);
-    bh2->setContentsMargins(16, 0, 16, 0);
-    bh2->addStretch(0);
-    bh2->addWidget(column, 1);
-    bh2->addStretch(0);
-    m_column = column;
-    m_scroll->setWidget(m_body);
-    pv->addWidget(m_scroll, 1);
-    m_pages->addWidget(m_page);
+    column->addWidget(m_tags);
 }
 
 void NoteDetailScreen::buildHeader(QVBoxLayout *outer)
@@ -447,6 +363,7 @@ void NoteDetailScreen::buildHeader(QVBoxLayout *outer)
     prv->setSpacing(4);
     auto *pr = new QHBoxLayout;
     m_processingIcon = new QLabel(m_processingRow);
+    m_processingIcon->setObjectName(QStringLiteral("processingIcon"));
     m_processingText = plain(m_processingRow);
     m_processingText->setObjectName(QStringLiteral("processingStage"));
     m_processingText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -463,121 +380,6 @@ void NoteDetailScreen::buildHeader(QVBoxLayout *outer)
     prv->addWidget(m_progressBar);
     hv->addWidget(m_processingRow);
     outer->addWidget(header);
-}
-
-void NoteDetailScreen::buildTranscriptPanel(QVBoxLayout *column)
-{
-    QWidget *parent = column->parentWidget();
-    auto *header = new QWidget(parent);
-    auto *hh = new QHBoxLayout(header);
-    hh->setContentsMargins(0, 0, 0, 0);
-    hh->setSpacing(4);
-    m_transcriptLabel = plain(header);
-    hh->addWidget(m_transcriptLabel, 1);
-    m_searchToggle = iconButton(header, QStringLiteral("searchToggle"));
-    connect(m_searchToggle, &QToolButton::clicked, this, &NoteDetailScreen::toggleSearch);
-    m_copy = iconButton(header, QStringLiteral("copyTranscript"));
-    m_copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_copy, &QToolButton::clicked, this, &NoteDetailScreen::copyTranscript);
-    m_edit = iconButton(header, QStringLiteral("editTranscript"));
-    m_edit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_edit, &QToolButton::clicked, this, &NoteDetailScreen::startEdit);
-    m_cancelEdit = iconButton(header, QStringLiteral("cancelEdit"));
-    m_cancelEdit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_cancelEdit, &QToolButton::clicked, this, &NoteDetailScreen::cancelEdit);
-    m_save = iconButton(header, QStringLiteral("saveTranscript"));
-    m_save->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_save, &QToolButton::clicked, this, &NoteDetailScreen::saveTranscript);
-    for (auto *b : {m_searchToggle, m_copy, m_edit, m_cancelEdit, m_save})
-        hh->addWidget(b);
-    column->addWidget(header);
-
-    m_transcriptBox = new QWidget(parent);
-    m_transcriptBox->setObjectName(QStringLiteral("transcriptBox"));
-    m_transcriptBox->setAttribute(Qt::WA_StyledBackground);
-    auto *bv = new QVBoxLayout(m_transcriptBox);
-    bv->setContentsMargins(14, 12, 14, 12);
-    bv->setSpacing(8);
-
-    QFont body = font();
-    body.setPixelSize(17);
-
-    m_preview = new ClampedText(m_transcriptBox);
-    m_preview->setObjectName(QStringLiteral("transcriptPreview"));
-    m_preview->setFont(body);
-    m_preview->setMaxLines(6);
-    bv->addWidget(m_preview);
-    // The whole transcript in a view of its own that lays out only the lines in sight: as one wrapped
-    // label, hours of text took longer than a frame to lay out and paint.
-    m_fullText = new HighlightedTranscript(m_transcriptBox);
-    m_fullText->setObjectName(QStringLiteral("transcriptFull"));
-    bv->addWidget(m_fullText);
-    m_showMore = iconButton(m_transcriptBox, QStringLiteral("showMore"));
-    m_showMore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_showMore, &QToolButton::clicked, this, [this] {
-        m_transcriptExpanded = !m_transcriptExpanded;
-        refresh();
-    });
-    bv->addWidget(m_showMore, 0, Qt::AlignHCenter);
-
-    // Search view.
-    m_searchView = new QWidget(m_transcriptBox);
-    auto *sv = new QVBoxLayout(m_searchView);
-    sv->setContentsMargins(0, 0, 0, 0);
-    sv->setSpacing(8);
-    auto *fieldRow = new QHBoxLayout;
-    m_searchField = new QLineEdit(m_searchView);
-    m_searchField->setObjectName(QStringLiteral("transcriptSearchField"));
-    m_searchField->setFrame(false);
-    connect(m_searchField, &QLineEdit::textEdited, this, &NoteDetailScreen::setSearchQuery);
-    connect(m_searchField, &QLineEdit::returnPressed, this, [this] { stepMatch(+1); });
-    m_counter = plain(m_searchView);
-    m_counter->setObjectName(QStringLiteral("searchCounter"));
-    m_prevMatch = iconButton(m_searchView, QStringLiteral("prevMatch"));
-    connect(m_prevMatch, &QToolButton::clicked, this, [this] { stepMatch(-1); });
-    m_nextMatch = iconButton(m_searchView, QStringLiteral("nextMatch"));
-    connect(m_nextMatch, &QToolButton::clicked, this, [this] { stepMatch(+1); });
-    m_closeSearch = iconButton(m_searchView, QStringLiteral("closeSearch"));
-    connect(m_closeSearch, &QToolButton::clicked, this, &NoteDetailScreen::toggleSearch);
-    fieldRow->addWidget(m_searchField, 1);
-    fieldRow->addWidget(m_counter);
-    fieldRow->addWidget(m_prevMatch);
-    fieldRow->addWidget(m_nextMatch);
-    fieldRow->addWidget(m_closeSearch);
-    sv->addLayout(fieldRow);
-    m_highlighted = new HighlightedTranscript(m_searchView);
-    sv->addWidget(m_highlighted);
-    bv->addWidget(m_searchView);
-
-    // Editor.
-    m_editorView = new QWidget(m_transcriptBox);
-    auto *ev = new QVBoxLayout(m_editorView);
-    ev->setContentsMargins(0, 0, 0, 0);
-    ev->setSpacing(8);
-    m_editor = new QPlainTextEdit(m_editorView);
-    m_editor->setObjectName(QStringLiteral("transcriptEditor"));
-    m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(body);
-    m_editor->setMinimumHeight(QFontMetrics(body).lineSpacing() * 4 + 12);
-    ev->addWidget(m_editor);
-    auto *tools = new QHBoxLayout;
-    m_undo
-        = pill(m_editorView, QStringLiteral("editorUndo"), QStringLiteral("undo"), QString(), colors().textSecondary);
-    connect(m_undo, &QToolButton::clicked, m_editor, &QPlainTextEdit::undo);
-    m_redo
-        = pill(m_editorView, QStringLiteral("editorRedo"), QStringLiteral("redo"), QString(), colors().textSecondary);
-    connect(m_redo, &QToolButton::clicked, m_editor, &QPlainTextEdit::redo);
-    m_clear = pill(m_editorView, QStringLiteral("editorClear"), QStringLiteral("clear_all"), QString(),
-                   QColor::fromRgba(kError));
-    connect(m_clear, &QToolButton::clicked, this, &NoteDetailScreen::confirmClearText);
-    tools->addWidget(m_undo);
-    tools->addWidget(m_redo);
-    tools->addStretch(1);
-    tools->addWidget(m_clear);
-    ev->addLayout(tools);
-    bv->addWidget(m_editorView);
-
-    column->addWidget(m_transcriptBox);
 }
 
 void NoteDetailScreen::buildActions(QVBoxLayout *column)
@@ -618,10 +420,7 @@ void NoteDetailScreen::refresh()
         m_notFoundBack->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), QColor::fromRgba(kAccent), 18));
         restyle(m_notFoundBack, QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(kAccent)));
         m_pages->setCurrentWidget(m_notFound);
-        // The player goes with the note.
-        if (m_audioBar)
-            discard(m_audioBar);
-        m_audioBar = nullptr;
+        m_audio->dropPlayer();
         return;
     }
     m_pages->setCurrentWidget(m_page);
@@ -629,7 +428,23 @@ void NoteDetailScreen::refresh()
     const ShownNoteFields shown = m_controller->shown(note);
 
     refreshHeader(note);
+    refreshNoteFields(note, shown);
+    m_audio->refresh(note);
+    refreshSummary(note, shown);
+    m_keyPoints->setVisible(!shown.points.isEmpty());
+    if (!shown.points.isEmpty())
+        m_keyPoints->setContent(shown.points, m_controller->detailLevel(), note.generatedDetailLevel(),
+                                m_controller->expandedGroups());
 
+    refreshTags(note);
+    m_transcript->refresh(note);
+    refreshActions(note);
+}
+
+// Title, meta chips, the untranslated-variant banner and the participants.
+void NoteDetailScreen::refreshNoteFields(const MeetingNote &note, const ShownNoteFields &shown)
+{
+    const EchoColors &c = colors();
     QFont titleFont = font();
     titleFont.setPixelSize(26);
     titleFont.setBold(true);
@@ -651,9 +466,12 @@ void NoteDetailScreen::refresh()
     restyle(m_participantsText, QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     m_participants->findChild<QLabel *>(QStringLiteral("peopleIcon"))
         ->setPixmap(AppIcons::pixmap(QStringLiteral("people"), c.textTertiary, 16));
+}
 
-    refreshAudio(note);
-
+// The analysis card, the tier chip and the summary card.
+void NoteDetailScreen::refreshSummary(const MeetingNote &note, const ShownNoteFields &shown)
+{
+    const EchoColors &c = colors();
     const bool summaryEmpty = shown.summary.value_or(QString()).isEmpty();
     m_analysisCard->setVisible(summaryEmpty && shown.points.isEmpty() && !note.transcript().isEmpty()
                                && !note.processing());
@@ -683,16 +501,6 @@ void NoteDetailScreen::refresh()
     restyle(m_summaryCard,
             QStringLiteral("#summaryCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
                 .arg(css(kAccent, 0.06), css(kAccent, 0.18)));
-
-    m_keyPoints->setVisible(!shown.points.isEmpty());
-    if (!shown.points.isEmpty())
-        m_keyPoints->setContent(shown.points, m_controller->detailLevel(), note.generatedDetailLevel(),
-                                m_controller->expandedGroups());
-
-    refreshTags(note);
-    refreshLangTabs(note);
-    refreshTranscript(note);
-    refreshActions(note);
 }
 
 void NoteDetailScreen::refreshHeader(const MeetingNote &note)
@@ -799,37 +607,6 @@ void NoteDetailScreen::refreshMeta(const MeetingNote &note)
              QColor::fromRgba(kAccent));
 }
 
-void NoteDetailScreen::refreshAudio(const MeetingNote &note)
-{
-    const auto path = NoteDetailController::playableAudio(note);
-    m_audioBlock->setVisible(path.has_value());
-    if (!path) {
-        if (m_audioBar)
-            discard(m_audioBar);
-        m_audioBar = nullptr;
-        return;
-    }
-    // One player per path for the life of the block, so a note change does not restart playback.
-    if (!m_audioBar || m_audioBar->path() != *path) {
-        if (m_audioBar)
-            discard(m_audioBar);
-        m_audioBar = new AudioPlayerBar(m_container, *path, m_audioBlock);
-        m_audioLayout->insertWidget(0, m_audioBar);
-    }
-    const EchoColors &c = colors();
-    const auto size = m_controller->audioFileSize();
-    m_audioSize->setVisible(size.has_value());
-    m_audioSize->setText(size ? formatFileSize(*size) : QString());
-    restyle(m_audioSize, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
-    m_deleteAudio->setText(AppTr::t(QStringLiteral("deleteAudio")));
-    const bool busy = m_controller->isReTranscribing();
-    m_reTranscribe->setText(AppTr::t(busy ? QStringLiteral("reTranscribing") : QStringLiteral("reTranscribe")));
-    m_reTranscribe->setEnabled(!busy);
-    m_reTranscribe->setProperty("busy", busy);
-    IconSpinner::showBusy(m_reTranscribe, busy, 16, QColor::fromRgba(kAmber),
-                          AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(kAmber), 16));
-}
-
 void NoteDetailScreen::refreshTags(const MeetingNote &note)
 {
     const EchoColors &c = colors();
@@ -885,205 +662,6 @@ void NoteDetailScreen::refreshTags(const MeetingNote &note)
     v->addWidget(chips);
 }
 
-void NoteDetailScreen::refreshLangTabs(const MeetingNote &note)
-{
-    const EchoColors &c = colors();
-    auto *row = m_langTabs->layout();
-    clearLayout(row);
-    const auto &langs = note.transcriptsByLang();
-    m_langTabs->setVisible(!langs.isEmpty());
-    if (langs.isEmpty())
-        return;
-    const QStringList codes = langs.keys();
-    const QString active = m_controller->selectedLang().value_or(codes.first());
-    for (const QString &code : codes) {
-        const bool source = !note.variantsByLang().contains(code);
-        const bool isActive = code == active;
-        auto *chip = new QWidget(m_langTabs);
-        chip->setObjectName(QStringLiteral("langTab_") + code);
-        chip->setProperty("active", isActive);
-        chip->setFixedHeight(32);
-        chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(
-            isActive ? QStringLiteral("#%1 { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                                      "y2:0, stop:0 #DC2626, stop:1 #9333EA); }")
-                           .arg(chip->objectName())
-                     : QStringLiteral("#%1 { border-radius: 16px; background: %2; border: 1px solid %3; }")
-                           .arg(chip->objectName(), c.surface.name(), c.border.name()));
-        auto *h = new QHBoxLayout(chip);
-        h->setContentsMargins(10, 0, 6, 0);
-        h->setSpacing(4);
-        const QColor fg = isActive ? QColor(Qt::white) : c.textSecondary;
-        if (source) {
-            auto *mic = new QLabel(chip);
-            mic->setObjectName(QStringLiteral("sourceMark"));
-            mic->setPixmap(AppIcons::pixmap(QStringLiteral("mic"), fg, 12));
-            h->addWidget(mic);
-        }
-        auto *select = new QToolButton(chip);
-        select->setObjectName(QStringLiteral("select"));
-        select->setText(code == QLatin1String("auto") ? QStringLiteral("AUTO") : code.toUpper());
-        select->setToolTip(source ? AppTr::t(QStringLiteral("original")) + QStringLiteral(" (") + languageLabel(code)
-                                   + QLatin1Char(')')
-                                  : languageLabel(code));
-        select->setCursor(Qt::PointingHandCursor);
-        select->setStyleSheet(
-            QStringLiteral("QToolButton { color: %1; background: transparent; border: none; font-weight: %2; "
-                           "letter-spacing: 0.5px; }")
-                .arg(fg.name())
-                .arg(isActive ? 600 : 500));
-        connect(select, &QToolButton::clicked, this, [this, code] { m_controller->selectLang(code); });
-        h->addWidget(select);
-        if (codes.size() > 1 && !source) {
-            auto *remove = new QToolButton(chip);
-            remove->setObjectName(QStringLiteral("remove"));
-            remove->setAutoRaise(true);
-            remove->setIcon(AppIcons::icon(QStringLiteral("close"), fg, 12));
-            remove->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-            remove->setCursor(Qt::PointingHandCursor);
-            connect(remove, &QToolButton::clicked, this,
-                    [this, code] { unawaited(m_controller->removeLanguage(code)); });
-            h->addWidget(remove);
-        }
-        row->addWidget(chip);
-    }
-    auto *translate = pill(m_langTabs, QStringLiteral("langTabTranslate"), QStringLiteral("add"),
-                           AppTr::t(QStringLiteral("translate")), QColor::fromRgba(kAccent));
-    translate->setFixedHeight(32);
-    connect(translate, &QToolButton::clicked, this, [this] { unawaited(m_controller->showTranslateSheet()); });
-    row->addWidget(translate);
-    static_cast<QHBoxLayout *>(row)->addStretch(1);
-}
-
-bool NoteDetailScreen::needsShowMore(const QString &transcript)
-{
-    return transcript.size() > 300 || transcript.count(QLatin1Char('\n')) + 1 > 6;
-}
-
-int NoteDetailScreen::steppedMatch(int current, int delta, int count)
-{
-    if (count <= 0)
-        return current;
-    return ((current + delta) % count + count) % count;
-}
-
-void NoteDetailScreen::refreshTranscript(const MeetingNote &note)
-{
-    const EchoColors &c = colors();
-    const QColor accent = QColor::fromRgba(kAccent);
-    m_activeTranscript = m_controller->activeTranscript(note);
-
-    m_transcriptLabel->setText(AppTr::t(QStringLiteral("fullTranscript")));
-    restyle(m_transcriptLabel,
-            QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
-    const QString toolStyle = QStringLiteral("QToolButton { color: %1; border: none; padding: 2px 6px; }");
-    m_searchToggle->setVisible(!m_isEditing);
-    m_searchToggle->setIcon(AppIcons::icon(m_searchOpen ? QStringLiteral("search_off") : QStringLiteral("search"),
-                                           m_searchOpen ? accent : c.textTertiary, 18));
-    m_searchToggle->setAccessibleName(AppTr::t(QStringLiteral("searchInTranscript")));
-    m_copy->setVisible(!m_isEditing);
-    m_copy->setText(AppTr::t(QStringLiteral("copy")));
-    m_copy->setIcon(AppIcons::icon(QStringLiteral("copy"), c.textTertiary, 16));
-    restyle(m_copy, toolStyle.arg(c.textTertiary.name()));
-    m_edit->setVisible(!m_isEditing);
-    m_edit->setText(AppTr::t(QStringLiteral("edit")));
-    m_edit->setIcon(AppIcons::icon(QStringLiteral("edit"), c.textTertiary, 16));
-    restyle(m_edit, toolStyle.arg(c.textTertiary.name()));
-    m_cancelEdit->setVisible(m_isEditing);
-    m_cancelEdit->setText(AppTr::t(QStringLiteral("cancel")));
-    m_cancelEdit->setIcon(AppIcons::icon(QStringLiteral("close"), c.textSecondary, 16));
-    restyle(m_cancelEdit, toolStyle.arg(c.textSecondary.name()));
-    const bool saving = m_controller->isSaving();
-    m_save->setVisible(m_isEditing);
-    m_save->setEnabled(!saving);
-    m_save->setText(AppTr::t(QStringLiteral("save")));
-    IconSpinner::showBusy(m_save, saving, 16, QColor::fromRgba(kGreen),
-                          AppIcons::icon(QStringLiteral("check"), QColor::fromRgba(kGreen), 16));
-    restyle(m_save, toolStyle.arg(css(kGreen)));
-
-    restyle(m_transcriptBox,
-            QStringLiteral("#transcriptBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                .arg(c.surface.name(), m_isEditing ? css(kAccentRed, 0.5) : c.border.name()));
-
-    const bool reading = !m_isEditing && !m_searchOpen;
-    m_editorView->setVisible(m_isEditing);
-    m_searchView->setVisible(!m_isEditing && m_searchOpen);
-    m_preview->setVisible(reading && !m_transcriptExpanded);
-    m_fullText->setVisible(reading && m_transcriptExpanded);
-    const bool more = reading && needsShowMore(m_activeTranscript);
-    m_showMore->setVisible(more);
-    if (reading) {
-        if (m_transcriptExpanded) {
-            QFont body = font();
-            body.setPixelSize(17);
-            m_fullText->setBaseFormat(body, c.textSecondary);
-            m_fullText->setMaxHeight(int(window()->height() * 0.6));
-            m_fullText->setContent(m_activeTranscript, QString(), {}, -1);
-        } else {
-            m_preview->setText(m_activeTranscript);
-            m_preview->setColor(c.textSecondary);
-        }
-        m_showMore->setText(AppTr::t(m_transcriptExpanded ? QStringLiteral("showLess") : QStringLiteral("showMore")));
-        m_showMore->setIcon(AppIcons::icon(
-            m_transcriptExpanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), accent, 16));
-        restyle(m_showMore, toolStyle.arg(accent.name()));
-    }
-    if (m_isEditing) {
-        restyle(m_editor,
-                QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(c.textSecondary.name()));
-        m_editor->setMaximumHeight(std::max(120, window()->height() / 2));
-        m_undo->setText(AppTr::t(QStringLiteral("undo")));
-        m_redo->setText(AppTr::t(QStringLiteral("redo")));
-        m_clear->setText(AppTr::t(QStringLiteral("clearText")));
-    }
-    if (!m_isEditing && m_searchOpen)
-        refreshSearch();
-}
-
-QList<int> NoteDetailScreen::matches() const
-{
-    if (m_matchedQuery != m_searchQuery || m_matchedText != m_activeTranscript) {
-        m_matched = findTranscriptMatches(m_activeTranscript, m_searchQuery);
-        m_matchedText = m_activeTranscript;
-        m_matchedQuery = m_searchQuery;
-    }
-    return m_matched;
-}
-
-void NoteDetailScreen::refreshSearch()
-{
-    const EchoColors &c = colors();
-    const QList<int> found = matches();
-    const int count = int(found.size());
-    const int current = count == 0 ? 0 : std::clamp(m_currentMatch, 0, count - 1);
-    m_searchField->setPlaceholderText(AppTr::t(QStringLiteral("searchInTranscript")));
-    restyle(m_searchField,
-            QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(c.textPrimary.name()));
-    const bool hasQuery = !m_searchQuery.trimmed().isEmpty();
-    m_counter->setVisible(hasQuery);
-    if (count == 0) {
-        m_counter->setText(AppTr::t(QStringLiteral("searchNoMatches")));
-        restyle(m_counter, QStringLiteral("color: %1;").arg(css(kError)));
-    } else {
-        m_counter->setText(AppTr::t(QStringLiteral("searchMatchPosition"),
-                                    {{QStringLiteral("index"), current + 1}, {QStringLiteral("count"), count}}));
-        restyle(m_counter, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
-    }
-    m_prevMatch->setVisible(count > 1);
-    m_nextMatch->setVisible(count > 1);
-    m_prevMatch->setIcon(AppIcons::icon(QStringLiteral("arrow_up"), c.textSecondary, 16));
-    m_prevMatch->setAccessibleName(AppTr::t(QStringLiteral("searchPrevMatch")));
-    m_nextMatch->setIcon(AppIcons::icon(QStringLiteral("arrow_down"), c.textSecondary, 16));
-    m_nextMatch->setAccessibleName(AppTr::t(QStringLiteral("searchNextMatch")));
-    m_closeSearch->setIcon(AppIcons::icon(QStringLiteral("close"), c.textSecondary, 16));
-    m_closeSearch->setAccessibleName(AppTr::t(QStringLiteral("close")));
-    QFont body = font();
-    body.setPixelSize(17);
-    m_highlighted->setBaseFormat(body, c.textSecondary);
-    m_highlighted->setMaxHeight(int(window()->height() * 0.4));
-    m_highlighted->setContent(m_activeTranscript, m_searchQuery, found, current);
-}
-
 void NoteDetailScreen::refreshActions(const MeetingNote &note)
 {
     const bool configured = m_controller->aiConfigured();
@@ -1097,101 +675,6 @@ void NoteDetailScreen::refreshActions(const MeetingNote &note)
         ->apply(QStringLiteral("translate"), AppTr::t(QStringLiteral("translate")), kAccent, translating, analyzing);
     static_cast<ActionButton *>(m_syncBtn)->apply(QStringLiteral("upload"), AppTr::t(QStringLiteral("syncToCloud")),
                                                   kAccent, false, false);
-}
-
-// --- transcript panel ----------------------------------------------------------------------------
-
-void NoteDetailScreen::toggleSearch()
-{
-    m_searchOpen = !m_searchOpen;
-    if (m_searchOpen) {
-        m_transcriptExpanded = true;
-    } else {
-        m_searchQuery.clear();
-        m_currentMatch = 0;
-        m_searchField->clear();
-    }
-    refresh();
-    if (m_searchOpen)
-        m_searchField->setFocus();
-}
-
-void NoteDetailScreen::setSearchQuery(const QString &query)
-{
-    m_searchQuery = query;
-    m_currentMatch = 0;
-    if (m_searchField->text() != query)
-        m_searchField->setText(query);
-    if (m_searchOpen && !m_isEditing)
-        refreshSearch();
-}
-
-void NoteDetailScreen::stepMatch(int delta)
-{
-    const int count = int(matches().size());
-    if (count == 0)
-        return;
-    m_currentMatch = steppedMatch(m_currentMatch, delta, count);
-    refreshSearch();
-}
-
-void NoteDetailScreen::startEdit()
-{
-    const auto n = m_controller->note();
-    if (!n)
-        return;
-    // setPlainText starts a fresh undo history at the stored transcript, so Undo never reaches text of
-    // an earlier, cancelled edit.
-    m_editor->setPlainText(n->transcript());
-    m_isEditing = true;
-    refresh();
-    m_editor->setFocus();
-}
-
-void NoteDetailScreen::cancelEdit()
-{
-    const auto n = m_controller->note();
-    m_editor->setPlainText(n ? n->transcript() : QString());
-    m_isEditing = false;
-    refresh();
-}
-
-void NoteDetailScreen::saveTranscript()
-{
-    if (m_controller->isSaving())
-        return;
-    QPointer<NoteDetailScreen> self(this);
-    auto flow
-        = [](QPointer<NoteDetailScreen> self, NoteDetailController *controller, QString text) -> QCoro::Task<void> {
-        co_await controller->saveTranscript(text);
-        if (!self)
-            co_return;
-        self->m_isEditing = false;
-        self->refresh();
-    };
-    unawaited(flow(self, m_controller, m_editor->toPlainText()));
-}
-
-void NoteDetailScreen::confirmClearText()
-{
-    QPointer<NoteDetailScreen> self(this);
-    auto flow = [](QPointer<NoteDetailScreen> self, NoteDetailPrompts *prompts) -> QCoro::Task<void> {
-        const bool yes = co_await prompts->confirmClearText();
-        if (!self || !yes)
-            co_return;
-        // Select-all and remove is one undoable step; nothing is saved until Save.
-        QTextCursor cursor = self->m_editor->textCursor();
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-        self->m_editor->setTextCursor(cursor);
-    };
-    unawaited(flow(self, m_prompts.get()));
-}
-
-void NoteDetailScreen::copyTranscript()
-{
-    QGuiApplication::clipboard()->setText(m_activeTranscript);
-    m_prompts->snack(AppTr::t(QStringLiteral("copiedToClipboard")));
 }
 
 void NoteDetailScreen::showShare()
@@ -1218,10 +701,7 @@ void NoteDetailScreen::resizeEvent(QResizeEvent *e)
     m_body->layout()->setContentsMargins(pad, 0, pad, 0);
     const double maxW = Responsive::contentMaxWidth(win);
     m_column->setMaximumWidth(std::isfinite(maxW) ? int(maxW) : QWIDGETSIZE_MAX);
-    if (m_searchOpen && !m_isEditing)
-        m_highlighted->setMaxHeight(int(window()->height() * 0.4));
-    else if (m_transcriptExpanded && !m_isEditing)
-        m_fullText->setMaxHeight(int(window()->height() * 0.6));
+    m_transcript->fitToWindow();
 }
 
 } // namespace norvel

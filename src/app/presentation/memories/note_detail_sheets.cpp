@@ -36,18 +36,18 @@ NoteDetailSheets::NoteDetailSheets(QWidget *screen, ProviderContainer &container
     : m_screen(screen), m_container(container)
 { }
 
-void NoteDetailSheets::snack(const QString &text)
+void NoteDetailSheets::showSnack(const QString &text)
 {
     if (m_screen && m_screen->isVisible())
         SnackBar::show(m_screen, text);
 }
 
-QCoro::Task<CloudAiSignInOutcome> NoteDetailSheets::signIn()
+QCoro::Task<SignInOutcome> NoteDetailSheets::signIn()
 {
     if (!m_screen)
-        co_return CloudAiSignInOutcome::dismissed;
+        co_return SignInOutcome::dismissed;
     QWidget *screen = m_screen;
-    const CloudAiSignInOutcome outcome = co_await showCloudAiSignInSheet(screen, m_container, false);
+    const SignInOutcome outcome = co_await showCloudAiSignInSheet(screen, m_container, false);
     co_return outcome;
 }
 

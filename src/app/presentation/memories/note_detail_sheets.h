@@ -15,13 +15,13 @@ class ThemedDialog;
 
 // The note detail screen's answers to its flows' questions: the snack bar, the cloud-AI sign-in sheet,
 // the delete sheet, the confirmation dialogs, the translate sheet and the scope dialog.
-class NoteDetailSheets : public NoteDetailPrompts
+class NoteDetailSheets : public NoteDetailUi
 {
 public:
     NoteDetailSheets(QWidget *screen, ProviderContainer &container);
 
-    void snack(const QString &text) override;
-    [[nodiscard]] QCoro::Task<CloudAiSignInOutcome> signIn() override;
+    void showSnack(const QString &text) override;
+    [[nodiscard]] QCoro::Task<SignInOutcome> signIn() override;
     [[nodiscard]] QCoro::Task<std::optional<bool>> askDeleteScope() override;
     [[nodiscard]] QCoro::Task<bool> confirmDeleteAudio() override;
     [[nodiscard]] QCoro::Task<bool> confirmClearText() override;

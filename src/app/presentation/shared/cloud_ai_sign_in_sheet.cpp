@@ -120,7 +120,7 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
         v->addWidget(m_fallback);
         connect(m_fallback, &QPushButton::clicked, this, [this] {
             if (auto *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
-                sheet->close(int(CloudAiSignInOutcome::fellBack));
+                sheet->close(int(SignInOutcome::fellBack));
         });
     }
     connect(m_apple, &QPushButton::clicked, this, [this] { unawaited(signIn(true)); });
@@ -188,11 +188,11 @@ QCoro::Task<void> CloudAiSignInSheet::signIn(bool apple)
         self->setBusy(false);
         co_return;
     }
-    BottomSheet::of(self)->close(int(CloudAiSignInOutcome::signedIn));
+    BottomSheet::of(self)->close(int(SignInOutcome::signedIn));
 }
 
-[[nodiscard]] QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
-                                                                       bool allowWhisperFallback)
+[[nodiscard]] QCoro::Task<SignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+                                                                bool allowWhisperFallback)
 {
     BottomSheetOptions options;
     options.scrollControlled = true;
@@ -200,8 +200,8 @@ QCoro::Task<void> CloudAiSignInSheet::signIn(bool apple)
     QWidget *content = new CloudAiSignInSheet(container, allowWhisperFallback);
     const QVariant answer = co_await BottomSheet::show(context, content, options);
     if (answer.typeId() == QMetaType::Int)
-        co_return CloudAiSignInOutcome(answer.toInt());
-    co_return CloudAiSignInOutcome::dismissed;
+        co_return SignInOutcome(answer.toInt());
+    co_return SignInOutcome::dismissed;
 }
 
 } // namespace norvel

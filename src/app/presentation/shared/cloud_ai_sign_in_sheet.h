@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/sign_in_outcome.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -9,13 +11,6 @@ class QPushButton;
 namespace norvel {
 
 class ProviderContainer;
-
-// How the cloud-AI sign-in sheet ended.
-enum class CloudAiSignInOutcome {
-    signedIn, // the user signed in from the sheet
-    fellBack, // the user chose the on-device mode
-    dismissed, // closed without a choice
-};
 
 // Offers sign-in with Apple or Google and, when allowed, the on-device whisper mode instead. A tap outside
 // or a drag closes it. While a sign-in runs every button is disabled.
@@ -46,7 +41,7 @@ private:
     bool m_busy = false;
 };
 
-[[nodiscard]] QCoro::Task<CloudAiSignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
-                                                                       bool allowWhisperFallback = true);
+[[nodiscard]] QCoro::Task<SignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+                                                                bool allowWhisperFallback = true);
 
 } // namespace norvel

@@ -2,6 +2,7 @@
 
 #include "core/theme/platform_appearance.h"
 #include "core/utils/animation_controller.h"
+#include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroSignal>
@@ -164,7 +165,8 @@ QCoro::Task<void> SplashScreen::run(QPointer<SplashScreen> self, Initialize init
     try {
         co_await initialize();
     } catch (...) {
-        // Start-up logs its own failures; the splash hands over whatever happened.
+        // The splash hands over whatever happened.
+        logCaught(QStringLiteral("[Init] Start-up failed: "));
     }
     co_await std::move(minimum);
     if (!self)

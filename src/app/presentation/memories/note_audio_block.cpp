@@ -1,0 +1,87 @@
+#include "presentation/memories/note_audio_block.h"
+
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/formatters.h"
+#include "core/utils/unawaited.h"
+#include "presentation/memories/audio_player_bar.h"
+#include "presentation/memories/note_detail_controller.h"
+#include "presentation/memories/note_detail_widgets.h"
+#include "presentation/shared/app_icons.h"
+#include "presentation/shared/busy_spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace norvel {
+
+using namespace note_detail;
+
+NoteAudioBlock::NoteAudioBlock(ProviderContainer &container, NoteDetailController &controller, QWidget *parent)
+    : QWidget(parent), m_container(container), m_controller(controller)
+{
+    setObjectName(QStringLiteral("audioBlock"));
+    build();
+}
+
+void NoteAudioBlock::build()
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+    auto *audioRow = new QWidget(this);
+    auto *ar = new QHBoxLayout(audioRow);
+    ar->setContentsMargins(0, 0, 0, 0);
+    m_size = plain(audioRow);
+    m_size->setObjectName(QStringLiteral("audioSize"));
+    ar->addWidget(m_size);
+    ar->addStretch(1);
+    m_deleteAudio
+        = pill(audioRow, QStringLiteral("deleteAudio"), QStringLiteral("trash"), QString(), QColor::fromRgba(kError));
+    connect(m_deleteAudio, &QToolButton::clicked, this, [this] { unawaited(m_controller.deleteAudioOnly()); });
+    m_reTranscribe = pill(audioRow, QStringLiteral("reTranscribe"), QStringLiteral("refresh"), QString(),
+                          QColor::fromRgba(kAmber));
+    connect(m_reTranscribe, &QToolButton::clicked, this, [this] { unawaited(m_controller.reTranscribe()); });
+    ar->addWidget(m_deleteAudio);
+    ar->addWidget(m_reTranscribe);
+    m_layout->addWidget(audioRow);
+}
+
+void NoteAudioBlock::dropPlayer()
+{
+    if (m_bar)
+        discard(m_bar);
+    m_bar = nullptr;
+}
+
+void NoteAudioBlock::refresh(const MeetingNote &note)
+{
+    const auto path = NoteDetailController::playableAudio(note);
+    setVisible(path.has_value());
+    if (!path) {
+        dropPlayer();
+        return;
+    }
+    // One player per path for the life of the block, so a note change does not restart playback.
+    if (!m_bar || m_bar->path() != *path) {
+        dropPlayer();
+        m_bar = new AudioPlayerBar(m_container, *path, this);
+        m_layout->insertWidget(0, m_bar);
+    }
+    const EchoColors &c = colors();
+    const auto size = m_controller.audioFileSize();
+    m_size->setVisible(size.has_value());
+    m_size->setText(size ? formatFileSize(*size) : QString());
+    restyle(m_size, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
+    m_deleteAudio->setText(AppTr::t(QStringLiteral("deleteAudio")));
+    const bool busy = m_controller.isReTranscribing();
+    m_reTranscribe->setText(AppTr::t(busy ? QStringLiteral("reTranscribing") : QStringLiteral("reTranscribe")));
+    m_reTranscribe->setEnabled(!busy);
+    m_reTranscribe->setProperty("busy", busy);
+    IconSpinner::showBusy(m_reTranscribe, busy, 16, QColor::fromRgba(kAmber),
+                          AppIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(kAmber), 16));
+}
+
+} // namespace norvel

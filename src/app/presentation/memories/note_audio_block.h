@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace norvel {
+
+class AudioPlayerBar;
+class MeetingNote;
+class NoteDetailController;
+class ProviderContainer;
+
+// The note's recording on the device: its player, the file size, and the Delete audio and Redo
+// transcript chips. Shown only while the note has a playable recording.
+class NoteAudioBlock : public QWidget
+{
+    Q_OBJECT
+public:
+    NoteAudioBlock(ProviderContainer &container, NoteDetailController &controller, QWidget *parent = nullptr);
+
+    void refresh(const MeetingNote &note);
+    // The player goes with the note.
+    void dropPlayer();
+
+private:
+    void build();
+
+    ProviderContainer &m_container;
+    NoteDetailController &m_controller;
+    QVBoxLayout *m_layout = nullptr;
+    AudioPlayerBar *m_bar = nullptr;
+    QLabel *m_size = nullptr;
+    QToolButton *m_deleteAudio = nullptr;
+    QToolButton *m_reTranscribe = nullptr;
+};
+
+} // namespace norvel
