@@ -1,13 +1,12 @@
 #include "app_initializer.h"
 
 #include "config/app_service_providers.h"
+#include "config/cloud_providers.h"
 #include "config/sync_manager.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/with_timeout.h"
 #include "services/audio_service.h"
-#include "services/cloud_auth.h"
-#include "services/cloud_backend.h"
 #include "services/notification_service.h"
 #include "services/telemetry_service.h"
 #include "services/tutorial_service.h"
@@ -98,6 +97,9 @@ QString AppInitializer::platformName()
 AppInitSteps AppInitSteps::defaults(ProviderContainer &container)
 {
     TelemetryService *telemetry = &container.read(telemetryServiceProvider);
+    // The container lives as long as the program, so the steps may keep these references.
+    CloudBackend *backend = &container.read(cloudBackendProvider);
+    CloudAuth *auth = &container.read(cloudAuthProvider);
     AppInitSteps s;
     s.loadLocaleData = []() -> QCoro::Task<void> {
         // Loads the ICU data that date formatting in every locale needs.
@@ -107,17 +109,16 @@ AppInitSteps AppInitSteps::defaults(ProviderContainer &container)
             throw std::runtime_error(std::string("ICU data unavailable: ") + u_errorName(status));
         co_return;
     };
-    s.initializeBackend = []() -> QCoro::Task<void> {
-        co_await CloudBackend::instance().initializeApp(BackendOptions::fromDeployment());
+    s.initializeBackend = [backend, auth]() -> QCoro::Task<void> {
+        co_await backend->initializeApp(BackendOptions::fromDeployment());
         // The auth service comes back with the stored session, before anything asks for the user.
-        co_await CloudAuth::instance().restoreSession();
+        co_await auth->restoreSession();
     };
-    s.documentStoreSettings = []() -> QCoro::Task<void> {
-        CloudBackend::instance().setDocumentStoreSettings({/*persistenceEnabled*/ true, /*unlimitedCache*/ true});
+    s.documentStoreSettings = [backend]() -> QCoro::Task<void> {
+        backend->setDocumentStoreSettings({/*persistenceEnabled*/ true, /*unlimitedCache*/ true});
         co_return;
     };
-    s.activateAppAttestation
-        = []() -> QCoro::Task<void> { co_await CloudBackend::instance().activateAppAttestation(); };
+    s.activateAppAttestation = [backend]() -> QCoro::Task<void> { co_await backend->activateAppAttestation(); };
     s.telemetryInit = [telemetry] { return telemetry->init(); };
     s.telemetryStarted = [telemetry] { startTelemetry(*telemetry); };
     NotificationService *notifications = &container.read(notificationServiceProvider);

@@ -1,10 +1,10 @@
 #include "app_initializer.h"
 #include "config/app_service_providers.h"
+#include "config/cloud_providers.h"
 #include "coro_test.h"
 #include "hang.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
-#include "services/cloud_backend.h"
 #include "services/telemetry_service.h"
 
 #include <QDir>
@@ -185,15 +185,14 @@ private Q_SLOTS:
         QTemporaryDir home;
         qputenv("NORVEL_HOME_OVERRIDE", home.path().toUtf8());
         MemorySecureStoreGuard store;
-        CloudBackend::instance().resetForTesting();
         ProviderContainer c;
 
         LogCapture log;
         runTask(AppInitializer::initializeApp(AppInitSteps::defaults(c)), 15000);
         QVERIFY(log.contains("[Init] Firebase initializeApp returned"));
         QCOMPARE(log.lines().last(), QStringLiteral("[Init] Done!"));
-        QVERIFY(CloudBackend::instance().isInitialized());
-        QVERIFY(CloudBackend::instance().documentStoreSettings().persistenceEnabled);
+        QVERIFY(c.read(cloudBackendProvider).isInitialized());
+        QVERIFY(c.read(cloudBackendProvider).documentStoreSettings().persistenceEnabled);
 
         const QDir logs(c.read(telemetryServiceProvider).logDir());
         const QStringList files = logs.entryList({"norvel-*.log"}, QDir::Files);

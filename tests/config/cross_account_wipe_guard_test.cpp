@@ -69,12 +69,13 @@ private Q_SLOTS:
         c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
         });
+        CloudAuth &cloudAuth = c.read(cloudAuthProvider);
         c.read(crossAccountWipeGuardProvider);
         MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
         runTask(notes->ready());
         SyncCoordinator &coordinator = c.read(syncCoordinatorProvider);
 
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(cloudAuth.signInWithEmail("a@example.test", "secret-A1"));
         QStringList idsOfA;
         for (const char *title : {"A one", "A two"})
             idsOfA << *runTask(notes->createNote(MeetingNote({.transcript = "words", .title = title})))->id();
@@ -94,15 +95,15 @@ private Q_SLOTS:
         // Revoked: the next token refresh ends A's session; nothing is wiped yet.
         m_identity->revokeSessions("uidA");
         try {
-            runTask(CloudAuth::instance().idToken(true));
+            runTask(cloudAuth.idToken(true));
         } catch (const AuthError &) { }
-        QVERIFY(!CloudAuth::instance().currentUser());
+        QVERIFY(!cloudAuth.currentUser());
         QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidA"));
 
         m_prefs->store->delayMs = delayMs;
         m_prefs->store->failReads = failedReads;
         m_prefs->store->failReadKeys = {PrefKeys::lastSignedInUid};
-        runTask(CloudAuth::instance().signInWithEmail("b@example.test", "secret-B1"));
+        runTask(cloudAuth.signInWithEmail("b@example.test", "secret-B1"));
         const SyncCoordinator::Outcome outcome = runTask(coordinator.sync());
         QTest::qWait(200); // a log upload would have been started by now
 
@@ -134,7 +135,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(logOfA));
         }
         // B's session survived the wipe of the preferences.
-        QCOMPARE(CloudAuth::instance().currentUser()->uid, QStringLiteral("uidB"));
+        QCOMPARE(cloudAuth.currentUser()->uid, QStringLiteral("uidB"));
         QVERIFY(m_account->session->entries.value("session").contains("uidB"));
     }
 
@@ -214,12 +215,11 @@ private Q_SLOTS:
 
     void loadingUntilTheSessionIsRead()
     {
-        CloudAuth::instance().resetForTesting();
         ProviderContainer c;
         AuthStateNotifier &auth = c.read(authStateProvider);
         QVERIFY(auth.isLoading());
         QVERIFY(!auth.state());
-        runTask(CloudAuth::instance().restoreSession());
+        runTask(c.read(cloudAuthProvider).restoreSession());
         QVERIFY(!auth.isLoading());
     }
 

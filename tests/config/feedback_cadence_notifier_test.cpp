@@ -1,6 +1,7 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
 #include "config/feedback_cadence_notifier.h"
+#include "config/feedback_providers.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "services/document_store.h"
@@ -159,16 +160,17 @@ private slots:
         QFETCH(QVariant, cadence);
         REQUIRE_CLOUD_EMULATORS(emu);
         CloudAccountFixture account;
+        ProviderContainer clients;
         const QString project = emu->newProject();
         emu->pointDeploymentAt(project);
         if (signedIn)
-            CloudEmulators::signInAs(QStringLiteral("u1"));
+            CloudEmulators::signInAs(clients.read(cloudAuthProvider), QStringLiteral("u1"));
         if (document.isValid())
             emu->putPlain(project, QStringLiteral("config/feedback_cadence"), document.toMap());
         FeedbackService::setCadence(FeedbackCadence::dev());
         LogCapture log;
 
-        FeedbackCadenceNotifier n;
+        FeedbackCadenceNotifier &n = clients.read(feedbackCadenceProvider);
         QTRY_VERIFY(!n.state().isLoading() || log.contains("cadence query failed, will retry"));
         QVERIFY2(!log.contains("cadence query failed, will retry"), "the store refused or could not be reached");
         if (!cadence.isValid()) {

@@ -28,12 +28,6 @@ QVariantMap record(qint64 recordings)
     return u.toJson();
 }
 
-void signIn(const QString &uid)
-{
-    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("test-id-token.") + uid, {},
-                                     std::numeric_limits<qint64>::max());
-}
-
 } // namespace
 
 class MonthlyUsageNotifierTest : public QObject
@@ -44,6 +38,13 @@ class MonthlyUsageNotifierTest : public QObject
     std::unique_ptr<FakeCloud> m_cloud;
     std::unique_ptr<ProviderContainer> m_c;
     int m_wipes = 0;
+
+    void signIn(const QString &uid)
+    {
+        m_c->read(cloudAuthProvider)
+            .setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("test-id-token.") + uid, {},
+                        std::numeric_limits<qint64>::max());
+    }
 
 private slots:
     void init()
@@ -70,7 +71,6 @@ private slots:
     void cleanup()
     {
         m_c.reset();
-        CloudAuth::instance().signOut();
         m_cloud.reset();
         m_store.reset();
         Clock::reset();

@@ -64,9 +64,10 @@ class SyncManagerTest : public QObject
     std::unique_ptr<ProviderContainer> m_c;
     int m_run = 0;
 
+    CloudAuth &auth() { return m_c->read(cloudAuthProvider); }
     void signIn()
     {
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(auth().signInWithEmail("a@example.test", "secret-A1"));
         QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
     }
     MeetingNotesNotifier &notes() { return m_c->read(meetingNotesProvider); }
@@ -296,7 +297,7 @@ private Q_SLOTS:
         });
 
         MeetingNotesNotifier &notes = m_c->read(meetingNotesProvider);
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(auth().signInWithEmail("a@example.test", "secret-A1"));
         QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
         runTask(notes.createNote(MeetingNote({.transcript = QStringLiteral("one"), .title = QStringLiteral("kept")})));
         runTask(notes.createNote(MeetingNote({.transcript = QStringLiteral("two"), .title = QStringLiteral("also")})));
@@ -377,7 +378,7 @@ private Q_SLOTS:
             emu->pointDeploymentAt(project);
             if (!storedSemver.isEmpty())
                 emu->putPlain(project, path, stored);
-            CloudEmulators::signInAs(QStringLiteral("uidA"));
+            CloudEmulators::signInAs(auth(), QStringLiteral("uidA"));
             QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
             runTask(m_c->read(appVersionServiceProvider).stampVersion());
             const std::optional<QVariantMap> written = emu->plain(project, path);

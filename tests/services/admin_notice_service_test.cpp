@@ -1,5 +1,6 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
+#include "config/cloud_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "coro_test.h"
@@ -30,7 +31,8 @@ private Q_SLOTS:
         NoticeFixtures::seedHistory(
             [&](const QString &path, const QVariantMap &fields) { emu->putPlain(project, path, fields); });
         LogCapture log;
-        AdminNoticeService service(DocumentStore::instance());
+        ProviderContainer clients;
+        AdminNoticeService service(clients.read(documentStoreProvider));
         const QList<AdminNotice> list = runTask(service.fetchHistory());
         QStringList ids;
         for (const AdminNotice &n : list)
@@ -64,7 +66,8 @@ private Q_SLOTS:
         undated.remove(QStringLiteral("published_at"));
         put(QStringLiteral("undated"), undated);
 
-        AdminNoticeService service(DocumentStore::instance());
+        ProviderContainer clients;
+        AdminNoticeService service(clients.read(documentStoreProvider));
         QStringList ids;
         for (const AdminNotice &n : runTask(service.fetchHistory()))
             ids.append(n.id);
@@ -99,7 +102,8 @@ private Q_SLOTS:
     {
         CloudAccountFixture account;
         account.cloud.addFault({.match = QStringLiteral("runQuery"), .status = 503});
-        AdminNoticeService service(DocumentStore::instance());
+        ProviderContainer clients;
+        AdminNoticeService service(clients.read(documentStoreProvider));
         QVERIFY_THROWS_EXCEPTION(DocumentStoreException, runTask(service.fetchHistory()));
     }
 

@@ -75,6 +75,7 @@ class AiServiceTest : public QObject
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<CloudAuth> m_auth;
     std::unique_ptr<AiService> m_ai;
     QString m_wav;
     QString m_m4a;
@@ -143,9 +144,10 @@ private slots:
         appVersion().setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
         });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"),
-                                         QString(), std::numeric_limits<qint64>::max());
-        m_ai = std::make_unique<AiService>(appVersion(), m_container->read(telemetryServiceProvider));
+        m_auth = std::make_unique<CloudAuth>();
+        m_auth->setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("IDTOKEN"), QString(),
+                           std::numeric_limits<qint64>::max());
+        m_ai = std::make_unique<AiService>(appVersion(), m_container->read(telemetryServiceProvider), *m_auth);
         m_ai->hasConsent = true;
         m_ai->isSignedIn = true;
         m_wav = m_home->filePath(QStringLiteral("recording_1.wav"));
@@ -160,7 +162,7 @@ private slots:
     void cleanup()
     {
         m_ai.reset();
-        CloudAuth::instance().signOut();
+        m_auth.reset();
         m_container.reset();
         m_server.reset();
         m_home.reset();
@@ -202,7 +204,7 @@ private slots:
         m_ai->hasConsent = consent;
         m_ai->isSignedIn = flagSignedIn;
         if (!backendUser)
-            CloudAuth::instance().signOut();
+            m_auth->signOut();
         m_server->setFallback([](const HttpRequest &) { return HttpResponse::json(QJsonObject{}); });
         LogCapture cap;
         QCOMPARE(failureOf(runOp(op)), error);
@@ -215,7 +217,7 @@ private slots:
     {
         m_ai->hasConsent = false;
         m_ai->isSignedIn = false;
-        CloudAuth::instance().signOut();
+        m_auth->signOut();
         QCOMPARE(runTask(m_ai->translateTranscript(QStringLiteral(" \n\t "), QStringLiteral("German"))), QString());
         QCOMPARE(m_server->requestCount(), 0);
     }

@@ -85,6 +85,7 @@ class AuthServiceTest : public QObject
     FakeIdentity *m_identity = nullptr;
     std::unique_ptr<FakeGoogleOAuth> m_google;
     std::shared_ptr<RecordingUrlLauncher> m_browser;
+    std::unique_ptr<CloudAuth> m_auth;
 
     std::shared_ptr<GoogleSignIn> googleClient(int waitLimitMs = 10000)
     {
@@ -99,9 +100,11 @@ private Q_SLOTS:
         m_identity = &m_account->identity;
         m_google = std::make_unique<FakeGoogleOAuth>();
         m_browser = std::make_shared<RecordingUrlLauncher>();
+        m_auth = std::make_unique<CloudAuth>();
     }
     void cleanup()
     {
+        m_auth.reset();
         m_google.reset();
         m_account.reset();
     }
@@ -119,12 +122,12 @@ private Q_SLOTS:
             forged.setQuery(q);
             browser = followLater({forged, redirect, redirect});
         };
-        AuthService service(googleClient());
+        AuthService service(*m_auth, googleClient());
         LogCapture log;
         const std::optional<UserCredential> credential = runTask(service.signInWithGoogle());
         QVERIFY(credential);
         QCOMPARE(credential->user.email, std::optional<QString>("g@example.test"));
-        QCOMPARE(CloudAuth::instance().currentUser()->uid, credential->user.uid);
+        QCOMPARE(m_auth->currentUser()->uid, credential->user.uid);
 
         // A forged state is refused, the real redirect taken, a second one finds the port closed.
         QTRY_COMPARE(browser->done().size(), 3);
@@ -162,7 +165,7 @@ private Q_SLOTS:
     void googleCancelReturnsNothing()
     {
         QFETCH(QString, how);
-        AuthService service(googleClient(how == "timeout" ? 200 : 10000));
+        AuthService service(*m_auth, googleClient(how == "timeout" ? 200 : 10000));
         m_browser->onOpen = [this, how, &service](const QUrl &consent) {
             if (how == "close")
                 QTimer::singleShot(20, [&service] { service.cancelGoogleSignIn(); });
@@ -172,7 +175,7 @@ private Q_SLOTS:
         LogCapture log;
         QVERIFY(!runTask(service.signInWithGoogle()));
         QVERIFY(log.contains("[Auth] Google Sign-In cancelled by user"));
-        QVERIFY(!CloudAuth::instance().currentUser());
+        QVERIFY(!m_auth->currentUser());
         QVERIFY(m_identity->idpRequests.isEmpty());
     }
 
@@ -181,7 +184,7 @@ private Q_SLOTS:
         m_google->sendIdToken = false;
         m_browser->onOpen
             = [this](const QUrl &consent) { followLater({m_google->authorize(consent, "g@example.test")}); };
-        AuthService service(googleClient());
+        AuthService service(*m_auth, googleClient());
         LogCapture log;
         try {
             runTask(service.signInWithGoogle());
@@ -209,7 +212,7 @@ private Q_SLOTS:
 
     void appleIsUnavailableHere()
     {
-        AuthService service(googleClient(), std::make_shared<UnavailableAppleSignIn>());
+        AuthService service(*m_auth, googleClient(), std::make_shared<UnavailableAppleSignIn>());
         LogCapture log;
         try {
             runTask(service.signInWithApple());
@@ -251,7 +254,7 @@ private Q_SLOTS:
             return c;
         };
         m_identity->acceptIdpToken("apple.com", "apple-id-token", "a@privaterelay.example");
-        AuthService service(googleClient(), apple);
+        AuthService service(*m_auth, googleClient(), apple);
         const std::optional<UserCredential> credential = runTask(service.signInWithApple());
         QVERIFY(credential);
         // The provider saw the hash of the nonce the identity service got raw.
@@ -261,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(apple->seenNonceHash,
                  QString::fromLatin1(QCryptographicHash::hash(raw.toUtf8(), QCryptographicHash::Sha256).toHex()));
         QCOMPARE(post.queryItemValue("access_token"), QStringLiteral("apple-code"));
-        const auto displayName = CloudAuth::instance().currentUser()->displayName;
+        const auto displayName = m_auth->currentUser()->displayName;
         QCOMPARE(displayName.value_or("<none>"), name);
 
         apple->answer = []() -> AppleIdCredential {

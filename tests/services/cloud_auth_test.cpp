@@ -1,8 +1,10 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
+#include "config/cloud_providers.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
 #include "log_capture.h"
+#include "memory_secure_store.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
 
@@ -19,15 +21,23 @@ QString authErrorCode(QCoro::Task<void> task)
     return failureCode<AuthError>(std::move(task));
 }
 
+// The clients of one run of the program; restart() starts another.
+std::unique_ptr<ProviderContainer> g_run;
+
 CloudAuth &auth()
 {
-    return CloudAuth::instance();
+    return g_run->read(cloudAuthProvider);
+}
+
+DocumentStore &store()
+{
+    return g_run->read(documentStoreProvider);
 }
 
 // What a restart does to the auth service: memory forgotten, the stored session read back.
 void restart()
 {
-    auth().resetForTesting();
+    g_run = std::make_unique<ProviderContainer>();
     runTask(auth().restoreSession());
 }
 } // namespace
@@ -55,12 +65,18 @@ private Q_SLOTS:
         m_cloud = &m_account->cloud;
         m_identity = &m_account->identity;
         m_identity->addAccount("a@example.test", "secret-A1", "uidA");
+        g_run = std::make_unique<ProviderContainer>();
         auth().signOut();
         runTask(auth().sessionStored());
-        auth().resetForTesting();
+        g_run = std::make_unique<ProviderContainer>();
     }
 
-    void cleanup() { m_account.reset(); }
+    void cleanup()
+    {
+        g_run.reset();
+        CloudAuth::setSessionBackendForTesting(nullptr);
+        m_account.reset();
+    }
 
     void signUpAndSignInSurviveARestart()
     {
@@ -89,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(m_cloud->server().requestCount(), requests);
         m_cloud->setRefusing(false);
         // The first call that needs a token fetches one with the stored refresh token.
-        runTask(DocumentStore::instance().merge("users/uidA/meta/x", {{"a", 1}}));
+        runTask(store().merge("users/uidA/meta/x", {{"a", 1}}));
         QCOMPARE(m_identity->refreshCount, 1);
         QVERIFY(m_cloud->has("users/uidA/meta/x"));
 
@@ -127,9 +143,9 @@ private Q_SLOTS:
 
         // A refreshed token is still this user's to the store and its rules.
         QVERIFY(!runTask(auth().idToken(true)).isEmpty());
-        runTask(DocumentStore::instance().merge("users/" + uid + "/meta/x", {{"a", 1}}));
+        runTask(store().merge("users/" + uid + "/meta/x", {{"a", 1}}));
         QCOMPARE(emu->plain(project, "users/" + uid + "/meta/x")->value("a").toLongLong(), 1);
-        QCOMPARE(failureCode<DocumentStoreException>(DocumentStore::instance().merge("users/other/meta/x", {{"a", 1}})),
+        QCOMPARE(failureCode<DocumentStoreException>(store().merge("users/other/meta/x", {{"a", 1}})),
                  QStringLiteral("permission-denied"));
     }
 
@@ -283,8 +299,8 @@ private Q_SLOTS:
     {
         m_identity->idTokenLifetimeSeconds = 30; // inside the early-refresh margin: every call renews
         runTask(auth().signInWithEmail("a@example.test", "secret-A1"));
-        runTask(DocumentStore::instance().merge("users/uidA/meta/x", {{"a", 1}}));
-        runTask(DocumentStore::instance().merge("users/uidA/meta/x", {{"a", 2}}));
+        runTask(store().merge("users/uidA/meta/x", {{"a", 1}}));
+        runTask(store().merge("users/uidA/meta/x", {{"a", 2}}));
         QCOMPARE(m_identity->refreshCount, 2);
         QCOMPARE(m_cloud->plain("users/uidA/meta/x")["a"].toLongLong(), 2);
 
@@ -295,6 +311,26 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
         restart();
         QCOMPARE(auth().currentUser()->displayName, std::optional<QString>("Ann"));
+    }
+
+    // The container may dispose the auth service while its keychain write is under way: the write
+    // still lands and nothing touches the disposed object afterwards.
+    void sessionWriteOutlivesTheAuthService()
+    {
+        auto slow = std::make_shared<MemorySecureStore>();
+        slow->entries.insert("session", R"({"uid":"uidA","refreshToken":"r1"})");
+        slow->delayMs = 100;
+        CloudAuth::setSessionBackendForTesting(slow);
+        {
+            CloudAuth gone;
+            runTask(gone.restoreSession());
+            QCOMPARE(gone.currentUser()->uid, QStringLiteral("uidA"));
+            gone.signOut(); // the removal starts and waits for the store
+        }
+        QTRY_VERIFY(!slow->entries.contains("session"));
+        CloudAuth next;
+        runTask(next.restoreSession());
+        QVERIFY(!next.currentUser());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "cloud_emulators.h"
+#include "config/cloud_providers.h"
 #include "coro_test.h"
 #include "fake_cloud.h"
 #include "log_capture.h"
@@ -14,10 +15,12 @@ class DemoNoteLoaderTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<FakeCloud> m_cloud;
+    std::unique_ptr<ProviderContainer> m_clients;
 
     MeetingNote load(const QString &code)
     {
-        DemoNoteLoader loader([]() -> DocumentStore & { return DocumentStore::instance(); });
+        DocumentStore *store = &m_clients->read(documentStoreProvider);
+        DemoNoteLoader loader([store]() -> DocumentStore & { return *store; });
         return runTask(loader.load(code));
     }
 
@@ -26,8 +29,13 @@ private slots:
     {
         m_cloud = std::make_unique<FakeCloud>();
         m_cloud->pointDeploymentHere();
+        m_clients = std::make_unique<ProviderContainer>();
     }
-    void cleanup() { m_cloud.reset(); }
+    void cleanup()
+    {
+        m_clients.reset();
+        m_cloud.reset();
+    }
 
     // The real store emulator, read signed out as the loader does; an English document with a title.
 #define USE_REAL_STORE_WITH_ENGLISH(emu, project)                                                                      \

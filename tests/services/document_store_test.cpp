@@ -1,4 +1,5 @@
 #include "cloud_emulators.h"
+#include "config/cloud_providers.h"
 #include "core/utils/deployment.h"
 #include "coro_test.h"
 #include "fake_cloud.h"
@@ -19,11 +20,18 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
+// The cloud clients of the test under way.
+std::unique_ptr<ProviderContainer> g_clients;
+
+CloudAuth &auth()
+{
+    return g_clients->read(cloudAuthProvider);
+}
+
 void signIn(const QString &uid, const QString &token = {})
 {
-    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}},
-                                     token.isEmpty() ? QStringLiteral("test-id-token.") + uid : token, {},
-                                     std::numeric_limits<qint64>::max());
+    auth().setSession(CloudUser{uid, {}, {}, {}}, token.isEmpty() ? QStringLiteral("test-id-token.") + uid : token, {},
+                      std::numeric_limits<qint64>::max());
 }
 
 // The real store emulator: a project of its own, signed in as "A"; documents seen past the rules.
@@ -49,7 +57,7 @@ QString errorCode(QCoro::Task<void> task)
 
 DocumentStore &store()
 {
-    return DocumentStore::instance();
+    return g_clients->read(documentStoreProvider);
 }
 } // namespace
 
@@ -63,12 +71,13 @@ private slots:
     {
         m_cloud = std::make_unique<FakeCloud>();
         m_cloud->pointDeploymentHere();
+        g_clients = std::make_unique<ProviderContainer>();
         signIn(QStringLiteral("A"));
     }
 
     void cleanup()
     {
-        CloudAuth::instance().signOut();
+        g_clients.reset();
         m_cloud.reset();
     }
 
@@ -283,7 +292,7 @@ private slots:
 
         // Signed out: public collections still read, nothing is written.
         cloud.putPlain("admin_notices/x", {{"title", "hello"}});
-        CloudAuth::instance().signOut();
+        auth().signOut();
         QCOMPARE(runTask(store().get("admin_notices/x"))->fields["title"].toString(), QStringLiteral("hello"));
         QCOMPARE(errorCode(store().merge("users/A/notes/n1", {{"a", 1}})), QStringLiteral("unauthenticated"));
         QVERIFY(!cloud.has("users/A/notes/n1"));

@@ -1,6 +1,7 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
 #include "config/app_service_providers.h"
+#include "config/cloud_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "core/utils/preference_keys.h"
@@ -209,21 +210,22 @@ private slots:
         QFETCH(bool, signedIn);
         REQUIRE_CLOUD_EMULATORS(emu);
         CloudAccountFixture account;
+        ProviderContainer clients;
         const QString project = emu->newProject();
         emu->pointDeploymentAt(project);
         if (signedIn)
-            CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                             CloudEmulators::tokenFor(QStringLiteral("u1")), {},
-                                             std::numeric_limits<qint64>::max());
-        ProviderContainer c;
-        AppVersionService &version = c.read(appVersionServiceProvider);
+            clients.read(cloudAuthProvider)
+                .setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, CloudEmulators::tokenFor(QStringLiteral("u1")),
+                            {}, std::numeric_limits<qint64>::max());
+        AppVersionService &version = clients.read(appVersionServiceProvider);
         version.setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("27")};
         });
         LogCapture log;
         const QString sent = DocTimestamp::fromEpochUs(QDateTime::currentMSecsSinceEpoch() * 1000 - 1000000).toString();
 
-        runTask(FeedbackService::submit({FeedbackRating::ok, {"fast", "buggy"}, std::nullopt}, version));
+        runTask(FeedbackService::submit({FeedbackRating::ok, {"fast", "buggy"}, std::nullopt}, version,
+                                        clients.read(cloudAuthProvider), clients.read(documentStoreProvider)));
 
         const QStringList ids = emu->idsIn(project, QStringLiteral("feedback_responses"));
         QCOMPARE(ids.size(), 1);
@@ -276,10 +278,11 @@ private slots:
         QFETCH(QString, storedCount);
         QFETCH(QString, expectedCount);
         CloudAccountFixture account;
+        ProviderContainer clients;
         if (signedIn)
-            CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                             QStringLiteral("test-id-token.u1"), {},
-                                             std::numeric_limits<qint64>::max());
+            clients.read(cloudAuthProvider)
+                .setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, QStringLiteral("test-id-token.u1"), {},
+                            std::numeric_limits<qint64>::max());
         account.cloud.failStatus = failStatus;
         ProviderContainer c;
         AppVersionService &version = c.read(appVersionServiceProvider);
@@ -292,7 +295,8 @@ private slots:
             entries().insert(PrefKeys::feedbackSubmitCount, storedCount);
         LogCapture log;
 
-        runTask(FeedbackService::submit({FeedbackRating::frustrating, {}, std::nullopt}, version));
+        runTask(FeedbackService::submit({FeedbackRating::frustrating, {}, std::nullopt}, version,
+                                        clients.read(cloudAuthProvider), clients.read(documentStoreProvider)));
 
         QVERIFY(account.cloud.idsIn(QStringLiteral("feedback_responses")).isEmpty());
         QVERIFY(log.contains(QStringLiteral("[Feedback] submit failed: ")));

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "config/cloud_providers.h"
 #include "services/file_storage.h"
 
 #include <QTest>
@@ -24,12 +25,13 @@ private slots:
             r.body.prepend("\xEF\xBB\xBF");
             return r;
         });
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                         account.cloud.idTokenFor(QStringLiteral("u1")), QString(),
-                                         std::numeric_limits<qint64>::max());
+        ProviderContainer clients;
+        clients.read(cloudAuthProvider)
+            .setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, account.cloud.idTokenFor(QStringLiteral("u1")),
+                        QString(), std::numeric_limits<qint64>::max());
         try {
-            runTask(FileStorage::instance().uploadBytes("log", QStringLiteral("user-logs/u1/a.log"),
-                                                        QStringLiteral("text/plain")));
+            runTask(clients.read(fileStorageProvider)
+                        .uploadBytes("log", QStringLiteral("user-logs/u1/a.log"), QStringLiteral("text/plain")));
             QFAIL("no error");
         } catch (const FileStorageException &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("upload failed: HTTP 403 ") + mark + "denied");

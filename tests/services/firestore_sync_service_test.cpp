@@ -1,3 +1,4 @@
+#include "config/cloud_providers.h"
 #include "coro_test.h"
 #include "data/repositories/note_file_store.h"
 #include "fake_cloud.h"
@@ -21,18 +22,28 @@ using namespace norvel::test;
 namespace {
 const QString kUid = QStringLiteral("U1");
 
+// The cloud clients of the test under way.
+std::unique_ptr<ProviderContainer> g_clients;
+
+CloudAuth &auth()
+{
+    return g_clients->read(cloudAuthProvider);
+}
+
 void signIn(const QString &uid)
 {
-    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("test-id-token.") + uid, {},
-                                     std::numeric_limits<qint64>::max());
+    auth().setSession(CloudUser{uid, {}, {}, {}}, QStringLiteral("test-id-token.") + uid, {},
+                      std::numeric_limits<qint64>::max());
 }
 
 FirestoreSyncService makeService(int *stamps = nullptr)
 {
+    DocumentStore *store = &g_clients->read(documentStoreProvider);
+    const CloudAuth *signedIn = &auth();
     FirestoreSyncService::Collaborators with;
-    with.store = []() -> DocumentStore & { return DocumentStore::instance(); };
-    with.uid = []() -> std::optional<QString> {
-        const auto u = CloudAuth::instance().currentUser();
+    with.store = [store]() -> DocumentStore & { return *store; };
+    with.uid = [signedIn]() -> std::optional<QString> {
+        const auto u = signedIn->currentUser();
         return u ? std::optional<QString>(u->uid) : std::nullopt;
     };
     with.appVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("1.2.0+7"); };
@@ -82,11 +93,12 @@ private slots:
     {
         m_cloud = std::make_unique<FakeCloud>();
         m_cloud->pointDeploymentHere();
+        g_clients = std::make_unique<ProviderContainer>();
         signIn(kUid);
     }
     void cleanup()
     {
-        CloudAuth::instance().signOut();
+        g_clients.reset();
         m_cloud.reset();
     }
 
@@ -182,7 +194,7 @@ private slots:
         QCOMPARE(r.failed, 0);
         QCOMPARE(r.tooLarge.size(), 1);
 
-        CloudAuth::instance().signOut();
+        auth().signOut();
         const auto out = runTask(sync.syncNotes({note(QStringLiteral("n2"))}));
         QCOMPARE(out.upload.refusal, FirestoreSyncService::Refusal::SignedOut);
         QCOMPARE(out.fetched, 0);
@@ -499,7 +511,7 @@ private slots:
         FirestoreSyncService sync = makeService();
         runTask(sync.deleteNote(QStringLiteral("gone")));
         QVERIFY(!m_cloud->has(notePath(QStringLiteral("gone"))));
-        CloudAuth::instance().signOut();
+        auth().signOut();
         runTask(sync.deleteNote(QStringLiteral("other"))); // nothing, no failure
     }
 };

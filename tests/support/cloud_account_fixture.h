@@ -12,7 +12,7 @@ namespace norvel::test {
 
 // A fake cloud with its identity service and every cloud address of Deployment pointed at it. With
 // memorySession the account's session is kept in memory; otherwise it goes to the real keychain.
-// Ends signed out.
+// Ends with no stored session.
 class CloudAccountFixture
 {
 public:
@@ -26,8 +26,10 @@ public:
     }
     ~CloudAccountFixture()
     {
-        CloudAuth::instance().signOut();
-        runTask(CloudAuth::instance().sessionStored());
+        // A signed-out auth that has not read the store yet removes whatever session it holds.
+        CloudAuth auth;
+        auth.signOut();
+        runTask(auth.sessionStored());
         if (session)
             CloudAuth::setSessionBackendForTesting(nullptr);
     }

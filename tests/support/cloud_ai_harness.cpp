@@ -31,9 +31,9 @@ CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
     h.container.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
         return AppVersionService::PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
     });
-    CloudAuth::instance().setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}},
-                                     QStringLiteral("test-id-token.uid-1"), QString(),
-                                     std::numeric_limits<qint64>::max());
+    m_auth = &h.container.read(cloudAuthProvider);
+    m_auth->setSession(CloudUser{QStringLiteral("uid-1"), {}, {}, {}}, QStringLiteral("test-id-token.uid-1"), QString(),
+                       std::numeric_limits<qint64>::max());
     auto &ai = h.container.read(aiServiceProvider);
     ai.hasConsent = true;
     ai.isSignedIn = true;
@@ -43,7 +43,8 @@ CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
 CloudAiHarness::~CloudAiHarness()
 {
     server.reset();
-    CloudAuth::instance().signOut();
+    if (m_auth)
+        m_auth->signOut();
     cloud.reset();
     qunsetenv("NORVEL_FIRESTORE_BASE_URL");
     runTask(secureStorage().remove(PrefKeys::monthlyUsage));

@@ -2,6 +2,9 @@
 
 #include "fake_cloud.h"
 #include "fake_http_server.h"
+#include "services/cloud_auth.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -22,6 +25,9 @@ public:
 
     std::unique_ptr<FakeCloud> cloud;
     std::unique_ptr<FakeHttpServer> server;
+
+private:
+    QPointer<CloudAuth> m_auth;
 };
 
 } // namespace norvel::test

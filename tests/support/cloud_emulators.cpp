@@ -191,9 +191,9 @@ QString CloudEmulators::tokenFor(const QString &uid)
     return QString::fromLatin1(part({{"alg", "none"}, {"typ", "JWT"}}) + '.' + part(claims) + '.');
 }
 
-void CloudEmulators::signInAs(const QString &uid)
+void CloudEmulators::signInAs(CloudAuth &auth, const QString &uid)
 {
-    CloudAuth::instance().setSession(CloudUser{uid, {}, {}, {}}, tokenFor(uid), {}, std::numeric_limits<qint64>::max());
+    auth.setSession(CloudUser{uid, {}, {}, {}}, tokenFor(uid), {}, std::numeric_limits<qint64>::max());
 }
 
 void CloudEmulators::putPlain(const QString &project, const QString &path, const QVariantMap &fields) const

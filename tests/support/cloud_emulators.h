@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace norvel {
+class CloudAuth;
+}
+
 namespace norvel::test {
 
 // The real document store emulator (under cloud/firestore.rules) and identity emulator on 127.0.0.1.
@@ -22,8 +26,8 @@ namespace norvel::test {
 //   emu->pointDeploymentAt(project);                // Deployment's store, identity and token addresses
 //   const EmulatorUser a = emu->signUp();           // a.uid, a.idToken, a.refreshToken, a.email, a.password
 //   CloudEmulators::tokenFor("A")                   // or a store-only token for a fixed uid
-//   CloudEmulators::signInAs("A")                   // CloudAuth signed in with that token
-//   CloudAuth::instance().setSession(..., a.idToken, a.refreshToken, ...);
+//   CloudEmulators::signInAs(auth, "A")             // that CloudAuth signed in with that token
+//   auth.setSession(..., a.idToken, a.refreshToken, ...);
 //   emu->putPlain(project, "admin_notices/n1", {...});   // as the owner, past the rules
 //   emu->send("GET", emu->documentUrl(project, "users/x/notes/n1"), {}, a.idToken).status
 class CloudEmulators
@@ -69,8 +73,8 @@ public:
     // An ID token the store emulator takes as this uid (made here, unsigned as the identity emulator's are), for
     // store tests that need fixed user ids and no account.
     static QString tokenFor(const QString &uid);
-    // Signs CloudAuth in as this uid with tokenFor(uid), never expiring (no refresh token).
-    static void signInAs(const QString &uid);
+    // Signs auth in as this uid with tokenFor(uid), never expiring (no refresh token).
+    static void signInAs(CloudAuth &auth, const QString &uid);
 
     // Documents as the owner, past the rules.
     void putPlain(const QString &project, const QString &path, const QVariantMap &fields) const;

@@ -28,7 +28,7 @@ namespace norvel::test {
 //
 //   FakeCloud cloud;
 //   cloud.pointDeploymentHere();                  // every base address of Deployment at this server
-//   CloudAuth::instance().setSession(user, cloud.idTokenFor(uid), ...);
+//   auth.setSession(user, cloud.idTokenFor(uid), ...);
 //   cloud.addFault({.match = "commit", .status = 503});
 //
 // Later fakes (identity, sign-in) add routes to server() or handle prefixes through addHandler().

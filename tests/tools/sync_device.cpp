@@ -100,6 +100,7 @@ int main(int argc, char **argv)
     c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
         return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
     });
+    CloudAuth &auth = c.read(cloudAuthProvider);
     c.read(crossAccountWipeGuardProvider);
     MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
     runTask(notes.ready());
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
         const QString rest2 = line.section(QLatin1Char(' '), 2);
         try {
             if (command == QLatin1String("signin")) {
-                const auto credential = runTask(CloudAuth::instance().signInWithEmail(arg1, rest2));
+                const auto credential = runTask(auth.signInWithEmail(arg1, rest2));
                 const QString uid = credential.user.uid;
                 if (!runTask(c.read(crossAccountWipeGuardProvider).readyFor(uid)))
                     throw std::runtime_error("the account changed while signing in");
@@ -168,7 +169,7 @@ int main(int argc, char **argv)
             writeAnswer({{"error", QString::fromUtf8(e.what())}});
         }
     }
-    CloudAuth::instance().signOut();
-    runTask(CloudAuth::instance().sessionStored());
+    auth.signOut();
+    runTask(auth.sessionStored());
     return 0;
 }

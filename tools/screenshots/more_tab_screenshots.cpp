@@ -38,8 +38,8 @@ int main(int argc, char **argv)
 
             ProviderContainer container;
             if (signedIn)
-                test::runTask(CloudAuth::instance().signInWithEmail(QStringLiteral("dana@example.com"),
-                                                                    QStringLiteral("shots-Only-1")));
+                test::runTask(container.read(cloudAuthProvider)
+                                  .signInWithEmail(QStringLiteral("dana@example.com"), QStringLiteral("shots-Only-1")));
             MonthlyUsageNotifier &usage = container.read(monthlyUsageProvider);
             for (int i = 0; i < 12; ++i)
                 test::runTask(usage.incrementRecording(i < 5 ? UsageSource::local : UsageSource::ourGemini));

@@ -3,6 +3,7 @@
 #include "config/app_service_providers.h"
 #include "config/auth_derived_notifier.h"
 #include "config/auth_state_notifier.h"
+#include "config/cloud_providers.h"
 #include "config/cross_account_wipe_guard.h"
 #include "core/utils/provider_container.h"
 #include "services/auth_service.h"
@@ -15,21 +16,22 @@
 namespace norvel {
 
 // The account's providers. Screens learn about the account only through these; services that need the
-// user id read CloudAuth::instance().currentUser() at the moment of the call.
+// user id get the CloudAuth of cloudAuthProvider and read currentUser() at the moment of the call.
 
 // The sign-in state, following the backend's auth service (CloudAuth); loading until the stored session is read.
 inline const Provider<AuthStateNotifier> authStateProvider{
-    "authStateProvider", [](ProviderContainer &) {
-        CloudAuth &auth = CloudAuth::instance();
+    "authStateProvider", [](ProviderContainer &c) {
+        CloudAuth &auth = c.read(cloudAuthProvider);
         auto n = std::make_shared<AuthStateNotifier>(auth.currentUser(), !auth.isRestored());
         QObject::connect(&auth, &CloudAuth::authStateChanged, n.get(),
-                         [p = n.get()] { p->setState(CloudAuth::instance().currentUser()); });
+                         [p = n.get(), a = &auth] { p->setState(a->currentUser()); });
         return n;
     }};
 
 // The one sign-in service (e-mail, Google, Apple, sign-out).
 inline const Provider<AuthService> authServiceProvider{
-    "authServiceProvider", [](ProviderContainer &) { return std::make_shared<AuthService>(); }};
+    "authServiceProvider",
+    [](ProviderContainer &c) { return std::make_shared<AuthService>(c.read(cloudAuthProvider)); }};
 
 // The user of authStateProvider; none while loading or signed out.
 using CurrentUserNotifier = AuthDerivedNotifier<std::optional<CloudUser>>;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "config/cloud_providers.h"
 #include "config/note_providers.h"
 #include "config/recording_language_notifier.h"
 #include "core/utils/provider_container.h"
 #include "services/demo_note_loader.h"
-#include "services/document_store.h"
 
 #include <QCoro/QCoroTask>
 
@@ -25,7 +25,8 @@ namespace detail {
 {
     // The sample in the recording language; automatic detection reads "en" (the loader's rule).
     const QString code = container->read(recordingLanguageProvider).state().code;
-    DemoNoteLoader loader([]() -> DocumentStore & { return DocumentStore::instance(); });
+    DocumentStore *store = &container->read(documentStoreProvider);
+    DemoNoteLoader loader([store]() -> DocumentStore & { return *store; });
     MeetingNote note = co_await loader.load(code);
     const std::optional<MeetingNote> stored
         = co_await container->read(meetingNotesProvider).createNote(std::move(note));

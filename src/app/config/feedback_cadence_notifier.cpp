@@ -6,17 +6,15 @@
 namespace norvel {
 
 FeedbackCadenceNotifier::FeedbackCadenceNotifier(DocumentFetch fetch)
-    : PollingQuery<FeedbackCadence>(
-        [fetch = fetch ? std::move(fetch) : DocumentFetch(&FeedbackCadenceNotifier::fetchFromStore)] {
-            return readCadence(fetch);
-        },
-        QStringLiteral("[Feedback] cadence "), pollIntervalMs, PollingPolicy{.endsOnError = true})
+    : PollingQuery<FeedbackCadence>([fetch = std::move(fetch)] { return readCadence(fetch); },
+                                    QStringLiteral("[Feedback] cadence "), pollIntervalMs,
+                                    PollingPolicy{.endsOnError = true})
 { }
 
-QCoro::Task<std::optional<QVariantMap>> FeedbackCadenceNotifier::fetchFromStore()
+QCoro::Task<std::optional<QVariantMap>> FeedbackCadenceNotifier::fetchFromStore(DocumentStore &store)
 {
     const QString path = QStringLiteral("config/feedback_cadence");
-    const std::optional<Document> doc = co_await DocumentStore::instance().get(path);
+    const std::optional<Document> doc = co_await store.get(path);
     if (!doc)
         co_return std::nullopt;
     co_return doc->fields;

@@ -11,6 +11,8 @@
 
 namespace norvel {
 
+class DocumentStore;
+
 // The cadence of config/feedback_cadence, kept current by reading the document every minute and when
 // the window becomes active (the store's REST format has no listener). Publishes only when the cadence
 // changed, and puts each one in force through FeedbackService. A malformed document or a refused read
@@ -23,12 +25,12 @@ public:
     // The document's data, or nothing when it does not exist. Throws on failure.
     using DocumentFetch = std::function<QCoro::Task<std::optional<QVariantMap>>()>;
 
-    explicit FeedbackCadenceNotifier(DocumentFetch fetch = {});
+    explicit FeedbackCadenceNotifier(DocumentFetch fetch);
 
     // Reads the document now unless the reading has ended.
     void poll() { refresh(); }
     bool isPolling() const { return !hasEnded(); }
-    [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> fetchFromStore();
+    [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> fetchFromStore(DocumentStore &store);
 
 private:
     [[nodiscard]] static QCoro::Task<FeedbackCadence> readCadence(DocumentFetch fetch);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/cloud_providers.h"
 #include "config/feedback_bubble_visible_notifier.h"
 #include "config/feedback_cadence_notifier.h"
 #include "core/utils/provider_container.h"
@@ -7,7 +8,11 @@
 namespace norvel {
 
 inline const Provider<FeedbackCadenceNotifier> feedbackCadenceProvider{
-    "feedbackCadenceProvider", [](ProviderContainer &) { return std::make_shared<FeedbackCadenceNotifier>(); }};
+    "feedbackCadenceProvider", [](ProviderContainer &c) {
+        DocumentStore *store = &c.read(documentStoreProvider);
+        return std::make_shared<FeedbackCadenceNotifier>(
+            [store] { return FeedbackCadenceNotifier::fetchFromStore(*store); });
+    }};
 
 inline const Provider<FeedbackBubbleVisibleNotifier> feedbackBubbleVisibleProvider{
     "feedbackBubbleVisibleProvider", [](ProviderContainer &c) {

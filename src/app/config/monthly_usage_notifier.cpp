@@ -8,11 +8,12 @@
 namespace norvel {
 
 MonthlyUsageNotifier::MonthlyUsageNotifier(UsageService &service, IsSignedInNotifier &signedIn,
-                                           CrossAccountWipeGuard *guard)
+                                           CrossAccountWipeGuard *guard, const CloudAuth &auth)
     : Notifier<MonthlyUsage>(MonthlyUsage::fresh(MonthlyUsage::currentMonthKey())),
       m_service(service),
       m_signedIn(signedIn),
-      m_guard(guard)
+      m_guard(guard),
+      m_auth(auth)
 {
     // Counts for an account wait until the guard is done with it, so they never land in another's record.
     QPointer<CrossAccountWipeGuard> g(guard);
@@ -48,14 +49,16 @@ QCoro::Task<void> MonthlyUsageNotifier::init(QPointer<MonthlyUsageNotifier> self
 
 QCoro::Task<void> MonthlyUsageNotifier::forceSync(QPointer<MonthlyUsageNotifier> self)
 {
-    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    const std::optional<CloudUser> user = self->m_auth.currentUser();
     if (!user)
         co_return;
     // Wait until the guard has finished with this account; it may first wipe another account's data.
     while (self && self->m_guard && self->m_guard->settledUid() != user->uid) {
         CrossAccountWipeGuard *guard = self->m_guard;
         co_await qCoro(guard, &CrossAccountWipeGuard::settled);
-        const std::optional<CloudUser> now = CloudAuth::instance().currentUser();
+        if (!self)
+            co_return;
+        const std::optional<CloudUser> now = self->m_auth.currentUser();
         if (!now || now->uid != user->uid)
             co_return;
     }

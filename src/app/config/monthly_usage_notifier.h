@@ -18,7 +18,8 @@ namespace norvel {
 class MonthlyUsageNotifier : public Notifier<MonthlyUsage>
 {
 public:
-    MonthlyUsageNotifier(UsageService &service, IsSignedInNotifier &signedIn, CrossAccountWipeGuard *guard);
+    MonthlyUsageNotifier(UsageService &service, IsSignedInNotifier &signedIn, CrossAccountWipeGuard *guard,
+                         const CloudAuth &auth);
 
     [[nodiscard]] QCoro::Task<void> incrementRecording(UsageSource source);
     [[nodiscard]] QCoro::Task<void> incrementGeminiSummary();
@@ -32,12 +33,14 @@ private:
     UsageService &m_service;
     IsSignedInNotifier &m_signedIn;
     QPointer<CrossAccountWipeGuard> m_guard;
+    const CloudAuth &m_auth;
 };
 
 inline const Provider<MonthlyUsageNotifier> monthlyUsageProvider{
     "monthlyUsageProvider", [](ProviderContainer &c) {
         return std::make_shared<MonthlyUsageNotifier>(c.read(usageServiceProvider), c.read(isSignedInProvider),
-                                                      &c.read(crossAccountWipeGuardProvider));
+                                                      &c.read(crossAccountWipeGuardProvider),
+                                                      c.read(cloudAuthProvider));
     }};
 
 } // namespace norvel

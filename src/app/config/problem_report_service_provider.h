@@ -1,7 +1,7 @@
 #pragma once
 
+#include "config/cloud_providers.h"
 #include "core/utils/provider_container.h"
-#include "services/document_store.h"
 #include "services/problem_report_service.h"
 
 namespace norvel {
@@ -9,6 +9,6 @@ namespace norvel {
 // Problem reports go to the default app's document store.
 inline const Provider<ProblemReportService> problemReportServiceProvider{
     "problemReportServiceProvider",
-    [](ProviderContainer &) { return std::make_shared<ProblemReportService>(DocumentStore::instance()); }};
+    [](ProviderContainer &c) { return std::make_shared<ProblemReportService>(c.read(documentStoreProvider)); }};
 
 } // namespace norvel

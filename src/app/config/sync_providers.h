@@ -33,8 +33,9 @@ inline const Provider<SyncCoordinator> syncCoordinatorProvider{
         with.repository
             = [container]() -> MeetingNoteRepository & { return container->read(meetingNoteRepositoryProvider); };
         with.reloadNotes = [container] { container->read(meetingNotesProvider).load(); };
-        with.uid = []() -> std::optional<QString> {
-            const auto user = CloudAuth::instance().currentUser();
+        const CloudAuth *auth = &c.read(cloudAuthProvider);
+        with.uid = [auth]() -> std::optional<QString> {
+            const auto user = auth->currentUser();
             return user ? std::optional<QString>(user->uid) : std::nullopt;
         };
         with.readyFor

@@ -12,10 +12,12 @@ namespace norvel {
 // The one cloud note sync service over the default app's document store.
 inline const Provider<FirestoreSyncService> syncServiceProvider{
     "syncServiceProvider", [](ProviderContainer &c) {
+        DocumentStore *store = &c.read(documentStoreProvider);
+        const CloudAuth *auth = &c.read(cloudAuthProvider);
         FirestoreSyncService::Collaborators with;
-        with.store = []() -> DocumentStore & { return DocumentStore::instance(); };
-        with.uid = []() -> std::optional<QString> {
-            const auto user = CloudAuth::instance().currentUser();
+        with.store = [store]() -> DocumentStore & { return *store; };
+        with.uid = [auth]() -> std::optional<QString> {
+            const auto user = auth->currentUser();
             return user ? std::optional<QString>(user->uid) : std::nullopt;
         };
         AppVersionService *version = &c.read(appVersionServiceProvider);

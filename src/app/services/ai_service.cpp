@@ -128,8 +128,8 @@ QJsonArray pointsJson(const QList<AiResult::Point> &points)
 
 } // namespace
 
-AiService::AiService(AppVersionService &appVersion, TelemetryService &telemetry)
-    : m_appVersion(appVersion), m_telemetry(telemetry)
+AiService::AiService(AppVersionService &appVersion, TelemetryService &telemetry, CloudAuth &auth)
+    : m_appVersion(appVersion), m_telemetry(telemetry), m_auth(auth)
 { }
 AiService::~AiService() = default;
 
@@ -155,7 +155,7 @@ void AiService::requireCloudAiConsent() const
 
 void AiService::requireSignedIn() const
 {
-    if (!CloudAuth::instance().currentUser() || !isSignedIn)
+    if (!m_auth.currentUser() || !isSignedIn)
         throw CloudAiSignInRequiredException();
 }
 
@@ -169,8 +169,8 @@ QCoro::Task<QJsonValue> AiService::callProxy(QJsonObject request, CancelToken ca
     }
     try {
         const QJsonValue data(request);
-        const QJsonValue result
-            = co_await CloudFunctionsClient::call(proxyFunction, data, proxyTimeoutMs, cancel, maxProxyReplyBytes);
+        const QJsonValue result = co_await CloudFunctionsClient::call(m_auth, proxyFunction, data, proxyTimeoutMs,
+                                                                      cancel, maxProxyReplyBytes);
         co_return result;
     } catch (const CloudFunctionsException &e) {
         if (e.code() == QLatin1String("unauthenticated")) {

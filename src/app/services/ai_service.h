@@ -13,6 +13,7 @@
 namespace norvel {
 
 class AppVersionService;
+class CloudAuth;
 class GeminiClient;
 class TelemetryService;
 
@@ -26,7 +27,7 @@ class TelemetryService;
 class AiService
 {
 public:
-    AiService(AppVersionService &appVersion, TelemetryService &telemetry);
+    AiService(AppVersionService &appVersion, TelemetryService &telemetry, CloudAuth &auth);
     ~AiService();
 
     bool hasConsent = false;
@@ -76,6 +77,7 @@ private:
 
     AppVersionService &m_appVersion;
     TelemetryService &m_telemetry;
+    CloudAuth &m_auth;
     std::shared_ptr<GeminiClient> m_model;
     QString m_apiKey;
 };

@@ -8,8 +8,8 @@
 
 namespace norvel {
 
-AuthService::AuthService(std::shared_ptr<GoogleSignIn> google, std::shared_ptr<AppleSignIn> apple)
-    : m_google(std::move(google)), m_apple(std::move(apple))
+AuthService::AuthService(CloudAuth &auth, std::shared_ptr<GoogleSignIn> google, std::shared_ptr<AppleSignIn> apple)
+    : m_auth(auth), m_google(std::move(google)), m_apple(std::move(apple))
 {
     if (!m_google)
         m_google = std::make_shared<GoogleSignIn>(GoogleOAuthSettings::fromDeployment(),
@@ -20,17 +20,17 @@ AuthService::AuthService(std::shared_ptr<GoogleSignIn> google, std::shared_ptr<A
 
 std::optional<CloudUser> AuthService::currentUser() const
 {
-    return CloudAuth::instance().currentUser();
+    return m_auth.currentUser();
 }
 
 QCoro::Task<UserCredential> AuthService::signInWithEmail(QString email, QString password)
 {
-    co_return co_await CloudAuth::instance().signInWithEmail(email, password);
+    co_return co_await m_auth.signInWithEmail(email, password);
 }
 
 QCoro::Task<UserCredential> AuthService::signUpWithEmail(QString email, QString password)
 {
-    co_return co_await CloudAuth::instance().signUpWithEmail(email, password);
+    co_return co_await m_auth.signUpWithEmail(email, password);
 }
 
 void AuthService::cancelGoogleSignIn()
@@ -59,8 +59,7 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle()
         }
         logLine(QStringLiteral("[Auth] Signing in to Firebase with Google credential..."));
         const QString provider = QStringLiteral("google.com");
-        const UserCredential credential
-            = co_await CloudAuth::instance().signInWithIdp(provider, tokens->idToken, tokens->accessToken);
+        const UserCredential credential = co_await m_auth.signInWithIdp(provider, tokens->idToken, tokens->accessToken);
         co_return credential;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
@@ -92,12 +91,12 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithApple()
         throw;
     }
     const QString provider = QStringLiteral("apple.com");
-    const UserCredential signedIn = co_await CloudAuth::instance().signInWithIdp(
-        provider, credential.identityToken, credential.authorizationCode, rawNonce);
+    const UserCredential signedIn
+        = co_await m_auth.signInWithIdp(provider, credential.identityToken, credential.authorizationCode, rawNonce);
     if (credential.givenName) {
         const QString name
             = (*credential.givenName + QLatin1Char(' ') + credential.familyName.value_or(QString())).trimmed();
-        co_await CloudAuth::instance().updateDisplayName(name);
+        co_await m_auth.updateDisplayName(name);
     }
     co_return signedIn;
 }
@@ -105,8 +104,8 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithApple()
 QCoro::Task<void> AuthService::signOut()
 {
     // The browser flow leaves no Google session in this program to end; only the cloud session.
-    CloudAuth::instance().signOut();
-    co_await CloudAuth::instance().sessionStored();
+    m_auth.signOut();
+    co_await m_auth.sessionStored();
 }
 
 } // namespace norvel

@@ -12,6 +12,8 @@
 
 namespace norvel {
 
+class CloudAuth;
+
 // The one door to the cloud account: e-mail and password, a new e-mail account, Google (the browser's
 // installed-app flow), Apple (behind its interface), and sign-out. Errors of the auth service reach the
 // caller unchanged (AuthError, whose text the sign-in screens show).
@@ -19,7 +21,8 @@ class AuthService
 {
 public:
     // Defaults: Google from the deployment's settings with the system browser; Apple unavailable.
-    explicit AuthService(std::shared_ptr<GoogleSignIn> google = nullptr, std::shared_ptr<AppleSignIn> apple = nullptr);
+    explicit AuthService(CloudAuth &auth, std::shared_ptr<GoogleSignIn> google = nullptr,
+                         std::shared_ptr<AppleSignIn> apple = nullptr);
     virtual ~AuthService() = default;
 
     std::optional<CloudUser> currentUser() const;
@@ -35,6 +38,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> signOut();
 
 private:
+    CloudAuth &m_auth;
     std::shared_ptr<GoogleSignIn> m_google;
     std::shared_ptr<AppleSignIn> m_apple;
     CancelToken m_googleCancel;

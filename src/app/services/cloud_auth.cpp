@@ -8,6 +8,7 @@
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace norvel {
 
@@ -31,11 +32,8 @@ std::optional<QString> text(const QJsonObject &o, const char *key)
 }
 } // namespace
 
-CloudAuth &CloudAuth::instance()
-{
-    static CloudAuth *auth = new CloudAuth;
-    return *auth;
-}
+CloudAuth::CloudAuth(QObject *parent) : QObject(parent)
+{ }
 
 QString CloudAuth::sessionServiceName()
 {
@@ -47,20 +45,13 @@ void CloudAuth::setSessionBackendForTesting(std::shared_ptr<SecureStoreBackend> 
     backendOverride() = std::move(backend);
 }
 
-SecureStoreBackend &CloudAuth::backend()
+std::shared_ptr<SecureStoreBackend> CloudAuth::backend()
 {
     if (backendOverride())
-        return *backendOverride();
-    static KeychainBackend keychain(sessionServiceName());
-    return keychain;
-}
-
-void CloudAuth::resetForTesting()
-{
-    ++m_generation;
-    m_session.reset();
-    m_restored = false;
-    m_stored = false;
+        return backendOverride();
+    if (!m_keychain)
+        m_keychain = std::make_shared<KeychainBackend>(sessionServiceName());
+    return m_keychain;
 }
 
 std::optional<CloudUser> CloudAuth::currentUser() const
@@ -75,13 +66,15 @@ QCoro::Task<void> CloudAuth::restoreSession()
     if (m_restored)
         co_return;
     const quint64 generation = m_generation;
+    const QPointer<CloudAuth> alive(this);
+    const std::shared_ptr<SecureStoreBackend> store = backend();
     std::optional<QString> stored;
     try {
-        stored = co_await backend().read(kSessionKey);
+        stored = co_await store->read(kSessionKey);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Auth] stored session could not be read: ") + QString::fromUtf8(e.what()));
     }
-    if (m_restored)
+    if (!alive || m_restored)
         co_return;
     m_restored = true;
     // A sign-in or sign-out during the read is newer than what was stored.
@@ -163,20 +156,24 @@ void CloudAuth::persist()
 
 QCoro::Task<void> CloudAuth::runWriter(CloudAuth *self)
 {
-    // The instance lives for the whole process.
+    // The write in flight finishes even when the object goes meanwhile; nothing after it is written.
+    const QPointer<CloudAuth> alive(self);
     self->m_writing = true;
-    while (self->m_dirty) {
+    while (alive && self->m_dirty) {
         self->m_dirty = false;
         const std::optional<QString> wanted = self->m_wanted;
+        const std::shared_ptr<SecureStoreBackend> store = self->backend();
         try {
             if (wanted)
-                co_await self->backend().write(kSessionKey, *wanted);
+                co_await store->write(kSessionKey, *wanted);
             else
-                co_await self->backend().remove(kSessionKey);
+                co_await store->remove(kSessionKey);
         } catch (const std::exception &e) {
             logLine(QStringLiteral("[Auth] session could not be stored: ") + QString::fromUtf8(e.what()));
         }
     }
+    if (!alive)
+        co_return;
     self->m_writing = false;
     Q_EMIT self->sessionWriteIdle();
 }

@@ -16,7 +16,7 @@ namespace norvel {
 
 // The auth service of the default backend app: the signed-in user, the ID token that proves it to the
 // document store, the file storage and the cloud functions, and the session kept across runs.
-// One per process.
+// The program has one, owned by the provider container (cloudAuthProvider).
 //
 // The session (uid, e-mail, name, photo address, refresh token) lives in the keychain under its own
 // service ("<keychain service> Account"), apart from the preference keys, so no local data wipe can
@@ -28,7 +28,7 @@ class CloudAuth : public QObject
 {
     Q_OBJECT
 public:
-    static CloudAuth &instance();
+    explicit CloudAuth(QObject *parent = nullptr);
 
     std::optional<CloudUser> currentUser() const;
     // False until restoreSession() has finished (the sign-in state is still loading).
@@ -56,10 +56,8 @@ public:
     // Completes when the keychain holds the current session state.
     [[nodiscard]] QCoro::Task<void> sessionStored();
 
-    // Tests: the store of the session (nullptr: the keychain), and forgetting everything in memory as a
-    // restart would (the stored session stays).
+    // Tests: the store of the session (nullptr: the keychain).
     static void setSessionBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
-    void resetForTesting();
 
     static QString sessionServiceName();
 
@@ -69,8 +67,6 @@ Q_SIGNALS:
     void sessionWriteIdle();
 
 private:
-    CloudAuth() = default;
-
     struct Session
     {
         CloudUser user;
@@ -81,7 +77,10 @@ private:
     UserCredential start(const IdentitySession &s);
     void persist();
     [[nodiscard]] static QCoro::Task<void> runWriter(CloudAuth *self);
-    SecureStoreBackend &backend();
+    // Shared, so a write in flight keeps its store when this object goes first.
+    std::shared_ptr<SecureStoreBackend> backend();
+
+    std::shared_ptr<SecureStoreBackend> m_keychain;
 
     std::optional<Session> m_session;
     quint64 m_generation = 0;

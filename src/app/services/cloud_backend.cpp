@@ -11,17 +11,6 @@ BackendOptions BackendOptions::fromDeployment()
                           d.firebaseStorageBucket};
 }
 
-CloudBackend &CloudBackend::instance()
-{
-    static CloudBackend backend;
-    return backend;
-}
-
-void CloudBackend::resetForTesting()
-{
-    *this = CloudBackend();
-}
-
 QCoro::Task<void> CloudBackend::initializeApp(BackendOptions options)
 {
     if (options.apiKey.isEmpty() || options.appId.isEmpty() || options.projectId.isEmpty())

@@ -27,12 +27,10 @@ public:
 };
 
 // The default app of the cloud backend: its options, the document store's settings and app attestation.
-// The REST clients of the document store, auth and file storage take the project from here.
+// The REST clients of the document store and file storage take the project from here.
 class CloudBackend
 {
 public:
-    static CloudBackend &instance();
-
     [[nodiscard]] QCoro::Task<void> initializeApp(BackendOptions options);
     bool isInitialized() const { return m_initialized; }
     const BackendOptions &options() const { return m_options; }
@@ -50,11 +48,7 @@ public:
     // Attestation with the platform's default providers; this platform has none to activate.
     [[nodiscard]] QCoro::Task<void> activateAppAttestation();
 
-    void resetForTesting();
-
 private:
-    CloudBackend() = default;
-
     bool m_initialized = false;
     bool m_storeUsed = false;
     BackendOptions m_options;

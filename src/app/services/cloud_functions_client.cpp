@@ -46,18 +46,18 @@ QString CloudFunctionsClient::codeForHttpStatus(int status)
     }
 }
 
-QCoro::Task<QJsonValue> CloudFunctionsClient::call(QString name, QJsonValue data, int timeoutMs, CancelToken cancel,
-                                                   qint64 maxReplyBytes)
+QCoro::Task<QJsonValue> CloudFunctionsClient::call(CloudAuth &auth, QString name, QJsonValue data, int timeoutMs,
+                                                   CancelToken cancel, qint64 maxReplyBytes)
 {
     const QUrl url(Deployment::get().functionsBaseUrl + QLatin1Char('/') + name);
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (CloudAuth::instance().currentUser()) {
+    if (auth.currentUser()) {
         if (!Deployment::safeForSecrets(url))
             throw CloudFunctionsException(QStringLiteral("failed-precondition"),
                                           QStringLiteral("refusing to send credentials over an insecure connection"));
         try {
-            const QString token = co_await CloudAuth::instance().idToken();
+            const QString token = co_await auth.idToken();
             req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         } catch (const AuthError &) {
             // Sent without a token: the function answers unauthenticated.

@@ -11,6 +11,8 @@
 
 namespace norvel {
 
+class CloudAuth;
+
 // A failure of a callable function; code is the lower-case name ("unauthenticated", "deadline-exceeded").
 class CloudFunctionsException : public std::runtime_error
 {
@@ -31,7 +33,7 @@ class CloudFunctionsClient
 public:
     // A reply over maxReplyBytes or cut off fails ("resource-exhausted", "unavailable"), as does one without
     // "result" ("internal").
-    [[nodiscard]] static QCoro::Task<QJsonValue> call(QString name, QJsonValue data, int timeoutMs,
+    [[nodiscard]] static QCoro::Task<QJsonValue> call(CloudAuth &auth, QString name, QJsonValue data, int timeoutMs,
                                                       CancelToken cancel = {},
                                                       qint64 maxReplyBytes = RestCall::defaultMaxReplyBytes);
 

@@ -156,11 +156,8 @@ DocumentWrite DocumentWrite::remove(QString path, Precondition pre)
     return DocumentWrite{Kind::Delete, std::move(path), {}, pre};
 }
 
-DocumentStore &DocumentStore::instance()
-{
-    static DocumentStore store;
-    return store;
-}
+DocumentStore::DocumentStore(CloudAuth &auth, CloudBackend &backend) : m_auth(auth), m_backend(backend)
+{ }
 
 QString DocumentStore::documentPath(const QStringList &segments)
 {
@@ -190,7 +187,7 @@ QStringList DocumentStore::mergeMask(const QVariantMap &fields)
 
 QString DocumentStore::rootUrl() const
 {
-    QString project = CloudBackend::instance().options().projectId;
+    QString project = m_backend.options().projectId;
     if (project.isEmpty())
         project = Deployment::get().firebaseProjectId;
     return Deployment::get().firestoreBaseUrl + QStringLiteral("/projects/") + enc(project)
@@ -199,7 +196,7 @@ QString DocumentStore::rootUrl() const
 
 QString DocumentStore::resourceName(const QString &path) const
 {
-    QString project = CloudBackend::instance().options().projectId;
+    QString project = m_backend.options().projectId;
     if (project.isEmpty())
         project = Deployment::get().firebaseProjectId;
     return QStringLiteral("projects/") + project + QStringLiteral("/databases/(default)/documents/") + path;
@@ -221,8 +218,8 @@ Document DocumentStore::fromJson(const QJsonObject &doc) const
 QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
                                                bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes)
 {
-    CloudBackend::instance().markDocumentStoreUsed();
-    const bool signedIn = CloudAuth::instance().currentUser().has_value();
+    m_backend.markDocumentStoreUsed();
+    const bool signedIn = m_auth.currentUser().has_value();
     if (needsUser && !signedIn)
         throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));
     const QUrl target(url, QUrl::StrictMode);
@@ -237,7 +234,7 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
                     QStringLiteral("refusing to send credentials over an insecure connection"));
             QString token;
             try {
-                token = co_await CloudAuth::instance().idToken(attempt > 0);
+                token = co_await m_auth.idToken(attempt > 0);
             } catch (const AuthError &e) {
                 throw DocumentStoreException(QStringLiteral("unauthenticated"), QString::fromUtf8(e.what()));
             }
@@ -522,7 +519,7 @@ QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAtt
 
 QCoro::Task<std::optional<QVariantMap>> DocumentStore::getDocument(QString path)
 {
-    const std::optional<Document> doc = co_await instance().get(path);
+    const std::optional<Document> doc = co_await get(path);
     if (!doc)
         co_return std::nullopt;
     co_return doc->fields;
@@ -530,7 +527,7 @@ QCoro::Task<std::optional<QVariantMap>> DocumentStore::getDocument(QString path)
 
 QCoro::Task<void> DocumentStore::mergeSet(QString path, QVariantMap fields)
 {
-    co_await instance().merge(path, fields);
+    co_await merge(path, fields);
 }
 
 } // namespace norvel

@@ -18,6 +18,8 @@
 
 namespace norvel {
 
+class CloudAuth;
+class CloudBackend;
 class DocumentTransaction;
 struct RestReply;
 
@@ -94,7 +96,7 @@ struct CommitResult
 class DocumentStore
 {
 public:
-    static DocumentStore &instance();
+    DocumentStore(CloudAuth &auth, CloudBackend &backend);
 
     // The document, or nothing when it does not exist.
     [[nodiscard]] QCoro::Task<std::optional<Document>> get(QString path);
@@ -140,12 +142,11 @@ public:
     static QStringList mergeMask(const QVariantMap &fields);
 
     // The earlier single-document calls, kept for their callers.
-    [[nodiscard]] static QCoro::Task<std::optional<QVariantMap>> getDocument(QString path);
-    [[nodiscard]] static QCoro::Task<void> mergeSet(QString path, QVariantMap fields);
+    [[nodiscard]] QCoro::Task<std::optional<QVariantMap>> getDocument(QString path);
+    [[nodiscard]] QCoro::Task<void> mergeSet(QString path, QVariantMap fields);
 
 private:
     friend class DocumentTransaction;
-    DocumentStore() = default;
 
     [[nodiscard]] QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
     // A 2xx answer that is not whole JSON of the expected kind fails with "internal"; an answer larger
@@ -160,6 +161,9 @@ private:
     QString rootUrl() const;
     QString resourceName(const QString &path) const;
     Document fromJson(const QJsonObject &doc) const;
+
+    CloudAuth &m_auth;
+    CloudBackend &m_backend;
 };
 
 } // namespace norvel

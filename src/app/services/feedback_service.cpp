@@ -102,16 +102,17 @@ QCoro::Task<bool> FeedbackService::shouldShowBubble(MeetingNoteRepository &repos
     co_return true;
 }
 
-QCoro::Task<void> FeedbackService::submit(FeedbackSubmission submission, AppVersionService &appVersion)
+QCoro::Task<void> FeedbackService::submit(FeedbackSubmission submission, AppVersionService &appVersion,
+                                          const CloudAuth &auth, DocumentStore &cloud)
 {
     const QString rating = feedbackRatingName(submission.rating);
     try {
-        const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+        const std::optional<CloudUser> user = auth.currentUser();
         const QString version = co_await appVersion.currentVersion();
         const QVariantMap doc
             = responseDocument(user ? std::optional<QString>(user->uid) : std::nullopt, rating, submission, version);
         const QString collection = QStringLiteral("feedback_responses");
-        co_await DocumentStore::instance().create(collection, doc);
+        co_await cloud.create(collection, doc);
         logLine(QStringLiteral("[Feedback] Submitted: ") + rating);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Feedback] submit failed: ") + QString::fromUtf8(e.what()));

@@ -8,6 +8,8 @@
 namespace norvel {
 
 class AppVersionService;
+class CloudAuth;
+class DocumentStore;
 class MeetingNoteRepository;
 
 // When the bubble may ask for feedback, and what an answer leaves behind: a document in
@@ -21,7 +23,8 @@ public:
 
     [[nodiscard]] static QCoro::Task<bool> shouldShowBubble(MeetingNoteRepository &repository);
     // Completes after the cloud write and the local bookkeeping; a cloud failure is logged, not passed on.
-    [[nodiscard]] static QCoro::Task<void> submit(FeedbackSubmission submission, AppVersionService &appVersion);
+    [[nodiscard]] static QCoro::Task<void> submit(FeedbackSubmission submission, AppVersionService &appVersion,
+                                                  const CloudAuth &auth, DocumentStore &cloud);
     [[nodiscard]] static QCoro::Task<void> recordDismissed();
 
 private:

@@ -17,11 +17,8 @@ namespace {
 constexpr int kTimeoutMs = 120000;
 } // namespace
 
-FileStorage &FileStorage::instance()
-{
-    static FileStorage storage;
-    return storage;
-}
+FileStorage::FileStorage(CloudAuth &auth, const CloudBackend &backend) : m_auth(auth), m_backend(backend)
+{ }
 
 QCoro::Task<void> FileStorage::uploadFile(QString localPath, QString storagePath, QString contentType)
 {
@@ -35,9 +32,9 @@ QCoro::Task<void> FileStorage::uploadFile(QString localPath, QString storagePath
 
 QCoro::Task<void> FileStorage::uploadBytes(QByteArray data, QString storagePath, QString contentType)
 {
-    if (!CloudAuth::instance().currentUser())
+    if (!m_auth.currentUser())
         throw FileStorageException("no signed-in user");
-    QString bucket = CloudBackend::instance().options().storageBucket;
+    QString bucket = m_backend.options().storageBucket;
     if (bucket.isEmpty())
         bucket = Deployment::get().firebaseStorageBucket;
     const QUrl url(Deployment::get().storageBaseUrl + QStringLiteral("/b/")
@@ -48,7 +45,7 @@ QCoro::Task<void> FileStorage::uploadBytes(QByteArray data, QString storagePath,
         throw FileStorageException("refusing to send credentials over an insecure connection");
     QString token;
     try {
-        token = co_await CloudAuth::instance().idToken();
+        token = co_await m_auth.idToken();
     } catch (const AuthError &e) {
         throw FileStorageException(e.what());
     }

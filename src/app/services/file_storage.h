@@ -8,6 +8,9 @@
 
 namespace norvel {
 
+class CloudAuth;
+class CloudBackend;
+
 // A failed upload; the text never holds a token or the request address.
 class FileStorageException : public std::runtime_error
 {
@@ -20,14 +23,15 @@ public:
 class FileStorage
 {
 public:
-    static FileStorage &instance();
+    FileStorage(CloudAuth &auth, const CloudBackend &backend);
 
     // Throws FileStorageException when the file cannot be read, nobody is signed in or the service refuses.
     [[nodiscard]] QCoro::Task<void> uploadFile(QString localPath, QString storagePath, QString contentType);
     [[nodiscard]] QCoro::Task<void> uploadBytes(QByteArray data, QString storagePath, QString contentType);
 
 private:
-    FileStorage() = default;
+    CloudAuth &m_auth;
+    const CloudBackend &m_backend;
 };
 
 } // namespace norvel

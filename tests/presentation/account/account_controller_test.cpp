@@ -49,6 +49,7 @@ struct FakeUi : AccountUi
 class FailingSignOut : public AuthService
 {
 public:
+    using AuthService::AuthService;
     QCoro::Task<void> signOut() override
     {
         throw std::runtime_error("[auth/network-request-failed] offline");
@@ -76,7 +77,7 @@ class AccountControllerTest : public QObject
     MeetingNoteRepository &repo() { return m_c->read(meetingNoteRepositoryProvider); }
     void signIn()
     {
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(m_c->read(cloudAuthProvider).signInWithEmail("a@example.test", "secret-A1"));
         QVERIFY(runTask(m_c->read(crossAccountWipeGuardProvider).readyFor("uidA")));
     }
     void makeController()
@@ -192,7 +193,9 @@ private Q_SLOTS:
     {
         signIn();
         runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("mine")})));
-        m_c->overrideWith(authServiceProvider, [](ProviderContainer &) { return std::make_shared<FailingSignOut>(); });
+        m_c->overrideWith(authServiceProvider, [](ProviderContainer &c) {
+            return std::make_shared<FailingSignOut>(c.read(cloudAuthProvider));
+        });
         makeController();
         LogCapture log;
         runTask(m_ctl->signOut());
@@ -344,8 +347,9 @@ private Q_SLOTS:
         signIn();
         m_account->cloud.addFault({.match = kNotes, .times = -1, .status = 503});
         makeController();
-        m_c->read(syncCoordinatorProvider).setSleep([](int) -> QCoro::Task<void> {
-            CloudAuth::instance().signOut();
+        CloudAuth *auth = &m_c->read(cloudAuthProvider);
+        m_c->read(syncCoordinatorProvider).setSleep([auth](int) -> QCoro::Task<void> {
+            auth->signOut();
             co_return;
         });
         runTask(m_ctl->performSync());

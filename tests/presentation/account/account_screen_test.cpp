@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(screen.accountTab()->nameLabel()->text(), QStringLiteral("Guest User"));
         QVERIFY(!screen.accountTab()->signOutButton()->isVisibleTo(&screen));
 
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(lib.container->read(cloudAuthProvider).signInWithEmail("a@example.test", "secret-A1"));
         QTRY_VERIFY(screen.accountTab()->signOutButton()->isVisibleTo(&screen));
         const QString name = lib.container->read(userDisplayNameProvider).state();
         QCOMPARE(screen.accountTab()->nameLabel()->text(), name.isEmpty() ? QStringLiteral("User") : name);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         screen.hide();
         screen.show();
         QCOMPARE(screen.selectedTab(), 1);
-        CloudAuth::instance().signOut();
+        lib.container->read(cloudAuthProvider).signOut();
         QTRY_VERIFY(!screen.syncCard()->isVisibleTo(&screen));
     }
 };

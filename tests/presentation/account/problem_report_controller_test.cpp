@@ -39,7 +39,7 @@ class ProblemReportControllerTest : public QObject
     void signIn(CloudUser user)
     {
         const QString token = m_emu ? CloudEmulators::tokenFor(user.uid) : m_account->cloud.idTokenFor(user.uid);
-        CloudAuth::instance().setSession(user, token, {}, std::numeric_limits<qint64>::max());
+        m_c->read(cloudAuthProvider).setSession(user, token, {}, std::numeric_limits<qint64>::max());
         QTRY_VERIFY(m_c->read(isSignedInProvider).state());
     }
 
@@ -132,8 +132,8 @@ private Q_SLOTS:
 
     void textIsCutAt500()
     {
-        ProblemReportService service(DocumentStore::instance());
-        AuthService auth;
+        ProblemReportService service(m_c->read(documentStoreProvider));
+        AuthService auth(m_c->read(cloudAuthProvider));
         RecordingSettingsUi ui;
         ProblemReportController r(service, auth, ui);
         r.setText(QString(600, QLatin1Char('a')));

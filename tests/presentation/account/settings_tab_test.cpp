@@ -133,9 +133,9 @@ private Q_SLOTS:
         m_tab->setSyncCard(card);
         QVERIFY(!card->isVisible());
         CloudAccountFixture account;
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                         account.cloud.idTokenFor(QStringLiteral("u1")), {},
-                                         std::numeric_limits<qint64>::max());
+        m_c->read(cloudAuthProvider)
+            .setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, account.cloud.idTokenFor(QStringLiteral("u1")), {},
+                        std::numeric_limits<qint64>::max());
         QTRY_VERIFY(row("cloudSyncRow")->isVisible());
         QVERIFY(card->isVisible());
         QCOMPARE(value("cloudSyncRow"), QStringLiteral("Off"));

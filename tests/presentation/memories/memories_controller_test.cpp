@@ -367,7 +367,7 @@ private Q_SLOTS:
         account.identity.addAccount("a@example.test", "secret-A1", "uidA");
         Setup s({});
         s.lib.container->read(crossAccountWipeGuardProvider);
-        runTask(CloudAuth::instance().signInWithEmail("a@example.test", "secret-A1"));
+        runTask(s.lib.container->read(cloudAuthProvider).signInWithEmail("a@example.test", "secret-A1"));
         QVERIFY(runTask(s.lib.container->read(crossAccountWipeGuardProvider).readyFor("uidA")));
         const MeetingNote stored = *runTask(s.lib.notes().createNote(
             MeetingNote({.transcript = QStringLiteral("hello"),

@@ -27,6 +27,7 @@ namespace {
 class ScriptedAuth : public AuthService
 {
 public:
+    using AuthService::AuthService;
     enum class Result { credential, cancelled, error };
     Result result = Result::credential;
     QString error;
@@ -84,8 +85,8 @@ private slots:
     void init()
     {
         QVERIFY(setUpSheetWindow());
-        m_c->overrideWith(authServiceProvider, [this](ProviderContainer &) {
-            auto a = std::make_shared<ScriptedAuth>();
+        m_c->overrideWith(authServiceProvider, [this](ProviderContainer &c) {
+            auto a = std::make_shared<ScriptedAuth>(c.read(cloudAuthProvider));
             m_auth = a.get();
             return std::static_pointer_cast<AuthService>(a);
         });

@@ -53,6 +53,7 @@ class FeedbackBubbleTest : public QObject
     std::unique_ptr<LibraryFixture> m_lib;
     std::unique_ptr<QWidget> m_window;
     std::shared_ptr<RecordingUrlLauncher> m_launcher;
+    QString m_idToken; // of the user "u1", signed in when the bubble opens
 
     QMap<QString, QString> &entries() { return m_store->store->entries; }
     ProviderContainer &container() { return *m_lib->container; }
@@ -71,6 +72,9 @@ class FeedbackBubbleTest : public QObject
         container().read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("2.0.0"), QStringLiteral("7")};
         });
+        container()
+            .read(cloudAuthProvider)
+            .setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, m_idToken, {}, std::numeric_limits<qint64>::max());
         m_window = std::make_unique<QWidget>();
         m_window->resize(size);
         auto *bubble = new FeedbackBubble(container(), m_window.get());
@@ -107,8 +111,7 @@ private slots:
         m_store = std::make_unique<MemorySecureStoreGuard>();
         Clock::setOverride([] { return kNowUs; });
         m_account = std::make_unique<CloudAccountFixture>();
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                         QStringLiteral("test-id-token.u1"), {}, std::numeric_limits<qint64>::max());
+        m_idToken = QStringLiteral("test-id-token.u1");
         m_account->cloud.putPlain(QStringLiteral("config/feedback_cadence"), {{"mode", "test"}});
     }
     void cleanup()
@@ -238,9 +241,7 @@ private slots:
         REQUIRE_CLOUD_EMULATORS(emu);
         const QString project = emu->newProject();
         emu->pointDeploymentAt(project);
-        CloudAuth::instance().setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}},
-                                         CloudEmulators::tokenFor(QStringLiteral("u1")), {},
-                                         std::numeric_limits<qint64>::max());
+        m_idToken = CloudEmulators::tokenFor(QStringLiteral("u1"));
         emu->putPlain(project, QStringLiteral("config/feedback_cadence"), {{"mode", "test"}});
         entries().insert(PrefKeys::feedbackFirstEligibleAt, minutesBefore(120));
         FeedbackBubble *b = openBubble();

@@ -260,7 +260,9 @@ QCoro::Task<void> FeedbackSheet::submit(QPointer<FeedbackSheet> self)
     self->refreshControls();
     const FeedbackSubmission submission{*self->m_rating, self->m_tags, std::nullopt};
     ProviderContainer *container = &self->m_container;
-    co_await FeedbackService::submit(submission, container->read(appVersionServiceProvider));
+    auto sending = FeedbackService::submit(submission, container->read(appVersionServiceProvider),
+                                           container->read(cloudAuthProvider), container->read(documentStoreProvider));
+    co_await std::move(sending);
     if (!self || !self->stillShown())
         co_return;
     container->read(feedbackBubbleVisibleProvider).refresh();
