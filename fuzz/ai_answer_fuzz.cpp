@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QJsonObject object;
     try {
         object = AiResponseParser::safeJsonDecode(answer);
-    } catch (const AiError &) {
+    } catch (const AiException &) {
         return 0;
     }
     checkNumbers(object);
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &t : r.tags)
             if (t.isEmpty())
                 fuzz::fault("an empty tag");
-    } catch (const AiError &) { }
+    } catch (const AiException &) { }
     return 0;
 }

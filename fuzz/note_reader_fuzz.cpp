@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MeetingNote note;
     try {
         note = MeetingNote::fromJson(doc);
-    } catch (const NoteFormatError &) {
+    } catch (const NoteFormatException &) {
         return 0;
     }
     fuzz::checkNoteRoundTrip(note);

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WavAudio audio;
     try {
         audio = WavReader::read(fuzz::writeFile(QStringLiteral("input.wav"), bytes));
-    } catch (const WavFormatError &) {
+    } catch (const WavFormatException &) {
         return 0;
     }
     const std::vector<float> mono = audio.monoFloat();

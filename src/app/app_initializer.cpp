@@ -24,7 +24,7 @@ namespace norvel {
 
 namespace {
 
-class TimeoutError : public std::runtime_error
+class TimeoutException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -152,7 +152,7 @@ QCoro::Task<void> AppInitializer::initializeApp(Steps steps, Limits limits)
         const bool inTime = co_await withTimeout(steps.initializeBackend(), limits.backendMs);
         if (!inTime) {
             logLine(QStringLiteral("[Init] Firebase.initializeApp TIMED OUT after 8s"));
-            throw TimeoutError("Firebase init timeout");
+            throw TimeoutException("Firebase init timeout");
         }
         logLine(QStringLiteral("[Init] Firebase initializeApp returned"));
 

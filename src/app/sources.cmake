@@ -257,7 +257,7 @@ set(NORVEL_CORE_SOURCES
   services/audio_segmenter.h
   services/audio_service.cpp
   services/audio_service.h
-  services/auth_error.h
+  services/auth_exception.h
   services/auth_service.cpp
   services/auth_service.h
   services/avatar_loader.cpp

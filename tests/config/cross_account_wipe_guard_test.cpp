@@ -96,7 +96,7 @@ private Q_SLOTS:
         m_identity->revokeSessions("uidA");
         try {
             runTask(cloudAuth.idToken(true));
-        } catch (const AuthError &) { }
+        } catch (const AuthException &) { }
         QVERIFY(!cloudAuth.currentUser());
         QCOMPARE(m_prefs->store->entries.value(PrefKeys::lastSignedInUid), QStringLiteral("uidA"));
 

@@ -363,9 +363,9 @@ private Q_SLOTS:
     {
         struct Failing : SecureStoreBackend
         {
-            QCoro::Task<std::optional<QString>> read(QString) override { throw SecureStoreError("locked"); }
-            QCoro::Task<void> write(QString, QString) override { throw SecureStoreError("locked"); }
-            QCoro::Task<void> remove(QString) override { throw SecureStoreError("locked"); }
+            QCoro::Task<std::optional<QString>> read(QString) override { throw SecureStoreException("locked"); }
+            QCoro::Task<void> write(QString, QString) override { throw SecureStoreException("locked"); }
+            QCoro::Task<void> remove(QString) override { throw SecureStoreException("locked"); }
         };
         SafeSecureStorage::setBackendForTesting(std::make_shared<Failing>());
         {

@@ -98,7 +98,7 @@ private Q_SLOTS:
             {QStringLiteral("source_lang"), QVariantList{}},
         };
         for (const auto &[key, value] : wrong)
-            QVERIFY_THROWS_EXCEPTION(AdminNoticeFormatError, AdminNotice::fromFirestore(with(base(), key, value)));
+            QVERIFY_THROWS_EXCEPTION(AdminNoticeFormatException, AdminNotice::fromFirestore(with(base(), key, value)));
         // An unparsable expiry is no expiry.
         QVERIFY(
             !AdminNotice::fromFirestore(with(base(), QStringLiteral("expires_at"), QStringLiteral("soon")))->expiresAt);

@@ -152,7 +152,7 @@ private slots:
             QTEST(r.transcript, "transcript");
             QTEST(r.category, "category");
             QCOMPARE(r.tier, std::optional<QString>(QStringLiteral("byo")));
-        } catch (const AiError &e) {
+        } catch (const AiException &e) {
             QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
             QVERIFY2(e.message().startsWith(error), qPrintable(e.message()));
         }

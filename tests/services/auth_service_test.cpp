@@ -217,7 +217,7 @@ private Q_SLOTS:
         try {
             runTask(service.signInWithApple());
             QFAIL("no error");
-        } catch (const AppleAuthorizationError &e) {
+        } catch (const AppleAuthorizationException &e) {
             QCOMPARE(e.code(), QStringLiteral("AuthorizationErrorCode.unknown"));
             QVERIFY(QString::fromUtf8(e.what()).contains("error 1000"));
         }
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(displayName.value_or("<none>"), name);
 
         apple->answer = []() -> AppleIdCredential {
-            throw AppleAuthorizationError("AuthorizationErrorCode.canceled", "The user canceled.");
+            throw AppleAuthorizationException("AuthorizationErrorCode.canceled", "The user canceled.");
         };
         LogCapture log;
         QVERIFY(!runTask(service.signInWithApple()));

@@ -18,7 +18,7 @@ using namespace norvel::test;
 namespace {
 QString authErrorCode(QCoro::Task<void> task)
 {
-    return failureCode<AuthError>(std::move(task));
+    return failureCode<AuthException>(std::move(task));
 }
 
 // The clients of one run of the program; restart() starts another.
@@ -240,7 +240,7 @@ private Q_SLOTS:
             else
                 runTask(auth().signInWithEmail(email, password));
             QFAIL("no error");
-        } catch (const AuthError &e) {
+        } catch (const AuthException &e) {
             QCOMPARE(e.code(), code);
             QVERIFY2(QString::fromUtf8(e.what()).contains(text), e.what());
             QVERIFY(!QString::fromUtf8(e.what()).contains(password));

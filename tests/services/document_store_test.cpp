@@ -8,6 +8,7 @@
 #include "services/document_transaction.h"
 #include "services/field_path.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -472,6 +473,45 @@ private slots:
                  QStringLiteral("permission-denied"));
         QCOMPARE(m_cloud->kinds(), (QStringList{"beginTransaction", "batchGet", "rollback"}));
         QCOMPARE(m_cloud->plain("users/A/meta/counter")["n"].toLongLong(), 11);
+    }
+
+    // The container disposes the store while a task still runs on it: the task ends "cancelled" without
+    // touching the store that is gone.
+    void storeClosedUnderARunningTask_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("transaction body waiting") << true;
+        QTest::newRow("reply on its way") << false;
+    }
+    void storeClosedUnderARunningTask()
+    {
+        QFETCH(bool, inTransaction);
+        m_cloud->putPlain("users/A/meta/counter", {{"n", 1}});
+        if (!inTransaction)
+            m_cloud->delayMs = 200;
+        QCoro::Task<void> work = inTransaction
+            ? store().runTransaction([](DocumentTransaction &tx) -> QCoro::Task<void> {
+                  const QString path("users/A/meta/counter");
+                  co_await tx.get(path);
+                  co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+              })
+            : store().merge("users/A/meta/counter", {{"n", 2}});
+        QString code;
+        bool ended = false;
+        auto watching = [](QCoro::Task<void> task, QString *code, bool *ended) -> QCoro::Task<void> {
+            try {
+                co_await std::move(task);
+            } catch (const DocumentStoreException &e) {
+                *code = e.code();
+            }
+            *ended = true;
+        }(std::move(work), &code, &ended);
+        QTest::qWait(50);
+        g_clients.reset();
+        QTRY_VERIFY(ended);
+        QCOMPARE(code, QStringLiteral("cancelled"));
+        // A request already sent may land; a transaction never commits once its store is gone.
+        QCOMPARE(m_cloud->plain("users/A/meta/counter")["n"].toLongLong(), inTransaction ? 1 : 2);
     }
 
     void faultsBecomeErrors()

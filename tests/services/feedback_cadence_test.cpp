@@ -86,7 +86,7 @@ private slots:
     void malformedDocumentThrows()
     {
         QFETCH(QVariantMap, data);
-        QVERIFY_THROWS_EXCEPTION(FeedbackCadenceFormatError, FeedbackCadence::fromFirestore(data));
+        QVERIFY_THROWS_EXCEPTION(FeedbackCadenceFormatException, FeedbackCadence::fromFirestore(data));
     }
 };
 

@@ -1,5 +1,5 @@
 #include "log_capture.h"
-#include "services/auth_error.h"
+#include "services/auth_exception.h"
 #include "services/document_store.h"
 #include "services/polling_query.h"
 
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::newRow("server unavailable (503)") << store("unavailable", "HTTP 503") << false;
         QTest::newRow("time-out") << store("deadline-exceeded", "deadline exceeded") << false;
         QTest::newRow("token refresh offline")
-            << Failure([] { throw AuthError(QStringLiteral("network-request-failed"), QStringLiteral("offline")); })
+            << Failure([] { throw AuthException(QStringLiteral("network-request-failed"), QStringLiteral("offline")); })
             << false;
         QTest::newRow("permission denied") << store("permission-denied", "missing permissions") << true;
         QTest::newRow("unauthenticated") << store("unauthenticated", "no signed-in user") << true;

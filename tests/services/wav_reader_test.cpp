@@ -145,8 +145,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(riff(chunk("fmt ", fmtBody(0, 16000, 16)) + chunk("data", QByteArray(8, 'x'))));
         f.close();
-        QVERIFY_THROWS_EXCEPTION(WavFormatError, WavReader::read(p));
-        QVERIFY_THROWS_EXCEPTION(WavFormatError, WavReader::read(dir.filePath("missing.wav")));
+        QVERIFY_THROWS_EXCEPTION(WavFormatException, WavReader::read(p));
+        QVERIFY_THROWS_EXCEPTION(WavFormatException, WavReader::read(dir.filePath("missing.wav")));
     }
 
     // The header is brought up to date while recording, so a file whose writer never closed is whole up

@@ -11,11 +11,11 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
     if (delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)
-        throw SecureStoreError("keychain unavailable");
+        throw SecureStoreException("keychain unavailable");
     if (failReads != 0 && (failReadKeys.isEmpty() || failReadKeys.contains(key))) {
         if (failReads > 0)
             --failReads;
-        throw SecureStoreError("keychain read failed");
+        throw SecureStoreException("keychain read failed");
     }
     auto it = entries.constFind(key);
     if (it == entries.constEnd())
@@ -28,7 +28,7 @@ QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
     if (delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)
-        throw SecureStoreError("keychain unavailable");
+        throw SecureStoreException("keychain unavailable");
     entries.insert(key, value);
     co_return;
 }
@@ -39,7 +39,7 @@ QCoro::Task<void> MemorySecureStore::remove(QString key)
     if (delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)
-        throw SecureStoreError("keychain unavailable");
+        throw SecureStoreException("keychain unavailable");
     entries.remove(key);
     co_return;
 }

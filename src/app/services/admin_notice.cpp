@@ -19,9 +19,9 @@ std::optional<QString> text(const QVariantMap &fields, const QString &key)
     if (isAbsent(v))
         return std::nullopt;
     if (v.typeId() != QMetaType::QString)
-        throw AdminNoticeFormatError(QStringLiteral("field %1 is a %2, not a text")
-                                         .arg(key, QString::fromLatin1(v.metaType().name()))
-                                         .toStdString());
+        throw AdminNoticeFormatException(QStringLiteral("field %1 is a %2, not a text")
+                                             .arg(key, QString::fromLatin1(v.metaType().name()))
+                                             .toStdString());
     return v.toString();
 }
 

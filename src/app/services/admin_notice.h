@@ -18,7 +18,7 @@ enum class AdminNoticeSeverity { info, warning, critical };
 QString adminNoticeSeverityName(AdminNoticeSeverity severity);
 
 // A notice field of the wrong kind (a number for a text, a timestamp in expires_at, ...).
-class AdminNoticeFormatError : public std::runtime_error
+class AdminNoticeFormatException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -42,7 +42,7 @@ struct AdminNotice
     static constexpr qint64 staleAfterSeconds = 7 * 24 * 3600;
 
     // fields: the document's fields plus "id" (the document id). None when id, severity, title or body is
-    // missing; throws AdminNoticeFormatError when a text field holds another kind of value.
+    // missing; throws AdminNoticeFormatException when a text field holds another kind of value.
     static std::optional<AdminNotice> fromFirestore(const QVariantMap &fields);
 
     // The expiry has passed (against Clock).

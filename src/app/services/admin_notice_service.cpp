@@ -28,7 +28,7 @@ QList<AdminNotice> AdminNoticeService::parseHistory(const QList<Document> &docum
         std::optional<AdminNotice> notice;
         try {
             notice = AdminNotice::fromFirestore(fields);
-        } catch (const AdminNoticeFormatError &e) {
+        } catch (const AdminNoticeFormatException &e) {
             logLine(QStringLiteral("[AdminNotice] Skipped notice ") + doc.id() + QStringLiteral(": ")
                     + QString::fromUtf8(e.what()));
             continue;

@@ -31,8 +31,8 @@ QString optionalText(const QJsonObject &object, const QString &key, const QStrin
     if (v.isUndefined() || v.isNull())
         return fallback;
     if (!v.isString())
-        throw AiError(QStringLiteral("AI response field \"") + key + QStringLiteral("\" is not text but ")
-                      + AiResponseParser::typeName(v));
+        throw AiException(QStringLiteral("AI response field \"") + key + QStringLiteral("\" is not text but ")
+                          + AiResponseParser::typeName(v));
     return v.toString();
 }
 
@@ -96,8 +96,8 @@ QJsonObject AiResponseParser::safeJsonDecode(const QString &text)
     const QJsonDocument doc = JsonText::parse(text.toUtf8(), &err);
     if (err.error == QJsonParseError::NoError) {
         if (!doc.isObject())
-            throw AiError(QStringLiteral("AI response is not a JSON object but ")
-                          + (doc.isArray() ? QStringLiteral("List") : QStringLiteral("Null")));
+            throw AiException(QStringLiteral("AI response is not a JSON object but ")
+                              + (doc.isArray() ? QStringLiteral("List") : QStringLiteral("Null")));
         return doc.object();
     }
     const QString syntaxError = err.errorString() + QStringLiteral(" at offset ") + QString::number(err.offset);
@@ -128,7 +128,7 @@ QJsonObject AiResponseParser::safeJsonDecode(const QString &text)
                 return *obj;
         }
     }
-    throw AiError(QStringLiteral("Could not parse AI response: ") + syntaxError);
+    throw AiException(QStringLiteral("Could not parse AI response: ") + syntaxError);
 }
 
 QJsonArray AiResponseParser::coerceList(const QJsonValue &value)

@@ -16,7 +16,7 @@ namespace norvel {
 class AiResponseParser
 {
 public:
-    // The answer as a JSON object. Throws AiError when it is valid JSON of another kind, or when it cannot be repaired.
+    // The answer as a JSON object. Throws AiException when it is valid JSON of another kind, or when it cannot be repaired.
     static QJsonObject safeJsonDecode(const QString &text);
 
     static AiResult parseAiResult(const QJsonObject &object, const QString &fallbackTranscript,

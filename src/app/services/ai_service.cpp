@@ -41,14 +41,15 @@ struct ProxyReply
 ProxyReply readProxyReply(const QJsonValue &data)
 {
     if (!data.isObject())
-        throw AiError(QStringLiteral("AI service returned an unexpected shape: ") + AiResponseParser::typeName(data));
+        throw AiException(QStringLiteral("AI service returned an unexpected shape: ")
+                          + AiResponseParser::typeName(data));
     const QJsonObject map = data.toObject();
     ProxyReply out;
     for (const QString &key : {QStringLiteral("text"), QStringLiteral("tier")}) {
         const QJsonValue v = map.value(key);
         if (!v.isUndefined() && !v.isNull() && !v.isString())
-            throw AiError(QStringLiteral("AI service returned an unexpected shape: \"") + key + QStringLiteral("\" is ")
-                          + AiResponseParser::typeName(v));
+            throw AiException(QStringLiteral("AI service returned an unexpected shape: \"") + key
+                              + QStringLiteral("\" is ") + AiResponseParser::typeName(v));
     }
     out.text = map.value(QStringLiteral("text")).toString();
     if (map.value(QStringLiteral("tier")).isString())
@@ -114,7 +115,7 @@ QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AiError(QStringLiteral("Could not read audio file: ") + path);
+        throw AiException(QStringLiteral("Could not read audio file: ") + path);
     return file.readAll();
 }
 
@@ -188,7 +189,7 @@ QCoro::Task<AiResult> AiService::proxyCall(QJsonObject request, CancelToken canc
     const QJsonValue data = co_await callProxy(request, cancel);
     const ProxyReply reply = readProxyReply(data);
     if (reply.text.isEmpty())
-        throw AiError(QStringLiteral("Empty response from the AI service"));
+        throw AiException(QStringLiteral("Empty response from the AI service"));
     co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(reply.text), failedTranscript,
                                               reply.tier);
 }
@@ -198,11 +199,11 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
     requireCloudAiConsent();
     requireSignedIn();
     if (!QFileInfo(audioPath).isFile())
-        throw AiError(QStringLiteral("Audio file not found: ") + audioPath);
+        throw AiException(QStringLiteral("Audio file not found: ") + audioPath);
     // Refused here rather than after minutes of upload: the service would refuse it anyway.
     const qint64 requestBytes = requestBytesFor(QFileInfo(audioPath).size());
     if (requestBytes > maxRequestBytes)
-        throw AiError(
+        throw AiException(
             QStringLiteral("Audio too large for one AI request: %1 MB to send, the service accepts at most %2 MB")
                 .arg(QString::number(requestBytes / 1e6, 'f', 1))
                 .arg(maxRequestBytes / 1000 / 1000));
@@ -222,7 +223,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
     }
 
     if (!m_model)
-        throw AiError(QStringLiteral("AI service not configured. Please set your AI API key in Settings."));
+        throw AiException(QStringLiteral("AI service not configured. Please set your AI API key in Settings."));
     const std::shared_ptr<GeminiClient> model = m_model;
     try {
         const QString prompt = AiPrompts::audioAnalysis(language, detailLevel);
@@ -233,7 +234,7 @@ QCoro::Task<AiResult> AiService::processAudio(QString audioPath, QString languag
         logLine(QStringLiteral("[AiService] Response received: ")
                 + textPrefix(model->mask(text.value_or(QString())), 200) + QStringLiteral("..."));
         if (!text || text->isEmpty())
-            throw AiError(QStringLiteral("Empty response from AI"));
+            throw AiException(QStringLiteral("Empty response from AI"));
         co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text), failedTranscript,
                                                   QStringLiteral("byo"));
     } catch (const std::exception &e) {
@@ -270,14 +271,14 @@ QCoro::Task<AiResult> AiService::reAnalyze(QString transcript, int detailLevel, 
     }
 
     if (!m_model)
-        throw AiError(QStringLiteral("AI service not configured. Please set your AI API key in Settings."));
+        throw AiException(QStringLiteral("AI service not configured. Please set your AI API key in Settings."));
     const std::shared_ptr<GeminiClient> model = m_model;
     try {
         const QString prompt = AiPrompts::transcriptAnalysis(language, detailLevel, knownTags, transcript);
         const std::optional<QString> text
             = co_await model->generateContent(prompt, kNoInlineData, true, cancel, directTimeoutMs);
         if (!text || text->isEmpty())
-            throw AiError(QStringLiteral("Empty response from AI"));
+            throw AiException(QStringLiteral("Empty response from AI"));
         co_return AiResponseParser::parseAiResult(AiResponseParser::safeJsonDecode(*text), transcript,
                                                   QStringLiteral("byo"));
     } catch (const std::exception &e) {
@@ -310,14 +311,14 @@ QCoro::Task<AiResult> AiService::translate(AiResult source, QString language, Ca
     }
 
     if (!m_model)
-        throw AiError(QStringLiteral("AI service not configured."));
+        throw AiException(QStringLiteral("AI service not configured."));
     const std::shared_ptr<GeminiClient> model = m_model;
     try {
         const QString prompt = AiPrompts::analysisTranslation(language, source);
         const std::optional<QString> text
             = co_await model->generateContent(prompt, kNoInlineData, true, cancel, directTimeoutMs);
         if (!text || text->isEmpty())
-            throw AiError(QStringLiteral("Empty response"));
+            throw AiException(QStringLiteral("Empty response"));
         QJsonObject object = AiResponseParser::safeJsonDecode(*text);
         object.insert(QStringLiteral("transcript"), source.transcript);
         co_return AiResponseParser::parseAiResult(object, source.transcript, QStringLiteral("byo"));
@@ -344,19 +345,19 @@ QCoro::Task<QString> AiService::translateTranscript(QString transcript, QString 
         const QJsonValue data = co_await callProxy(request, cancel);
         const ProxyReply reply = readProxyReply(data);
         if (reply.text.isEmpty())
-            throw AiError(QStringLiteral("Empty translation from proxy"));
+            throw AiException(QStringLiteral("Empty translation from proxy"));
         co_return reply.text;
     }
 
     if (!m_model)
-        throw AiError(QStringLiteral("AI service not configured."));
+        throw AiException(QStringLiteral("AI service not configured."));
     // Plain prose is asked for, so the request does not ask for a JSON response.
     const std::shared_ptr<GeminiClient> model = m_model;
     const QString prompt = AiPrompts::transcriptTranslation(language, transcript);
     const std::optional<QString> text
         = co_await model->generateContent(prompt, kNoInlineData, false, cancel, directTimeoutMs);
     if (!text || text->trimmed().isEmpty())
-        throw AiError(QStringLiteral("Empty translation response"));
+        throw AiException(QStringLiteral("Empty translation response"));
     co_return stripCodeFence(unwrapJsonLeak(text->trimmed()));
 }
 

@@ -19,10 +19,10 @@ struct AppleIdCredential
 
 // An authorization error of Sign in with Apple: code "AuthorizationErrorCode.canceled" when the user
 // cancelled, "AuthorizationErrorCode.unknown" (error 1000) when it is not available.
-class AppleAuthorizationError : public std::runtime_error
+class AppleAuthorizationException : public std::runtime_error
 {
 public:
-    AppleAuthorizationError(QString code, QString message)
+    AppleAuthorizationException(QString code, QString message)
         : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),
           m_code(std::move(code)),
           m_message(std::move(message))
@@ -42,7 +42,7 @@ class AppleSignIn
 public:
     virtual ~AppleSignIn() = default;
     // nonceSha256: the hex SHA-256 of the raw nonce that the identity service later checks.
-    // Throws AppleAuthorizationError, or any other exception for a failure of the dialog itself.
+    // Throws AppleAuthorizationException, or any other exception for a failure of the dialog itself.
     [[nodiscard]] virtual QCoro::Task<AppleIdCredential> authorize(QString nonceSha256) = 0;
 };
 

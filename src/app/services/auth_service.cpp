@@ -78,7 +78,7 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithApple()
     AppleIdCredential credential;
     try {
         credential = co_await apple->authorize(hashed);
-    } catch (const AppleAuthorizationError &e) {
+    } catch (const AppleAuthorizationException &e) {
         if (e.isCancel()) {
             logLine(QStringLiteral("[Auth] Apple Sign-In cancelled by user"));
             co_return std::nullopt;

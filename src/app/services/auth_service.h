@@ -16,7 +16,7 @@ class CloudAuth;
 
 // The one door to the cloud account: e-mail and password, a new e-mail account, Google (the browser's
 // installed-app flow), Apple (behind its interface), and sign-out. Errors of the auth service reach the
-// caller unchanged (AuthError, whose text the sign-in screens show).
+// caller unchanged (AuthException, whose text the sign-in screens show).
 class AuthService
 {
 public:

@@ -225,30 +225,31 @@ QCoro::Task<void> CloudAuth::updateDisplayName(QString displayName)
 QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh)
 {
     if (!m_session)
-        throw AuthError(QStringLiteral("no-current-user"), QStringLiteral("No user is signed in."));
+        throw AuthException(QStringLiteral("no-current-user"), QStringLiteral("No user is signed in."));
     // Copied first: GCC 12 moves from a member named in co_return.
     if (!forceRefresh && !m_session->idToken.isEmpty() && Clock::nowMs() + kExpirySlackMs < m_session->expiresAtMs) {
         const QString current = m_session->idToken;
         co_return current;
     }
     if (m_session->refreshToken.isEmpty())
-        throw AuthError(QStringLiteral("user-token-expired"), QStringLiteral("The sign-in has expired."));
+        throw AuthException(QStringLiteral("user-token-expired"), QStringLiteral("The sign-in has expired."));
     const quint64 generation = m_generation;
     const QString refreshToken = m_session->refreshToken;
+    const QPointer<CloudAuth> alive(this);
     RefreshedToken fresh;
     try {
         fresh = co_await IdentityClient::refresh(refreshToken);
-    } catch (const AuthError &e) {
+    } catch (const AuthException &e) {
         // Only a refusal for good ends the session; the network may come back.
-        if (e.endsSession() && generation == m_generation && m_session) {
+        if (e.endsSession() && alive && generation == m_generation && m_session) {
             logLine(QStringLiteral("[Auth] session ended: ") + e.code());
             signOut();
         }
         throw;
     }
-    // A sign-out or another sign-in meanwhile makes this token stale.
-    if (generation != m_generation || !m_session)
-        throw AuthError(QStringLiteral("user-mismatch"), QStringLiteral("The signed-in user changed."));
+    // A sign-out, another sign-in or the end of this service meanwhile makes this token stale.
+    if (!alive || generation != m_generation || !m_session)
+        throw AuthException(QStringLiteral("user-mismatch"), QStringLiteral("The signed-in user changed."));
     m_session->idToken = fresh.idToken;
     m_session->expiresAtMs = Clock::nowMs() + fresh.expiresInSeconds * 1000;
     if (!fresh.refreshToken.isEmpty() && fresh.refreshToken != m_session->refreshToken) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/secure_storage.h"
-#include "services/auth_error.h"
+#include "services/auth_exception.h"
 #include "services/cloud_user.h"
 #include "services/identity_client.h"
 
@@ -37,11 +37,11 @@ public:
     [[nodiscard]] QCoro::Task<void> restoreSession();
 
     // The user's ID token; when it has expired (or forceRefresh), a new one from the token service.
-    // Throws AuthError when nobody is signed in or the refresh fails.
+    // Throws AuthException when nobody is signed in or the refresh fails.
     [[nodiscard]] QCoro::Task<QString> idToken(bool forceRefresh = false);
 
     // Sign-ins through the identity service; the session is stored before they return. Errors of the
-    // service reach the caller as AuthError.
+    // service reach the caller as AuthException.
     [[nodiscard]] QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
     [[nodiscard]] QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
     [[nodiscard]] QCoro::Task<UserCredential> signInWithIdp(QString providerId, QString idToken, QString accessToken,

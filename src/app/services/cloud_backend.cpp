@@ -14,10 +14,10 @@ BackendOptions BackendOptions::fromDeployment()
 QCoro::Task<void> CloudBackend::initializeApp(BackendOptions options)
 {
     if (options.apiKey.isEmpty() || options.appId.isEmpty() || options.projectId.isEmpty())
-        throw BackendError("invalid backend options: apiKey, appId and projectId are required");
+        throw BackendException("invalid backend options: apiKey, appId and projectId are required");
     if (m_initialized) {
         if (options.projectId != m_options.projectId || options.appId != m_options.appId)
-            throw BackendError("duplicate-app: the default app already exists with other options");
+            throw BackendException("duplicate-app: the default app already exists with other options");
         co_return;
     }
     m_options = std::move(options);
@@ -27,16 +27,17 @@ QCoro::Task<void> CloudBackend::initializeApp(BackendOptions options)
 void CloudBackend::setDocumentStoreSettings(DocumentStoreSettings settings)
 {
     if (!m_initialized)
-        throw BackendError("no-app: the default app has not been initialised");
+        throw BackendException("no-app: the default app has not been initialised");
     if (m_storeUsed)
-        throw BackendError("failed-precondition: the document store is already in use; settings can no longer change");
+        throw BackendException(
+            "failed-precondition: the document store is already in use; settings can no longer change");
     m_storeSettings = settings;
 }
 
 QCoro::Task<void> CloudBackend::activateAppAttestation()
 {
     if (!m_initialized)
-        throw BackendError("no-app: the default app has not been initialised");
+        throw BackendException("no-app: the default app has not been initialised");
     co_return;
 }
 

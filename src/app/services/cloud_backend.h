@@ -20,7 +20,7 @@ struct BackendOptions
     static BackendOptions fromDeployment();
 };
 
-class BackendError : public std::runtime_error
+class BackendException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;

@@ -59,7 +59,7 @@ QCoro::Task<QJsonValue> CloudFunctionsClient::call(CloudAuth &auth, QString name
         try {
             const QString token = co_await auth.idToken();
             req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        } catch (const AuthError &) {
+        } catch (const AuthException &) {
             // Sent without a token: the function answers unauthenticated.
         }
     }

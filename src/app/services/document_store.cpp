@@ -185,6 +185,11 @@ QStringList DocumentStore::mergeMask(const QVariantMap &fields)
     return out;
 }
 
+void DocumentStore::throwClosed()
+{
+    throw DocumentStoreException(QStringLiteral("cancelled"), QStringLiteral("the document store was closed"));
+}
+
 QString DocumentStore::rootUrl() const
 {
     QString project = m_backend.options().projectId;
@@ -224,6 +229,7 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
         throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));
     const QUrl target(url, QUrl::StrictMode);
     const QByteArray payload = body.isNull() ? QByteArray() : JsonText::compact(body);
+    const LifeToken::Watch alive = m_life.watch();
     for (int attempt = 0;; ++attempt) {
         QNetworkRequest req(target);
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -235,9 +241,11 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
             QString token;
             try {
                 token = co_await m_auth.idToken(attempt > 0);
-            } catch (const AuthError &e) {
+            } catch (const AuthException &e) {
                 throw DocumentStoreException(QStringLiteral("unauthenticated"), QString::fromUtf8(e.what()));
             }
+            if (!alive)
+                throwClosed();
             req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         } else if (!Deployment::get().firebaseApiKey.isEmpty() && Deployment::safeForSecrets(target)) {
             // Signed out: public collections are read with the app's key (in the header, never the address).
@@ -245,6 +253,8 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
         }
         const CancelToken never;
         const RestReply reply = co_await RestCall::send(req, verb, payload, never, kTimeoutMs, maxReplyBytes);
+        if (!alive)
+            throwClosed();
         if (reply.tooLarge)
             throw DocumentStoreException(QStringLiteral("resource-exhausted"), RestCall::transportErrorText(reply));
         if (reply.status >= 200 && reply.status < 300) {
@@ -477,6 +487,7 @@ QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, Q
 
 QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAttempts)
 {
+    const LifeToken::Watch alive = m_life.watch();
     for (int attempt = 1;; ++attempt) {
         const QByteArray verb("POST");
         const QString beginUrl = rootUrl() + QStringLiteral(":beginTransaction");
@@ -490,6 +501,8 @@ QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAtt
         bool aborted = false;
         try {
             co_await body(tx);
+            if (!alive)
+                throwClosed();
             co_await commitIn(tx.writes(), id);
             co_return;
         } catch (const DocumentStoreException &e) {
@@ -503,7 +516,7 @@ QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAtt
                     + QLatin1Char(')'));
             continue;
         }
-        if (!aborted) {
+        if (!aborted && alive) {
             // Frees the documents the transaction holds; a failure here changes nothing for the caller.
             const QString rollbackUrl = rootUrl() + QStringLiteral(":rollback");
             const QJsonDocument rollback(QJsonObject{{QStringLiteral("transaction"), id}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/life_token.h"
 #include "services/doc_timestamp.h"
 #include "services/document_value_codec.h"
 #include "services/structured_query.h"
@@ -147,6 +148,11 @@ public:
 
 private:
     friend class DocumentTransaction;
+
+    // A task still running when the container disposes the store ends with "cancelled" instead of
+    // touching it.
+    [[noreturn]] static void throwClosed();
+    LifeToken m_life;
 
     [[nodiscard]] QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
     // A 2xx answer that is not whole JSON of the expected kind fails with "internal"; an answer larger

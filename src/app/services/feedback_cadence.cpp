@@ -87,18 +87,18 @@ FeedbackCadence FeedbackCadence::fromFirestore(const std::optional<QVariantMap> 
         return production();
     const QVariant mode = data->value(QStringLiteral("mode"));
     if (!isAbsent(mode) && mode.metaType().id() != QMetaType::QString)
-        throw FeedbackCadenceFormatError("feedback cadence: mode is not a string");
+        throw FeedbackCadenceFormatException("feedback cadence: mode is not a string");
     FeedbackCadence c = preset(mode.toString()).value_or(production());
 
     const QVariant customValue = data->value(QStringLiteral("custom"));
     if (isAbsent(customValue))
         return c;
     if (customValue.metaType().id() != QMetaType::QVariantMap)
-        throw FeedbackCadenceFormatError("feedback cadence: custom is not a map");
+        throw FeedbackCadenceFormatException("feedback cadence: custom is not a map");
     const QVariantMap custom = customValue.toMap();
     if (const QVariant n = custom.value(QStringLiteral("min_notes_to_ask")); !isAbsent(n)) {
         if (!isNumber(n))
-            throw FeedbackCadenceFormatError("feedback cadence: min_notes_to_ask is not a number");
+            throw FeedbackCadenceFormatException("feedback cadence: min_notes_to_ask is not a number");
         c.minNotesToAsk = int(std::clamp<qint64>(wholePart(n), INT_MIN, INT_MAX));
     }
     overrideMinutes(custom, "initial_delay_minutes", c.initialDelay);

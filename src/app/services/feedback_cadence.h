@@ -10,7 +10,7 @@
 namespace norvel {
 
 // A malformed cadence document: a field of the wrong type that cannot simply be ignored.
-class FeedbackCadenceFormatError : public std::runtime_error
+class FeedbackCadenceFormatException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -33,7 +33,7 @@ struct FeedbackCadence
     static std::optional<FeedbackCadence> preset(const QString &mode);
 
     // From the data of config/feedback_cadence (nothing when it does not exist). Throws
-    // FeedbackCadenceFormatError when "mode" is not a string, "custom" not a map or "min_notes_to_ask"
+    // FeedbackCadenceFormatException when "mode" is not a string, "custom" not a map or "min_notes_to_ask"
     // not a number; any other "custom" value that is not a number is ignored.
     static FeedbackCadence fromFirestore(const std::optional<QVariantMap> &data);
 

@@ -46,7 +46,7 @@ QCoro::Task<void> FileStorage::uploadBytes(QByteArray data, QString storagePath,
     QString token;
     try {
         token = co_await m_auth.idToken();
-    } catch (const AuthError &e) {
+    } catch (const AuthException &e) {
         throw FileStorageException(e.what());
     }
     QNetworkRequest req(url);

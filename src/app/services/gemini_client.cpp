@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
     const QUrl url(Deployment::get().geminiBaseUrl + QStringLiteral("/v1beta/models/") + m_model
                    + QStringLiteral(":generateContent"));
     if (!Deployment::safeForSecrets(url))
-        throw AiError(QStringLiteral("Refusing to send the API key over an insecure connection"));
+        throw AiException(QStringLiteral("Refusing to send the API key over an insecure connection"));
 
     QJsonArray parts{QJsonObject{{QStringLiteral("text"), prompt}}};
     if (inlineData) {
@@ -58,9 +58,9 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
     const QByteArray verb("POST");
     const RestReply reply = co_await RestCall::send(req, verb, payload, cancel, timeoutMs, maxAnswerBytes);
     if (reply.cancelled)
-        throw AiRequestCancelled();
+        throw AiRequestCancelledException();
     if (reply.transportFailed())
-        throw AiError(QStringLiteral("Gemini API request failed: ") + RestCall::transportErrorText(reply));
+        throw AiException(QStringLiteral("Gemini API request failed: ") + RestCall::transportErrorText(reply));
 
     QJsonParseError parseError;
     const QJsonDocument doc = JsonText::parse(reply.body, &parseError);
@@ -74,12 +74,12 @@ QCoro::Task<std::optional<QString>> GeminiClient::generateContent(QString prompt
         const QString message = err.value(QStringLiteral("message")).toString();
         if (!message.isEmpty())
             text += QStringLiteral(": ") + message;
-        throw AiError(mask(text));
+        throw AiException(mask(text));
     }
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        throw AiError(QStringLiteral("Gemini API returned a malformed reply"));
+        throw AiException(QStringLiteral("Gemini API returned a malformed reply"));
     if (answer.contains(QStringLiteral("candidates")) && !answer.value(QStringLiteral("candidates")).isArray())
-        throw AiError(QStringLiteral("Gemini API returned a malformed reply"));
+        throw AiException(QStringLiteral("Gemini API returned a malformed reply"));
 
     const QJsonArray candidates = answer.value(QStringLiteral("candidates")).toArray();
     if (candidates.isEmpty())

@@ -31,7 +31,7 @@ public:
 
     // Sends one user turn (the prompt, then the inline data when given). jsonResponse asks for
     // "application/json". Answers the concatenated text of the first candidate, or nothing when it has none.
-    // Throws AiError (AiRequestCancelled when the token fired); a reply that is not whole JSON, or that
+    // Throws AiException (AiRequestCancelledException when the token fired); a reply that is not whole JSON, or that
     // takes longer than timeoutMs (<= 0: no limit), is an error too.
     [[nodiscard]] QCoro::Task<std::optional<QString>> generateContent(QString prompt,
                                                                       std::optional<InlineData> inlineData,

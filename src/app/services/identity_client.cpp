@@ -2,7 +2,7 @@
 
 #include "core/utils/deployment.h"
 #include "core/utils/json_text.h"
-#include "services/auth_error.h"
+#include "services/auth_exception.h"
 #include "services/rest_call.h"
 
 #include <QJsonArray>
@@ -50,15 +50,15 @@ const Reason kReasons[] = {
      "The user's credential is no longer valid. The user must sign in again."},
 };
 
-AuthError errorFor(const RestReply &reply)
+AuthException errorFor(const RestReply &reply)
 {
     if (reply.transportFailed())
-        return AuthError(QStringLiteral("network-request-failed"),
-                         QStringLiteral("A network error has occurred: ") + RestCall::transportErrorText(reply));
+        return AuthException(QStringLiteral("network-request-failed"),
+                             QStringLiteral("A network error has occurred: ") + RestCall::transportErrorText(reply));
     if (reply.status >= 500)
-        return AuthError(QStringLiteral("network-request-failed"),
-                         QStringLiteral("The auth service is unavailable (HTTP ") + QString::number(reply.status)
-                             + QLatin1Char(')'));
+        return AuthException(QStringLiteral("network-request-failed"),
+                             QStringLiteral("The auth service is unavailable (HTTP ") + QString::number(reply.status)
+                                 + QLatin1Char(')'));
     const QJsonObject err = JsonText::parse(reply.body).object().value(QStringLiteral("error")).toObject();
     // The token service answers {"error": {"message": ...}}, sometimes {"error": "invalid_grant"}.
     QString raw = err.value(QStringLiteral("message")).toString();
@@ -66,12 +66,12 @@ AuthError errorFor(const RestReply &reply)
     const QString reason = raw.section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed();
     for (const Reason &r : kReasons) {
         if (reason == QLatin1String(r.service))
-            return AuthError(QString::fromLatin1(r.code), QString::fromLatin1(r.message));
+            return AuthException(QString::fromLatin1(r.code), QString::fromLatin1(r.message));
     }
     if (reason.isEmpty())
         raw = QStringLiteral("HTTP ") + QString::number(reply.status);
-    return AuthError(QStringLiteral("unknown"),
-                     QStringLiteral("The auth service refused the request: ") + raw.left(120));
+    return AuthException(QStringLiteral("unknown"),
+                         QStringLiteral("The auth service refused the request: ") + raw.left(120));
 }
 
 QCoro::Task<QJsonObject> post(QString base, QString endpoint, QByteArray body, QByteArray contentType)
@@ -79,8 +79,8 @@ QCoro::Task<QJsonObject> post(QString base, QString endpoint, QByteArray body, Q
     const Deployment &d = Deployment::get();
     const QUrl url(base + endpoint);
     if (!Deployment::safeForSecrets(url))
-        throw AuthError(QStringLiteral("internal-error"),
-                        QStringLiteral("refusing to send credentials over an insecure connection"));
+        throw AuthException(QStringLiteral("internal-error"),
+                            QStringLiteral("refusing to send credentials over an insecure connection"));
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     req.setRawHeader("X-Goog-Api-Key", d.firebaseApiKey.toUtf8());
@@ -91,8 +91,8 @@ QCoro::Task<QJsonObject> post(QString base, QString endpoint, QByteArray body, Q
         throw errorFor(reply);
     const QJsonDocument doc = JsonText::parse(reply.body);
     if (!doc.isObject())
-        throw AuthError(QStringLiteral("network-request-failed"),
-                        QStringLiteral("The auth service answered with a malformed reply."));
+        throw AuthException(QStringLiteral("network-request-failed"),
+                            QStringLiteral("The auth service answered with a malformed reply."));
     co_return doc.object();
 }
 
@@ -126,7 +126,8 @@ IdentitySession sessionFrom(const QJsonObject &o)
     s.refreshToken = o.value(QStringLiteral("refreshToken")).toString();
     s.expiresInSeconds = o.value(QStringLiteral("expiresIn")).toString(QStringLiteral("3600")).toLongLong();
     if (s.user.uid.isEmpty() || s.idToken.isEmpty())
-        throw AuthError(QStringLiteral("internal-error"), QStringLiteral("The auth service answered without a user."));
+        throw AuthException(QStringLiteral("internal-error"),
+                            QStringLiteral("The auth service answered without a user."));
     return s;
 }
 
@@ -199,8 +200,8 @@ QCoro::Task<RefreshedToken> IdentityClient::refresh(QString refreshToken)
     out.refreshToken = reply.value(QStringLiteral("refresh_token")).toString();
     out.expiresInSeconds = reply.value(QStringLiteral("expires_in")).toString(QStringLiteral("3600")).toLongLong();
     if (out.idToken.isEmpty())
-        throw AuthError(QStringLiteral("internal-error"),
-                        QStringLiteral("The token service answered without a token."));
+        throw AuthException(QStringLiteral("internal-error"),
+                            QStringLiteral("The token service answered without a token."));
     co_return out;
 }
 

@@ -25,7 +25,7 @@ struct RefreshedToken
 
 // The identity REST format of the cloud auth service (accounts:signInWithPassword, accounts:signUp,
 // accounts:signInWithIdp, accounts:update) and the token service (token refresh). Keys and tokens travel
-// in headers or bodies, never in the address. Failures throw AuthError with a code such as
+// in headers or bodies, never in the address. Failures throw AuthException with a code such as
 // "wrong-password"; "network-request-failed" for transport failures and 5xx answers.
 class IdentityClient
 {

@@ -1,6 +1,6 @@
 #include "services/polling_query.h"
 
-#include "services/auth_error.h"
+#include "services/auth_exception.h"
 #include "services/cloud_functions_client.h"
 #include "services/document_store.h"
 
@@ -19,7 +19,7 @@ bool isTransientFailure(const std::exception &e)
         return isTransientCode(store->code());
     if (const auto *functions = dynamic_cast<const CloudFunctionsException *>(&e))
         return isTransientCode(functions->code());
-    if (const auto *auth = dynamic_cast<const AuthError *>(&e))
+    if (const auto *auth = dynamic_cast<const AuthException *>(&e))
         return auth->code() == QLatin1String("network-request-failed");
     return false;
 }

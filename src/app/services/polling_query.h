@@ -52,7 +52,7 @@ public:
     {
         m_timer.setInterval(intervalMs);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { refresh(); });
-        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (auto *app = qobject_cast<QGuiApplication *>(qApp)) {
             QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
                 if (s == Qt::ApplicationActive)
                     refresh();

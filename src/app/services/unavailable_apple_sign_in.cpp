@@ -5,8 +5,9 @@ namespace norvel {
 QCoro::Task<AppleIdCredential> UnavailableAppleSignIn::authorize(QString nonceSha256)
 {
     Q_UNUSED(nonceSha256);
-    throw AppleAuthorizationError(QStringLiteral("AuthorizationErrorCode.unknown"),
-                                  QStringLiteral("Sign in with Apple is not available on this device (error 1000)."));
+    throw AppleAuthorizationException(
+        QStringLiteral("AuthorizationErrorCode.unknown"),
+        QStringLiteral("Sign in with Apple is not available on this device (error 1000)."));
     co_return AppleIdCredential{};
 }
 

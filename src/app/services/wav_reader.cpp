@@ -181,25 +181,25 @@ WavAudio WavReader::read(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw WavFormatError(("Cannot open WAV: " + path).toStdString());
+        throw WavFormatException(("Cannot open WAV: " + path).toStdString());
     const WavLayout w = walk(f);
     if (!w.isRiffWave)
-        throw WavFormatError(("Not a RIFF/WAVE file: " + path).toStdString());
+        throw WavFormatException(("Not a RIFF/WAVE file: " + path).toStdString());
     if (!w.hasAudio())
-        throw WavFormatError(QStringLiteral("Malformed WAV (sr=%1, dataStart=%2, dataSize=%3)")
-                                 .arg(w.sampleRate)
-                                 .arg(w.dataStart)
-                                 .arg(w.dataSize)
-                                 .toStdString());
+        throw WavFormatException(QStringLiteral("Malformed WAV (sr=%1, dataStart=%2, dataSize=%3)")
+                                     .arg(w.sampleRate)
+                                     .arg(w.dataStart)
+                                     .arg(w.dataSize)
+                                     .toStdString());
     const bool pcm = w.formatTag == 1
         && (w.bitsPerSample == 8 || w.bitsPerSample == 16 || w.bitsPerSample == 24 || w.bitsPerSample == 32);
     const bool flt = w.formatTag == 3 && w.bitsPerSample == 32;
     if (w.channels < 1 || !(pcm || flt))
-        throw WavFormatError(QStringLiteral("Unsupported WAV format (format=%1, channels=%2, bits=%3)")
-                                 .arg(w.formatTag)
-                                 .arg(w.channels)
-                                 .arg(w.bitsPerSample)
-                                 .toStdString());
+        throw WavFormatException(QStringLiteral("Unsupported WAV format (format=%1, channels=%2, bits=%3)")
+                                     .arg(w.formatTag)
+                                     .arg(w.channels)
+                                     .arg(w.bitsPerSample)
+                                     .toStdString());
     WavAudio a;
     a.sampleRate = w.sampleRate;
     a.channels = w.channels;
@@ -208,7 +208,7 @@ WavAudio WavReader::read(const QString &path)
     const qint64 avail = w.dataAvailable();
     const qint64 whole = avail - avail % w.blockAlign();
     if (!f.seek(w.dataStart))
-        throw WavFormatError(("Cannot read WAV: " + path).toStdString());
+        throw WavFormatException(("Cannot read WAV: " + path).toStdString());
     a.data = f.read(whole);
     a.data.truncate(a.data.size() - a.data.size() % w.blockAlign());
     return a;

@@ -53,7 +53,7 @@ struct WavAudio
     std::vector<float> monoFloat() const;
 };
 
-class WavFormatError : public std::runtime_error
+class WavFormatException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -69,7 +69,7 @@ public:
     // Same for a file; `ok` false when it cannot be opened.
     static WavLayout walkFile(const QString &path, bool *ok = nullptr);
 
-    // Reads a whole file. Throws WavFormatError with the reason when it is not a readable PCM/float WAV.
+    // Reads a whole file. Throws WavFormatException with the reason when it is not a readable PCM/float WAV.
     static WavAudio read(const QString &path);
 
     static quint16 u16(const char *p);

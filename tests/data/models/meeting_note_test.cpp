@@ -126,7 +126,7 @@ private Q_SLOTS:
         bool threw = false;
         try {
             MeetingNote::fromJson(obj(json));
-        } catch (const NoteFormatError &) {
+        } catch (const NoteFormatException &) {
             threw = true;
         }
         QCOMPARE(!threw, ok);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         std::optional<MeetingNote> n;
         try {
             n = MeetingNote::fromJson(obj(json));
-        } catch (const NoteFormatError &e) {
+        } catch (const NoteFormatException &e) {
             QVERIFY2(written.isEmpty(), e.what());
             return;
         }

@@ -81,7 +81,7 @@ bool PlatformAppearance::prefersDark() const
         return *m_envDark;
     if (m_portalDark)
         return *m_portalDark;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (qobject_cast<QGuiApplication *>(qApp)) {
         const QPalette p = QGuiApplication::palette();
         return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
     }

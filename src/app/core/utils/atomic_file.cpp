@@ -15,21 +15,21 @@
 
 namespace norvel {
 
-FileWriteError::FileWriteError(const QString &step, const QString &path, int code)
+FileWriteException::FileWriteException(const QString &step, const QString &path, int code)
     : std::runtime_error(
         (step + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)))
             .toStdString()),
       m_code(code)
 { }
 
-QString FileWriteError::reason() const
+QString FileWriteException::reason() const
 {
     return QString::fromLocal8Bit(std::strerror(m_code));
 }
 
-FileWriteError AtomicFile::error(const QString &step, const QString &path)
+FileWriteException AtomicFile::error(const QString &step, const QString &path)
 {
-    return FileWriteError(step, path, errno);
+    return FileWriteException(step, path, errno);
 }
 
 void AtomicFile::write(const QString &path, const QByteArray &bytes)

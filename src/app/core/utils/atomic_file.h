@@ -11,10 +11,10 @@ namespace norvel {
 
 // A step of writing a file that the system refused; reason() is the system's own text ("No space left
 // on device"), what() also names the step and the path.
-class FileWriteError : public std::runtime_error
+class FileWriteException : public std::runtime_error
 {
 public:
-    FileWriteError(const QString &step, const QString &path, int code);
+    FileWriteException(const QString &step, const QString &path, int code);
     int code() const { return m_code; }
     QString reason() const;
 
@@ -42,7 +42,7 @@ public:
     static void renameOver(const QString &from, const QString &to);
     static void syncFolder(const QString &folder);
     // The error for `step` on `path`, with the reason errno holds now.
-    static FileWriteError error(const QString &step, const QString &path);
+    static FileWriteException error(const QString &step, const QString &path);
 };
 
 } // namespace norvel

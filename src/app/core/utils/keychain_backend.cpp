@@ -35,7 +35,7 @@ QCoro::Task<std::optional<QString>> KeychainBackend::read(QString key)
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        throw SecureStoreError(job->errorString().toStdString());
+        throw SecureStoreException(job->errorString().toStdString());
     co_return job->textData();
 }
 
@@ -46,7 +46,7 @@ QCoro::Task<void> KeychainBackend::write(QString key, QString value)
     job->setTextData(value);
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError)
-        throw SecureStoreError(job->errorString().toStdString());
+        throw SecureStoreException(job->errorString().toStdString());
 }
 
 QCoro::Task<void> KeychainBackend::remove(QString key)
@@ -55,7 +55,7 @@ QCoro::Task<void> KeychainBackend::remove(QString key)
     job->setKey(key);
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw SecureStoreError(job->errorString().toStdString());
+        throw SecureStoreException(job->errorString().toStdString());
 }
 
 } // namespace norvel

@@ -11,13 +11,13 @@
 namespace norvel {
 
 // A failure of the keychain itself (not an absent key).
-class SecureStoreError : public std::runtime_error
+class SecureStoreException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Where the entries really live. read() answers nullopt for an absent key and throws SecureStoreError on failure.
+// Where the entries really live. read() answers nullopt for an absent key and throws SecureStoreException on failure.
 class SecureStoreBackend
 {
 public:

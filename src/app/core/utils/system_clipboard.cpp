@@ -9,8 +9,7 @@ namespace norvel {
 
 void SystemClipboard::setText(const QString &text)
 {
-    QClipboard *board
-        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    QClipboard *board = qobject_cast<QGuiApplication *>(qApp) ? QGuiApplication::clipboard() : nullptr;
     if (!board)
         throw std::runtime_error("No clipboard available");
     board->setText(text);
@@ -18,8 +17,7 @@ void SystemClipboard::setText(const QString &text)
 
 QString SystemClipboard::text() const
 {
-    QClipboard *board
-        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    QClipboard *board = qobject_cast<QGuiApplication *>(qApp) ? QGuiApplication::clipboard() : nullptr;
     return board ? board->text() : QString();
 }
 

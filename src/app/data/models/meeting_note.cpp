@@ -61,11 +61,11 @@ OrderedMap<QString> readStringMap(const JsonValue &v)
     if (v.isNull() || v.isUndefined())
         return {};
     if (!v.isObject())
-        throw NoteFormatError(QStringLiteral("\"transcripts_by_lang\" must be an object or null"));
+        throw NoteFormatException(QStringLiteral("\"transcripts_by_lang\" must be an object or null"));
     OrderedMap<QString> out;
     for (const auto &[key, value] : v.members()) {
         if (!value.isString())
-            throw NoteFormatError(QStringLiteral("\"transcripts_by_lang\" must hold only strings"));
+            throw NoteFormatException(QStringLiteral("\"transcripts_by_lang\" must hold only strings"));
         out.insert(key, value.toString());
     }
     return out;
@@ -76,11 +76,11 @@ OrderedMap<NoteVariant> readVariantMap(const JsonValue &v)
     if (v.isNull() || v.isUndefined())
         return {};
     if (!v.isObject())
-        throw NoteFormatError(QStringLiteral("\"variants_by_lang\" must be an object or null"));
+        throw NoteFormatException(QStringLiteral("\"variants_by_lang\" must be an object or null"));
     OrderedMap<NoteVariant> out;
     for (const auto &[key, value] : v.members()) {
         if (!value.isObject())
-            throw NoteFormatError(QStringLiteral("\"variants_by_lang\" must hold only objects"));
+            throw NoteFormatException(QStringLiteral("\"variants_by_lang\" must hold only objects"));
         out.insert(key, NoteVariant::fromJson(value));
     }
     return out;

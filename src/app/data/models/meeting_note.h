@@ -148,7 +148,7 @@ public:
     MeetingNote();
     MeetingNote(Fields fields); // NOLINT: implicit so MeetingNote({.transcript = ...}) reads naturally
 
-    // Throws NoteFormatError when the object does not fit the record.
+    // Throws NoteFormatException when the object does not fit the record.
     static MeetingNote fromJson(const JsonValue &obj);
     static MeetingNote fromJson(const QJsonObject &obj) { return fromJson(JsonValue::fromQJson(QJsonValue(obj))); }
     // All 27 keys in field order; none is written as null.

@@ -15,7 +15,7 @@ struct MeetingPoint
     QString type = {};
     QString text = {};
 
-    // Throws NoteFormatError when "type" or "text" is not a string.
+    // Throws NoteFormatException when "type" or "text" is not a string.
     static MeetingPoint fromJson(const JsonValue &obj);
     static MeetingPoint fromJson(const QJsonObject &obj) { return fromJson(JsonValue::fromQJson(QJsonValue(obj))); }
     void writeJson(JsonWriter &w) const;

@@ -7,7 +7,7 @@ namespace norvel::noteJson {
 namespace {
 [[noreturn]] void fail(QStringView key, const char *what)
 {
-    throw NoteFormatError(QStringLiteral("\"%1\" %2").arg(key, QLatin1String(what)));
+    throw NoteFormatException(QStringLiteral("\"%1\" %2").arg(key, QLatin1String(what)));
 }
 } // namespace
 
@@ -106,7 +106,7 @@ std::optional<DateTime> date(const JsonValue &v, QStringView key)
     const QString &text = v.toString();
     auto d = DateTime::parse(text);
     if (!d)
-        throw NoteFormatError(QStringLiteral("\"%1\" is not a date: %2").arg(key, text));
+        throw NoteFormatException(QStringLiteral("\"%1\" is not a date: %2").arg(key, text));
     return d;
 }
 

@@ -13,10 +13,10 @@
 namespace norvel {
 
 // A JSON value that does not fit the note record.
-class NoteFormatError : public std::runtime_error
+class NoteFormatException : public std::runtime_error
 {
 public:
-    explicit NoteFormatError(const QString &message) : std::runtime_error(message.toStdString()) { }
+    explicit NoteFormatException(const QString &message) : std::runtime_error(message.toStdString()) { }
 };
 
 // Reading rules shared by the note record's parts. A missing key reads as null.

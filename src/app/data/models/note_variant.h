@@ -25,7 +25,7 @@ struct NoteVariant
     QString category = QStringLiteral("other");
     bool structuredTranslated = false;
 
-    // Throws NoteFormatError when the object does not fit.
+    // Throws NoteFormatException when the object does not fit.
     static NoteVariant fromJson(const JsonValue &obj);
     static NoteVariant fromJson(const QJsonObject &obj) { return fromJson(JsonValue::fromQJson(QJsonValue(obj))); }
     void writeJson(JsonWriter &w) const;

@@ -516,7 +516,7 @@ void MeetingNoteRepository::runLinks()
             }
             try {
                 s.write(notes);
-            } catch (const FileWriteError &e) {
+            } catch (const FileWriteException &e) {
                 out.error = QString::fromUtf8(e.what());
                 out.reason = e.reason();
             } catch (const std::exception &e) {

@@ -134,11 +134,11 @@ QList<MeetingNote> NoteFileStore::decodeNotes(const JsonValue &array)
     for (size_t i = 0; i < arr.size(); ++i) {
         const JsonValue &v = arr[i];
         if (!v.isObject())
-            throw NoteFormatError(QStringLiteral("note %1 is not an object").arg(i));
+            throw NoteFormatException(QStringLiteral("note %1 is not an object").arg(i));
         try {
             notes.append(MeetingNote::fromJson(v));
-        } catch (const NoteFormatError &e) {
-            throw NoteFormatError(QStringLiteral("note %1: %2").arg(i).arg(what(e)));
+        } catch (const NoteFormatException &e) {
+            throw NoteFormatException(QStringLiteral("note %1: %2").arg(i).arg(what(e)));
         }
     }
     return notes;

@@ -9,11 +9,11 @@ namespace norvel {
 // A failure of the cloud auth service. code is the service's reason in lower-case words
 // ("wrong-password", "email-already-in-use", "user-token-expired", "network-request-failed");
 // the text is "[auth/<code>] <message>" and never holds a password, token or address.
-class AuthError : public std::runtime_error
+class AuthException : public std::runtime_error
 {
 public:
-    explicit AuthError(const std::string &message) : std::runtime_error(message) { }
-    AuthError(const QString &code, const QString &message)
+    explicit AuthException(const std::string &message) : std::runtime_error(message) { }
+    AuthException(const QString &code, const QString &message)
         : std::runtime_error((QStringLiteral("[auth/") + code + QStringLiteral("] ") + message).toStdString()),
           m_code(code)
     { }
