@@ -70,15 +70,8 @@ QCoro::Task<void> UsageService::load(bool force)
             co_return;
     }
     co_await acquire();
-    try {
-        co_await loadLocked(force);
-    } catch (...) {
-        if (alive)
-            release();
-        throw;
-    }
-    if (alive)
-        release();
+    const GateHold hold(*this, alive);
+    co_await loadLocked(force);
 }
 
 QCoro::Task<void> UsageService::loadLocked(bool force)
@@ -212,17 +205,10 @@ QCoro::Task<void> UsageService::count(std::function<void(MonthlyUsage &)> raise)
     co_await readyForCurrentAccount();
     if (!alive)
         co_return;
-    try {
-        ensureCurrentMonth();
-        raise(current);
-        co_await save();
-    } catch (...) {
-        if (alive)
-            release();
-        throw;
-    }
-    if (alive)
-        release();
+    const GateHold hold(*this, alive);
+    ensureCurrentMonth();
+    raise(current);
+    co_await save();
 }
 
 QCoro::Task<void> UsageService::incrementRecording(UsageSource source)

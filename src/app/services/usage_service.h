@@ -51,6 +51,23 @@ private:
     class Gate;
     [[nodiscard]] QCoro::Task<void> acquire();
     void release();
+    // Holds the acquired gate until the scope ends, however it ends; a service already gone is left alone.
+    class GateHold
+    {
+    public:
+        GateHold(UsageService &service, LifeToken::Watch alive) : m_service(service), m_alive(std::move(alive)) { }
+        GateHold(const GateHold &) = delete;
+        GateHold &operator=(const GateHold &) = delete;
+        ~GateHold()
+        {
+            if (m_alive)
+                m_service.release();
+        }
+
+    private:
+        UsageService &m_service;
+        LifeToken::Watch m_alive;
+    };
 
     [[nodiscard]] QCoro::Task<void> loadLocked(bool force);
     [[nodiscard]] QCoro::Task<void> readyForCurrentAccount();
