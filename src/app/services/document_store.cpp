@@ -273,14 +273,9 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
             continue;
         if (reply.transportFailed())
             throw DocumentStoreException(QStringLiteral("unavailable"), RestCall::transportErrorText(reply));
-        QJsonObject err = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject();
+        QJsonObject err = JsonText::parse(reply.body).object().value(QStringLiteral("error")).toObject();
         if (err.isEmpty()) // runQuery answers errors inside an array
-            err = QJsonDocument::fromJson(reply.body)
-                      .array()
-                      .at(0)
-                      .toObject()
-                      .value(QStringLiteral("error"))
-                      .toObject();
+            err = JsonText::parse(reply.body).array().at(0).toObject().value(QStringLiteral("error")).toObject();
         QString code
             = err.value(QStringLiteral("status")).toString().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
         if (code.isEmpty())
