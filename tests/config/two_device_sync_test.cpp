@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +39,7 @@ class TwoDeviceSyncTest : public QObject
     QString m_password;
     QString m_uid;
     std::vector<std::unique_ptr<DeviceProcess>> m_devices;
+    QStringList m_folders;
     qint64 m_nowMs = 0;
 
     DeviceProcess &device(int n) { return *m_devices.at(size_t(n - 1)); }
@@ -89,20 +91,41 @@ class TwoDeviceSyncTest : public QObject
         return true;
     }
 
-    bool addDevice(const QString &folder, const QString &zone)
+    // A device on that data folder in that zone, signed in; none when it does not start.
+    std::unique_ptr<DeviceProcess> launch(const QString &folder, const QString &zone)
     {
         auto d = std::make_unique<DeviceProcess>();
         QString error;
         if (!d->start(folder, m_env, zone, &error)) {
             qWarning() << error;
-            return false;
+            return nullptr;
         }
         const QJsonObject signedIn = d->call(QStringLiteral("signin %1 %2").arg(m_email, m_password));
         if (signedIn.value("uid").toString() != m_uid) {
             qWarning() << signedIn << d->errors();
-            return false;
+            return nullptr;
         }
+        return d;
+    }
+
+    bool addDevice(const QString &folder, const QString &zone)
+    {
+        auto d = launch(folder, zone);
+        if (!d)
+            return false;
         m_devices.push_back(std::move(d));
+        m_folders.append(folder);
+        return true;
+    }
+
+    // Quits device n and starts it again on its data folder, in that zone, on the real clock.
+    bool restart(int n, const QString &zone)
+    {
+        m_devices.at(size_t(n - 1)).reset();
+        auto d = launch(m_folders.at(n - 1), zone);
+        if (!d)
+            return false;
+        m_devices.at(size_t(n - 1)) = std::move(d);
         return true;
     }
 
@@ -134,9 +157,17 @@ class TwoDeviceSyncTest : public QObject
         return transcriptOn(2, id) == QLatin1String("first words") ? id : QString();
     }
 
-    void setClock(int n, qint64 offsetSeconds)
+    void setClock(int n, qint64 offsetSeconds) { setClockAt(n, m_nowMs + offsetSeconds * 1000); }
+    void setClockAt(int n, qint64 epochMs) { device(n).call(QStringLiteral("clock %1").arg(epochMs)); }
+
+    // Every device syncs in this order, the last edit is on each, and on a device that never synced.
+    void expectEverywhereAfterSyncs(const QString &id, const QString &text, const QList<int> &order)
     {
-        device(n).call(QStringLiteral("clock %1").arg(m_nowMs + offsetSeconds * 1000));
+        for (int n : order)
+            QVERIFY(device(n).call(QStringLiteral("sync")).value("ok").toBool());
+        QCOMPARE(transcriptOn(1, id), text);
+        QCOMPARE(transcriptOn(2, id), text);
+        QCOMPARE(transcriptInTheCloud(id), text);
     }
 
 private Q_SLOTS:
@@ -150,6 +181,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_devices.clear();
+        m_folders.clear();
         m_cloud.reset();
     }
 
@@ -219,6 +251,124 @@ private Q_SLOTS:
         QCOMPARE(transcriptOn(1, id), QStringLiteral("the later edit"));
         QCOMPARE(transcriptOn(2, id), QStringLiteral("the later edit"));
         QCOMPARE(transcriptInTheCloud(id), QStringLiteral("the later edit"));
+    }
+
+    // Device 1 only looks after a note after device 2 edited it: its start-up moves an older stored form
+    // along or clears a job that no longer runs, or a job fails and shows why. None of that is an edit,
+    // so device 1's next sync takes device 2's edit instead of writing its older text over it.
+    void upkeepLeavesTheOtherDevicesEditStanding_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("upkeep");
+        for (const char *upkeep : {"start-up migration", "start-up sweep", "failed job"}) {
+            for (const QString &cloud : {kFake, kEmulator})
+                QTest::addRow("%s, %s", qPrintable(cloud), upkeep) << cloud << QString::fromLatin1(upkeep);
+        }
+    }
+    void upkeepLeavesTheOtherDevicesEditStanding()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(QString, upkeep);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
+        setClock(1, -900);
+        setClock(2, -900);
+        // A recording leaves its transcript under its language too, which the next start moves along.
+        const QString made
+            = upkeep == QLatin1String("start-up migration") ? QStringLiteral("record") : QStringLiteral("create");
+        const QString id = device(1).call(made + QStringLiteral(" first words")).value("id").toString();
+        QVERIFY(!id.isEmpty());
+        QVERIFY(device(1).call(QStringLiteral("sync")).value("ok").toBool());
+        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+        QCOMPARE(transcriptOn(2, id), QStringLiteral("first words"));
+        setClock(2, -300);
+        ANSWERED(device(2).call(QStringLiteral("edit %1 edited on device two").arg(id)));
+        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+
+        if (upkeep == QLatin1String("failed job")) {
+            setClock(1, 0);
+            ANSWERED(device(1).call(QStringLiteral("busy %1 Translating").arg(id)));
+            ANSWERED(device(1).call(QStringLiteral("failed %1 Translation failed").arg(id)));
+        } else {
+            if (upkeep == QLatin1String("start-up sweep"))
+                ANSWERED(device(1).call(QStringLiteral("busy %1 Summarizing").arg(id)));
+            QVERIFY(restart(1, QStringLiteral("UTC")));
+        }
+        expectEverywhereAfterSyncs(id, QStringLiteral("edited on device two"), {1, 2});
+    }
+
+    // New York's clocks go back from 02:00 EDT to 01:00 EST: an edit at 01:10 EST comes after one at
+    // 01:50 EDT, whichever device syncs first.
+    void theLaterEditWinsInTheHourClocksGoBack_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<int>("syncsFirst");
+        for (int first : {1, 2}) {
+            for (const QString &cloud : {kFake, kEmulator})
+                QTest::addRow("%s, %d syncs first", qPrintable(cloud), first) << cloud << first;
+        }
+    }
+    void theLaterEditWinsInTheHourClocksGoBack()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(int, syncsFirst);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        const QString newYork = QStringLiteral("America/New_York");
+        QVERIFY(startAll(cloud, {newYork, newYork}));
+        const qint64 fallBackMs = QDateTime(QDate(2026, 11, 1), QTime(6, 0), QTimeZone::UTC).toMSecsSinceEpoch();
+        setClockAt(1, fallBackMs - 3 * 3600 * 1000);
+        setClockAt(2, fallBackMs - 3 * 3600 * 1000);
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        setClockAt(1, fallBackMs - 10 * 60 * 1000);
+        ANSWERED(device(1).call(QStringLiteral("edit %1 the earlier edit").arg(id)));
+        setClockAt(2, fallBackMs + 10 * 60 * 1000);
+        ANSWERED(device(2).call(QStringLiteral("edit %1 the later edit").arg(id)));
+        const int second = 3 - syncsFirst;
+        expectEverywhereAfterSyncs(id, QStringLiteral("the later edit"), {syncsFirst, second, syncsFirst, second});
+    }
+
+    // Device 1 edits, then travels (it starts again in another zone) before it syncs: the later edit
+    // wins, whether device 1 made it and flew east or made the earlier one and flew west.
+    void theLaterEditWinsAcrossAZoneChange_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("travellerEditsLater");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("syncsFirst");
+        const QString newYork = QStringLiteral("America/New_York");
+        const QString tokyo = QStringLiteral("Asia/Tokyo");
+        for (int first : {1, 2}) {
+            for (const QString &cloud : {kFake, kEmulator}) {
+                QTest::addRow("%s, later edit flies east, %d syncs first", qPrintable(cloud), first)
+                    << cloud << true << newYork << tokyo << first;
+                QTest::addRow("%s, earlier edit flies west, %d syncs first", qPrintable(cloud), first)
+                    << cloud << false << tokyo << newYork << first;
+            }
+        }
+    }
+    void theLaterEditWinsAcrossAZoneChange()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(bool, travellerEditsLater);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, syncsFirst);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {from, QStringLiteral("UTC")}));
+        setClock(1, -900);
+        setClock(2, -900);
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        const int laterOn = travellerEditsLater ? 1 : 2;
+        setClock(3 - laterOn, -600);
+        ANSWERED(device(3 - laterOn).call(QStringLiteral("edit %1 the earlier edit").arg(id)));
+        setClock(laterOn, -300);
+        ANSWERED(device(laterOn).call(QStringLiteral("edit %1 the later edit").arg(id)));
+        QVERIFY(restart(1, to));
+        const int second = 3 - syncsFirst;
+        expectEverywhereAfterSyncs(id, QStringLiteral("the later edit"), {syncsFirst, second, syncsFirst, second});
     }
 
     // A note larger than one document holds: the sync uploads the others, succeeds and names it.

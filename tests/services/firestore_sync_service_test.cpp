@@ -349,7 +349,7 @@ private slots:
     }
 
     // Dates go up with the writer's offset, so another zone reads the same instant; without an offset
-    // they read as local time.
+    // they read as local time. The last change keeps its offset, as the note file holds it.
     void datesCarryTheirZoneOffset()
     {
         const QByteArray zoneBefore = qgetenv("TZ");
@@ -369,9 +369,10 @@ private slots:
                                                                         {{"transcript", "t"},
                                                                          {"updated_date", doc.value("updated_date")},
                                                                          {"recorded_at", "2026-03-01T04:00:00.000"}});
-        QVERIFY(!read.updatedDate()->isUtc());
-        QCOMPARE(read.updatedDate()->hour(), 4);
+        QCOMPARE(read.updatedDate()->toIsoString(), QStringLiteral("2026-03-01T18:00:00.000+09:00"));
         QCOMPARE(read.updatedDate()->toEpochUs(), instant);
+        QVERIFY(!read.recordedAt()->isUtc());
+        QCOMPARE(read.recordedAt()->hour(), 4);
         QCOMPARE(read.recordedAt()->toEpochUs(), instant);
         if (zoneBefore.isNull())
             qunsetenv("TZ");

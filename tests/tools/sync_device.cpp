@@ -4,9 +4,12 @@
 //   signin EMAIL PASSWORD        {"uid"}
 //   clock EPOCH_MS               this device's clock reads that time now and runs on from there
 //   create TEXT                  {"id"}: a new note with that transcript
+//   record TEXT                  {"id"}: a new note as a recording leaves it (its transcript also under "en")
 //   create-sized BYTES TITLE     {"id"}: a new note with a transcript of that many bytes
 //   bulk N LANG,LANG,...         {"ids"}: N notes of mixed sizes, each with versions in those languages
 //   edit ID TEXT                 {"updated"}: the note's transcript replaced (stamped by this clock)
+//   busy ID STAGE                {"updated"}: a job works on the note and shows that stage
+//   failed ID STAGE              {"updated"}: the note's job ended with that stage text
 //   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
 //   note ID                      the stored note ({"missing": true} when there is none)
 // It ends when its input ends.
@@ -131,6 +134,12 @@ int main(int argc, char **argv)
                 if (!created)
                     throw std::runtime_error("the note was not stored");
                 writeAnswer({{"id", created->id().value_or(QString())}});
+            } else if (command == QLatin1String("record")) {
+                const auto created = runTask(notes.createNote(MeetingNote(
+                    {.transcript = rest1, .title = rest1, .transcriptsByLang = {{QStringLiteral("en"), rest1}}})));
+                if (!created)
+                    throw std::runtime_error("the note was not stored");
+                writeAnswer({{"id", created->id().value_or(QString())}});
             } else if (command == QLatin1String("create-sized")) {
                 const auto created = runTask(notes.createNote(
                     MeetingNote({.transcript = QString(arg1.toInt(), QLatin1Char('x')), .title = rest2})));
@@ -148,8 +157,14 @@ int main(int argc, char **argv)
                 notes.load();
                 runTask(repo.pendingSave());
                 writeAnswer({{"ids", ids}});
-            } else if (command == QLatin1String("edit")) {
-                runTask(notes.updateNote(arg1, {.transcript = rest2}));
+            } else if (command == QLatin1String("edit") || command == QLatin1String("busy")
+                       || command == QLatin1String("failed")) {
+                MeetingNote::Changes change = MeetingNote::Changes::processingEnded(rest2);
+                if (command == QLatin1String("edit"))
+                    change = {.transcript = rest2};
+                else if (command == QLatin1String("busy"))
+                    change = {.processing = true, .processingStage = rest2, .processingProgress = 0.2};
+                runTask(notes.updateNote(arg1, change));
                 const std::optional<MeetingNote> n = repo.getById(arg1);
                 if (!n)
                     throw std::runtime_error("no such note");

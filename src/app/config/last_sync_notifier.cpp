@@ -15,7 +15,8 @@ LastSyncNotifier::LastSyncNotifier()
 
 QCoro::Task<void> LastSyncNotifier::update(DateTime time)
 {
-    return publishAndStore(time, time.toIsoString());
+    // With its zone: a stamp stored as a bare wall-clock reading would move with the device's zone.
+    return publishAndStore(time, time.toIsoStringWithOffset());
 }
 
 } // namespace norvel

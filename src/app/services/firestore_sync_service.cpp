@@ -43,8 +43,9 @@ QVariant optionalDate(const std::optional<DateTime> &v)
     return v ? QVariant(v->toIsoStringWithOffset()) : QVariant();
 }
 
-const QStringList kDateKeys{QStringLiteral("created_date"), QStringLiteral("updated_date"),
-                            QStringLiteral("recorded_at")};
+// Shown as this device's local time; updated_date keeps its offset instead, as the note record does, so
+// the merge compares instants.
+const QStringList kLocalDateKeys{QStringLiteral("created_date"), QStringLiteral("recorded_at")};
 
 const DateTime &missingDate()
 {
@@ -225,7 +226,7 @@ MeetingNote FirestoreSyncService::noteFromDocument(const QString &id, QVariantMa
         }
     }
     fields.insert(QStringLiteral("id"), id);
-    for (const QString &key : kDateKeys) {
+    for (const QString &key : kLocalDateKeys) {
         const QVariant v = fields.value(key);
         if (v.metaType() != QMetaType::fromType<QString>())
             continue;

@@ -1,3 +1,4 @@
+#include "core/utils/clock.h"
 #include "data/models/meeting_note.h"
 #include "data/models/note_json.h"
 #include "data/repositories/note_file_store.h"
@@ -250,6 +251,44 @@ private Q_SLOTS:
         QVERIFY(d);
         QCOMPARE(d->toIsoString(), written);
         QCOMPARE(DateTime::parse(written), d);
+    }
+
+    // The last change is stamped with the offset of its zone at that moment and keeps it in the file: in
+    // the hour New York's clocks go back, the later of two edits is the later one. Older zone-less
+    // stamps still read as local time, and other dates still read an offset as UTC.
+    void updatedDateKeepsItsOffset()
+    {
+        const QByteArray zoneBefore = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const qint64 fallBackUs = 1'793'512'800'000'000; // 2026-11-01T06:00Z: 02:00 EDT becomes 01:00 EST
+        Clock::setOverride([&] { return fallBackUs - 600'000'000; });
+        const DateTime earlier = DateTime::nowWithOffset();
+        Clock::setOverride([&] { return fallBackUs + 600'000'000; });
+        const DateTime later = DateTime::nowWithOffset();
+        Clock::reset();
+        QCOMPARE(earlier.toIsoString(), QStringLiteral("2026-11-01T01:50:00.000-04:00"));
+        QCOMPARE(later.toIsoString(), QStringLiteral("2026-11-01T01:10:00.000-05:00"));
+        QVERIFY(earlier < later);
+        QCOMPARE(later.hour(), 1);
+
+        const MeetingNote n({.transcript = "t", .updatedDate = later});
+        QVERIFY(n.toJson().contains("\"updated_date\":\"2026-11-01T01:10:00.000-05:00\""));
+        const MeetingNote back
+            = MeetingNote::fromJson(obj(R"({"transcript":"t","updated_date":"2026-11-01T01:10:00.000000-05:00"})"));
+        QCOMPARE(back, n);
+        QVERIFY(earlier < *back.updatedDate());
+
+        const MeetingNote old = MeetingNote::fromJson(obj(
+            R"({"transcript":"t","updated_date":"2026-11-01T12:00:00.000","recorded_at":"2026-11-01T12:00:00-05:00"})"));
+        QVERIFY(!old.updatedDate()->hasOffset() && !old.updatedDate()->isUtc());
+        QCOMPARE(old.updatedDate()->toEpochUs(), fallBackUs + 11 * 3'600'000'000LL);
+        QVERIFY(old.recordedAt()->isUtc());
+        if (zoneBefore.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zoneBefore);
+        tzset();
     }
 
     void writerKeepsDatesBeyondTheYearsWhole()

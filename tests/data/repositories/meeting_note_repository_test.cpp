@@ -194,7 +194,8 @@ private Q_SLOTS:
             const MeetingNote a = repo.create(MeetingNote({.id = "given", .transcript = "first"}));
             QVERIFY(a.id() && *a.id() != "given");
             QCOMPARE(a.id()->size(), 36);
-            QCOMPARE(a.createdDate(), a.updatedDate());
+            QCOMPARE(a.createdDate()->toEpochUs(), a.updatedDate()->toEpochUs());
+            QVERIFY(a.updatedDate()->hasOffset());
             QCOMPARE(a.recordedAt(), a.createdDate());
             QVERIFY(!a.createdDate()->isUtc());
             id = *a.id();
@@ -227,40 +228,81 @@ private Q_SLOTS:
         QVERIFY(again.getById(*created.id()));
     }
 
+    // Which changes move updatedDate: only one that changes what the cloud copy carries. Processing
+    // state, the device's own fields and the device's upkeep are nobody's edit.
     void updateRules_data()
     {
         QTest::addColumn<MeetingNote::Changes>("changes");
+        QTest::addColumn<bool>("upkeep"); // through updateWithoutStamp
         QTest::addColumn<QString>("field"); // what to look at afterwards
         QTest::addColumn<QString>("expected"); // its text form
+        QTest::addColumn<bool>("stamps");
         using C = MeetingNote::Changes;
-        QTest::newRow("empty change only stamps") << C{} << "title"
-                                                  << "old";
-        QTest::newRow("stage none clears") << C{.processingStage = none<QString>} << "processingStage"
-                                           << "none";
-        QTest::newRow("progress none clears") << C{.processingProgress = none<double>} << "processingProgress"
-                                              << "none";
+        QTest::newRow("empty change") << C{} << false << "title"
+                                      << "old" << false;
+        QTest::newRow("new title") << C{.title = QStringLiteral("new")} << false << "title"
+                                   << "new" << true;
+        QTest::newRow("same title") << C{.title = QStringLiteral("old")} << false << "title"
+                                    << "old" << false;
+        QTest::newRow("star") << C{.starred = true} << false << "starred"
+                              << "true" << true;
+        QTest::newRow("same tags") << C{.tags = QStringList{"t"}} << false << "tags"
+                                   << "t" << false;
+        QTest::newRow("stage none clears") << C{.processingStage = none<QString>} << false << "processingStage"
+                                           << "none" << false;
+        QTest::newRow("progress none clears") << C{.processingProgress = none<double>} << false << "processingProgress"
+                                              << "none" << false;
+        QTest::newRow("job stage and progress")
+            << C{.processing = true, .processingStage = QStringLiteral("Translating"), .processingProgress = 0.3}
+            << false << "processingStage"
+            << "Translating" << false;
         QTest::newRow("processing ended with a text")
-            << C::processingEnded(QStringLiteral("Failed")) << "processingStage"
-            << "Failed";
-        QTest::newRow("processing ended clears progress") << C::processingEnded() << "processingProgress"
-                                                          << "none";
+            << C::processingEnded(QStringLiteral("Failed")) << false << "processingStage"
+            << "Failed" << false;
+        QTest::newRow("processing ended clears progress") << C::processingEnded() << false << "processingProgress"
+                                                          << "none" << false;
+        QTest::newRow("device's own fields") << C{.processingCancelled = true,
+                                                  .localOnly = true,
+                                                  .transcriptionMode = QStringLiteral("whisper"),
+                                                  .aiTier = QStringLiteral("device"),
+                                                  .generatedDetailLevel = 1}
+                                             << false << "generated_detail_level"
+                                             << "1" << false;
+        QTest::newRow("audio path none clears") << C{.localAudioPath = none<QString>} << false << "localAudioPath"
+                                                << "none" << false;
+        QTest::newRow("recording facts ignored")
+            << C{.durationSeconds = 5.0, .recordedAt = DateTime::local(2021, 1, 1), .audioUrl = QStringLiteral("u")}
+            << false << "title"
+            << "old" << false;
         QTest::newRow("variants") << C{.variantsByLang
                                        = OrderedMap<NoteVariant>{{"fr", NoteVariant{.transcript = "bonjour"}}}}
-                                  << "variants_by_lang"
-                                  << "fr=bonjour";
-        QTest::newRow("points") << C{.points = QList<MeetingPoint>{{"decision", "a"}, {"action", "b"}}} << "points"
-                                << "decision:a,action:b";
-        QTest::newRow("audio path none clears") << C{.localAudioPath = none<QString>} << "localAudioPath"
-                                                << "none";
+                                  << false << "variants_by_lang"
+                                  << "fr=bonjour" << true;
+        QTest::newRow("variants as upkeep")
+            << C{.variantsByLang = OrderedMap<NoteVariant>{{"en", NoteVariant{.transcript = "hello"}}}} << true
+            << "variants_by_lang"
+            << "en=hello" << false;
+        QTest::newRow("transcripts by language")
+            << C{.transcriptsByLang = OrderedMap<QString>{{"en", "hello"}, {"fr", "salut"}}} << false
+            << "transcripts_by_lang"
+            << "en=hello,fr=salut" << true;
+        QTest::newRow("same transcripts by language")
+            << C{.transcriptsByLang = OrderedMap<QString>{{"en", "hello"}}} << false << "transcripts_by_lang"
+            << "en=hello" << false;
+        QTest::newRow("points") << C{.points = QList<MeetingPoint>{{"decision", "a"}, {"action", "b"}}} << false
+                                << "points"
+                                << "decision:a,action:b" << true;
         QTest::newRow("identity and trash kept")
-            << C{.id = QStringLiteral("other"), .deletedAt = DateTime::local(2021, 1, 1)} << "id"
-            << "n1";
+            << C{.id = QStringLiteral("other"), .deletedAt = DateTime::local(2021, 1, 1)} << false << "id"
+            << "n1" << false;
     }
     void updateRules()
     {
         QFETCH(MeetingNote::Changes, changes);
+        QFETCH(bool, upkeep);
         QFETCH(QString, field);
         QFETCH(QString, expected);
+        QFETCH(bool, stamps);
         MeetingNoteRepository repo(folder());
         runTask(repo.loadFromDisk());
         qint64 now = 1'700'000'000'000'000;
@@ -276,10 +318,13 @@ private Q_SLOTS:
                                  .updatedDate = DateTime::local(2020, 1, 1)}));
         runTask(repo.pendingSave());
         now += 5'000'000;
-        QVERIFY(repo.update("n1", changes));
+        QVERIFY(upkeep ? repo.updateWithoutStamp("n1", changes) : repo.update("n1", changes));
         const MeetingNote n = *repo.getById("n1");
         runTask(repo.pendingSave());
-        QCOMPARE(n.updatedDate(), std::optional<DateTime>(DateTime::fromEpochUs(now, false)));
+        // A stamp carries this zone's offset, so it reads as the same instant anywhere.
+        QCOMPARE(n.updatedDate(),
+                 std::optional<DateTime>(stamps ? DateTime::nowWithOffset() : DateTime::local(2020, 1, 1)));
+        QCOMPARE(MeetingNoteRepository(folder()).getById("n1")->updatedDate(), n.updatedDate());
         QVERIFY(!n.deletedAt());
         auto opt = [](const std::optional<QString> &s) { return s.value_or("none"); };
         QString actual;

@@ -139,7 +139,9 @@ private Q_SLOTS:
         QCOMPARE(n("recovered").processingStage(), std::optional<QString>(interrupted));
         QVERIFY(n("recovered").processingCancelled());
         QVERIFY(n("trashed").processing());
-        QCOMPARE(n("text").updatedDate(), std::optional<DateTime>(DateTime::nowLocal()));
+        // Clearing what no job will finish is no edit: another device's later change must still win.
+        QCOMPARE(n("text").updatedDate(), std::optional<DateTime>(minutesAgo(1)));
+        QCOMPARE(n("blank").updatedDate(), std::optional<DateTime>(minutesAgo(120)));
         QVERIFY(log.contains("[MeetingNotes] Stale-processing sweep: 3 interrupted, 1 silent-clear"));
     }
 
@@ -193,7 +195,8 @@ private Q_SLOTS:
                             .title = "T",
                             .tags = {"x"},
                             .category = "lecture",
-                            .transcriptsByLang = {{"en", "hello"}, {"ja", ""}}}),
+                            .transcriptsByLang = {{"en", "hello"}, {"ja", ""}},
+                            .updatedDate = minutesAgo(5)}),
                MeetingNote({.id = "k",
                             .transcript = "t",
                             .transcriptsByLang = {{"en", "other"}},
@@ -203,6 +206,7 @@ private Q_SLOTS:
         const NoteVariant v = *m.variantsByLang().value("en");
         QCOMPARE(v, (NoteVariant{.transcript = "hello", .title = "T", .tags = {"x"}, .category = "lecture"}));
         QCOMPARE(*repo().getById("k")->variantsByLang().value("en"), keep);
+        QCOMPARE(m.updatedDate(), std::optional<DateTime>(minutesAgo(5))); // the same content, in its newer form
         QVERIFY(log.contains("[MeetingNotes] Migrated transcripts_by_lang → variants_by_lang for 1 note(s)"));
 
         log.clear();
@@ -226,7 +230,7 @@ private Q_SLOTS:
         m_now += kMinuteUs;
         runTask(n.togglePin("a"));
         QVERIFY(repo().getById("a")->pinned());
-        QCOMPARE(repo().getById("a")->updatedDate(), std::optional<DateTime>(DateTime::nowLocal()));
+        QCOMPARE(repo().getById("a")->updatedDate(), std::optional<DateTime>(DateTime::nowWithOffset()));
         runTask(n.toggleStar("a"));
         QVERIFY(repo().getById("a")->starred());
 

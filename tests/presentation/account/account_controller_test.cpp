@@ -4,6 +4,7 @@
 #include "config/gemini_api_key_notifier.h"
 #include "config/sync_languages_notifier.h"
 #include "config/sync_providers.h"
+#include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
@@ -250,6 +251,37 @@ private Q_SLOTS:
         QCOMPARE(m_ctl->notesAtRisk(), 2);
         runTask(notes().deleteNote(*a.id(), false));
         QCOMPARE(m_ctl->notesAtRisk(), 1);
+    }
+
+    // The count compares instants: after a flight east, a note changed after the last sync still counts
+    // and one changed before it still does not.
+    void notesAtRiskAfterAZoneChange()
+    {
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto setZone = [](const char *tz) {
+            qputenv("TZ", tz);
+            tzset();
+        };
+        setZone("America/New_York");
+        signIn();
+        makeController();
+        qint64 now = Clock::nowUs();
+        Clock::setOverride([&] { return now; });
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("before")})));
+        now += 60'000'000;
+        runTask(m_c->read(lastSyncProvider).update(DateTime::nowUtc()));
+        now += 60'000'000;
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("after")})));
+        QCOMPARE(m_ctl->notesAtRisk(), 1);
+        setZone("Asia/Tokyo");
+        const int afterTheFlight = m_ctl->notesAtRisk();
+        Clock::reset();
+        if (zoneBefore.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zoneBefore);
+        tzset();
+        QCOMPARE(afterTheFlight, 1);
     }
 
     // A note edited while a sync runs, after the sync read the notes, is not in the cloud: it counts.

@@ -138,6 +138,19 @@ void put(QChar *&p, int value, int width)
     p += width;
 }
 
+// "+hh:mm" or "-hh:mm"; the offset is below a day.
+void appendOffset(QString &out, qint64 offsetMin)
+{
+    const qint64 a = offsetMin < 0 ? -offsetMin : offsetMin;
+    QChar buf[6];
+    QChar *p = buf;
+    *p++ = offsetMin < 0 ? u'-' : u'+';
+    put(p, int(a / 60), 2);
+    *p++ = u':';
+    put(p, int(a % 60), 2);
+    out.append(buf, 6);
+}
+
 } // namespace
 
 qint64 civilToUs(int year, int month, int day, int hour, int minute, int second, int micro)
@@ -154,6 +167,20 @@ DateTime DateTime::nowLocal()
 DateTime DateTime::nowUtc()
 {
     return fromEpochUs(Clock::nowUs(), true);
+}
+
+DateTime DateTime::nowWithOffset()
+{
+    const qint64 epochUs = Clock::nowUs();
+    // Whole minutes: zone offsets are, and a reading outside the zone database counts as UTC.
+    const qint64 offsetMin = floorDiv(localCivilFromEpoch(epochUs) - epochUs, 60 * kUsPerSec);
+    if (offsetMin <= -24 * 60 || offsetMin >= 24 * 60)
+        return fromEpochUs(epochUs, true);
+    DateTime d;
+    d.m_hasOffset = true;
+    d.m_offsetMin = qint32(offsetMin);
+    d.m_us = epochUs + offsetMin * 60 * kUsPerSec;
+    return d;
 }
 
 DateTime DateTime::fromEpochUs(qint64 us, bool utc)
@@ -178,7 +205,17 @@ DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int s
     return d;
 }
 
-std::optional<DateTime> DateTime::parse(QStringView s)
+std::optional<DateTime> DateTime::parse(QStringView text)
+{
+    return parse(text, false);
+}
+
+std::optional<DateTime> DateTime::parseKeepingOffset(QStringView text)
+{
+    return parse(text, true);
+}
+
+std::optional<DateTime> DateTime::parse(QStringView s, bool keepOffset)
 {
     qsizetype pos = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, micro = 0;
@@ -200,6 +237,7 @@ std::optional<DateTime> DateTime::parse(QStringView s)
         return std::nullopt;
 
     bool utc = false;
+    bool numericOffset = false;
     qint64 offsetUs = 0;
     if (pos < s.size()) {
         if (s[pos] != u'T' && s[pos] != u' ')
@@ -259,6 +297,7 @@ std::optional<DateTime> DateTime::parse(QStringView s)
                 offsetUs = (qint64(oh) * 3600 + qint64(om) * 60) * kUsPerSec;
                 if (z == u'-')
                     offsetUs = -offsetUs;
+                numericOffset = true;
                 utc = true;
             } else {
                 return std::nullopt;
@@ -273,6 +312,12 @@ std::optional<DateTime> DateTime::parse(QStringView s)
     // An offset can carry the instant out of the four-digit years, where no written form reads back.
     if (offsetUs != 0 && (d.m_us < kMinUs || d.m_us > kMaxUs))
         return std::nullopt;
+    if (keepOffset && numericOffset) {
+        d.m_utc = false;
+        d.m_hasOffset = true;
+        d.m_offsetMin = qint32(offsetUs / (60 * kUsPerSec));
+        d.m_us += offsetUs;
+    }
     return d;
 }
 
@@ -284,6 +329,7 @@ QString DateTime::toIsoString() const
     const int ms = c.micro / 1000;
     const int us = c.micro % 1000;
     QString out(23 + (us ? 3 : 0) + (m_utc ? 1 : 0), Qt::Uninitialized);
+    out.reserve(out.size() + (m_hasOffset ? 6 : 0));
     QChar *p = out.data();
     put(p, int(c.year), 4);
     *p++ = u'-';
@@ -302,12 +348,14 @@ QString DateTime::toIsoString() const
         put(p, us, 3);
     if (m_utc)
         *p++ = u'Z';
+    if (m_hasOffset)
+        appendOffset(out, m_offsetMin);
     return out;
 }
 
 QString DateTime::toIsoStringWithOffset() const
 {
-    if (m_utc)
+    if (m_utc || m_hasOffset)
         return toIsoString();
     // Whole minutes: zone offsets are, and a reading outside the zone database counts as UTC.
     const qint64 offsetMin = floorDiv(m_us - toEpochUs(), 60 * kUsPerSec);
@@ -316,24 +364,20 @@ QString DateTime::toIsoStringWithOffset() const
         return toUtc().toIsoString();
     QString out = toIsoString();
     out.reserve(out.size() + 6);
-    out += offsetMin < 0 ? u'-' : u'+';
-    QChar buf[5];
-    QChar *p = buf;
-    put(p, int(a / 60), 2);
-    *p++ = u':';
-    put(p, int(a % 60), 2);
-    out.append(buf, 5);
+    appendOffset(out, offsetMin);
     return out;
 }
 
 qint64 DateTime::toEpochUs() const
 {
+    if (m_hasOffset)
+        return m_us - qint64(m_offsetMin) * 60 * kUsPerSec;
     return m_utc ? m_us : epochFromLocalCivil(m_us);
 }
 
 DateTime DateTime::toLocal() const
 {
-    return m_utc ? fromEpochUs(m_us, false) : *this;
+    return m_utc || m_hasOffset ? fromEpochUs(toEpochUs(), false) : *this;
 }
 
 DateTime DateTime::toUtc() const
@@ -372,7 +416,7 @@ int DateTime::microsecond() const
 
 DateTime DateTime::addUs(qint64 us) const
 {
-    if (m_utc) {
+    if (m_utc || m_hasOffset) {
         DateTime d = *this;
         d.m_us += us;
         return d;
@@ -382,20 +426,22 @@ DateTime DateTime::addUs(qint64 us) const
 
 bool DateTime::operator==(const DateTime &o) const
 {
-    return m_utc == o.m_utc && m_us == o.m_us;
+    return m_utc == o.m_utc && m_hasOffset == o.m_hasOffset && m_offsetMin == o.m_offsetMin && m_us == o.m_us;
 }
 
 int DateTime::compare(const DateTime &a, const DateTime &b)
 {
-    // Same kind: the stored readings order like the instants, without a zone look-up.
-    const qint64 x = a.m_utc == b.m_utc ? a.m_us : a.toEpochUs();
-    const qint64 y = a.m_utc == b.m_utc ? b.m_us : b.toEpochUs();
+    // Both local or both UTC: the stored readings order like the instants, without a zone look-up.
+    const bool sameKind = a.m_utc == b.m_utc && !a.m_hasOffset && !b.m_hasOffset;
+    const qint64 x = sameKind ? a.m_us : a.toEpochUs();
+    const qint64 y = sameKind ? b.m_us : b.toEpochUs();
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 size_t DateTime::hashValue() const
 {
-    return std::hash<qint64>()(m_us) ^ (m_utc ? 0x9e3779b97f4a7c15ull : 0);
+    return std::hash<qint64>()(m_us) ^ (m_utc ? 0x9e3779b97f4a7c15ull : 0)
+        ^ (m_hasOffset ? std::hash<qint64>()(qint64(m_offsetMin) + 0x51ed27) : 0);
 }
 
 } // namespace norvel

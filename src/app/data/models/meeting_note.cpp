@@ -210,7 +210,8 @@ MeetingNote MeetingNote::fromJson(const JsonValue &obj)
     f.aiTier = optionalString(obj.value(u"ai_tier"), u"ai_tier");
     f.generatedDetailLevel = integer(obj.value(u"generated_detail_level"), u"generated_detail_level").value_or(2);
     f.createdDate = date(obj.value(u"created_date"), u"created_date");
-    f.updatedDate = date(obj.value(u"updated_date"), u"updated_date");
+    // The last change keeps the offset it was made under, so it compares as an instant in any zone.
+    f.updatedDate = date(obj.value(u"updated_date"), u"updated_date", true);
     f.deletedAt = date(obj.value(u"deleted_at"), u"deleted_at");
     return MeetingNote(std::shared_ptr<const Data>(std::move(data)));
 }
@@ -324,6 +325,26 @@ MeetingNote::Changes MeetingNote::Changes::merged(const Changes &more) const
                                &Changes::aiTier, &Changes::generatedDetailLevel, &Changes::createdDate,
                                &Changes::updatedDate, &Changes::deletedAt));
     return out;
+}
+
+bool MeetingNote::Changes::setsSyncedField() const
+{
+    return transcript || title || summary || points || participants || tags || category || durationSeconds || recordedAt
+        || starred || pinned || audioUrl || transcriptsByLang || variantsByLang || createdDate;
+}
+
+bool MeetingNote::sameSyncedContent(const MeetingNote &o) const
+{
+    if (d == o.d)
+        return true;
+    const Fields &a = d->f;
+    const Fields &b = o.d->f;
+    return a.title == b.title && a.summary == b.summary && a.points == b.points && a.participants == b.participants
+        && a.tags == b.tags && a.category == b.category && a.durationSeconds == b.durationSeconds
+        && a.recordedAt == b.recordedAt && a.starred == b.starred && a.pinned == b.pinned && a.audioUrl == b.audioUrl
+        && a.transcriptsByLang == b.transcriptsByLang && a.variantsByLang == b.variantsByLang
+        && a.createdDate == b.createdDate && d->transcriptUtf8 == o.d->transcriptUtf8
+        && d->transcriptWide == o.d->transcriptWide;
 }
 
 MeetingNote MeetingNote::copyWith(const Changes &c) const

@@ -101,6 +101,9 @@ public:
         static Changes processingEnded(std::optional<QString> stageText = std::nullopt);
         // This change with every field that `more` sets taken from `more`.
         Changes merged(const Changes &more) const;
+        // Whether it sets a field of the cloud copy (see sameSyncedContent); the device's own state
+        // (audio path, processing, local-only, mode, tier, detail level, trash date) is not one.
+        bool setsSyncedField() const;
     };
 
     // Lower-cased searchable text as UTF-8, made once per note value (search runs on every keystroke,
@@ -197,6 +200,8 @@ public:
 
     bool operator==(const MeetingNote &o) const;
     bool operator!=(const MeetingNote &o) const { return !(*this == o); }
+    // Equal in every field the cloud copy of a note carries (its dates aside): what another device sees.
+    bool sameSyncedContent(const MeetingNote &o) const;
     // True when both handles share one value (no field comparison).
     bool isSameValue(const MeetingNote &o) const { return d == o.d; }
 

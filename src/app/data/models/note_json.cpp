@@ -97,14 +97,14 @@ QList<MeetingPoint> points(const JsonValue &v, QStringView key)
     return out;
 }
 
-std::optional<DateTime> date(const JsonValue &v, QStringView key)
+std::optional<DateTime> date(const JsonValue &v, QStringView key, bool keepOffset)
 {
     if (v.isNull() || v.isUndefined())
         return std::nullopt;
     if (!v.isString())
         fail(key, "must be an ISO-8601 string or null");
     const QString &text = v.toString();
-    auto d = DateTime::parse(text);
+    auto d = keepOffset ? DateTime::parseKeepingOffset(text) : DateTime::parse(text);
     if (!d)
         throw NoteFormatException(QStringLiteral("\"%1\" is not a date: %2").arg(key, text));
     return d;

@@ -31,7 +31,8 @@ std::optional<double> real(const JsonValue &v, QStringView key);
 std::optional<int> integer(const JsonValue &v, QStringView key);
 QStringList stringList(const JsonValue &v, QStringView key);
 QList<MeetingPoint> points(const JsonValue &v, QStringView key);
-std::optional<DateTime> date(const JsonValue &v, QStringView key);
+// A numeric zone offset reads as UTC, or stays with the reading when keepOffset is set.
+std::optional<DateTime> date(const JsonValue &v, QStringView key, bool keepOffset = false);
 
 void writeOptionalString(JsonWriter &w, const std::optional<QString> &s);
 void writeStringList(JsonWriter &w, const QStringList &list);

@@ -284,12 +284,13 @@ MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
     if (m_createFailure)
         throw std::runtime_error(m_createFailure->toStdString());
     ensureLoaded();
-    const DateTime now = DateTime::nowLocal();
+    const DateTime stamp = DateTime::nowWithOffset();
+    const DateTime now = stamp.toLocal();
     MeetingNote stored = note.copyWith({
         .id = std::optional<QString>(QUuid::createUuid().toString(QUuid::WithoutBraces)),
         .recordedAt = std::optional<DateTime>(note.recordedAt().value_or(now)),
         .createdDate = std::optional<DateTime>(now),
-        .updatedDate = std::optional<DateTime>(now),
+        .updatedDate = std::optional<DateTime>(stamp),
     });
     m_notes.prepend(stored);
     m_live.reset();
@@ -297,7 +298,17 @@ MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
     return stored;
 }
 
-std::optional<MeetingNote> MeetingNoteRepository::update(const QString &id, MeetingNote::Changes c)
+std::optional<MeetingNote> MeetingNoteRepository::update(const QString &id, MeetingNote::Changes changes)
+{
+    return apply(id, std::move(changes), true);
+}
+
+std::optional<MeetingNote> MeetingNoteRepository::updateWithoutStamp(const QString &id, MeetingNote::Changes changes)
+{
+    return apply(id, std::move(changes), false);
+}
+
+std::optional<MeetingNote> MeetingNoteRepository::apply(const QString &id, MeetingNote::Changes c, bool mayStamp)
 {
     ensureLoaded();
     const qsizetype i = indexOf(id);
@@ -311,8 +322,11 @@ std::optional<MeetingNote> MeetingNoteRepository::update(const QString &id, Meet
     c.audioUrl.reset();
     c.createdDate.reset();
     c.deletedAt.reset();
-    c.updatedDate = std::optional<DateTime>(DateTime::nowLocal());
-    const MeetingNote next = m_notes[i].copyWith(c);
+    c.updatedDate.reset();
+    MeetingNote next = m_notes[i].copyWith(c);
+    // The offset goes with the time, so the edit compares as the instant it was in any zone.
+    if (mayStamp && c.setsSyncedField() && !next.sameSyncedContent(m_notes[i]))
+        next = next.copyWith({.updatedDate = std::optional<DateTime>(DateTime::nowWithOffset())});
     replaceAt(i, next);
     scheduleSave();
     return next;

@@ -39,14 +39,20 @@ public:
     QList<MeetingNote> listDeleted(); // trashed notes, newest deletedAt first
     std::optional<MeetingNote> getById(const QString &id);
 
-    // Stores a copy with a new id, createdDate = updatedDate = now, recordedAt kept or now; first in order.
+    // Stores a copy with a new id, createdDate = updatedDate = now (updatedDate with this zone's offset),
+    // recordedAt kept or now; first in order.
     // Throws std::runtime_error while a failure is set for tests.
     MeetingNote create(const MeetingNote &note);
     // Makes every create fail with this message until cleared, so callers' failure paths can be tested.
     void setCreateFailureForTesting(std::optional<QString> message) { m_createFailure = std::move(message); }
-    // Applies the changes and stamps updatedDate. Its id, duration, recordedAt, audioUrl, createdDate
-    // and deletedAt are left as they are, whatever the change says.
+    // Applies the changes. Its id, duration, recordedAt, audioUrl, createdDate and deletedAt are left as
+    // they are, whatever the change says. updatedDate becomes now, with this zone's offset, only when
+    // what the cloud copy carries changed: the sync takes the newer copy, and a device that only
+    // processed a note must not win over another device's edit.
     std::optional<MeetingNote> update(const QString &id, MeetingNote::Changes changes);
+    // The same, and updatedDate stays whatever changed: the device's own upkeep of its notes (the
+    // start-up sweep, moving an older stored form) is nobody's edit.
+    std::optional<MeetingNote> updateWithoutStamp(const QString &id, MeetingNote::Changes changes);
     void upsert(const MeetingNote &note);
     bool remove(const QString &id); // moves the note to the trash
     bool restore(const QString &id);
@@ -112,6 +118,7 @@ private:
     };
 
     void ensureLoaded();
+    std::optional<MeetingNote> apply(const QString &id, MeetingNote::Changes changes, bool mayStamp);
     void addFileNotes(const QList<MeetingNote> &fileNotes);
     void setSaveFailure(std::optional<SaveFailure> failure);
     void startLoad();

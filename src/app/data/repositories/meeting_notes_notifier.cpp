@@ -95,10 +95,10 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
             continue;
         const bool empty = n.transcriptIsBlank() && blank(n.title()) && blank(n.summary());
         if (empty || hasPendingTag(n)) {
-            r.update(*n.id(), MeetingNote::Changes::processingEnded(interruptedStage));
+            r.updateWithoutStamp(*n.id(), MeetingNote::Changes::processingEnded(interruptedStage));
             ++interrupted;
         } else {
-            r.update(*n.id(), MeetingNote::Changes::processingEnded());
+            r.updateWithoutStamp(*n.id(), MeetingNote::Changes::processingEnded());
             ++cleared;
         }
     }
@@ -131,7 +131,8 @@ void MeetingNotesNotifier::migrateTranscriptsByLangToVariants(MeetingNoteReposit
             added = true;
         }
         if (added) {
-            r.update(*n.id(), {.variantsByLang = variants});
+            // The same content in its newer form: no edit, so another device's later edit still wins.
+            r.updateWithoutStamp(*n.id(), {.variantsByLang = variants});
             ++migrated;
         }
     }
