@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QtTest>
 
 #include <memory>
@@ -315,7 +314,7 @@ private Q_SLOTS:
         SKIP_WITHOUT_EMULATORS(cloud);
         const QString newYork = QStringLiteral("America/New_York");
         QVERIFY(startAll(cloud, {newYork, newYork}));
-        const qint64 fallBackMs = QDateTime(QDate(2026, 11, 1), QTime(6, 0), QTimeZone::UTC).toMSecsSinceEpoch();
+        const qint64 fallBackMs = QDateTime(QDate(2026, 11, 1), QTime(6, 0), Qt::UTC).toMSecsSinceEpoch();
         setClockAt(1, fallBackMs - 3 * 3600 * 1000);
         setClockAt(2, fallBackMs - 3 * 3600 * 1000);
         const QString id = sharedNote();
