@@ -3,6 +3,7 @@
 #include "data/repositories/note_file_store.h"
 #include "fake_cloud.h"
 #include "log_capture.h"
+#include "scoped_zone.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
 #include "services/firestore_sync_service.h"
@@ -352,19 +353,14 @@ private slots:
     // they read as local time. The last change keeps its offset, as the note file holds it.
     void datesCarryTheirZoneOffset()
     {
-        const QByteArray zoneBefore = qgetenv("TZ");
-        const auto setZone = [](const char *tz) {
-            qputenv("TZ", tz);
-            tzset();
-        };
-        setZone("Asia/Tokyo");
+        ScopedZone zone("Asia/Tokyo");
         const MeetingNote n = note(QStringLiteral("z")).copyWith({.updatedDate = DateTime::local(2026, 3, 1, 18)});
         const QVariantMap doc = FirestoreSyncService::noteDocument(n, {QStringLiteral("__source__")}, {}, {});
         QCOMPARE(doc.value("updated_date").toString(), QStringLiteral("2026-03-01T18:00:00.000+09:00"));
         QCOMPARE(doc.value("created_date").toString(), QStringLiteral("2026-03-01T09:00:00.000Z"));
         const qint64 instant = n.updatedDate()->toEpochUs();
 
-        setZone("America/New_York");
+        zone.set("America/New_York");
         const MeetingNote read = FirestoreSyncService::noteFromDocument(QStringLiteral("z"),
                                                                         {{"transcript", "t"},
                                                                          {"updated_date", doc.value("updated_date")},
@@ -374,11 +370,6 @@ private slots:
         QVERIFY(!read.recordedAt()->isUtc());
         QCOMPARE(read.recordedAt()->hour(), 4);
         QCOMPARE(read.recordedAt()->toEpochUs(), instant);
-        if (zoneBefore.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zoneBefore);
-        tzset();
     }
 
     void fetchDropsDeviceOnlyKeysAndReadsTimestamps()

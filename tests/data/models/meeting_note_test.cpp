@@ -2,12 +2,14 @@
 #include "data/models/meeting_note.h"
 #include "data/models/note_json.h"
 #include "data/repositories/note_file_store.h"
+#include "scoped_zone.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvel;
+using namespace norvel::test;
 
 namespace {
 
@@ -258,9 +260,7 @@ private Q_SLOTS:
     // stamps still read as local time, and other dates still read an offset as UTC.
     void updatedDateKeepsItsOffset()
     {
-        const QByteArray zoneBefore = qgetenv("TZ");
-        qputenv("TZ", "America/New_York");
-        tzset();
+        ScopedZone zone("America/New_York");
         const qint64 fallBackUs = 1'793'512'800'000'000; // 2026-11-01T06:00Z: 02:00 EDT becomes 01:00 EST
         Clock::setOverride([&] { return fallBackUs - 600'000'000; });
         const DateTime earlier = DateTime::nowWithOffset();
@@ -284,11 +284,6 @@ private Q_SLOTS:
         QVERIFY(!old.updatedDate()->hasOffset() && !old.updatedDate()->isUtc());
         QCOMPARE(old.updatedDate()->toEpochUs(), fallBackUs + 11 * 3'600'000'000LL);
         QVERIFY(old.recordedAt()->isUtc());
-        if (zoneBefore.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zoneBefore);
-        tzset();
     }
 
     void writerKeepsDatesBeyondTheYearsWhole()

@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "presentation/account/account_controller.h"
+#include "scoped_zone.h"
 #include "services/app_version_service.h"
 
 #include <QTemporaryDir>
@@ -257,31 +258,20 @@ private Q_SLOTS:
     // and one changed before it still does not.
     void notesAtRiskAfterAZoneChange()
     {
-        const QByteArray zoneBefore = qgetenv("TZ");
-        const auto setZone = [](const char *tz) {
-            qputenv("TZ", tz);
-            tzset();
-        };
-        setZone("America/New_York");
+        ScopedZone zone("America/New_York");
         signIn();
         makeController();
         qint64 now = Clock::nowUs();
         Clock::setOverride([&] { return now; });
+        const auto realClock = qScopeGuard([] { Clock::reset(); });
         runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("before")})));
         now += 60'000'000;
         runTask(m_c->read(lastSyncProvider).update(DateTime::nowUtc()));
         now += 60'000'000;
         runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("after")})));
         QCOMPARE(m_ctl->notesAtRisk(), 1);
-        setZone("Asia/Tokyo");
-        const int afterTheFlight = m_ctl->notesAtRisk();
-        Clock::reset();
-        if (zoneBefore.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zoneBefore);
-        tzset();
-        QCOMPARE(afterTheFlight, 1);
+        zone.set("Asia/Tokyo");
+        QCOMPARE(m_ctl->notesAtRisk(), 1);
     }
 
     // A note edited while a sync runs, after the sync read the notes, is not in the cloud: it counts.
