@@ -32,8 +32,8 @@ public:
     static std::optional<DateTime> parseKeepingOffset(QStringView text);
 
     // 2025-03-09T14:05:09.123 (or .123456 when microseconds are set), "Z" appended for UTC, the offset
-    // (-05:00) for a reading that has one. A reading
-    // outside the years 0000-9999 is written as the nearest one inside them.
+    // (-05:00) for a reading that has one. A reading outside the years 0000-9999 is written as the
+    // nearest one inside them.
     // A zone offset must stay below 24 hours, and the instant it gives within those years.
     QString toIsoString() const;
     // The same wall-clock reading with the zone's offset at that instant (2025-03-09T14:05:09.123+01:00);

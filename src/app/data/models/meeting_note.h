@@ -200,7 +200,7 @@ public:
 
     bool operator==(const MeetingNote &o) const;
     bool operator!=(const MeetingNote &o) const { return !(*this == o); }
-    // Equal in every field the cloud copy of a note carries (its dates aside): what another device sees.
+    // Equal in every field the cloud copy of a note carries, updatedDate aside: what another device sees.
     bool sameSyncedContent(const MeetingNote &o) const;
     // True when both handles share one value (no field comparison).
     bool isSameValue(const MeetingNote &o) const { return d == o.d; }
