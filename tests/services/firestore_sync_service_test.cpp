@@ -163,9 +163,9 @@ private slots:
         QCOMPARE(m_cloud->plain(notePath(QStringLiteral("n1"))).value("variants_by_lang").toMap().keys(),
                  (QStringList{"de", "fr"}));
         // Nothing changed since: nothing is written.
-        const int commits = m_cloud->kinds().count(QStringLiteral("commit"));
+        const int batches = m_cloud->kinds().count(QStringLiteral("batchWrite"));
         QCOMPARE(runTask(sync.syncNotes({n}, {QStringLiteral("__source__"), QStringLiteral("fr")})).upload.written, 0);
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), commits);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("batchWrite")), batches);
         const QVariantMap again = m_cloud->plain(notePath(QStringLiteral("n1")));
         QCOMPARE(again.value("transcripts_by_lang").toMap().value("fr").toString(), QStringLiteral("bonjour"));
     }
@@ -182,7 +182,7 @@ private slots:
                 .upload;
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::OverCap);
         QCOMPARE(r.estimate, SyncPayloadEstimator::syncPayloadHardCapBytes);
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), 0); // no write request at all
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("batchWrite")), 0); // no write request at all
         QVERIFY(log.contains(QStringLiteral("[Sync] Upload refused: payload 20.0 MB exceeds hard cap 20.0 MB")));
 
         r = runTask(
@@ -201,14 +201,44 @@ private slots:
         QCOMPARE(out.merged.size(), 1);
     }
 
-    void oneFailedWriteIsCountedAndTheRestGoOn()
+    // The notes go in one request; a write the store refuses alone, or a request refused as a whole,
+    // counts its notes as failed and leaves the others written.
+    void failedWritesAreCountedAndTheRestGoOn_data()
     {
-        m_cloud->addFault({.match = QStringLiteral("commit"), .status = 500});
+        QTest::addColumn<QString>("refusedStatus"); // of note b's write alone
+        QTest::addColumn<int>("requestStatus"); // of the whole request
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("one write internal")
+            << "INTERNAL" << 0 << 2 << "[Sync] ERROR uploading note b: [document_store/internal]";
+        QTest::newRow("one write denied")
+            << "PERMISSION_DENIED" << 0 << 2 << "[Sync] ERROR uploading note b: [document_store/permission-denied]";
+        QTest::newRow("request unavailable")
+            << "" << 503 << 0 << "[Sync] ERROR uploading note a: [document_store/unavailable]";
+    }
+    void failedWritesAreCountedAndTheRestGoOn()
+    {
+        QFETCH(QString, refusedStatus);
+        QFETCH(int, requestStatus);
+        QFETCH(int, written);
+        QFETCH(QString, logged);
+        if (!refusedStatus.isEmpty())
+            m_cloud->failWrites.insert(notePath(QStringLiteral("b")), refusedStatus);
+        if (requestStatus)
+            m_cloud->addFault({.match = QStringLiteral("batchWrite"), .status = requestStatus});
         FirestoreSyncService sync = makeService();
-        const auto r = runTask(sync.syncNotes({note(QStringLiteral("a")), note(QStringLiteral("b"))})).upload;
-        QCOMPARE(r.written, 1);
-        QCOMPARE(r.failed, 1);
-        QVERIFY(m_cloud->has(notePath(QStringLiteral("b"))));
+        LogCapture log;
+        const auto r
+            = runTask(sync.syncNotes({note(QStringLiteral("a")), note(QStringLiteral("b")), note(QStringLiteral("c"))}))
+                  .upload;
+        QCOMPARE(r.written, written);
+        QCOMPARE(r.failed, 3 - written);
+        QVERIFY2(log.contains(logged), qPrintable(logged));
+        QCOMPARE(m_cloud->has(notePath(QStringLiteral("a"))), written > 0);
+        QVERIFY(!m_cloud->has(notePath(QStringLiteral("b"))));
+        QCOMPARE(m_cloud->has(notePath(QStringLiteral("c"))), written > 0);
+        // Refused writes are not taken for another device's change: no note is read again.
+        QVERIFY(!m_cloud->kinds().contains(QStringLiteral("get")));
     }
 
     // A note is written only when the cloud has none, an older copy, or lacks a language asked for.
@@ -263,7 +293,7 @@ private slots:
             langs.append(QStringLiteral("fr"));
         const auto r = runTask(sync.syncNotes({local}, langs));
         QCOMPARE(r.upload.written, written ? 1 : 0);
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), written ? 1 : 0);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("batchWrite")), written ? 1 : 0);
         const QVariantMap doc = m_cloud->plain(notePath(QStringLiteral("n")));
         QCOMPARE(doc.value("transcript").toString(), inCloud);
         QCOMPARE(r.merged.size(), 1);
@@ -297,11 +327,23 @@ private slots:
                 m_cloud->putPlain(path, {{"transcript", "other device"}, {"updated_date", otherDate}});
         };
         FirestoreSyncService sync = makeService();
-        const auto r = runTask(sync.syncNotes({note(QStringLiteral("n"), QStringLiteral("local"))}));
-        QCOMPARE(r.upload.written, written);
+        // Another note in the same batch lands the first time and is not sent again.
+        const auto r = runTask(
+            sync.syncNotes({note(QStringLiteral("n"), QStringLiteral("local")), note(QStringLiteral("other"))}));
+        QCOMPARE(r.upload.written, written + 1);
         QCOMPARE(r.upload.failed, 0);
         QCOMPARE(m_cloud->plain(path).value("transcript").toString(), transcript);
         QCOMPARE(r.merged.first().transcript(), transcript);
+        QVERIFY(m_cloud->has(notePath(QStringLiteral("other"))));
+        QStringList sent;
+        for (const FakeCloud::Call &c : m_cloud->calls) {
+            if (c.kind == QStringLiteral("batchWrite"))
+                sent.append(c.path);
+        }
+        QStringList expected{notePath(QStringLiteral("n")) + ',' + notePath(QStringLiteral("other"))};
+        if (written)
+            expected.append(notePath(QStringLiteral("n")));
+        QCOMPARE(sent, expected);
         QVERIFY(m_cloud->kinds().contains(QStringLiteral("get")));
     }
 
