@@ -45,9 +45,9 @@ bool measure(CloudProcess &cloud, DeviceProcess &device, const char *label)
     std::printf(
         "%-34s %9.1f ms  %5d requests (%4d note writes, %4d write requests, %3d lists, %3d gets)  %4d up %5d down\n",
         label, ms, stats.value(QStringLiteral("requests")).toInt(), stats.value(QStringLiteral("noteWrites")).toInt(),
-        kinds.value(QStringLiteral("batchWrite")).toInt() + kinds.value(QStringLiteral("commit")).toInt(),
-        kinds.value(QStringLiteral("list")).toInt(), kinds.value(QStringLiteral("get")).toInt(),
-        outcome.value(QStringLiteral("uploaded")).toInt(), outcome.value(QStringLiteral("fetched")).toInt());
+        kinds.value(QStringLiteral("commit")).toInt(), kinds.value(QStringLiteral("list")).toInt(),
+        kinds.value(QStringLiteral("get")).toInt(), outcome.value(QStringLiteral("uploaded")).toInt(),
+        outcome.value(QStringLiteral("fetched")).toInt());
     std::fflush(stdout);
     return true;
 }

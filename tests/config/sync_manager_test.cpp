@@ -152,7 +152,7 @@ private Q_SLOTS:
         // The cloud has a newer copy of the job's note (another device edited it).
         m_account->cloud.putPlain("users/uidA/notes/" + *job.id(),
                                   {{"transcript", "old cloud"}, {"updated_date", "2999-01-01T00:00:00Z"}});
-        m_account->cloud.addFault({.match = QStringLiteral("batchWrite"), .delayMs = 300});
+        m_account->cloud.addFault({.match = QStringLiteral("commit"), .delayMs = 300});
 
         SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
         std::optional<SyncCoordinator::Outcome> outcome;
@@ -205,7 +205,7 @@ private Q_SLOTS:
             {.transcript = QStringLiteral("hello"),
              .variantsByLang = {{QStringLiteral("fr"), NoteVariant{.transcript = QStringLiteral("salut")}}}})));
         // The running sync's write fails after a while: it ends in error.
-        m_account->cloud.addFault({.match = QStringLiteral("batchWrite"), .status = 503, .delayMs = 300});
+        m_account->cloud.addFault({.match = QStringLiteral("commit"), .status = 503, .delayMs = 300});
         SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
         coordinator.setSleep([](int) -> QCoro::Task<void> { co_return; });
         std::optional<SyncCoordinator::Outcome> first;

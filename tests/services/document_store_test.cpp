@@ -352,8 +352,8 @@ private slots:
                  QStringLiteral("resource-exhausted"));
     }
 
-    // Each write of a batch stands alone: a failed precondition or a refused path fails that write, the
-    // others land with their masks, server times and preconditions.
+    // Each write of a batch stands alone: a failed precondition fails that write, the others land with
+    // their masks, server times and preconditions.
     void batchWritesLandOneByOne()
     {
         USE_REAL_STORE(cloud);
@@ -420,34 +420,45 @@ private slots:
         QCOMPARE(out.size(), writes);
         for (const WriteOutcome &o : out)
             QVERIFY2(o.landed(), qPrintable(o.message));
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("batchWrite")), requests);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), requests);
         QCOMPARE(m_cloud->idsIn("users/A/notes").size(), documents);
         // The last write of a document is the one that stays.
         QCOMPARE(m_cloud->plain("users/A/notes/n0")["i"].toLongLong(), (writes - 1) / documents * documents);
     }
 
-    // The answer read per write: a status with an error fails that write alone; an answer that does not
-    // give one status per write, or a request refused whole, fails every write of the request.
-    void batchWriteAnswersAreReadPerWrite()
+    // A write refused alone fails only itself: the commits are halved until it stands alone. A request that
+    // fails for all its writes, or an answer without one result per write, fails every write of it.
+    void batchWriteOutcomesPerWrite()
     {
-        m_cloud->failWrites.insert("users/A/notes/b", "UNAVAILABLE");
+        m_cloud->failWrites.insert("users/A/notes/b", "INVALID_ARGUMENT");
         const QList<DocumentWrite> batch{DocumentWrite::merge("users/A/notes/a", {{"x", 1}}),
                                          DocumentWrite::merge("users/A/notes/b", {{"x", 1}}),
                                          DocumentWrite::merge("users/A/notes/c", {{"x", 1}})};
         QList<WriteOutcome> out = runTask(store().batchWrite(batch));
         QVERIFY(out[0].landed() && out[2].landed());
-        QCOMPARE(out[1].code, QStringLiteral("unavailable"));
+        QCOMPARE(out[1].code, QStringLiteral("invalid-argument"));
+        QVERIFY(m_cloud->has("users/A/notes/a") && m_cloud->has("users/A/notes/c"));
         QVERIFY(!m_cloud->has("users/A/notes/b"));
+        // abc refused, a, bc refused, b refused, c.
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), 5);
 
-        // One result and one status for three writes.
-        m_cloud->addHandler(QStringLiteral("/projects/"), [](const HttpRequest &) {
-            return HttpResponse::json(
-                QJsonObject{{"writeResults", QJsonArray{QJsonObject{}}}, {"status", QJsonArray{QJsonObject{}}}});
+        m_cloud->calls.clear();
+        m_cloud->addFault({.match = "commit", .status = 503});
+        out = runTask(store().batchWrite(batch));
+        for (const WriteOutcome &o : out)
+            QCOMPARE(o.code, QStringLiteral("unavailable"));
+        QCOMPARE(m_cloud->calls.size(), 1);
+
+        int asked = 0;
+        m_cloud->addHandler(QStringLiteral("/projects/"), [&asked](const HttpRequest &) {
+            ++asked;
+            return HttpResponse::json(QJsonObject{{"writeResults", QJsonArray{QJsonObject{}}}});
         });
         out = runTask(store().batchWrite(batch));
         QCOMPARE(out.size(), 3);
         for (const WriteOutcome &o : out)
             QCOMPARE(o.code, QStringLiteral("internal"));
+        QCOMPARE(asked, 1);
     }
 
     void queriesFollowTheServiceRules()

@@ -163,9 +163,9 @@ private slots:
         QCOMPARE(m_cloud->plain(notePath(QStringLiteral("n1"))).value("variants_by_lang").toMap().keys(),
                  (QStringList{"de", "fr"}));
         // Nothing changed since: nothing is written.
-        const int batches = m_cloud->kinds().count(QStringLiteral("batchWrite"));
+        const int batches = m_cloud->kinds().count(QStringLiteral("commit"));
         QCOMPARE(runTask(sync.syncNotes({n}, {QStringLiteral("__source__"), QStringLiteral("fr")})).upload.written, 0);
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("batchWrite")), batches);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), batches);
         const QVariantMap again = m_cloud->plain(notePath(QStringLiteral("n1")));
         QCOMPARE(again.value("transcripts_by_lang").toMap().value("fr").toString(), QStringLiteral("bonjour"));
     }
@@ -182,7 +182,7 @@ private slots:
                 .upload;
         QCOMPARE(r.refusal, FirestoreSyncService::Refusal::OverCap);
         QCOMPARE(r.estimate, SyncPayloadEstimator::syncPayloadHardCapBytes);
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("batchWrite")), 0); // no write request at all
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), 0); // no write request at all
         QVERIFY(log.contains(QStringLiteral("[Sync] Upload refused: payload 20.0 MB exceeds hard cap 20.0 MB")));
 
         r = runTask(
@@ -206,13 +206,11 @@ private slots:
     void failedWritesAreCountedAndTheRestGoOn_data()
     {
         QTest::addColumn<QString>("refusedStatus"); // of note b's write alone
-        QTest::addColumn<int>("requestStatus"); // of the whole request
+        QTest::addColumn<int>("requestStatus"); // of every request
         QTest::addColumn<int>("written");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("one write internal")
-            << "INTERNAL" << 0 << 2 << "[Sync] ERROR uploading note b: [document_store/internal]";
-        QTest::newRow("one write denied")
-            << "PERMISSION_DENIED" << 0 << 2 << "[Sync] ERROR uploading note b: [document_store/permission-denied]";
+        QTest::newRow("one write refused")
+            << "INVALID_ARGUMENT" << 0 << 2 << "[Sync] ERROR uploading note b: [document_store/invalid-argument]";
         QTest::newRow("request unavailable")
             << "" << 503 << 0 << "[Sync] ERROR uploading note a: [document_store/unavailable]";
     }
@@ -225,7 +223,7 @@ private slots:
         if (!refusedStatus.isEmpty())
             m_cloud->failWrites.insert(notePath(QStringLiteral("b")), refusedStatus);
         if (requestStatus)
-            m_cloud->addFault({.match = QStringLiteral("batchWrite"), .status = requestStatus});
+            m_cloud->addFault({.match = QStringLiteral("commit"), .times = -1, .status = requestStatus});
         FirestoreSyncService sync = makeService();
         LogCapture log;
         const auto r
@@ -293,7 +291,7 @@ private slots:
             langs.append(QStringLiteral("fr"));
         const auto r = runTask(sync.syncNotes({local}, langs));
         QCOMPARE(r.upload.written, written ? 1 : 0);
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("batchWrite")), written ? 1 : 0);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), written ? 1 : 0);
         const QVariantMap doc = m_cloud->plain(notePath(QStringLiteral("n")));
         QCOMPARE(doc.value("transcript").toString(), inCloud);
         QCOMPARE(r.merged.size(), 1);
@@ -335,15 +333,15 @@ private slots:
         QCOMPARE(m_cloud->plain(path).value("transcript").toString(), transcript);
         QCOMPARE(r.merged.first().transcript(), transcript);
         QVERIFY(m_cloud->has(notePath(QStringLiteral("other"))));
-        QStringList sent;
+        QStringList landed;
         for (const FakeCloud::Call &c : m_cloud->calls) {
-            if (c.kind == QStringLiteral("batchWrite"))
-                sent.append(c.path);
+            if (c.kind == QStringLiteral("commit") && c.status == 200)
+                landed.append(c.path);
         }
-        QStringList expected{notePath(QStringLiteral("n")) + ',' + notePath(QStringLiteral("other"))};
+        QStringList expected{notePath(QStringLiteral("other"))};
         if (written)
             expected.append(notePath(QStringLiteral("n")));
-        QCOMPARE(sent, expected);
+        QCOMPARE(landed, expected);
         QVERIFY(m_cloud->kinds().contains(QStringLiteral("get")));
     }
 

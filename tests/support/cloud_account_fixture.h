@@ -39,14 +39,12 @@ public:
     FakeIdentity identity{cloud};
 };
 
-// How many write requests wrote a note document (users/{uid}/notes/...).
+// How many commits wrote a note document (users/{uid}/notes/...).
 inline int noteWrites(const FakeCloud &cloud)
 {
     int n = 0;
-    for (const auto &call : cloud.calls) {
-        const bool write = call.kind == QStringLiteral("commit") || call.kind == QStringLiteral("batchWrite");
-        n += write && call.path.contains(QStringLiteral("/notes/")) ? 1 : 0;
-    }
+    for (const auto &call : cloud.calls)
+        n += call.kind == QStringLiteral("commit") && call.path.contains(QStringLiteral("/notes/")) ? 1 : 0;
     return n;
 }
 

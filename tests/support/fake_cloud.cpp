@@ -630,8 +630,6 @@ HttpResponse FakeCloud::documentsRequest(const HttpRequest &req, const QString &
             return runQuery(parent, body, uid);
         if (op == QLatin1String("commit"))
             return commit(body, uid);
-        if (op == QLatin1String("batchWrite"))
-            return batchWrite(body, uid);
         if (op == QLatin1String("batchGet"))
             return batchGet(body, uid);
         if (op == QLatin1String("beginTransaction")) {
@@ -893,95 +891,6 @@ HttpResponse FakeCloud::runQuery(const QString &parent, const QJsonObject &body,
     return HttpResponse::json(QJsonDocument(out));
 }
 
-std::optional<FakeCloud::WriteRefusal> FakeCloud::applyWrite(QMap<QString, StoredDocument> &next, const QJsonObject &w,
-                                                             const QString &uid, const DocTimestamp &now,
-                                                             QJsonObject *result, QString *path, QStringList *mask)
-{
-    const QString prefix = m_root.mid(1) + QLatin1Char('/');
-    const bool isDelete = w.contains(QLatin1String("delete"));
-    const QJsonObject update = w.value(QLatin1String("update")).toObject();
-    const QString name
-        = isDelete ? w.value(QLatin1String("delete")).toString() : update.value(QLatin1String("name")).toString();
-    if (!name.startsWith(prefix) || segmentsOf(name.mid(prefix.size())).size() % 2 != 0)
-        return WriteRefusal{400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid document name")};
-    *path = name.mid(prefix.size());
-    const QJsonObject fields = update.value(QLatin1String("fields")).toObject();
-    if (!canWrite(uid, *path, fields))
-        return WriteRefusal{403, QStringLiteral("PERMISSION_DENIED"),
-                            QStringLiteral("Missing or insufficient permissions.")};
-    const bool exists = next.contains(*path);
-    if (w.contains(QLatin1String("currentDocument"))) {
-        const QJsonObject pre = w.value(QLatin1String("currentDocument")).toObject();
-        if (pre.contains(QLatin1String("exists"))) {
-            const bool want = pre.value(QLatin1String("exists")).toBool();
-            if (want && !exists)
-                return WriteRefusal{404, QStringLiteral("NOT_FOUND"), QStringLiteral("No document to update: ") + name};
-            if (!want && exists)
-                return WriteRefusal{409, QStringLiteral("ALREADY_EXISTS"),
-                                    QStringLiteral("Document already exists: ") + name};
-        }
-        if (pre.contains(QLatin1String("updateTime"))
-            && (!exists
-                || DocTimestamp::parse(pre.value(QLatin1String("updateTime")).toString())
-                    != next.value(*path).updateTime))
-            return WriteRefusal{400, QStringLiteral("FAILED_PRECONDITION"),
-                                QStringLiteral("the stored version of the document differs")};
-    }
-    if (isDelete) {
-        next.remove(*path);
-        *result = QJsonObject{{"updateTime", now.toString()}};
-        return std::nullopt;
-    }
-    StoredDocument doc = next.value(*path);
-    if (!exists)
-        doc.createTime = now;
-    doc.updateTime = now;
-    if (w.contains(QLatin1String("updateMask"))) {
-        mask->clear();
-        for (const QJsonValue &m :
-             w.value(QLatin1String("updateMask")).toObject().value(QLatin1String("fieldPaths")).toArray())
-            mask->append(m.toString());
-        QList<QStringList> maskPaths;
-        for (const QString &m : *mask) {
-            const QStringList segs = FieldPath::split(m);
-            if (segs.isEmpty())
-                return WriteRefusal{400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid field path ") + m};
-            maskPaths.append(segs);
-        }
-        // Like the service: every written value must lie under a path of the mask.
-        QList<QStringList> written;
-        leaves(fields, {}, written);
-        for (const QStringList &leaf : written) {
-            const bool covered = std::any_of(maskPaths.begin(), maskPaths.end(),
-                                             [&](const QStringList &m) { return leaf.mid(0, m.size()) == m; });
-            if (!covered)
-                return WriteRefusal{400, QStringLiteral("INVALID_ARGUMENT"),
-                                    QStringLiteral("Update mask does not cover the field ") + leaf.join('.')};
-        }
-        for (const QStringList &m : maskPaths)
-            assign(doc.fields, m, lookup(fields, m));
-    } else {
-        doc.fields = fields;
-    }
-    QJsonArray transformResults;
-    for (const QJsonValue &tv : w.value(QLatin1String("updateTransforms")).toArray()) {
-        const QJsonObject t = tv.toObject();
-        if (t.value(QLatin1String("setToServerValue")).toString() != QLatin1String("REQUEST_TIME"))
-            return WriteRefusal{400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("unsupported transform")};
-        const QJsonObject value{{"timestampValue", now.toString()}};
-        assign(doc.fields, FieldPath::split(t.value(QLatin1String("fieldPath")).toString()), value);
-        transformResults.append(value);
-    }
-    if (const std::optional<QString> refused = refusal(*path, doc.fields))
-        return WriteRefusal{400, QStringLiteral("INVALID_ARGUMENT"), *refused};
-    doc.fields = storedFields(doc.fields);
-    next.insert(*path, doc);
-    *result = QJsonObject{{"updateTime", now.toString()}};
-    if (!transformResults.isEmpty())
-        result->insert(QStringLiteral("transformResults"), transformResults);
-    return std::nullopt;
-}
-
 HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
 {
     HttpRequest fake;
@@ -1008,17 +917,99 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
                               QStringLiteral("Too much contention on these documents."));
         }
     }
+    const QString prefix = m_root.mid(1) + QLatin1Char('/');
     QMap<QString, StoredDocument> next = documents;
     const DocTimestamp now = nextTime();
     QJsonArray results;
     QStringList paths;
     QStringList lastMask;
     for (const QJsonValue &wv : body.value(QLatin1String("writes")).toArray()) {
-        QJsonObject result;
-        QString path;
-        if (const std::optional<WriteRefusal> r = applyWrite(next, wv.toObject(), uid, now, &result, &path, &lastMask))
-            return refuse(r->status, r->name, r->message);
+        const QJsonObject w = wv.toObject();
+        const bool isDelete = w.contains(QLatin1String("delete"));
+        const QJsonObject update = w.value(QLatin1String("update")).toObject();
+        const QString name
+            = isDelete ? w.value(QLatin1String("delete")).toString() : update.value(QLatin1String("name")).toString();
+        if (!name.startsWith(prefix) || segmentsOf(name.mid(prefix.size())).size() % 2 != 0)
+            return refuse(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid document name"));
+        const QString path = name.mid(prefix.size());
         paths.append(path);
+        if (failWrites.contains(path))
+            return refuse(400, failWrites.value(path), QStringLiteral("failed on purpose"));
+        const QJsonObject fields = update.value(QLatin1String("fields")).toObject();
+        if (!canWrite(uid, path, fields))
+            return refuse(403, QStringLiteral("PERMISSION_DENIED"),
+                          QStringLiteral("Missing or insufficient permissions."));
+        const bool exists = next.contains(path);
+        if (w.contains(QLatin1String("currentDocument"))) {
+            const QJsonObject pre = w.value(QLatin1String("currentDocument")).toObject();
+            if (pre.contains(QLatin1String("exists"))) {
+                const bool want = pre.value(QLatin1String("exists")).toBool();
+                if (want && !exists)
+                    return refuse(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No document to update: ") + name);
+                if (!want && exists)
+                    return refuse(409, QStringLiteral("ALREADY_EXISTS"),
+                                  QStringLiteral("Document already exists: ") + name);
+            }
+            if (pre.contains(QLatin1String("updateTime"))
+                && (!exists
+                    || DocTimestamp::parse(pre.value(QLatin1String("updateTime")).toString())
+                        != next.value(path).updateTime))
+                return refuse(400, QStringLiteral("FAILED_PRECONDITION"),
+                              QStringLiteral("the stored version of the document differs"));
+        }
+        if (isDelete) {
+            next.remove(path);
+            results.append(QJsonObject{{"updateTime", now.toString()}});
+            continue;
+        }
+        StoredDocument doc = next.value(path);
+        if (!exists)
+            doc.createTime = now;
+        doc.updateTime = now;
+        if (w.contains(QLatin1String("updateMask"))) {
+            QStringList mask;
+            for (const QJsonValue &m :
+                 w.value(QLatin1String("updateMask")).toObject().value(QLatin1String("fieldPaths")).toArray())
+                mask.append(m.toString());
+            QList<QStringList> maskPaths;
+            for (const QString &m : mask) {
+                const QStringList segs = FieldPath::split(m);
+                if (segs.isEmpty())
+                    return refuse(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid field path ") + m);
+                maskPaths.append(segs);
+            }
+            // Like the service: every written value must lie under a path of the mask.
+            QList<QStringList> written;
+            leaves(fields, {}, written);
+            for (const QStringList &leaf : written) {
+                const bool covered = std::any_of(maskPaths.begin(), maskPaths.end(),
+                                                 [&](const QStringList &m) { return leaf.mid(0, m.size()) == m; });
+                if (!covered)
+                    return refuse(400, QStringLiteral("INVALID_ARGUMENT"),
+                                  QStringLiteral("Update mask does not cover the field ") + leaf.join('.'));
+            }
+            for (const QStringList &m : maskPaths)
+                assign(doc.fields, m, lookup(fields, m));
+            lastMask = mask;
+        } else {
+            doc.fields = fields;
+        }
+        QJsonArray transformResults;
+        for (const QJsonValue &tv : w.value(QLatin1String("updateTransforms")).toArray()) {
+            const QJsonObject t = tv.toObject();
+            if (t.value(QLatin1String("setToServerValue")).toString() != QLatin1String("REQUEST_TIME"))
+                return refuse(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("unsupported transform"));
+            const QJsonObject value{{"timestampValue", now.toString()}};
+            assign(doc.fields, FieldPath::split(t.value(QLatin1String("fieldPath")).toString()), value);
+            transformResults.append(value);
+        }
+        if (const std::optional<QString> refused = refusal(path, doc.fields))
+            return refuse(400, QStringLiteral("INVALID_ARGUMENT"), *refused);
+        doc.fields = storedFields(doc.fields);
+        next.insert(path, doc);
+        QJsonObject result{{"updateTime", now.toString()}};
+        if (!transformResults.isEmpty())
+            result.insert(QStringLiteral("transformResults"), transformResults);
         results.append(result);
     }
     if (lockedByTransaction(paths, tx)) {
@@ -1030,65 +1021,6 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
         lastUpdateMask = lastMask;
     log(fake, QStringLiteral("commit"), paths.join(QLatin1Char(',')), uid, 200);
     return HttpResponse::json(QJsonObject{{"writeResults", results}, {"commitTime", now.toString()}});
-}
-
-HttpResponse FakeCloud::batchWrite(const QJsonObject &body, const QString &uid)
-{
-    // The status codes of the service's RPC status, by name.
-    static const QStringList codes{
-        "OK",        "CANCELLED",      "UNKNOWN",           "INVALID_ARGUMENT",   "DEADLINE_EXCEEDED",
-        "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
-        "ABORTED",   "OUT_OF_RANGE",   "UNIMPLEMENTED",     "INTERNAL",           "UNAVAILABLE",
-        "DATA_LOSS", "UNAUTHENTICATED"};
-    HttpRequest fake;
-    fake.method = "POST";
-    if (beforeCommit)
-        beforeCommit();
-    const QJsonArray writes = body.value(QLatin1String("writes")).toArray();
-    if (writes.size() > 500)
-        return error(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("maximum 500 writes allowed per request"));
-    const DocTimestamp now = nextTime();
-    QJsonArray results;
-    QJsonArray statuses;
-    QStringList paths;
-    QSet<QString> seen;
-    QStringList lastMask;
-    const QString prefix = m_root.mid(1) + QLatin1Char('/');
-    for (const QJsonValue &wv : writes) {
-        // Each write on its own: one refused leaves the others as they land.
-        const QJsonObject w = wv.toObject();
-        const QString name = w.contains(QLatin1String("delete"))
-            ? w.value(QLatin1String("delete")).toString()
-            : w.value(QLatin1String("update")).toObject().value(QLatin1String("name")).toString();
-        QString path = name.startsWith(prefix) ? name.mid(prefix.size()) : name;
-        QJsonObject result;
-        QStringList mask = lastMask;
-        std::optional<WriteRefusal> refused;
-        if (seen.contains(path))
-            refused = WriteRefusal{400, QStringLiteral("INVALID_ARGUMENT"),
-                                   QStringLiteral("a document is written twice in one request")};
-        else if (failWrites.contains(path))
-            refused = WriteRefusal{0, failWrites.value(path), QStringLiteral("failed on purpose")};
-        else if (lockedByTransaction({path}, {}))
-            refused = WriteRefusal{409, QStringLiteral("ABORTED"), QStringLiteral("Transaction lock timeout.")};
-        else
-            refused = applyWrite(documents, w, uid, now, &result, &path, &mask);
-        paths.append(path);
-        seen.insert(path);
-        if (refused) {
-            const qsizetype code = codes.indexOf(refused->name);
-            results.append(QJsonObject{});
-            statuses.append(QJsonObject{{"code", int(code < 0 ? 2 : code)}, {"message", refused->message}});
-            continue;
-        }
-        lastMask = mask;
-        results.append(result);
-        statuses.append(QJsonObject{});
-    }
-    if (!lastMask.isEmpty())
-        lastUpdateMask = lastMask;
-    log(fake, QStringLiteral("batchWrite"), paths.join(QLatin1Char(',')), uid, 200);
-    return HttpResponse::json(QJsonObject{{"writeResults", results}, {"status", statuses}});
 }
 
 HttpResponse FakeCloud::storageRequest(const HttpRequest &req, const QString &uid)

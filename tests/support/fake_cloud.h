@@ -17,9 +17,8 @@ namespace norvel::test {
 
 // The cloud on 127.0.0.1 for tests, one server speaking the REST wire formats of
 //   the document store   {baseUrl}/projects/{project}/databases/(default)/documents...
-//                        (get, list with pageToken, runQuery, batchGet, commit and batchWrite with update masks,
-//                        transforms and preconditions, beginTransaction/rollback, and the older PATCH/DELETE of
-//                        one document)
+//                        (get, list with pageToken, runQuery, batchGet, commit with update masks, transforms and
+//                        preconditions, beginTransaction/rollback, and the older PATCH/DELETE of one document)
 //   the file storage     {baseUrl}/storage/b/{bucket}/o?name=...
 // with the security rules users meet: the uid behind the bearer ID token must match a users/{uid}/...
 // path and any user_id/userId field it writes; public collections are readable signed out.
@@ -75,11 +74,11 @@ public:
     QStringList userWritableCollections{QStringLiteral("feedback_responses"), QStringLiteral("feedback_reports")};
 
     QStringList lastUpdateMask; // of the last merge written
-    // Writes of a batchWrite to these document paths get this status ("INTERNAL") and do not land.
+    // A commit writing one of these document paths is refused with this status ("INVALID_ARGUMENT").
     QMap<QString, QString> failWrites;
     // The next n commits of transactions answer ABORTED.
     int abortTransactionCommits = 0;
-    // Runs before each commit or batchWrite is applied (a test changes a document behind a writer's back).
+    // Runs before each commit is applied (a test changes a document behind a transaction's back).
     std::function<void()> beforeCommit;
     // A write to a document that an open transaction has read waits this long, then answers ABORTED.
     int transactionLockWaitMs = 2000;
@@ -141,17 +140,6 @@ private:
     HttpResponse documentsRequest(const HttpRequest &req, const QString &rest, const QString &uid);
     HttpResponse storageRequest(const HttpRequest &req, const QString &uid);
     HttpResponse commit(const QJsonObject &body, const QString &uid);
-    HttpResponse batchWrite(const QJsonObject &body, const QString &uid);
-    struct WriteRefusal
-    {
-        int status;
-        QString name;
-        QString message;
-    };
-    // Applies one write of a commit or batch to next; nullopt when it went in (its result, path and mask set).
-    std::optional<WriteRefusal> applyWrite(QMap<QString, StoredDocument> &next, const QJsonObject &write,
-                                           const QString &uid, const DocTimestamp &now, QJsonObject *result,
-                                           QString *path, QStringList *mask);
     HttpResponse runQuery(const QString &parent, const QJsonObject &body, const QString &uid);
     HttpResponse list(const QString &collection, const HttpRequest &req, const QString &uid);
     HttpResponse batchGet(const QJsonObject &body, const QString &uid);

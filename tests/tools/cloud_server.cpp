@@ -27,7 +27,7 @@ QJsonObject stats(const FakeCloud &cloud)
     int noteWrites = 0;
     for (const FakeCloud::Call &c : cloud.calls) {
         byKind.insert(c.kind, byKind.value(c.kind).toInt() + 1);
-        if (c.kind != QLatin1String("commit") && c.kind != QLatin1String("batchWrite"))
+        if (c.kind != QLatin1String("commit"))
             continue;
         for (const QString &path : c.path.split(QLatin1Char(','), Qt::SkipEmptyParts))
             noteWrites += path.contains(QLatin1String("/notes/")) ? 1 : 0;

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <iterator>
 
 namespace norvel {
 
@@ -111,19 +110,6 @@ public:
         : DocumentStoreException(QStringLiteral("resource-exhausted"), message)
     { }
 };
-
-// The lower-case name of a status code of the service's RPC status ("failed-precondition" for 9).
-QString statusName(int code)
-{
-    static const char *const names[]
-        = {"ok",        "cancelled",      "unknown",           "invalid-argument",   "deadline-exceeded",
-           "not-found", "already-exists", "permission-denied", "resource-exhausted", "failed-precondition",
-           "aborted",   "out-of-range",   "unimplemented",     "internal",           "unavailable",
-           "data-loss", "unauthenticated"};
-    if (code < 0 || code >= int(std::size(names)))
-        return QStringLiteral("unknown");
-    return QLatin1String(names[code]);
-}
 
 // Only what lies under users/ needs an account; elsewhere (feedback given signed out) the rules decide.
 bool needsAccount(const QList<DocumentWrite> &writes)
@@ -582,41 +568,43 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> 
     co_return out;
 }
 
+// The service's batchWrite, which would answer per write, takes only admin credentials; a signed-in user
+// commits, all or nothing. A refusal that belongs to one write fails the whole commit and writes nothing, so
+// the halves are sent again until the refused write stands alone and every other one has landed.
 QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWrite> writes, QList<QByteArray> encoded)
 {
+    static const QStringList oneWriteRefusals{QStringLiteral("failed-precondition"), QStringLiteral("already-exists"),
+                                              QStringLiteral("not-found"), QStringLiteral("invalid-argument"),
+                                              QStringLiteral("aborted")};
+    const LifeToken::Watch alive = m_life.watch();
     QList<WriteOutcome> out(writes.size());
+    WriteOutcome failed;
     try {
         const QByteArray payload = "{\"writes\":[" + encoded.join(',') + "]}";
         const QByteArray verb("POST");
-        const QString url = rootUrl() + QStringLiteral(":batchWrite");
+        const QString url = rootUrl() + QStringLiteral(":commit");
         const QJsonDocument reply
             = co_await callWith(verb, url, payload, needsAccount(writes), false, maxDocumentReplyBytes, nullptr);
-        const QJsonObject answer = objectOf(reply);
-        const QJsonArray results = arrayField(answer, QStringLiteral("writeResults"));
-        const QJsonArray statuses = arrayField(answer, QStringLiteral("status"));
-        if (results.size() != writes.size() || statuses.size() != writes.size())
-            malformed("not one result and status per write");
-        for (qsizetype i = 0; i < writes.size(); ++i) {
-            // A status without a code is OK (code 0 is left out of the JSON form).
-            const QJsonObject status = statuses[i].toObject();
-            const QJsonValue code = status.value(QStringLiteral("code"));
-            if (!statuses[i].isObject() || (!code.isUndefined() && !code.isDouble()))
-                malformed("a write status that is not a status");
-            if (code.toInt() != 0) {
-                QString message = status.value(QStringLiteral("message")).toString();
-                if (message.isEmpty())
-                    message = QStringLiteral("write refused");
-                const DocumentStoreException refused(statusName(code.toInt()), message);
-                out[i] = WriteOutcome{refused.code(), QString::fromUtf8(refused.what()), {}};
-                continue;
-            }
+        const QJsonArray results = arrayField(objectOf(reply), QStringLiteral("writeResults"));
+        if (results.size() != writes.size())
+            malformed("not one result per write");
+        for (qsizetype i = 0; i < writes.size(); ++i)
             out[i].updateTime = timeOf(results[i].toObject().value(QStringLiteral("updateTime")));
-        }
+        co_return out;
     } catch (const DocumentStoreException &e) {
-        // The whole request refused, or its answer unreadable: no write is known to have landed.
-        for (WriteOutcome &o : out)
-            o = WriteOutcome{e.code(), QString::fromUtf8(e.what()), {}};
+        failed = WriteOutcome{e.code(), QString::fromUtf8(e.what()), {}};
     }
+    if (!alive)
+        throwClosed();
+    if (writes.size() > 1 && oneWriteRefusals.contains(failed.code)) {
+        const qsizetype half = writes.size() / 2;
+        QList<WriteOutcome> first = co_await batchWriteOnce(writes.mid(0, half), encoded.mid(0, half));
+        const QList<WriteOutcome> second = co_await batchWriteOnce(writes.mid(half), encoded.mid(half));
+        first += second;
+        co_return first;
+    }
+    // Refused as a whole, or its answer unreadable: no write is known to have landed.
+    out.fill(failed);
     co_return out;
 }
 

@@ -128,10 +128,10 @@ public:
     [[nodiscard]] QCoro::Task<void> remove(QString path, Precondition pre = {});
     // All writes or none.
     [[nodiscard]] QCoro::Task<CommitResult> commit(QList<DocumentWrite> writes);
-    // Each write on its own, under its own precondition: one outcome per write, in the order given. Sent in
-    // as few requests as the service takes (maxBatchWrites writes and maxBatchRequestBytes each, one write per
-    // document); a request refused as a whole gives its error to each of its writes, and the next one still
-    // goes. Fails only when the store is closed under it.
+    // Each write on its own precondition: one outcome per write, in the order given. Sent as commits of many
+    // writes (maxBatchWrites and maxBatchRequestBytes each, a document once); a commit failed by one write's
+    // refusal is split in halves until that write stands alone. A request failing for all its writes gives
+    // each its error, and the next one still goes. Fails only when the store is closed under it.
     [[nodiscard]] QCoro::Task<QList<WriteOutcome>> batchWrite(QList<DocumentWrite> writes);
 
     // Runs body inside a transaction: reads through the transaction, writes collected and committed

@@ -212,7 +212,7 @@ private Q_SLOTS:
         signIn();
         runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("mine")})));
         m_account->cloud.putPlain("users/uidA/notes/cloud1", {{"transcript", "from the cloud"}});
-        m_account->cloud.addFault({.match = QStringLiteral("batchWrite"), .delayMs = 400});
+        m_account->cloud.addFault({.match = QStringLiteral("commit"), .delayMs = 400});
         makeController();
         SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
         std::optional<bool> synced;
