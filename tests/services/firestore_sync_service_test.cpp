@@ -208,17 +208,20 @@ private slots:
         QTest::addColumn<QString>("refusedStatus"); // of note b's write alone
         QTest::addColumn<int>("requestStatus"); // of every request
         QTest::addColumn<int>("written");
+        QTest::addColumn<int>("requests"); // write requests: the three notes go together
         QTest::addColumn<QString>("logged");
+        // abc refused, a, bc refused, b refused, c.
         QTest::newRow("one write refused")
-            << "INVALID_ARGUMENT" << 0 << 2 << "[Sync] ERROR uploading note b: [document_store/invalid-argument]";
+            << "INVALID_ARGUMENT" << 0 << 2 << 5 << "[Sync] ERROR uploading note b: [document_store/invalid-argument]";
         QTest::newRow("request unavailable")
-            << "" << 503 << 0 << "[Sync] ERROR uploading note a: [document_store/unavailable]";
+            << "" << 503 << 0 << 1 << "[Sync] ERROR uploading note a: [document_store/unavailable]";
     }
     void failedWritesAreCountedAndTheRestGoOn()
     {
         QFETCH(QString, refusedStatus);
         QFETCH(int, requestStatus);
         QFETCH(int, written);
+        QFETCH(int, requests);
         QFETCH(QString, logged);
         if (!refusedStatus.isEmpty())
             m_cloud->failWrites.insert(notePath(QStringLiteral("b")), refusedStatus);
@@ -232,6 +235,8 @@ private slots:
         QCOMPARE(r.written, written);
         QCOMPARE(r.failed, 3 - written);
         QVERIFY2(log.contains(logged), qPrintable(logged));
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")) + m_cloud->kinds().count(QStringLiteral("fault")),
+                 requests);
         QCOMPARE(m_cloud->has(notePath(QStringLiteral("a"))), written > 0);
         QVERIFY(!m_cloud->has(notePath(QStringLiteral("b"))));
         QCOMPARE(m_cloud->has(notePath(QStringLiteral("c"))), written > 0);
