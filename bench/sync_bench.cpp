@@ -2,7 +2,8 @@
 // cloud. Each device is a process with its own data folder; the cloud is a third process that counts the
 // requests it answers. Prints the time and the requests of: device 1's first sync (uploads every note),
 // device 2's first sync (receives them), a sync with nothing changed, a sync after 10 edits on device 1,
-// and device 2's sync that receives those edits.
+// and device 2's sync that receives those edits; then, with every answer 50 ms late like a real network's
+// round trip, a third device's first sync of its own account and its sync with nothing changed.
 //   sync_bench [notes]
 #include "device_process.h"
 
@@ -41,10 +42,12 @@ bool measure(CloudProcess &cloud, DeviceProcess &device, const char *label)
         return false;
     const QJsonObject stats = cloud.stats();
     const QJsonObject kinds = stats.value(QStringLiteral("byKind")).toObject();
-    std::printf("%-34s %9.1f ms  %5d requests (%4d note writes, %3d lists, %3d gets)  %4d up %5d down\n", label, ms,
-                stats.value(QStringLiteral("requests")).toInt(), stats.value(QStringLiteral("noteWrites")).toInt(),
-                kinds.value(QStringLiteral("list")).toInt(), kinds.value(QStringLiteral("get")).toInt(),
-                outcome.value(QStringLiteral("uploaded")).toInt(), outcome.value(QStringLiteral("fetched")).toInt());
+    std::printf(
+        "%-34s %9.1f ms  %5d requests (%4d note writes, %4d write requests, %3d lists, %3d gets)  %4d up %5d down\n",
+        label, ms, stats.value(QStringLiteral("requests")).toInt(), stats.value(QStringLiteral("noteWrites")).toInt(),
+        kinds.value(QStringLiteral("commit")).toInt(), kinds.value(QStringLiteral("list")).toInt(),
+        kinds.value(QStringLiteral("get")).toInt(), outcome.value(QStringLiteral("uploaded")).toInt(),
+        outcome.value(QStringLiteral("fetched")).toInt());
     std::fflush(stdout);
     return true;
 }
@@ -57,14 +60,17 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     CloudProcess cloud;
     QString error;
-    if (!cloud.start({QStringLiteral("bench@example.test:bench-pass:uidbench")}, &error)) {
+    if (!cloud.start({QStringLiteral("bench@example.test:bench-pass:uidbench"),
+                      QStringLiteral("far@example.test:far-pass:uidfar")},
+                     &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    DeviceProcess one, two;
+    DeviceProcess one, two, far;
     const QProcessEnvironment env = cloud.deviceEnvironment();
     if (!one.start(dir.filePath(QStringLiteral("one")), env, QStringLiteral("Europe/Berlin"), &error)
-        || !two.start(dir.filePath(QStringLiteral("two")), env, QStringLiteral("Asia/Tokyo"), &error)) {
+        || !two.start(dir.filePath(QStringLiteral("two")), env, QStringLiteral("Asia/Tokyo"), &error)
+        || !far.start(dir.filePath(QStringLiteral("far")), env, QStringLiteral("America/Chicago"), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -85,6 +91,14 @@ int main(int argc, char **argv)
             return 1;
     }
     if (!measure(cloud, one, "after 10 edits, device 1") || !measure(cloud, two, "10 edits arrive, device 2"))
+        return 1;
+
+    if (!require(far.call(QStringLiteral("signin far@example.test far-pass")), "sign-in")
+        || !require(far.call(QStringLiteral("bulk %1 fr,de,ja").arg(count), 600000), "making the notes"))
+        return 1;
+    cloud.setDelay(50);
+    if (!measure(cloud, far, "first sync, device 3, 50 ms trips")
+        || !measure(cloud, far, "nothing changed, 50 ms trips"))
         return 1;
     return 0;
 }

@@ -331,6 +331,136 @@ private slots:
         QVERIFY(runTask(store().list("users/A/empty")).isEmpty());
     }
 
+    // A page of long documents over the answer cap is asked for again, smaller, until it fits; a single
+    // document over the cap still fails.
+    void listShrinksPagesOverTheAnswerCap()
+    {
+        USE_REAL_STORE(cloud);
+        for (int i = 0; i < 7; ++i)
+            cloud.putPlain(QStringLiteral("users/A/notes/n%1").arg(i), {{"text", QString(20000, QChar('a' + i))}});
+        store().setPageReplyCapForTesting(50000);
+        const QList<Document> all = runTask(store().list("users/A/notes"));
+        QCOMPARE(all.size(), 7);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(all[i].fields["text"].toString(), QString(20000, QChar('a' + i)));
+
+        store().setPageReplyCapForTesting(15000);
+        QCOMPARE(errorCode([]() -> QCoro::Task<void> {
+                     const QString collection("users/A/notes");
+                     co_await store().list(collection);
+                 }()),
+                 QStringLiteral("resource-exhausted"));
+    }
+
+    // Each write of a batch stands alone: a failed precondition fails that write, the others land with
+    // their masks, server times and preconditions.
+    void batchWritesLandOneByOne()
+    {
+        USE_REAL_STORE(cloud);
+        cloud.putPlain("users/A/notes/stale", {{"title", "cloud"}});
+        cloud.putPlain("users/A/notes/kept", {{"title", "old"}, {"keep", "me"}});
+        const DocTimestamp staleVersion = runTask(store().get("users/A/notes/stale"))->updateTime;
+        const DocTimestamp keptVersion = runTask(store().get("users/A/notes/kept"))->updateTime;
+        cloud.putPlain("users/A/notes/stale", {{"title", "other device"}});
+        const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000 - 1000000;
+        const QVariantMap stamped{{"title", "new"}, {"synced_at", DocumentStore::serverTimestamp()}};
+        const QList<WriteOutcome> out = runTask(store().batchWrite({
+            DocumentWrite::merge("users/A/notes/stale", stamped, Precondition::updatedAt(staleVersion)),
+            DocumentWrite::merge("users/A/notes/kept", stamped, Precondition::updatedAt(keptVersion)),
+            DocumentWrite::merge("users/A/notes/fresh", stamped, Precondition::mustNotExist()),
+            DocumentWrite::merge("users/A/notes/taken", stamped, Precondition::mustExist()),
+        }));
+        QCOMPARE(out.size(), 4);
+        QCOMPARE(out[0].code, QStringLiteral("failed-precondition"));
+        QVERIFY(out[0].message.startsWith(QStringLiteral("[document_store/failed-precondition] ")));
+        QVERIFY(out[1].landed());
+        QVERIFY(out[2].landed());
+        QCOMPARE(out[3].code, QStringLiteral("not-found"));
+        QCOMPARE(cloud.plain("users/A/notes/stale")["title"].toString(), QStringLiteral("other device"));
+        const QVariantMap kept = cloud.plain("users/A/notes/kept");
+        QCOMPARE(kept["title"].toString(), QStringLiteral("new"));
+        QCOMPARE(kept["keep"].toString(), QStringLiteral("me"));
+        QCOMPARE(kept["synced_at"].metaType(), QMetaType::fromType<DocTimestamp>());
+        QVERIFY(kept["synced_at"].value<DocTimestamp>().toEpochUs() > before);
+        QCOMPARE(runTask(store().get("users/A/notes/kept"))->updateTime, out[1].updateTime);
+        QVERIFY(cloud.has("users/A/notes/fresh"));
+        QVERIFY(!cloud.has("users/A/notes/taken"));
+
+        // Another account's document: refused, and nothing of it written.
+        const QList<WriteOutcome> denied
+            = runTask(store().batchWrite({DocumentWrite::merge("users/B/notes/x", {{"a", 1}}),
+                                          DocumentWrite::merge("users/A/notes/y", {{"a", 1}})}));
+        QCOMPARE(denied[0].code, QStringLiteral("permission-denied"));
+        QVERIFY(!cloud.has("users/B/notes/x"));
+    }
+
+    // Requests hold at most 500 writes, stay under the byte budget and write a document once each.
+    void batchesSplitByCountBytesAndDocument_data()
+    {
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<int>("documents"); // written in turn
+        QTest::addColumn<int>("requests");
+        QTest::newRow("small, within one request") << 500 << 10 << 500 << 1;
+        QTest::newRow("over 500 writes") << 1001 << 10 << 1001 << 3;
+        QTest::newRow("over the byte budget") << 25 << 900000 << 25 << 3;
+        QTest::newRow("one document twice") << 4 << 10 << 2 << 2;
+    }
+    void batchesSplitByCountBytesAndDocument()
+    {
+        QFETCH(int, writes);
+        QFETCH(int, textLength);
+        QFETCH(int, documents);
+        QFETCH(int, requests);
+        QList<DocumentWrite> batch;
+        for (int i = 0; i < writes; ++i)
+            batch.append(DocumentWrite::merge(QStringLiteral("users/A/notes/n%1").arg(i % documents),
+                                              {{"text", QString(textLength, 'x')}, {"i", i}}));
+        const QList<WriteOutcome> out = runTask(store().batchWrite(batch));
+        QCOMPARE(out.size(), writes);
+        for (const WriteOutcome &o : out)
+            QVERIFY2(o.landed(), qPrintable(o.message));
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), requests);
+        QCOMPARE(m_cloud->idsIn("users/A/notes").size(), documents);
+        // The last write of a document is the one that stays.
+        QCOMPARE(m_cloud->plain("users/A/notes/n0")["i"].toLongLong(), (writes - 1) / documents * documents);
+    }
+
+    // A write refused alone fails only itself: the commits are halved until it stands alone. A request that
+    // fails for all its writes, or an answer without one result per write, fails every write of it.
+    void batchWriteOutcomesPerWrite()
+    {
+        m_cloud->failWrites.insert("users/A/notes/b", "INVALID_ARGUMENT");
+        const QList<DocumentWrite> batch{DocumentWrite::merge("users/A/notes/a", {{"x", 1}}),
+                                         DocumentWrite::merge("users/A/notes/b", {{"x", 1}}),
+                                         DocumentWrite::merge("users/A/notes/c", {{"x", 1}})};
+        QList<WriteOutcome> out = runTask(store().batchWrite(batch));
+        QVERIFY(out[0].landed() && out[2].landed());
+        QCOMPARE(out[1].code, QStringLiteral("invalid-argument"));
+        QVERIFY(m_cloud->has("users/A/notes/a") && m_cloud->has("users/A/notes/c"));
+        QVERIFY(!m_cloud->has("users/A/notes/b"));
+        // abc refused, a, bc refused, b refused, c.
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), 5);
+
+        m_cloud->calls.clear();
+        m_cloud->addFault({.match = "commit", .status = 503});
+        out = runTask(store().batchWrite(batch));
+        for (const WriteOutcome &o : out)
+            QCOMPARE(o.code, QStringLiteral("unavailable"));
+        QCOMPARE(m_cloud->calls.size(), 1);
+
+        int asked = 0;
+        m_cloud->addHandler(QStringLiteral("/projects/"), [&asked](const HttpRequest &) {
+            ++asked;
+            return HttpResponse::json(QJsonObject{{"writeResults", QJsonArray{QJsonObject{}}}});
+        });
+        out = runTask(store().batchWrite(batch));
+        QCOMPARE(out.size(), 3);
+        for (const WriteOutcome &o : out)
+            QCOMPARE(o.code, QStringLiteral("internal"));
+        QCOMPARE(asked, 1);
+    }
+
     void queriesFollowTheServiceRules()
     {
         USE_REAL_STORE(cloud);

@@ -164,9 +164,9 @@ private slots:
         QCOMPARE(m_cloud->plain(notePath(QStringLiteral("n1"))).value("variants_by_lang").toMap().keys(),
                  (QStringList{"de", "fr"}));
         // Nothing changed since: nothing is written.
-        const int commits = m_cloud->kinds().count(QStringLiteral("commit"));
+        const int batches = m_cloud->kinds().count(QStringLiteral("commit"));
         QCOMPARE(runTask(sync.syncNotes({n}, {QStringLiteral("__source__"), QStringLiteral("fr")})).upload.written, 0);
-        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), commits);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), batches);
         const QVariantMap again = m_cloud->plain(notePath(QStringLiteral("n1")));
         QCOMPARE(again.value("transcripts_by_lang").toMap().value("fr").toString(), QStringLiteral("bonjour"));
     }
@@ -202,14 +202,47 @@ private slots:
         QCOMPARE(out.merged.size(), 1);
     }
 
-    void oneFailedWriteIsCountedAndTheRestGoOn()
+    // The notes go in one request; a write the store refuses alone, or a request refused as a whole,
+    // counts its notes as failed and leaves the others written.
+    void failedWritesAreCountedAndTheRestGoOn_data()
     {
-        m_cloud->addFault({.match = QStringLiteral("commit"), .status = 500});
+        QTest::addColumn<QString>("refusedStatus"); // of note b's write alone
+        QTest::addColumn<int>("requestStatus"); // of every request
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("requests"); // write requests: the three notes go together
+        QTest::addColumn<QString>("logged");
+        // abc refused, a, bc refused, b refused, c.
+        QTest::newRow("one write refused")
+            << "INVALID_ARGUMENT" << 0 << 2 << 5 << "[Sync] ERROR uploading note b: [document_store/invalid-argument]";
+        QTest::newRow("request unavailable")
+            << "" << 503 << 0 << 1 << "[Sync] ERROR uploading note a: [document_store/unavailable]";
+    }
+    void failedWritesAreCountedAndTheRestGoOn()
+    {
+        QFETCH(QString, refusedStatus);
+        QFETCH(int, requestStatus);
+        QFETCH(int, written);
+        QFETCH(int, requests);
+        QFETCH(QString, logged);
+        if (!refusedStatus.isEmpty())
+            m_cloud->failWrites.insert(notePath(QStringLiteral("b")), refusedStatus);
+        if (requestStatus)
+            m_cloud->addFault({.match = QStringLiteral("commit"), .times = -1, .status = requestStatus});
         FirestoreSyncService sync = makeService();
-        const auto r = runTask(sync.syncNotes({note(QStringLiteral("a")), note(QStringLiteral("b"))})).upload;
-        QCOMPARE(r.written, 1);
-        QCOMPARE(r.failed, 1);
-        QVERIFY(m_cloud->has(notePath(QStringLiteral("b"))));
+        LogCapture log;
+        const auto r
+            = runTask(sync.syncNotes({note(QStringLiteral("a")), note(QStringLiteral("b")), note(QStringLiteral("c"))}))
+                  .upload;
+        QCOMPARE(r.written, written);
+        QCOMPARE(r.failed, 3 - written);
+        QVERIFY2(log.contains(logged), qPrintable(logged));
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")) + m_cloud->kinds().count(QStringLiteral("fault")),
+                 requests);
+        QCOMPARE(m_cloud->has(notePath(QStringLiteral("a"))), written > 0);
+        QVERIFY(!m_cloud->has(notePath(QStringLiteral("b"))));
+        QCOMPARE(m_cloud->has(notePath(QStringLiteral("c"))), written > 0);
+        // Refused writes are not taken for another device's change: no note is read again.
+        QVERIFY(!m_cloud->kinds().contains(QStringLiteral("get")));
     }
 
     // A note is written only when the cloud has none, an older copy, or lacks a language asked for.
@@ -298,11 +331,23 @@ private slots:
                 m_cloud->putPlain(path, {{"transcript", "other device"}, {"updated_date", otherDate}});
         };
         FirestoreSyncService sync = makeService();
-        const auto r = runTask(sync.syncNotes({note(QStringLiteral("n"), QStringLiteral("local"))}));
-        QCOMPARE(r.upload.written, written);
+        // Another note in the same batch lands the first time and is not sent again.
+        const auto r = runTask(
+            sync.syncNotes({note(QStringLiteral("n"), QStringLiteral("local")), note(QStringLiteral("other"))}));
+        QCOMPARE(r.upload.written, written + 1);
         QCOMPARE(r.upload.failed, 0);
         QCOMPARE(m_cloud->plain(path).value("transcript").toString(), transcript);
         QCOMPARE(r.merged.first().transcript(), transcript);
+        QVERIFY(m_cloud->has(notePath(QStringLiteral("other"))));
+        QStringList landed;
+        for (const FakeCloud::Call &c : m_cloud->calls) {
+            if (c.kind == QStringLiteral("commit") && c.status == 200)
+                landed.append(c.path);
+        }
+        QStringList expected{notePath(QStringLiteral("other"))};
+        if (written)
+            expected.append(notePath(QStringLiteral("n")));
+        QCOMPARE(landed, expected);
         QVERIFY(m_cloud->kinds().contains(QStringLiteral("get")));
     }
 

@@ -45,6 +45,8 @@ public:
     QProcessEnvironment deviceEnvironment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
     QJsonObject stats() { return m_process.call(QStringLiteral("stats")); }
     void clearStats() { m_process.call(QStringLiteral("clear")); }
+    // Every answer this much later from now on.
+    void setDelay(int ms) { m_process.call(QStringLiteral("delay %1").arg(ms)); }
 
 private:
     LineProcess m_process;

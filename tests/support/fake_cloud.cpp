@@ -933,6 +933,8 @@ HttpResponse FakeCloud::commit(const QJsonObject &body, const QString &uid)
             return refuse(400, QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid document name"));
         const QString path = name.mid(prefix.size());
         paths.append(path);
+        if (failWrites.contains(path))
+            return refuse(400, failWrites.value(path), QStringLiteral("failed on purpose"));
         const QJsonObject fields = update.value(QLatin1String("fields")).toObject();
         if (!canWrite(uid, path, fields))
             return refuse(403, QStringLiteral("PERMISSION_DENIED"),

@@ -74,6 +74,8 @@ public:
     QStringList userWritableCollections{QStringLiteral("feedback_responses"), QStringLiteral("feedback_reports")};
 
     QStringList lastUpdateMask; // of the last merge written
+    // A commit writing one of these document paths is refused with this status ("INVALID_ARGUMENT").
+    QMap<QString, QString> failWrites;
     // The next n commits of transactions answer ABORTED.
     int abortTransactionCommits = 0;
     // Runs before each commit is applied (a test changes a document behind a transaction's back).

@@ -2,8 +2,9 @@
 // as separate processes share one cloud.
 //   cloud_server email:password:uid ...
 // Prints {"url": base address, "project": project id} and then answers one JSON line per line read:
-//   stats   how many requests of each kind it answered, and the commits that wrote a note
-//   clear   forgets the requests answered so far
+//   stats          how many requests of each kind it answered, and the note documents written
+//   clear          forgets the requests answered so far
+//   delay <ms>     answers every request that much later (a network's round trip)
 // It ends when its input ends.
 #include "device_process.h"
 #include "fake_cloud.h"
@@ -26,8 +27,10 @@ QJsonObject stats(const FakeCloud &cloud)
     int noteWrites = 0;
     for (const FakeCloud::Call &c : cloud.calls) {
         byKind.insert(c.kind, byKind.value(c.kind).toInt() + 1);
-        if (c.kind == QLatin1String("commit") && c.path.contains(QLatin1String("/notes/")))
-            ++noteWrites;
+        if (c.kind != QLatin1String("commit"))
+            continue;
+        for (const QString &path : c.path.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            noteWrites += path.contains(QLatin1String("/notes/")) ? 1 : 0;
     }
     return QJsonObject{{"requests", int(cloud.calls.size())}, {"byKind", byKind}, {"noteWrites", noteWrites}};
 }
@@ -63,6 +66,9 @@ int main(int argc, char **argv)
                 writeAnswer(stats(cloud));
             else if (command == "clear") {
                 cloud.calls.clear();
+                writeAnswer({{"ok", true}});
+            } else if (command.startsWith("delay ")) {
+                cloud.delayMs = command.mid(6).toInt();
                 writeAnswer({{"ok", true}});
             } else
                 writeAnswer({{"error", QString::fromUtf8("unknown command: " + command)}});

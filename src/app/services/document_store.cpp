@@ -102,6 +102,22 @@ DocTimestamp timeOf(const QJsonValue &v)
     return DocTimestamp::parse(v.toString()).value_or(DocTimestamp{});
 }
 
+// An answer over its cap: a listing asks again for a smaller page.
+class ReplyTooLargeException : public DocumentStoreException
+{
+public:
+    explicit ReplyTooLargeException(const QString &message)
+        : DocumentStoreException(QStringLiteral("resource-exhausted"), message)
+    { }
+};
+
+// Only what lies under users/ needs an account; elsewhere (feedback given signed out) the rules decide.
+bool needsAccount(const QList<DocumentWrite> &writes)
+{
+    return std::any_of(writes.begin(), writes.end(),
+                       [](const DocumentWrite &w) { return w.path.startsWith(QLatin1String("users/")); });
+}
+
 [[noreturn]] void malformed(const char *what)
 {
     throw DocumentStoreException(QStringLiteral("internal"),
@@ -223,12 +239,18 @@ Document DocumentStore::fromJson(const QJsonObject &doc) const
 QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
                                                bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes)
 {
+    const QByteArray payload = body.isNull() ? QByteArray() : JsonText::compact(body);
+    co_return co_await callWith(verb, url, payload, needsUser, notFoundIsEmpty, maxReplyBytes, replyBytes);
+}
+
+QCoro::Task<QJsonDocument> DocumentStore::callWith(QByteArray verb, QString url, QByteArray payload, bool needsUser,
+                                                   bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes)
+{
     m_backend.markDocumentStoreUsed();
     const bool signedIn = m_auth.currentUser().has_value();
     if (needsUser && !signedIn)
         throw DocumentStoreException(QStringLiteral("unauthenticated"), QStringLiteral("no signed-in user"));
     const QUrl target(url, QUrl::StrictMode);
-    const QByteArray payload = body.isNull() ? QByteArray() : JsonText::compact(body);
     const LifeToken::Watch alive = m_life.watch();
     for (int attempt = 0;; ++attempt) {
         QNetworkRequest req(target);
@@ -256,7 +278,7 @@ QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJs
         if (!alive)
             throwClosed();
         if (reply.tooLarge)
-            throw DocumentStoreException(QStringLiteral("resource-exhausted"), RestCall::transportErrorText(reply));
+            throw ReplyTooLargeException(RestCall::transportErrorText(reply));
         if (reply.status >= 200 && reply.status < 300) {
             QJsonParseError parseError;
             const QJsonDocument doc = JsonText::parse(reply.body, &parseError);
@@ -333,7 +355,7 @@ QCoro::Task<DocumentPage> DocumentStore::listPageIn(QString collectionPath, int 
         url += QStringLiteral("&orderBy=") + enc(orderBy);
     const QByteArray verb("GET");
     const QJsonDocument none;
-    const QJsonDocument reply = co_await call(verb, url, none, false, true, maxPageReplyBytes, replyBytes);
+    const QJsonDocument reply = co_await call(verb, url, none, false, true, m_pageReplyCap, replyBytes);
     DocumentPage page;
     if (reply.isNull()) // a collection under a missing parent
         co_return page;
@@ -353,10 +375,29 @@ QCoro::Task<QList<Document>> DocumentStore::list(QString collectionPath, int pag
     QSet<QString> seenTokens;
     QString token;
     qint64 total = 0;
+    int size = std::max(1, pageSize);
     for (int pages = 1;; ++pages) {
         qint64 bytes = 0;
         const QString orderBy;
-        const DocumentPage page = co_await listPageIn(collectionPath, pageSize, token, orderBy, &bytes);
+        DocumentPage page;
+        bool tooLarge = false;
+        try {
+            page = co_await listPageIn(collectionPath, size, token, orderBy, &bytes);
+        } catch (const ReplyTooLargeException &) {
+            if (size == 1)
+                throw;
+            tooLarge = true;
+        }
+        if (tooLarge) {
+            // Long documents: the same page again, half as long; the rest of the listing keeps that length,
+            // so a library of long notes pays for the oversized answer once.
+            size /= 2;
+            logLine(QStringLiteral("[Firestore] a page of %1 is over the answer cap; asking for %2 documents a page")
+                        .arg(collectionPath.section(QLatin1Char('/'), -1))
+                        .arg(size));
+            --pages;
+            continue;
+        }
         out += page.documents;
         total += bytes;
         token = page.nextPageToken;
@@ -430,44 +471,44 @@ QCoro::Task<CommitResult> DocumentStore::commit(QList<DocumentWrite> writes)
     co_return co_await commitIn(writes, noTransaction);
 }
 
+QJsonObject DocumentStore::writeJson(const DocumentWrite &w) const
+{
+    checkedSegments(w.path, true);
+    QJsonObject write;
+    if (w.kind == DocumentWrite::Kind::Delete) {
+        write.insert(QStringLiteral("delete"), resourceName(w.path));
+    } else {
+        QStringList transforms;
+        const bool merge = w.kind == DocumentWrite::Kind::Merge;
+        const QVariantMap fields = stripped(w.fields, merge, {}, transforms);
+        QJsonObject update{{QStringLiteral("name"), resourceName(w.path)}};
+        update.insert(QStringLiteral("fields"), DocumentValueCodec::encodeFields(fields));
+        write.insert(QStringLiteral("update"), update);
+        if (merge)
+            write.insert(QStringLiteral("updateMask"),
+                         QJsonObject{{QStringLiteral("fieldPaths"), QJsonArray::fromStringList(mergeMask(w.fields))}});
+        if (!transforms.isEmpty()) {
+            QJsonArray list;
+            for (const QString &path : transforms)
+                list.append(QJsonObject{{QStringLiteral("fieldPath"), path},
+                                        {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
+            write.insert(QStringLiteral("updateTransforms"), list);
+        }
+    }
+    if (!w.precondition.isEmpty())
+        write.insert(QStringLiteral("currentDocument"), preconditionJson(w.precondition));
+    return write;
+}
+
 QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, QString transaction)
 {
     QJsonArray out;
-    for (const DocumentWrite &w : writes) {
-        checkedSegments(w.path, true);
-        QJsonObject write;
-        if (w.kind == DocumentWrite::Kind::Delete) {
-            write.insert(QStringLiteral("delete"), resourceName(w.path));
-        } else {
-            QStringList transforms;
-            const bool merge = w.kind == DocumentWrite::Kind::Merge;
-            const QVariantMap fields = stripped(w.fields, merge, {}, transforms);
-            QJsonObject update{{QStringLiteral("name"), resourceName(w.path)}};
-            update.insert(QStringLiteral("fields"), DocumentValueCodec::encodeFields(fields));
-            write.insert(QStringLiteral("update"), update);
-            if (merge)
-                write.insert(
-                    QStringLiteral("updateMask"),
-                    QJsonObject{{QStringLiteral("fieldPaths"), QJsonArray::fromStringList(mergeMask(w.fields))}});
-            if (!transforms.isEmpty()) {
-                QJsonArray list;
-                for (const QString &path : transforms)
-                    list.append(QJsonObject{{QStringLiteral("fieldPath"), path},
-                                            {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
-                write.insert(QStringLiteral("updateTransforms"), list);
-            }
-        }
-        if (!w.precondition.isEmpty())
-            write.insert(QStringLiteral("currentDocument"), preconditionJson(w.precondition));
-        out.append(write);
-    }
+    for (const DocumentWrite &w : writes)
+        out.append(writeJson(w));
     QJsonObject body{{QStringLiteral("writes"), out}};
     if (!transaction.isEmpty())
         body.insert(QStringLiteral("transaction"), transaction);
-    // Only what lies under users/ needs an account; elsewhere (feedback given signed out) the rules decide.
-    const bool needsUser = !transaction.isEmpty()
-        || std::any_of(writes.begin(), writes.end(),
-                       [](const DocumentWrite &w) { return w.path.startsWith(QLatin1String("users/")); });
+    const bool needsUser = !transaction.isEmpty() || needsAccount(writes);
     const QByteArray verb("POST");
     const QString url = rootUrl() + QStringLiteral(":commit");
     const QJsonDocument payload(body);
@@ -478,6 +519,93 @@ QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, Q
     for (const QJsonValue &r : arrayField(answer, QStringLiteral("writeResults")))
         result.updateTimes.append(timeOf(r.toObject().value(QStringLiteral("updateTime"))));
     co_return result;
+}
+
+QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> writes)
+{
+    const LifeToken::Watch alive = m_life.watch();
+    QList<WriteOutcome> out(writes.size());
+    // "{"writes":[" and "]}" around the writes, and a comma between two.
+    constexpr qint64 envelope = 13;
+    QList<qsizetype> chunk;
+    QList<QByteArray> encoded;
+    QSet<QString> paths;
+    qint64 bytes = envelope;
+    for (qsizetype i = 0; i <= writes.size(); ++i) {
+        QByteArray text;
+        if (i < writes.size()) {
+            try {
+                text = JsonText::compact(QJsonDocument(writeJson(writes[i])));
+            } catch (const DocumentStoreException &e) {
+                out[i] = WriteOutcome{e.code(), QString::fromUtf8(e.what()), {}};
+                continue;
+            }
+        }
+        const bool last = i == writes.size();
+        const bool full = last || chunk.size() == maxBatchWrites || paths.contains(writes[i].path)
+            || bytes + (chunk.isEmpty() ? 0 : 1) + text.size() > maxBatchRequestBytes;
+        if (full && !chunk.isEmpty()) {
+            QList<DocumentWrite> part;
+            for (const qsizetype at : chunk)
+                part.append(writes[at]);
+            const QList<WriteOutcome> answered = co_await batchWriteOnce(part, encoded);
+            if (!alive)
+                throwClosed();
+            for (qsizetype k = 0; k < chunk.size(); ++k)
+                out[chunk[k]] = answered[k];
+            chunk.clear();
+            encoded.clear();
+            paths.clear();
+            bytes = envelope;
+        }
+        if (last)
+            break;
+        bytes += (chunk.isEmpty() ? 0 : 1) + text.size();
+        chunk.append(i);
+        encoded.append(text);
+        paths.insert(writes[i].path);
+    }
+    co_return out;
+}
+
+// The service's batchWrite, which would answer per write, takes only admin credentials; a signed-in user
+// commits, all or nothing. A refusal that belongs to one write fails the whole commit and writes nothing, so
+// the halves are sent again until the refused write stands alone and every other one has landed.
+QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWrite> writes, QList<QByteArray> encoded)
+{
+    static const QStringList oneWriteRefusals{QStringLiteral("failed-precondition"), QStringLiteral("already-exists"),
+                                              QStringLiteral("not-found"), QStringLiteral("invalid-argument"),
+                                              QStringLiteral("aborted")};
+    const LifeToken::Watch alive = m_life.watch();
+    QList<WriteOutcome> out(writes.size());
+    WriteOutcome failed;
+    try {
+        const QByteArray payload = "{\"writes\":[" + encoded.join(',') + "]}";
+        const QByteArray verb("POST");
+        const QString url = rootUrl() + QStringLiteral(":commit");
+        const QJsonDocument reply
+            = co_await callWith(verb, url, payload, needsAccount(writes), false, maxDocumentReplyBytes, nullptr);
+        const QJsonArray results = arrayField(objectOf(reply), QStringLiteral("writeResults"));
+        if (results.size() != writes.size())
+            malformed("not one result per write");
+        for (qsizetype i = 0; i < writes.size(); ++i)
+            out[i].updateTime = timeOf(results[i].toObject().value(QStringLiteral("updateTime")));
+        co_return out;
+    } catch (const DocumentStoreException &e) {
+        failed = WriteOutcome{e.code(), QString::fromUtf8(e.what()), {}};
+    }
+    if (!alive)
+        throwClosed();
+    if (writes.size() > 1 && oneWriteRefusals.contains(failed.code)) {
+        const qsizetype half = writes.size() / 2;
+        QList<WriteOutcome> first = co_await batchWriteOnce(writes.mid(0, half), encoded.mid(0, half));
+        const QList<WriteOutcome> second = co_await batchWriteOnce(writes.mid(half), encoded.mid(half));
+        first += second;
+        co_return first;
+    }
+    // Refused as a whole, or its answer unreadable: no write is known to have landed.
+    out.fill(failed);
+    co_return out;
 }
 
 QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAttempts)

@@ -90,6 +90,16 @@ struct CommitResult
     QList<DocTimestamp> updateTimes; // one per write
 };
 
+// What became of one write of a batch.
+struct WriteOutcome
+{
+    QString code; // empty when the write landed, else as DocumentStoreException::code
+    QString message; // the error's text, as DocumentStoreException::what has it
+    DocTimestamp updateTime; // when it landed
+
+    bool landed() const { return code.isEmpty(); }
+};
+
 // The cloud document store of the default app over its REST wire format. Requests carry the signed-in
 // user's ID token; without one, reads still go out (public collections answer them) and writes fail with
 // "unauthenticated". Document paths are slash-separated ("users/u1/notes/n1"); build them from outside
@@ -118,6 +128,11 @@ public:
     [[nodiscard]] QCoro::Task<void> remove(QString path, Precondition pre = {});
     // All writes or none.
     [[nodiscard]] QCoro::Task<CommitResult> commit(QList<DocumentWrite> writes);
+    // Each write on its own precondition: one outcome per write, in the order given. Sent as commits of many
+    // writes (maxBatchWrites and maxBatchRequestBytes each, a document once); a commit failed by one write's
+    // refusal is split in halves until that write stands alone. A request failing for all its writes gives
+    // each its error, and the next one still goes. Fails only when the store is closed under it.
+    [[nodiscard]] QCoro::Task<QList<WriteOutcome>> batchWrite(QList<DocumentWrite> writes);
 
     // Runs body inside a transaction: reads through the transaction, writes collected and committed
     // together. When the service answers ABORTED (a read document changed meanwhile) the whole body
@@ -131,6 +146,12 @@ public:
     static constexpr qint64 maxPageReplyBytes = 32LL * 1024 * 1024;
     static constexpr int maxListPages = 1000;
     static constexpr qint64 maxListBytes = 256LL * 1024 * 1024;
+    // The service takes at most 500 writes and 10 MiB in one request; the rest of the budget is headroom.
+    static constexpr int maxBatchWrites = 500;
+    static constexpr qint64 maxBatchRequestBytes = 9LL * 1024 * 1024;
+
+    // A smaller cap of one page's answer, so that a test sees the listing shrink its pages.
+    void setPageReplyCapForTesting(qint64 bytes) { m_pageReplyCap = bytes; }
 
     // The value that stands for the service's commit time in a written field.
     static QVariant serverTimestamp() { return QVariant::fromValue(ServerTimestamp{}); }
@@ -161,6 +182,12 @@ private:
                                                   bool notFoundIsEmpty = false,
                                                   qint64 maxReplyBytes = maxDocumentReplyBytes,
                                                   qint64 *replyBytes = nullptr);
+    // The same with the body already written as JSON text (empty for none).
+    [[nodiscard]] QCoro::Task<QJsonDocument> callWith(QByteArray verb, QString url, QByteArray payload, bool needsUser,
+                                                      bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes);
+    [[nodiscard]] QCoro::Task<QList<WriteOutcome>> batchWriteOnce(QList<DocumentWrite> writes,
+                                                                  QList<QByteArray> encoded);
+    QJsonObject writeJson(const DocumentWrite &w) const;
     [[nodiscard]] QCoro::Task<DocumentPage> listPageIn(QString collectionPath, int pageSize, QString pageToken,
                                                        QString orderBy, qint64 *replyBytes);
     [[nodiscard]] QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction);
@@ -170,6 +197,7 @@ private:
 
     CloudAuth &m_auth;
     CloudBackend &m_backend;
+    qint64 m_pageReplyCap = maxPageReplyBytes;
 };
 
 } // namespace norvel

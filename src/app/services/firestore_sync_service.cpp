@@ -84,11 +84,11 @@ bool needsWrite(const MeetingNote &local, const std::optional<FirestoreSyncServi
 }
 
 // A failed precondition: the cloud copy is no longer the one the decision was made on.
-bool isConflict(const DocumentStoreException &e)
+bool isConflict(const QString &code)
 {
     static const QStringList codes{QStringLiteral("failed-precondition"), QStringLiteral("already-exists"),
                                    QStringLiteral("not-found"), QStringLiteral("aborted")};
-    return codes.contains(e.code());
+    return codes.contains(code);
 }
 
 // Rounds of fetching a changed cloud copy and deciding again before the note counts as failed.
@@ -394,7 +394,8 @@ QCoro::Task<void> FirestoreSyncService::writeNotes(QList<NoteWrite> writes, QStr
     const std::optional<QString> uid = m_with.uid();
     if (!uid || uid->isEmpty())
         co_return;
-    DocumentStore &store = m_with.store();
+    QList<DocumentWrite> batch;
+    QList<const NoteWrite *> sent;
     for (const NoteWrite &w : writes) {
         const QString id = *w.note.id();
         try {
@@ -421,21 +422,33 @@ QCoro::Task<void> FirestoreSyncService::writeNotes(QList<NoteWrite> writes, QStr
             }
             const Precondition pre
                 = w.cloud ? Precondition::updatedAt(w.cloud->updateTime) : Precondition::mustNotExist();
-            auto writing = store.merge(path, doc, pre);
-            co_await std::move(writing);
+            batch.append(DocumentWrite::merge(path, doc, pre));
+            sent.append(&w);
+        } catch (const std::exception &e) {
+            ++result->failed;
+            logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("[Sync] Stack trace: (none)"));
+        }
+    }
+    if (batch.isEmpty())
+        co_return;
+    // Each note's write stands or falls on its own precondition, so one changed note holds back no other.
+    const QList<WriteOutcome> outcomes = co_await m_with.store().batchWrite(batch);
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        const NoteWrite &w = *sent[i];
+        const QString id = *w.note.id();
+        const WriteOutcome &o = outcomes.at(i);
+        if (o.landed()) {
             ++result->written;
             *created += w.cloud ? 0 : 1;
             logLine(QStringLiteral("[Sync] Uploaded note %1 (%2)")
                         .arg(id, w.note.title().value_or(QStringLiteral("null"))));
-        } catch (const std::exception &e) {
-            if (const auto *refused = dynamic_cast<const DocumentStoreException *>(&e);
-                refused && isConflict(*refused)) {
-                logLine(QStringLiteral("[Sync] Note %1 changed in the cloud since the fetch: deciding again").arg(id));
-                conflicts->append(id);
-                continue;
-            }
+        } else if (isConflict(o.code)) {
+            logLine(QStringLiteral("[Sync] Note %1 changed in the cloud since the fetch: deciding again").arg(id));
+            conflicts->append(id);
+        } else {
             ++result->failed;
-            logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("[Sync] ERROR uploading note %1: %2").arg(id, o.message));
             logLine(QStringLiteral("[Sync] Stack trace: (none)"));
         }
     }

@@ -101,8 +101,8 @@ private:
     };
     // Refusal checks and their log lines over the notes an upload would carry.
     Refusal uploadRefusal(const QList<MeetingNote> &notes, const QStringList &allowedLangs, qint64 &estimate) const;
-    // Writes each note conditional on its compared copy; ids whose copy changed meanwhile go to conflicts;
-    // created counts the notes that were not in the cloud before.
+    // Writes the notes in batches, each write conditional on its note's compared copy; ids whose copy changed
+    // meanwhile go to conflicts; created counts the notes that were not in the cloud before.
     [[nodiscard]] QCoro::Task<void> writeNotes(QList<NoteWrite> writes, QStringList allowedLangs, QString version,
                                                UploadResult *result, QStringList *conflicts, int *created);
     [[nodiscard]] QCoro::Task<std::optional<CloudNote>> fetchCloudNote(QString id);
