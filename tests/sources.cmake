@@ -31,6 +31,8 @@ set(NORVEL_TEST_SUPPORT
   support/fake_session_recorder.cpp
   support/fake_session_recorder.h
   support/fake_widget_store.h
+  support/faulty_keychain.cpp
+  support/faulty_keychain.h
   support/file_mode.h
   support/hang.h
   support/library_fixture.cpp

@@ -1,5 +1,6 @@
 # Written by scripts/list-sources.py; the sources_listed test checks it against the tree.
 set(NORVEL_CORE_SOURCES
+  config/account_change_ui.h
   config/admin_notice_banner_list_notifier.cpp
   config/admin_notice_banner_list_notifier.h
   config/admin_notice_dismissed_notifier.cpp
@@ -93,6 +94,7 @@ set(NORVEL_CORE_SOURCES
   config/sync_manager.h
   config/sync_outcome_text.cpp
   config/sync_outcome_text.h
+  config/sync_providers.cpp
   config/sync_providers.h
   config/sync_reminder_notifier.cpp
   config/sync_reminder_notifier.h
@@ -164,6 +166,8 @@ set(NORVEL_CORE_SOURCES
   core/utils/keychain_backend.h
   core/utils/language_label.cpp
   core/utils/language_label.h
+  core/utils/last_account_file.cpp
+  core/utils/last_account_file.h
   core/utils/life_token.h
   core/utils/loadable_module.cpp
   core/utils/loadable_module.h

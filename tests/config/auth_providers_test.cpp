@@ -64,9 +64,9 @@ private Q_SLOTS:
         ProviderContainer c;
         c.overrideWith(crossAccountWipeGuardProvider, [&wiped](ProviderContainer &pc) {
             return std::make_shared<CrossAccountWipeGuard>(
-                pc.read(authStateProvider), pc.read(telemetryServiceProvider), [&wiped]() -> QCoro::Task<void> {
+                pc.read(authStateProvider), pc.read(telemetryServiceProvider), [&wiped]() -> QCoro::Task<bool> {
                     ++wiped;
-                    co_return;
+                    co_return true;
                 });
         });
         LogCapture log;

@@ -1,4 +1,5 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
 #include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
@@ -8,7 +9,9 @@
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/write_faults.h"
 #include "coro_test.h"
+#include "faulty_keychain.h"
 #include "memory_secure_store.h"
 #include "services/app_version_service.h"
 #include "services/telemetry_service.h"
@@ -19,6 +22,64 @@
 
 using namespace norvel;
 using namespace norvel::test;
+
+namespace {
+
+// Answers the guard's question before notes not in the cloud are erased.
+struct ScriptedAccountChange : AccountChangeUi
+{
+    bool erase = true;
+    QList<int> asked;
+    QCoro::Task<bool> confirmAccountChange(int notesAtRisk) override
+    {
+        asked << notesAtRisk;
+        co_return erase;
+    }
+};
+
+// One run of the program: its container with the guard watched and the question answered, every note of
+// the previous account counted as in the cloud.
+struct Run
+{
+    ProviderContainer c;
+    explicit Run(AccountChangeUi &ui)
+    {
+        c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
+        });
+        runTask(c.read(cloudAuthProvider).restoreSession());
+        c.read(crossAccountWipeGuardProvider).setQuestion({&ui, [] { return 0; }});
+        runTask(c.read(meetingNotesProvider).ready());
+    }
+    CloudAuth &auth() { return c.read(cloudAuthProvider); }
+    MeetingNotesNotifier &notes() { return c.read(meetingNotesProvider); }
+    MeetingNoteRepository &repo() { return c.read(meetingNoteRepositoryProvider); }
+    SyncCoordinator::Outcome sync() { return runTask(c.read(syncCoordinatorProvider).sync()); }
+    QStringList ids()
+    {
+        QStringList out;
+        for (const MeetingNote &n : repo().listAll())
+            out << *n.id();
+        return out;
+    }
+};
+
+// The account's sessions end at their next token refresh, as when it is disabled or its password changes.
+void endSession(CloudEmulators *emu, CloudAuth &auth, const QString &uid)
+{
+    emu->setDisabled(uid, true);
+    try {
+        runTask(auth.idToken(true));
+    } catch (const AuthException &) { }
+    QVERIFY(!auth.currentUser());
+}
+
+std::optional<QString> storedUid()
+{
+    return runTask(secureStorage().read(PrefKeys::lastSignedInUid));
+}
+
+} // namespace
 
 class CrossAccountWipeGuardTest : public QObject
 {
@@ -44,6 +105,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        WriteFaults::clear();
         QTest::qWait(300); // the version stamp runs on unawaited
         m_account.reset();
         m_prefs.reset();
@@ -64,13 +126,14 @@ private Q_SLOTS:
     {
         QFETCH(int, delayMs);
         QFETCH(int, failedReads);
-        CrossAccountWipeGuard::readRetryDelaysMs = {20, 50};
+        CrossAccountWipeGuard::retryDelaysMs = {20, 50};
         ProviderContainer c;
         c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
             return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
         });
         CloudAuth &cloudAuth = c.read(cloudAuthProvider);
-        c.read(crossAccountWipeGuardProvider);
+        ScriptedAccountChange question; // A's notes are all in the cloud
+        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
         MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
         runTask(notes->ready());
         SyncCoordinator &coordinator = c.read(syncCoordinatorProvider);
@@ -139,6 +202,107 @@ private Q_SLOTS:
         QVERIFY(m_account->session->entries.value("session").contains("uidB"));
     }
 
+    // The keychain refuses to record B as the last account: B's sync waits with the message of a failed
+    // read, and the notes B makes meanwhile are still there at the next start, then reach B's cloud.
+    void notesOfAnAccountTheKeychainCannotRecordSurvive_data()
+    {
+        QTest::addColumn<int>("refusals"); // changes of the last uid the keychain refuses; -1: until it heals
+        QTest::newRow("refused twice") << 2;
+        QTest::newRow("refused until it heals") << -1;
+    }
+    void notesOfAnAccountTheKeychainCannotRecordSurvive()
+    {
+        QFETCH(int, refusals);
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        FaultyKeychainGuard keychain;
+        CrossAccountWipeGuard::retryDelaysMs = {20, 50};
+        ScriptedAccountChange question;
+        auto run = std::make_unique<Run>(question);
+        runTask(run->auth().signInWithEmail(a.email, a.password));
+        runTask(run->notes().createNote(MeetingNote({.transcript = "of A"})));
+        QVERIFY(run->sync().ok);
+        endSession(emu, run->auth(), a.uid);
+
+        keychain.keychain->failChangeKeys = {PrefKeys::lastSignedInUid};
+        keychain.keychain->failChanges = refusals;
+        runTask(run->auth().signInWithEmail(b.email, b.password));
+        const SyncCoordinator::Outcome first = run->sync();
+        QVERIFY(run->ids().isEmpty()); // A's note, safe in A's cloud, is gone
+        if (refusals < 0) {
+            QVERIFY(!first.ok);
+            QCOMPARE(first.error, AppTr::t(QStringLiteral("syncAccountUnconfirmed")));
+        } else {
+            QVERIFY2(first.ok, qPrintable(first.error));
+        }
+        const QString ofB = *runTask(run->notes().createNote(MeetingNote({.transcript = "of B"})))->id();
+        runTask(run->repo().pendingSave());
+
+        // The next start, with B's session restored and the keychain as it was.
+        run.reset();
+        run = std::make_unique<Run>(question);
+        QCOMPARE(run->auth().currentUser()->uid, b.uid);
+        QTRY_VERIFY(run->c.read(crossAccountWipeGuardProvider).isSettled());
+        QCOMPARE(run->ids(), QStringList{ofB});
+        keychain.keychain->failChanges = 0;
+        const SyncCoordinator::Outcome later = run->sync();
+        QVERIFY2(later.ok, qPrintable(later.error));
+        QCOMPARE(run->ids(), QStringList{ofB});
+        QCOMPARE(emu->idsIn(project, "users/" + b.uid + "/notes"), QStringList{ofB});
+        QCOMPARE(emu->idsIn(project, "users/" + a.uid + "/notes").size(), 1);
+        QCOMPARE(storedUid(), b.uid);
+        QVERIFY(question.asked.isEmpty());
+    }
+
+    // A's note file cannot be deleted (the disk takes no changes): the wipe stops, B's sync waits with its
+    // own message, and A's notes never reach B's cloud, not even after a restart. Once the disk takes
+    // changes again the wipe ends and B syncs.
+    void failedWipeNeverHandsTheNotesOn()
+    {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        FaultyKeychainGuard keychain;
+        ScriptedAccountChange question;
+        auto run = std::make_unique<Run>(question);
+        runTask(run->auth().signInWithEmail(a.email, a.password));
+        for (const char *text : {"A one", "A two"})
+            runTask(run->notes().createNote(MeetingNote({.transcript = text})));
+        QVERIFY(run->sync().ok);
+        endSession(emu, run->auth(), a.uid);
+
+        WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+        runTask(run->auth().signInWithEmail(b.email, b.password));
+        const QString paused = AppTr::t(QStringLiteral("syncPreviousNotesKept"));
+        const SyncCoordinator::Outcome first = run->sync();
+        QVERIFY(!first.ok);
+        QCOMPARE(first.error, paused);
+        QCOMPARE(storedUid(), a.uid);
+        QVERIFY(QFile::exists(noteFile()));
+
+        run.reset();
+        run = std::make_unique<Run>(question);
+        QCOMPARE(run->auth().currentUser()->uid, b.uid);
+        const SyncCoordinator::Outcome afterRestart = run->sync();
+        QVERIFY(!afterRestart.ok);
+        QCOMPARE(afterRestart.error, paused);
+        QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
+
+        WriteFaults::clear();
+        const SyncCoordinator::Outcome healed = run->sync();
+        QVERIFY2(healed.ok, qPrintable(healed.error));
+        QVERIFY(!QFile::exists(noteFile()));
+        QVERIFY(run->ids().isEmpty());
+        QCOMPARE(storedUid(), b.uid);
+        QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
+        QCOMPARE(emu->idsIn(project, "users/" + a.uid + "/notes").size(), 2);
+    }
+
     // Runs are handled in event order; waiters learn when the account they wait for is gone.
     void runsAreSerialised()
     {
@@ -146,9 +310,9 @@ private Q_SLOTS:
         ProviderContainer c;
         c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
             return std::make_shared<CrossAccountWipeGuard>(
-                pc.read(authStateProvider), pc.read(telemetryServiceProvider), [&wipes]() -> QCoro::Task<void> {
+                pc.read(authStateProvider), pc.read(telemetryServiceProvider), [&wipes]() -> QCoro::Task<bool> {
                     ++wipes;
-                    co_return;
+                    co_return true;
                 });
         });
         m_prefs->store->delayMs = 20;

@@ -19,7 +19,7 @@ CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
 {
     h.container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
         return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), c.read(telemetryServiceProvider),
-                                                       []() -> QCoro::Task<void> { co_return; });
+                                                       []() -> QCoro::Task<bool> { co_return true; });
     });
     runTask(secureStorage().remove(PrefKeys::monthlyUsage));
     cloud = std::make_unique<FakeCloud>();

@@ -171,6 +171,14 @@ CloudEmulators::User CloudEmulators::signUp(const QString &name, const QString &
     return u;
 }
 
+void CloudEmulators::setDisabled(const QString &uid, bool disabled) const
+{
+    const Reply r = send("POST", m_identity + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:update"),
+                         {{"localId", uid}, {"disableUser", disabled}}, QStringLiteral("owner"));
+    if (r.status != 200)
+        qFatal("identity emulator refused to change an account: %s", r.body.constData());
+}
+
 QString CloudEmulators::tokenFor(const QString &uid)
 {
     const auto part = [](const QJsonObject &o) {

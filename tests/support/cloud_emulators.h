@@ -70,6 +70,10 @@ public:
     // A new e-mail account ("{name}-{n}@norvel.test", lower case).
     User signUp(const QString &name = QStringLiteral("user"), const QString &password = QStringLiteral("secret1"));
 
+    // Disables or enables an account as its owner would: a disabled account's refresh tokens are refused,
+    // which ends its sessions at their next refresh.
+    void setDisabled(const QString &uid, bool disabled) const;
+
     // An ID token the store emulator takes as this uid (made here, unsigned as the identity emulator's are), for
     // store tests that need fixed user ids and no account.
     static QString tokenFor(const QString &uid);

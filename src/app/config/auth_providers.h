@@ -77,7 +77,8 @@ inline const Provider<AccountNameNotifier> userDisplayNameProvider{
 inline const Provider<CrossAccountWipeGuard> crossAccountWipeGuardProvider{
     "crossAccountWipeGuardProvider", [](ProviderContainer &c) {
         return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), c.read(telemetryServiceProvider),
-                                                       CrossAccountWipeGuard::defaultWipe(c));
+                                                       CrossAccountWipeGuard::defaultWipe(c),
+                                                       CrossAccountWipeGuard::defaultHooks(c));
     }};
 
 } // namespace norvel

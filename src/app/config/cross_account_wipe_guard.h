@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/account_change_ui.h"
 #include "config/auth_state_notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -20,57 +21,93 @@ class TelemetryService;
 // starts the upload of pending event logs. Lives as long as the root view.
 //
 // Runs are handled one after another in the order of the auth events, so the stored last uid always ends
-// as the latest account's. A run that cannot read the stored uid (the keychain fails, not an absent key)
-// settles nothing: it wipes nothing, stores nothing and sends no logs, and every readyFor for that account
-// answers false until a later check reads it. Work that must only ever see the current account's local data (every sync,
-// the steps after a sign-in: the AI key source, switching sync on, the first sync; the usage merge)
-// first awaits waitSettledFor(uid) or readyFor(uid):
+// as the latest account's. A run settles an account only once its local data is the account's and the
+// keychain holds its uid. It settles nothing when the keychain cannot read or record the uid, when the
+// wipe could not erase the notes, or when the user keeps the previous account's notes not yet in the
+// cloud (the new account is then signed out). After a run that failed for the keychain or the wipe,
+// readyFor runs it again. Work that must only ever see the current account's local data (every sync, the
+// steps after a sign-in: the AI key source, switching sync on, the first sync; the usage merge) first
+// awaits waitSettledFor(uid) or readyFor(uid):
 //
 //   if (!co_await guard.readyFor(user.uid)) co_return;   // the account changed meanwhile: do nothing
 class CrossAccountWipeGuard : public QObject
 {
     Q_OBJECT
 public:
-    using Wipe = std::function<QCoro::Task<void>()>;
-    CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe);
+    // The local data wipe: false when the notes are still on the device.
+    using Wipe = std::function<QCoro::Task<bool>()>;
+    struct Hooks
+    {
+        // Signs the new account out when the user keeps the previous account's notes.
+        std::function<QCoro::Task<void>()> signOut;
+        // The number of live notes, once the note list and what the count of notes at risk reads have
+        // loaded; with none, nothing can be at risk and nobody is asked. Empty: nobody is ever asked.
+        std::function<QCoro::Task<int>()> liveNotes;
+    };
+    CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe, Hooks hooks = {});
 
-    // The local data wipe; replaced by tests.
+    // The local data wipe and the hooks of this container; replaced by tests.
     static Wipe defaultWipe(ProviderContainer &container);
+    static Hooks defaultHooks(ProviderContainer &container);
+
+    // The question asked before notes not yet in the cloud are erased, with the count it shows. The
+    // screen that answers sets it and clears it when it goes; a wipe that is due waits until one is set.
+    struct Question
+    {
+        AccountChangeUi *ui = nullptr;
+        std::function<int()> notesAtRisk;
+    };
+    void setQuestion(Question question);
+    // Clears the question when ui is the one that answers it.
+    void clearQuestion(const AccountChangeUi *ui);
 
     // The account whose run has finished, wipe included, with no newer auth event pending; nothing while
     // signed out or while a run is pending.
     std::optional<QString> settledUid() const { return m_settled ? m_settledUid : std::nullopt; }
     bool isSettled() const { return m_settled; }
+    // True when the latest run for uid stopped because the previous account's notes could not be erased.
+    bool wipeFailedFor(const QString &uid) const { return m_settled && m_wipeFailedUid == uid; }
 
     // Completes with true once the guard has settled for uid; with false as soon as the latest auth event
     // is another account or a sign-out.
     [[nodiscard]] QCoro::Task<bool> waitSettledFor(QString uid);
     // waitSettledFor, and then the stored last uid must be uid as well (what a sync checks before uploading).
-    // After a check that could not read the stored uid, the check runs once more first.
+    // After a run that failed for the keychain or the wipe, the run goes once more first.
     [[nodiscard]] QCoro::Task<bool> readyFor(QString uid);
 
-    // Waits before each further read of the stored uid when the keychain fails; tests shorten them.
-    static inline QList<int> readRetryDelaysMs{250, 1000};
+    // Waits before each further read or write of the stored uid when the keychain fails; tests shorten them.
+    static inline QList<int> retryDelaysMs{250, 1000};
 
 Q_SIGNALS:
     void settled();
+    // A new auth event or a new question: a run waiting for a question looks again.
+    void poked();
 
 private:
+    enum class Result { Settled, Unconfirmed, WipeFailed, Kept };
+
     void enqueue(std::optional<CloudUser> user);
     [[nodiscard]] static QCoro::Task<void> drain(QPointer<CrossAccountWipeGuard> self);
-    // False when the stored uid could not be read.
-    [[nodiscard]] static QCoro::Task<bool> runOnce(QPointer<CrossAccountWipeGuard> self, std::optional<CloudUser> user);
+    [[nodiscard]] static QCoro::Task<Result> runOnce(QPointer<CrossAccountWipeGuard> self,
+                                                     std::optional<CloudUser> user);
+    // Whether the previous account's notes may go; none when a newer auth event came meanwhile.
+    [[nodiscard]] static QCoro::Task<std::optional<bool>> mayErase(QPointer<CrossAccountWipeGuard> self);
+    // Records uid in the keychain, retrying; false when it refused every time.
+    [[nodiscard]] static QCoro::Task<bool> recordUid(QString uid);
 
     TelemetryService &m_telemetry;
     Wipe m_wipe;
+    Hooks m_hooks;
+    Question m_question;
     QList<std::optional<CloudUser>> m_queue;
     bool m_running = false;
     bool m_settled = false;
     std::optional<QString> m_settledUid;
     std::optional<QString> m_latestUid;
     std::optional<CloudUser> m_latestUser;
-    // The account whose last check could not read the stored uid.
-    std::optional<QString> m_unconfirmedUid;
+    // The account whose last run failed for the keychain or the wipe, and is run again by readyFor.
+    std::optional<QString> m_retryUid;
+    std::optional<QString> m_wipeFailedUid;
 };
 
 } // namespace norvel

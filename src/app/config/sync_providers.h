@@ -24,6 +24,10 @@ using SyncStateNotifier = Notifier<SyncState>;
 inline const Provider<SyncStateNotifier> syncStateProvider{
     "syncStateProvider", [](ProviderContainer &) { return std::make_shared<SyncStateNotifier>(SyncState::idle); }};
 
+// The wipe guard's readyFor; a guard that could not erase the previous account's notes pauses the sync
+// with its own message.
+[[nodiscard]] QCoro::Task<bool> syncReadyFor(ProviderContainer *container, QString uid);
+
 // The one sync runner every flow goes through (automatic, Notes tab, More tab).
 inline const Provider<SyncCoordinator> syncCoordinatorProvider{
     "syncCoordinatorProvider", [](ProviderContainer &c) {
@@ -38,8 +42,7 @@ inline const Provider<SyncCoordinator> syncCoordinatorProvider{
             const auto user = auth->currentUser();
             return user ? std::optional<QString>(user->uid) : std::nullopt;
         };
-        with.readyFor
-            = [container](QString uid) { return container->read(crossAccountWipeGuardProvider).readyFor(uid); };
+        with.readyFor = [container](QString uid) { return syncReadyFor(container, uid); };
         with.outdated = [container] { return container->read(forceUpdateRequiredProvider).state(); };
         with.setState = [container](SyncState s) { container->read(syncStateProvider).setState(s); };
         with.markSynced = [container](DateTime startedAt, QStringList notUploaded) -> QCoro::Task<void> {

@@ -1,5 +1,6 @@
 #include "services/local_data_reset_service.h"
 
+#include "core/utils/last_account_file.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
@@ -18,17 +19,17 @@ QString errorText(const std::exception &e)
 }
 } // namespace
 
-QCoro::Task<void> LocalDataResetService::wipe(Targets targets)
+QCoro::Task<bool> LocalDataResetService::wipe(Targets targets)
 {
     return wipeInternal(std::move(targets));
 }
 
-QCoro::Task<void> LocalDataResetService::wipeFromWidgetRef(Targets targets)
+QCoro::Task<bool> LocalDataResetService::wipeFromWidgetRef(Targets targets)
 {
     return wipeInternal(std::move(targets));
 }
 
-QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
+QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
 {
     logLine(QStringLiteral("[LocalDataReset] start wipe"));
     const LifeToken::Watch alive = m_life.watch();
@@ -54,6 +55,10 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
         co_await repo.wipeAll();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] repo wipe failed: ") + errorText(e));
+        // Going on would delete the last account's uid while its notes stay on disk: the next account
+        // would take them for its own and upload them.
+        logLine(QStringLiteral("[LocalDataReset] stopped: the notes are still on this device"));
+        co_return false;
     }
 
     try {
@@ -61,10 +66,15 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
     }
+    try {
+        LastAccountFile::remove();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] last account record wipe failed: ") + errorText(e));
+    }
 
     // The services below go with the container; a wipe that outlives it ends here.
     if (!alive)
-        co_return;
+        co_return true;
     // The event logs were written while this account used the device: the next account must not upload them.
     m_telemetry.deleteLogs();
 
@@ -103,6 +113,7 @@ QCoro::Task<void> LocalDataResetService::wipeInternal(Targets t)
     }
 
     logLine(QStringLiteral("[LocalDataReset] done"));
+    co_return true;
 }
 
 } // namespace norvel

@@ -13,7 +13,9 @@ class TelemetryService;
 class UsageService;
 
 // Erases one account's local data: its notes with their audio files, the note file, its event logs, and
-// every preference except the device-level settings. Each step is guarded; the wipe never fails.
+// every preference except the device-level settings. Each step is guarded and the wipe never throws, but
+// one whose note file stays on disk stops there and answers false: the preferences, the last account's uid
+// among them, still say whose notes these are.
 class LocalDataResetService
 {
 public:
@@ -34,16 +36,16 @@ public:
 
     LocalDataResetService(TelemetryService &telemetry, UsageService &usage) : m_telemetry(telemetry), m_usage(usage) { }
 
-    // For the cross-account wipe guard.
-    [[nodiscard]] QCoro::Task<void> wipe(Targets targets);
+    // For the cross-account wipe guard. False when the notes could not be erased.
+    [[nodiscard]] QCoro::Task<bool> wipe(Targets targets);
     // For the account screen's sign-out.
-    [[nodiscard]] QCoro::Task<void> wipeFromWidgetRef(Targets targets);
+    [[nodiscard]] QCoro::Task<bool> wipeFromWidgetRef(Targets targets);
 
 private:
     TelemetryService &m_telemetry;
     UsageService &m_usage;
     LifeToken m_life;
-    [[nodiscard]] QCoro::Task<void> wipeInternal(Targets targets);
+    [[nodiscard]] QCoro::Task<bool> wipeInternal(Targets targets);
 };
 
 } // namespace norvel

@@ -1,17 +1,25 @@
 #include "cloud_account_fixture.h"
+#include "cloud_emulators.h"
+#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
 #include "config/sync_languages_notifier.h"
+#include "config/sync_providers.h"
 #include "core/l10n/app_tr.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/secure_storage.h"
 #include "coro_test.h"
 #include "library_fixture.h"
 #include "memory_secure_store.h"
+#include "presentation/account/account_controller.h"
 #include "presentation/account/account_screen.h"
 #include "presentation/account/account_tab.h"
 #include "presentation/account/cloud_storage_meter.h"
 #include "presentation/account/cloud_sync_card.h"
 #include "presentation/account/email_sign_in_dialog.h"
 #include "presentation/account/usage_card.h"
+#include "presentation/shared/themed_dialog.h"
+#include "services/app_version_service.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +217,85 @@ private Q_SLOTS:
         QCOMPARE(screen.selectedTab(), 1);
         lib.container->read(cloudAuthProvider).signOut();
         QTRY_VERIFY(!screen.syncCard()->isVisibleTo(&screen));
+    }
+
+    // A's session ends outside this screen and B signs in while a note of A is not in the cloud: the
+    // screen asks before anything is erased. Keeping signs B out and erases nothing, and A, signing in
+    // again, backs the note up; erasing goes on for B.
+    void anotherAccountAsksBeforeErasingNotesNotInTheCloud_data()
+    {
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("keep the notes") << false;
+        QTest::newRow("erase them") << true;
+    }
+    void anotherAccountAsksBeforeErasingNotesNotInTheCloud()
+    {
+        QFETCH(bool, erase);
+        REQUIRE_CLOUD_EMULATORS(emu);
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        LibraryFixture lib;
+        ProviderContainer &c = *lib.container;
+        c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
+            return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
+        });
+        AccountScreen screen(c);
+        CloudAuth &auth = c.read(cloudAuthProvider);
+        CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+        SyncCoordinator &coordinator = c.read(syncCoordinatorProvider);
+        runTask(lib.notes().ready());
+        runTask(auth.signInWithEmail(a.email, a.password));
+        QVERIFY(runTask(guard.readyFor(a.uid)));
+        const QString inCloud = *runTask(lib.notes().createNote(MeetingNote({.transcript = "in the cloud"})))->id();
+        QVERIFY(runTask(coordinator.sync()).ok);
+        const QString onlyHere = *runTask(lib.notes().createNote(MeetingNote({.transcript = "only here"})))->id();
+        runTask(lib.repo().pendingSave());
+        const int atRisk = screen.controller().notesAtRisk();
+        QVERIFY(atRisk > 0);
+
+        emu->setDisabled(a.uid, true);
+        try {
+            runTask(auth.idToken(true));
+        } catch (const AuthException &) { }
+        QVERIFY(!auth.currentUser());
+        runTask(auth.signInWithEmail(b.email, b.password));
+        ThemedDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("accountChangeDialog"))));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"))->text(),
+                 AppTr::t(QStringLiteral("accountChangeUnsyncedWarning"), {{"count", QString::number(atRisk)}}));
+        QCOMPARE(lib.repo().listAll().size(), 2); // nothing erased while the question is open
+        QVERIFY(!guard.isSettled());
+        const QString choice
+            = AppTr::t(erase ? QStringLiteral("accountChangeErase") : QStringLiteral("accountChangeKeep"));
+        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->text() == choice)
+                button->click();
+
+        if (erase) {
+            QTRY_COMPARE(guard.settledUid(), std::optional<QString>(b.uid));
+            QVERIFY(lib.repo().listAll().isEmpty());
+            QVERIFY(runTask(coordinator.sync()).ok);
+            QCOMPARE(emu->idsIn(project, "users/" + a.uid + "/notes"), QStringList{inCloud});
+        } else {
+            QTRY_VERIFY(!auth.currentUser());
+            QTRY_VERIFY(guard.isSettled());
+            QCOMPARE(lib.repo().listAll().size(), 2);
+            QCOMPARE(runTask(secureStorage().read(PrefKeys::lastSignedInUid)), a.uid);
+            // The way back: A signs in again and the note reaches A's cloud.
+            emu->setDisabled(a.uid, false);
+            runTask(auth.signInWithEmail(a.email, a.password));
+            QVERIFY(runTask(coordinator.sync()).ok);
+            QStringList ids = emu->idsIn(project, "users/" + a.uid + "/notes");
+            ids.sort();
+            QStringList expected{inCloud, onlyHere};
+            expected.sort();
+            QCOMPARE(ids, expected);
+        }
+        QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
     }
 };
 

@@ -58,26 +58,33 @@ QCoro::Task<SecureRead> SafeSecureStorage::tryRead(QString key) const
 
 QCoro::Task<void> SafeSecureStorage::write(QString key, std::optional<QString> value) const
 {
-    if (!value) {
-        co_await remove(key);
-        co_return;
-    }
+    co_await tryWrite(std::move(key), std::move(value));
+}
+
+QCoro::Task<bool> SafeSecureStorage::tryWrite(QString key, std::optional<QString> value) const
+{
     auto b = backend();
+    if (!value) {
+        try {
+            co_await b->remove(key);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[secureStorage] delete(") + key + QStringLiteral(") failed: ") + errorText(e));
+            co_return false;
+        }
+        co_return true;
+    }
     try {
         co_await b->write(key, *value);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[secureStorage] write(") + key + QStringLiteral(") failed: ") + errorText(e));
+        co_return false;
     }
+    co_return true;
 }
 
 QCoro::Task<void> SafeSecureStorage::remove(QString key) const
 {
-    auto b = backend();
-    try {
-        co_await b->remove(key);
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[secureStorage] delete(") + key + QStringLiteral(") failed: ") + errorText(e));
-    }
+    co_await tryWrite(std::move(key), std::nullopt);
 }
 
 QCoro::Task<void> SafeSecureStorage::removeKeys(QStringList keys, QString operation) const

@@ -44,6 +44,8 @@ public:
     [[nodiscard]] QCoro::Task<SecureRead> tryRead(QString key) const;
     // Writing nullopt removes the key.
     [[nodiscard]] QCoro::Task<void> write(QString key, std::optional<QString> value) const;
+    // The same, answering false when the keychain refused it (logged as write() logs it).
+    [[nodiscard]] QCoro::Task<bool> tryWrite(QString key, std::optional<QString> value) const;
     [[nodiscard]] QCoro::Task<void> remove(QString key) const;
     [[nodiscard]] QCoro::Task<void> deleteAll() const;
     // Removes everything except the device-level settings.

@@ -16,7 +16,7 @@ struct Fault
     int remaining = 0; // -1: until cleared
 };
 
-constexpr int kSteps = 4;
+constexpr int kSteps = 5;
 
 // The note file is written on a worker thread, the recording on the audio thread.
 std::atomic<bool> g_armed{false};

@@ -2,7 +2,7 @@
 
 namespace norvel {
 
-// The one place where the file-writing code (AtomicFile, the WAV writer) asks whether its next step is to
+// The one place where the file-writing code (AtomicFile, the WAV writer, the note file's removal) asks whether its next step is to
 // fail as a full, read-only or broken disk would. Tests arm it; unarmed it costs one atomic load.
 class WriteFaults
 {
@@ -12,6 +12,7 @@ public:
         Sync, // fsync of the file, or a WAV's flush
         Rename, // the twin renamed over the file
         FolderSync, // fsync of the folder after the rename
+        Remove, // a file we own deleted (the note file and its twin in a wipe)
     };
 
     // The next `step` fails with `error` (ENOSPC, EROFS, EIO, ...), once.

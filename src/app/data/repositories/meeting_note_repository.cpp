@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace norvel {
@@ -405,13 +406,18 @@ QCoro::Task<void> MeetingNoteRepository::wipeAll()
     m_startupCandidates.reset();
     m_dirty = false; // links already waiting write nothing
     m_holdWrites = false;
+    std::exception_ptr failure;
     try {
         store().removeFiles();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Repo] wipeAll failed to delete file: ") + QString::fromUtf8(e.what()));
+        failure = std::current_exception();
     }
     runLinks();
     co_await pendingSave();
+    // The notes are still on disk: the caller must not take the wipe as done.
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<bool> MeetingNoteRepository::saveAgain()

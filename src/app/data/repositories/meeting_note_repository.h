@@ -59,7 +59,8 @@ public:
     bool permanentDelete(const QString &id);
     void emptyTrash();
     // Empties the list, deletes the file and its twin, then waits for the save chain. A write that is
-    // already running finishes first, so it cannot bring the old notes back.
+    // already running finishes first, so it cannot bring the old notes back. Throws when the file or its
+    // twin could not be deleted (the list is empty all the same).
     [[nodiscard]] QCoro::Task<void> wipeAll();
 
     // Completes when every save scheduled so far has finished, successfully or not.

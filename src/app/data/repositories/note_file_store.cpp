@@ -4,6 +4,7 @@
 #include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "core/utils/write_faults.h"
 #include "data/models/note_json.h"
 
 #include <QDir>
@@ -74,7 +75,8 @@ private:
 void removePath(const QString &path)
 {
     // std::remove also takes away an empty folder left where the twin belongs.
-    if (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    if (WriteFaults::hit(WriteFaults::Step::Remove)
+        || (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT))
         throw AtomicFile::error(QStringLiteral("cannot delete"), path);
 }
 

@@ -103,6 +103,12 @@ AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
     m_pages->addWidget(scroller(settings, m_pages));
     v->addWidget(m_pages, 1);
 
+    // The count is the sign-out's: the previous account's notes not yet in the cloud.
+    container.read(crossAccountWipeGuardProvider)
+        .setQuestion({this, [controller = QPointer<AccountController>(m_controller)] {
+                          return controller ? controller->notesAtRisk() : 0;
+                      }});
+
     connect(m_account, &AccountTab::signInRequested, this, [this] { unawaited(m_controller->signIn()); });
     connect(m_account, &AccountTab::signOutRequested, this, [this] { unawaited(m_controller->confirmSignOut()); });
     connect(m_account, &AccountTab::syncRequested, this, [this] {
@@ -135,6 +141,12 @@ AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
     });
     refreshTabs();
     refreshSync();
+}
+
+AccountScreen::~AccountScreen()
+{
+    if (m_container.exists(crossAccountWipeGuardProvider))
+        m_container.read(crossAccountWipeGuardProvider).clearQuestion(this);
 }
 
 void AccountScreen::selectTab(int index)
@@ -215,6 +227,29 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk)
     dialog->setMessage(AppTr::t(QStringLiteral("signOutWipeNotice")));
     dialog->addAction(AppTr::t(QStringLiteral("cancel")), false);
     dialog->addAction(AppTr::t(QStringLiteral("signOut")), true, QColor::fromRgba(AppColors::error));
+    const std::optional<QVariant> answer = co_await dialog->run();
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<bool> AccountScreen::confirmAccountChange(int notesAtRisk)
+{
+    auto *dialog = new ThemedDialog(this);
+    dialog->setObjectName(QStringLiteral("accountChangeDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(AppTr::t(QStringLiteral("accountChangeTitle")));
+    dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
+    auto *box = new QLabel(AppTr::t(QStringLiteral("accountChangeUnsyncedWarning"),
+                                    {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
+    box->setObjectName(QStringLiteral("atRiskWarning"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWordWrap(true);
+    box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
+                           .arg(AppColors::cssRgba(AppColors::amber500, 0.12), AppColors::css(AppColors::amber500)));
+    dialog->setBodyWidget(box);
+    dialog->setMessage(AppTr::t(QStringLiteral("accountChangeKeepNotice")));
+    dialog->addAction(AppTr::t(QStringLiteral("accountChangeKeep")), false);
+    dialog->addAction(AppTr::t(QStringLiteral("accountChangeErase")), true, QColor::fromRgba(AppColors::error));
+    // Dismissed counts as keeping them.
     const std::optional<QVariant> answer = co_await dialog->run();
     co_return answer && answer->toBool();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/account_change_ui.h"
 #include "presentation/account/account_ui.h"
 
 #include <QWidget>
@@ -17,12 +18,14 @@ class CloudSyncCard;
 class ProviderContainer;
 
 // The More tab: the account and settings segments. The shell keeps it for its whole life, and with it
-// the selected segment; pages it opens go on the shell's page stack.
-class AccountScreen : public QWidget, public AccountUi
+// the selected segment; pages it opens go on the shell's page stack. It also asks, for the wipe guard,
+// before another account's sign-in erases notes not yet in the cloud.
+class AccountScreen : public QWidget, public AccountUi, public AccountChangeUi
 {
     Q_OBJECT
 public:
     explicit AccountScreen(ProviderContainer &container, QWidget *parent = nullptr);
+    ~AccountScreen() override;
 
     int selectedTab() const { return m_selected; }
     void selectTab(int index);
@@ -39,6 +42,8 @@ public:
     QCoro::Task<std::optional<EmailForm>> askEmailForm() override;
     QCoro::Task<bool> confirmSignOut(int notesAtRisk) override;
     void showSnack(const QString &text) override;
+    // AccountChangeUi
+    QCoro::Task<bool> confirmAccountChange(int notesAtRisk) override;
 
 protected:
     void mousePressEvent(QMouseEvent *) override;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+namespace norvel {
+
+// What the wipe guard asks the user when another account signs in while the previous account's notes are
+// not all in the cloud. The screen answers with a dialog; tests answer directly.
+class AccountChangeUi
+{
+public:
+    virtual ~AccountChangeUi() = default;
+
+    // True erases the previous account's notes for the new one; false keeps them and signs the new
+    // account out, so signing in with the previous one can still back them up.
+    virtual QCoro::Task<bool> confirmAccountChange(int notesAtRisk) = 0;
+};
+
+} // namespace norvel

@@ -1,0 +1,53 @@
+#include "faulty_keychain.h"
+
+#include "core/utils/keychain_backend.h"
+#include "core/utils/preference_keys.h"
+#include "coro_test.h"
+
+#include <QCoreApplication>
+
+namespace norvel::test {
+
+QCoro::Task<std::optional<QString>> FaultyKeychain::read(QString key)
+{
+    return real->read(key);
+}
+
+QCoro::Task<void> FaultyKeychain::write(QString key, QString value)
+{
+    maybeFail(key);
+    co_await real->write(key, value);
+}
+
+QCoro::Task<void> FaultyKeychain::remove(QString key)
+{
+    maybeFail(key);
+    co_await real->remove(key);
+}
+
+void FaultyKeychain::maybeFail(const QString &key)
+{
+    if (failChanges == 0 || !failChangeKeys.contains(key))
+        return;
+    if (failChanges > 0)
+        --failChanges;
+    throw SecureStoreException("The keychain refused the change");
+}
+
+FaultyKeychainGuard::FaultyKeychainGuard() : keychain(std::make_shared<FaultyKeychain>())
+{
+    keychain->real
+        = std::make_shared<KeychainBackend>(QStringLiteral("NorvelTest-%1").arg(QCoreApplication::applicationPid()));
+    for (const QString &key : PrefKeys::all())
+        runTask(keychain->real->remove(key));
+    SafeSecureStorage::setBackendForTesting(keychain);
+}
+
+FaultyKeychainGuard::~FaultyKeychainGuard()
+{
+    for (const QString &key : PrefKeys::all())
+        runTask(keychain->real->remove(key));
+    SafeSecureStorage::setBackendForTesting(nullptr);
+}
+
+} // namespace norvel::test

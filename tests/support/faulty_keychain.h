@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/utils/secure_storage.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace norvel::test {
+
+// The desktop's real keychain (Secret Service) under a service name of this test process, whose writes and
+// deletes of chosen keys can be made to fail as a keychain that refuses changes does. Installed as the
+// preference store for its lifetime; its entries are removed at the end.
+class FaultyKeychain : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+    // The next n writes or deletes of these keys fail (-1: every one until set back to 0).
+    int failChanges = 0;
+    QStringList failChangeKeys;
+
+    std::shared_ptr<SecureStoreBackend> real;
+
+private:
+    void maybeFail(const QString &key);
+};
+
+class FaultyKeychainGuard
+{
+public:
+    FaultyKeychainGuard();
+    ~FaultyKeychainGuard();
+    std::shared_ptr<FaultyKeychain> keychain;
+};
+
+} // namespace norvel::test
