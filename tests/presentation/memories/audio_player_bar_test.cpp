@@ -2,6 +2,7 @@
 #include "config/playback_speed_notifier.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
+#include "data/models/note_card_text.h"
 #include "fake_audio_player.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/audio_player_bar.h"
@@ -105,6 +106,42 @@ private Q_SLOTS:
         QVERIFY(!b.bar->isPlaying());
         QCOMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
         QCOMPARE(b.player->seeks.last(), 0);
+    }
+
+    // The length reads as the note's duration does elsewhere (one rounding, to the nearest second); the
+    // position counts whole seconds played.
+    void lengthIsRoundedAsTheNotesDuration_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("nearEnd"); // the position a millisecond before the end
+        QTest::newRow("just under the half") << qint64(42400) << "0:42"
+                                             << "42s"
+                                             << "0:42";
+        QTest::newRow("the half") << qint64(42500) << "0:43"
+                                  << "43s"
+                                  << "0:42";
+        QTest::newRow("over the half") << qint64(42600) << "0:43"
+                                       << "43s"
+                                       << "0:42";
+        QTest::newRow("an hour and more") << qint64(4502600) << "75:03"
+                                          << "1h 15m"
+                                          << "75:02";
+    }
+    void lengthIsRoundedAsTheNotesDuration()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, length);
+        QFETCH(QString, chip);
+        QFETCH(QString, nearEnd);
+        Bar b([ms](FakeAudioPlayer &p) { p.duration = ms; });
+        b.open(QStringLiteral("/any/recording_6.wav"));
+        QTRY_VERIFY(!b.bar->isLoading());
+        QCOMPARE(b.bar->durationLabel()->text(), length);
+        QCOMPARE(NoteCardText::durationLabel(double(ms) / 1000.0), std::optional<QString>(chip));
+        Q_EMIT b.player->positionChanged(ms - 1);
+        QCOMPARE(b.bar->positionLabel()->text(), nearEnd);
     }
 
     void loadingTurnsASpinner()

@@ -189,12 +189,12 @@ private Q_SLOTS:
         const auto created = runTask(notes.createNote(MeetingNote({.transcript = "kept"})));
         runTask(repo.pendingSave());
         QVERIFY(s.shell->saveFailureStrip()->isVisible());
-        const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
         QCOMPARE(s.shell->saveFailureStrip()->text(),
-                 "Notes could not be saved: " + full + ". Free some space; Norvel keeps trying.");
+                 QStringLiteral("Notes could not be saved: the disk is full. Free some space; Norvelo tries again "
+                                "by itself."));
         s.window.close();
         QTRY_COMPARE(asked, 1);
-        QCOMPARE(askedReason, full);
+        QCOMPARE(askedReason, QStringLiteral("the disk is full"));
         QVERIFY(s.window.isVisible());
 
         // Space is freed: closing saves everything without asking, and the notice goes.
@@ -215,6 +215,36 @@ private Q_SLOTS:
         s.window.close();
         QTRY_VERIFY(!s.window.isVisible());
         QCOMPARE(asked, 2);
+    }
+
+    // The notice shows over every page (the failed edit may come from the note detail screen) and goes by
+    // itself once the disk takes the save again, with no further change.
+    void saveNoticeShowsOverPagesAndClearsByItself()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        QTemporaryDir dir;
+        Shell s(notesIn(dir.path() + "/norvel_data"));
+        auto cleared = qScopeGuard([] { WriteFaults::clear(); });
+        s.show();
+        auto &notes = s.container.read(meetingNotesProvider);
+        auto &repo = s.container.read(meetingNoteRepositoryProvider);
+        repo.setRetryDelays(30, 30);
+        runTask(notes.ready());
+        auto *page = new QWidget;
+        s.shell->navigator()->push(page);
+        QTRY_VERIFY(page->isVisible());
+
+        WriteFaults::failEvery(WriteFaults::Step::Rename, EROFS);
+        const auto created = runTask(notes.createNote(MeetingNote({.transcript = "kept"})));
+        runTask(repo.pendingSave());
+        QVERIFY(s.shell->saveFailureStrip()->isVisible());
+        QVERIFY(!s.shell->saveFailureStrip()->geometry().intersects(s.shell->navigator()->geometry()));
+        QVERIFY(s.shell->saveFailureStrip()->text().contains(QStringLiteral("read-only")));
+
+        WriteFaults::clear();
+        QTRY_VERIFY(!s.shell->saveFailureStrip()->isVisible());
+        QVERIFY(MeetingNoteRepository(dir.path() + "/norvel_data").getById(*created->id()));
     }
 
     // A note file that could not be read was set aside: the user is told once, with where the copy is.

@@ -10,7 +10,27 @@
 namespace norvel {
 
 namespace {
-// Darker than the theme's error red, so white text on it reads well.
+
+using Cause = MeetingNoteRepository::SaveFailure::Cause;
+
+// What the user can do about it; every one says that the save is tried again by itself.
+QString adviceText(Cause cause)
+{
+    switch (cause) {
+    case Cause::diskFull:
+        return AppTr::t(QStringLiteral("notesSaveAdviceDiskFull"));
+    case Cause::readOnly:
+        return AppTr::t(QStringLiteral("notesSaveAdviceReadOnly"));
+    case Cause::noPermission:
+        return AppTr::t(QStringLiteral("notesSaveAdviceNoPermission"));
+    case Cause::fileUnread:
+        return AppTr::t(QStringLiteral("notesSaveAdviceFileUnread"));
+    case Cause::other:
+        break;
+    }
+    return AppTr::t(QStringLiteral("notesSaveAdviceOther"));
+}
+
 } // namespace
 
 SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
@@ -33,8 +53,19 @@ SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
 
 QString SaveFailureStrip::reasonText(const MeetingNoteRepository::SaveFailure &failure)
 {
-    if (failure.fileUnread || failure.reason.isEmpty())
+    switch (failure.cause()) {
+    case Cause::diskFull:
+        return AppTr::t(QStringLiteral("notesSaveReasonDiskFull"));
+    case Cause::readOnly:
+        return AppTr::t(QStringLiteral("notesSaveReasonReadOnly"));
+    case Cause::noPermission:
+        return AppTr::t(QStringLiteral("notesSaveReasonNoPermission"));
+    case Cause::fileUnread:
         return AppTr::t(QStringLiteral("notesFileUnreadReason"));
+    case Cause::other:
+        break;
+    }
+    // No particular advice for it: the system's own words.
     return failure.reason;
 }
 
@@ -48,8 +79,9 @@ void SaveFailureStrip::setFailure(std::optional<MeetingNoteRepository::SaveFailu
 void SaveFailureStrip::retranslate()
 {
     if (m_failure)
-        m_text->setText(
-            AppTr::t(QStringLiteral("notesSaveFailed"), {{QStringLiteral("reason"), reasonText(*m_failure)}}));
+        m_text->setText(AppTr::t(QStringLiteral("notesSaveFailed"),
+                                 {{QStringLiteral("reason"), reasonText(*m_failure)},
+                                  {QStringLiteral("advice"), adviceText(m_failure->cause())}}));
 }
 
 QString SaveFailureStrip::text() const
