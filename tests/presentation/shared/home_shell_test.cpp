@@ -78,6 +78,24 @@ std::function<void(ProviderContainer &)> notesIn(const QString &folder)
     };
 }
 
+// A shown shell past its tour whose notes live in a folder of their own; write faults end with it.
+struct NotesShell
+{
+    MemorySecureStoreGuard guard;
+    QTemporaryDir dir;
+    std::unique_ptr<Shell> s;
+    NotesShell()
+    {
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        s = std::make_unique<Shell>(notesIn(folder()));
+        s->show();
+    }
+    ~NotesShell() { WriteFaults::clear(); }
+    QString folder() const { return dir.path() + "/norvel_data"; }
+    MeetingNotesNotifier &notes() { return s->container.read(meetingNotesProvider); }
+    MeetingNoteRepository &repo() { return s->container.read(meetingNoteRepositoryProvider); }
+};
+
 void clickAt(QWidget *window, QPoint pos)
 {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos);
@@ -166,14 +184,10 @@ private Q_SLOTS:
     // is to quit anyway.
     void unsavedNotesNoticeAndQuitting()
     {
-        MemorySecureStoreGuard guard;
-        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        QTemporaryDir dir;
-        Shell s(notesIn(dir.path() + "/norvel_data"));
-        auto cleared = qScopeGuard([] { WriteFaults::clear(); });
-        s.show();
-        auto &notes = s.container.read(meetingNotesProvider);
-        auto &repo = s.container.read(meetingNoteRepositoryProvider);
+        NotesShell n;
+        Shell &s = *n.s;
+        auto &notes = n.notes();
+        auto &repo = n.repo();
         runTask(notes.ready());
         QVERIFY(!s.shell->saveFailureStrip()->isVisible());
         int asked = 0;
@@ -205,8 +219,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.window.isVisible());
         QCOMPARE(asked, 1);
         QVERIFY(!s.shell->saveFailureStrip()->isVisible());
-        QCOMPARE(MeetingNoteRepository(dir.path() + "/norvel_data").getById(*created->id())->title(),
-                 std::optional<QString>("edited"));
+        QCOMPARE(MeetingNoteRepository(n.folder()).getById(*created->id())->title(), std::optional<QString>("edited"));
 
         s.show();
         WriteFaults::failEvery(WriteFaults::Step::Rename, EROFS);
@@ -221,14 +234,10 @@ private Q_SLOTS:
     // itself once the disk takes the save again, with no further change.
     void saveNoticeShowsOverPagesAndClearsByItself()
     {
-        MemorySecureStoreGuard guard;
-        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        QTemporaryDir dir;
-        Shell s(notesIn(dir.path() + "/norvel_data"));
-        auto cleared = qScopeGuard([] { WriteFaults::clear(); });
-        s.show();
-        auto &notes = s.container.read(meetingNotesProvider);
-        auto &repo = s.container.read(meetingNoteRepositoryProvider);
+        NotesShell n;
+        Shell &s = *n.s;
+        auto &notes = n.notes();
+        auto &repo = n.repo();
         repo.setRetryDelays(30, 30);
         runTask(notes.ready());
         auto *page = new QWidget;
@@ -244,7 +253,7 @@ private Q_SLOTS:
 
         WriteFaults::clear();
         QTRY_VERIFY(!s.shell->saveFailureStrip()->isVisible());
-        QVERIFY(MeetingNoteRepository(dir.path() + "/norvel_data").getById(*created->id()));
+        QVERIFY(MeetingNoteRepository(n.folder()).getById(*created->id()));
     }
 
     // A note file that could not be read was set aside: the user is told once, with where the copy is.

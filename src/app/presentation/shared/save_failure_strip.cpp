@@ -13,22 +13,29 @@ namespace {
 
 using Cause = MeetingNoteRepository::SaveFailure::Cause;
 
-// What the user can do about it; every one says that the save is tried again by itself.
-QString adviceText(Cause cause)
+// The reason in the user's words (none: the system's own) and what the user can do about it; every
+// advice says that the save is tried again by itself.
+struct Words
+{
+    const char *reason;
+    const char *advice;
+};
+
+Words wordsFor(Cause cause)
 {
     switch (cause) {
     case Cause::diskFull:
-        return AppTr::t(QStringLiteral("notesSaveAdviceDiskFull"));
+        return {"notesSaveReasonDiskFull", "notesSaveAdviceDiskFull"};
     case Cause::readOnly:
-        return AppTr::t(QStringLiteral("notesSaveAdviceReadOnly"));
+        return {"notesSaveReasonReadOnly", "notesSaveAdviceReadOnly"};
     case Cause::noPermission:
-        return AppTr::t(QStringLiteral("notesSaveAdviceNoPermission"));
+        return {"notesSaveReasonNoPermission", "notesSaveAdviceNoPermission"};
     case Cause::fileUnread:
-        return AppTr::t(QStringLiteral("notesSaveAdviceFileUnread"));
+        return {"notesFileUnreadReason", "notesSaveAdviceFileUnread"};
     case Cause::other:
         break;
     }
-    return AppTr::t(QStringLiteral("notesSaveAdviceOther"));
+    return {nullptr, "notesSaveAdviceOther"};
 }
 
 } // namespace
@@ -53,20 +60,8 @@ SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
 
 QString SaveFailureStrip::reasonText(const MeetingNoteRepository::SaveFailure &failure)
 {
-    switch (failure.cause()) {
-    case Cause::diskFull:
-        return AppTr::t(QStringLiteral("notesSaveReasonDiskFull"));
-    case Cause::readOnly:
-        return AppTr::t(QStringLiteral("notesSaveReasonReadOnly"));
-    case Cause::noPermission:
-        return AppTr::t(QStringLiteral("notesSaveReasonNoPermission"));
-    case Cause::fileUnread:
-        return AppTr::t(QStringLiteral("notesFileUnreadReason"));
-    case Cause::other:
-        break;
-    }
-    // No particular advice for it: the system's own words.
-    return failure.reason;
+    const Words words = wordsFor(failure.cause());
+    return words.reason ? AppTr::t(QLatin1String(words.reason)) : failure.reason;
 }
 
 void SaveFailureStrip::setFailure(std::optional<MeetingNoteRepository::SaveFailure> failure)
@@ -79,9 +74,10 @@ void SaveFailureStrip::setFailure(std::optional<MeetingNoteRepository::SaveFailu
 void SaveFailureStrip::retranslate()
 {
     if (m_failure)
-        m_text->setText(AppTr::t(QStringLiteral("notesSaveFailed"),
-                                 {{QStringLiteral("reason"), reasonText(*m_failure)},
-                                  {QStringLiteral("advice"), adviceText(m_failure->cause())}}));
+        m_text->setText(
+            AppTr::t(QStringLiteral("notesSaveFailed"),
+                     {{QStringLiteral("reason"), reasonText(*m_failure)},
+                      {QStringLiteral("advice"), AppTr::t(QLatin1String(wordsFor(m_failure->cause()).advice))}}));
 }
 
 QString SaveFailureStrip::text() const
