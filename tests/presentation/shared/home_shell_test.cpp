@@ -22,6 +22,7 @@
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/nav_item.h"
 #include "presentation/shared/offline_strip.h"
+#include "presentation/shared/page_navigator.h"
 #include "presentation/shared/save_failure_strip.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
