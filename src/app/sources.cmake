@@ -220,6 +220,7 @@ set(NORVEL_CORE_SOURCES
   data/models/meeting_point.h
   data/models/note_card_text.cpp
   data/models/note_card_text.h
+  data/models/note_duration.h
   data/models/note_json.cpp
   data/models/note_json.h
   data/models/note_text.h

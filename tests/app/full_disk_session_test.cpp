@@ -55,6 +55,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto &notes = container->read(meetingNotesProvider);
         auto &repo = container->read(meetingNoteRepositoryProvider);
+        repo.setRetryDelays(50, 200);
         runTask(notes.ready());
         QVERIFY(repo.filePath().startsWith(disk.path()));
         int asked = 0;
@@ -94,17 +95,18 @@ private Q_SLOTS:
         runTask(repo.pendingSave());
         QVERIFY(repo.saveFailure());
         QVERIFY(shell->saveFailureStrip()->isVisible());
-        QVERIFY(shell->saveFailureStrip()->text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        QVERIFY(shell->saveFailureStrip()->text().contains(QStringLiteral("the disk is full. Free some space")));
         window.close();
         QTRY_COMPARE(asked, 1);
         QVERIFY(window.isVisible());
 
-        // Space is freed: the next change writes every note and the notice goes.
+        // Space is freed: the save is tried again by itself, the notice goes, and the next change is written.
         QVERIFY(QFile::remove(filler));
+        QTRY_VERIFY(!shell->saveFailureStrip()->isVisible());
+        QVERIFY(!repo.hasUnsavedChanges());
         runTask(notes.updateNote(second, {.title = "after"}));
         runTask(repo.pendingSave());
         QVERIFY(!repo.saveFailure());
-        QVERIFY(!shell->saveFailureStrip()->isVisible());
 
         MeetingNoteRepository onDisk(QFileInfo(repo.filePath()).path());
         QCOMPARE(onDisk.listAll().size(), 3);

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace norvel;
 using namespace norvel::test;
 
@@ -86,6 +88,28 @@ private slots:
                  (QList<MeetingPoint>{{QStringLiteral("discussion"), QStringLiteral("no type")},
                                       {QStringLiteral("action"), QString()}}));
         QCOMPARE(n.transcript(), DemoNoteLoader::builtInSample().transcript());
+    }
+
+    // A length no recording has (negative, infinite, NaN, beyond a 64-bit count of seconds) reads as an
+    // absent one, as in a synced note; the rest of the document is still used.
+    void impossibleDurationReadsAsAbsent_data()
+    {
+        QTest::addColumn<QVariant>("duration");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("smallest 64-bit integer") << QVariant(std::numeric_limits<qint64>::min()) << 480.0;
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << 480.0;
+        QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << 480.0;
+        QTest::newRow("negative") << QVariant(-1.0) << 480.0;
+        QTest::newRow("beyond 64-bit seconds") << QVariant(1e19) << 480.0;
+        QTest::newRow("a real length") << QVariant(42.6) << 42.6;
+    }
+    void impossibleDurationReadsAsAbsent()
+    {
+        QFETCH(QVariant, duration);
+        QFETCH(double, expected);
+        const MeetingNote n = DemoNoteLoader::fromDocument({{"title", "Cloud title"}, {"duration_seconds", duration}});
+        QCOMPARE(n.durationSeconds(), std::optional<double>(expected));
+        QCOMPARE(n.title(), std::optional<QString>(QStringLiteral("Cloud title")));
     }
 
     void wronglyTypedFieldOrFailureGivesTheSample_data()

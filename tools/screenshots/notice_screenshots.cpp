@@ -1,5 +1,6 @@
 // Draws the admin notice banner with an info, a warning and a critical notice, and the notifications
-// screen, in the light and the dark theme, from a local fake cloud.
+// screen (with the notices, and offline from the start), in the light and the dark theme, from a local
+// fake cloud.
 // Usage: notice_screenshots <output folder> [width height]
 #include "config/admin_notice_providers.h"
 #include "core/theme/theme_controller.h"
@@ -80,6 +81,15 @@ int main(int argc, char **argv)
         }
         shell->navigator()->push(new NotificationsScreen(container));
         shootWindow(&window, out + QStringLiteral("/notifications_%1.png").arg(theme), 900);
+
+        // Offline from the start: the first poll fails, and the screen says so instead of loading.
+        cloud.addFault({.match = QStringLiteral("runQuery"), .times = -1, .status = 503});
+        ProviderContainer offline;
+        QMainWindow offlineWindow;
+        HomeShell *offlineShell = showHomeShell(offlineWindow, offline, shots);
+        offlineShell->navigator()->push(new NotificationsScreen(offline));
+        shootWindow(&offlineWindow, out + QStringLiteral("/notifications_unreachable_%1.png").arg(theme), 1500);
+        cloud.clearFaults();
     }
     return 0;
 }

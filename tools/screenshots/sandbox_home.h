@@ -58,11 +58,15 @@ inline ShotOptions shotOptions(int argc, char **argv)
     return o;
 }
 
-// No tour over the pictures, and the cloud-AI nudge put away (the entries of an in-memory store).
+// No tour over the pictures, and the cloud-AI nudge put away (the entries of an in-memory store). The UI
+// language is NORVEL_SHOT_LANGUAGE's code when that is set, for drawing the pictures in other languages.
 inline void settlePreferences(QMap<QString, QString> &entries)
 {
     entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
     entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+    const QString lang = qEnvironmentVariable("NORVEL_SHOT_LANGUAGE");
+    if (!lang.isEmpty())
+        entries.insert(PrefKeys::appUiLanguage, lang);
 }
 
 // The home shell as the window's content, in the current theme and the pictures' size, shown.

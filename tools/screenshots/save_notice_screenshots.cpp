@@ -1,5 +1,6 @@
-// Draws the home shell with the notice of notes that could not be saved, and the question asked when the
-// window is closed meanwhile, in the light and the dark theme, into PNG files.
+// Draws the home shell with the notice of notes that could not be saved, the same notice over the note
+// detail screen (a read-only disk), and the question asked when the window is closed meanwhile, in the
+// light and the dark theme, into PNG files.
 // Usage: save_notice_screenshots <output folder> [width height]
 #include "config/note_providers.h"
 #include "core/theme/theme_controller.h"
@@ -8,7 +9,9 @@
 #include "coro_test.h"
 #include "data/repositories/meeting_notes_notifier.h"
 #include "memory_secure_store.h"
+#include "presentation/memories/note_detail_screen.h"
 #include "presentation/shared/home_shell.h"
+#include "presentation/shared/page_navigator.h"
 #include "sandbox_home.h"
 
 #include <QApplication>
@@ -36,15 +39,28 @@ int main(int argc, char **argv)
 
         ProviderContainer container;
         QMainWindow window;
-        showHomeShell(window, container, shots);
+        HomeShell *shell = showHomeShell(window, container, shots);
         auto &notes = container.read(meetingNotesProvider);
         test::runTask(notes.ready());
 
         // A disk that is full from here on.
         WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
-        (void)test::runTask(notes.createNote(MeetingNote({.title = QStringLiteral("Weekly sync")})));
+        const auto note = test::runTask(notes.createNote(MeetingNote({.title = QStringLiteral("Weekly sync")})));
         test::runTask(container.read(meetingNoteRepositoryProvider).pendingSave());
         shootWindow(&window, shots.out + QStringLiteral("/save_notice_%1.png").arg(theme), 500);
+
+        // The disk turns read-only while the note is open.
+        if (note && note->id()) {
+            WriteFaults::clear();
+            WriteFaults::failEvery(WriteFaults::Step::Rename, EROFS);
+            shell->navigator()->push(new NoteDetailScreen(container, *note->id()));
+            test::runTask(notes.updateNote(*note->id(), {.title = QStringLiteral("Weekly sync, edited")}));
+            test::runTask(container.read(meetingNoteRepositoryProvider).pendingSave());
+            shootWindow(&window, shots.out + QStringLiteral("/save_notice_detail_%1.png").arg(theme), 700);
+            shell->navigator()->pop();
+            WriteFaults::clear();
+            WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
+        }
 
         window.close(); // tries once more, then asks
         QTest::qWait(700);

@@ -1,6 +1,7 @@
 #include "services/demo_note_loader.h"
 
 #include "core/utils/log.h"
+#include "data/models/note_duration.h"
 #include "services/document_store.h"
 
 #include <stdexcept>
@@ -53,14 +54,23 @@ QList<MeetingPoint> pointList(const QVariantMap &f, const QList<MeetingPoint> &f
 
 double duration(const QVariantMap &f)
 {
+    constexpr double kSampleSeconds = 480.0;
     const QVariant v = f.value(QStringLiteral("duration_seconds"));
     if (!v.isValid() || v.isNull())
-        return 480.0;
+        return kSampleSeconds;
+    double seconds = 0;
     if (v.metaType() == QMetaType::fromType<qint64>())
-        return double(v.toLongLong());
-    if (v.metaType() == QMetaType::fromType<double>())
-        return v.toDouble();
-    throw std::runtime_error("field duration_seconds is not a number");
+        seconds = double(v.toLongLong());
+    else if (v.metaType() == QMetaType::fromType<double>())
+        seconds = v.toDouble();
+    else
+        throw std::runtime_error("field duration_seconds is not a number");
+    // A length no recording has reads as an absent one, as in a synced note.
+    if (!usableDurationSeconds(seconds)) {
+        logLine(QStringLiteral("[Demo] duration ") + QString::number(seconds) + QStringLiteral(" ignored"));
+        return kSampleSeconds;
+    }
+    return seconds;
 }
 } // namespace
 

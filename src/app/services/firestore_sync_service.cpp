@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "data/models/note_duration.h"
 #include "services/document_store.h"
 #include "services/sync_payload_estimator.h"
 
@@ -215,11 +216,9 @@ MeetingNote FirestoreSyncService::noteFromDocument(const QString &id, QVariantMa
 {
     for (const QString &key : kDeviceOnlyKeys)
         fields.remove(key);
-    // No recording lasts a negative, infinite or NaN time, nor longer than a 64-bit count of seconds:
-    // such a length reads as none, so no view rounds it into an integer it cannot hold.
     if (const QVariant d = fields.value(QStringLiteral("duration_seconds")); isNumber(d)) {
         const double s = d.toDouble();
-        if (!(s >= 0 && s < 9.2e18)) {
+        if (!usableDurationSeconds(s)) {
             logLine(QStringLiteral("[Sync] note ") + id + QStringLiteral(": duration ") + QString::number(s)
                     + QStringLiteral(" ignored"));
             fields.remove(QStringLiteral("duration_seconds"));

@@ -24,6 +24,9 @@ struct PollingPolicy
 {
     // An error that is published also ends the query, as it ends a listener's stream.
     bool endsOnError = false;
+    // A transient failure before the first answer is published too (the query goes on polling), so a view
+    // that waits for the first answer can say that nothing could be loaded instead of loading for ever.
+    bool reportsUnreachableAtFirst = false;
 };
 
 // A live query over a store whose wire format has no listener: it asks on a timer and whenever the
@@ -33,7 +36,8 @@ struct PollingPolicy
 //
 // Failures are taken as a listener takes them: a transient one (isTransientFailure) is logged and the
 // next poll tries again, the last answer staying published; any other publishes its error text. With
-// PollingPolicy::endsOnError such an error ends the query: no further polls.
+// PollingPolicy::endsOnError such an error ends the query: no further polls. With
+// PollingPolicy::reportsUnreachableAtFirst a transient failure with no answer yet is published as well.
 //
 //   PollingQuery<QList<Item>> items([svc] { return svc->fetchItems(); }, QStringLiteral("[Items] "));
 //   connect(&items, &NotifierBase::changed, ...);   // items.state() is an AsyncValue
@@ -101,6 +105,8 @@ private:
             ++self->m_polls;
             if (transient) {
                 logLine(self->m_logTag + QStringLiteral("query failed, will retry: ") + next.errorText());
+                if (self->m_policy.reportsUnreachableAtFirst && self->state().isLoading())
+                    self->setState(std::move(next));
             } else {
                 if (next.hasError() && next != self->state())
                     logLine(self->m_logTag + QStringLiteral("query failed: ") + next.errorText());

@@ -41,10 +41,10 @@ private Q_SLOTS:
     void englishHoldsEveryKeyOnce()
     {
         const QJsonObject en = readJson(QStringLiteral(":/l10n/en.json"));
-        QCOMPARE(en.size(), 516);
+        QCOMPARE(en.size(), 525);
         for (auto it = en.begin(); it != en.end(); ++it)
             QVERIFY2(!it.value().toString().isEmpty(), qPrintable(it.key()));
-        QCOMPARE(AppTr::table(QStringLiteral("en")).size(), 516);
+        QCOMPARE(AppTr::table(QStringLiteral("en")).size(), 525);
     }
 
     // Every literal key that the code passes to a lookup exists in English.
@@ -106,6 +106,22 @@ private Q_SLOTS:
                 if (placeholders(e.value().toString()) != placeholders(en.value(e.key()).toString()))
                     problems << code + ": placeholders differ in " + e.key();
             }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The program's name in what users read is "Norvelo", in every language.
+    void everyTableNamesTheProgramNorvelo()
+    {
+        static const QRegularExpression wrongName(QStringLiteral("Norvel(?!o)"));
+        QStringList problems;
+        QDirIterator it(QStringLiteral(":/l10n"), {"*.json"}, QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QJsonObject table = readJson(path);
+            for (auto e = table.begin(); e != table.end(); ++e)
+                if (wrongName.match(e.value().toString()).hasMatch())
+                    problems << QFileInfo(path).baseName() + ": " + e.key();
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }

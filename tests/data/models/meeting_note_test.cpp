@@ -160,6 +160,11 @@ private Q_SLOTS:
         QTest::newRow("negative duration beyond the largest double")
             << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":-1e400}")
             << QByteArray("\"duration_seconds\":null,");
+        QTest::newRow("negative duration")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":-5}") << QByteArray("\"duration_seconds\":null,");
+        QTest::newRow("duration beyond a 64-bit count of seconds")
+            << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":-9223372036854775808}")
+            << QByteArray("\"duration_seconds\":null,");
         QTest::newRow("long fraction with a positive exponent, below the smallest double")
             << QByteArray("{\"transcript\":\"t\",\"duration_seconds\":0.") + QByteArray(400, '0') + QByteArray("1e20}")
             << QByteArray("\"duration_seconds\":0.0,");

@@ -568,6 +568,43 @@ private Q_SLOTS:
         QCOMPARE(again.getById(id)->title(), std::optional<QString>("kept in memory"));
     }
 
+    // While a save fails it is tried again by itself, the wait doubling up to its cap, and once the disk
+    // takes it the failure clears with no further change. A change meanwhile still saves at once.
+    void failedSaveIsTriedAgainByItself()
+    {
+        MeetingNoteRepository repo(folder());
+        repo.setRetryDelays(40, 160);
+        runTask(repo.loadFromDisk());
+        QList<int> waits;
+        connect(&repo, &MeetingNoteRepository::saveProgressed, &repo, [&] {
+            if (repo.retryTimer().isActive())
+                waits << repo.retryTimer().interval();
+        });
+        WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
+        const QString id = *repo.create(MeetingNote({.transcript = "t"})).id();
+        QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 4, 10000);
+        QCOMPARE(waits.mid(0, 4), (QList<int>{40, 80, 160, 160}));
+        QVERIFY(repo.saveFailure());
+        QVERIFY(!QFile::exists(file()));
+
+        WriteFaults::clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!repo.saveFailure(), 10000);
+        QVERIFY(!repo.retryTimer().isActive());
+        QVERIFY(!repo.hasUnsavedChanges());
+        QCOMPARE(sortedIdsIn(file()), QStringList{id});
+
+        // The wait before the next try is long; the change does not wait for it.
+        repo.setRetryDelays(600000, 600000);
+        WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
+        repo.update(id, {.title = "first"});
+        runTask(repo.pendingSave());
+        QVERIFY(repo.saveFailure());
+        repo.update(id, {.title = "second"});
+        runTask(repo.pendingSave());
+        QVERIFY(!repo.saveFailure());
+        QCOMPARE(MeetingNoteRepository(folder()).getById(id)->title(), std::optional<QString>("second"));
+    }
+
     // A disk that stays full: a new note and an edit live in memory, one more try (as at quitting) fails
     // too, and once space is freed that try writes them all.
     void fullDiskKeepsChangesUntilSpaceIsFreed()

@@ -2,11 +2,13 @@
 #include "config/playback_speed_notifier.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
+#include "data/models/note_card_text.h"
 #include "fake_audio_player.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/audio_player_bar.h"
 #include "presentation/shared/busy_spinner.h"
 #include "processing_harness.h"
+#include "services/qt_audio_player.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -107,6 +109,42 @@ private Q_SLOTS:
         QCOMPARE(b.player->seeks.last(), 0);
     }
 
+    // The length reads as the note's duration does elsewhere (one rounding, to the nearest second); the
+    // position counts whole seconds played.
+    void lengthIsRoundedAsTheNotesDuration_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("nearEnd"); // the position a millisecond before the end
+        QTest::newRow("just under the half") << qint64(42400) << "0:42"
+                                             << "42s"
+                                             << "0:42";
+        QTest::newRow("the half") << qint64(42500) << "0:43"
+                                  << "43s"
+                                  << "0:42";
+        QTest::newRow("over the half") << qint64(42600) << "0:43"
+                                       << "43s"
+                                       << "0:42";
+        QTest::newRow("an hour and more") << qint64(4502600) << "75:03"
+                                          << "1h 15m"
+                                          << "75:02";
+    }
+    void lengthIsRoundedAsTheNotesDuration()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, length);
+        QFETCH(QString, chip);
+        QFETCH(QString, nearEnd);
+        Bar b([ms](FakeAudioPlayer &p) { p.duration = ms; });
+        b.open(QStringLiteral("/any/recording_6.wav"));
+        QTRY_VERIFY(!b.bar->isLoading());
+        QCOMPARE(b.bar->durationLabel()->text(), length);
+        QCOMPARE(NoteCardText::durationLabel(double(ms) / 1000.0), std::optional<QString>(chip));
+        Q_EMIT b.player->positionChanged(ms - 1);
+        QCOMPARE(b.bar->positionLabel()->text(), nearEnd);
+    }
+
     void loadingTurnsASpinner()
     {
         Bar b([](FakeAudioPlayer &p) { p.openDelayMs = 150; });
@@ -127,39 +165,67 @@ private Q_SLOTS:
         QCOMPARE(b.bar->statusLabel()->text(), QStringLiteral("Audio file not available"));
     }
 
-    // A real player on a real file: at 2x a 2 s recording ends after about a second and comes back to
-    // the start, paused.
+    // A real player on a real file, at the speed chosen before the first play: a 6 s recording plays at 2x
+    // from the first play on, to the end, and comes back to the start, paused. The speed is read from the
+    // player's own position reports, each against the moment it arrived, so a busy machine that delivers
+    // them late or seldom changes nothing.
     void realRecordingPlaysToTheEndAtDoubleSpeed()
     {
         QTemporaryDir dir;
-        const QString path = ProcessingHarness::writeWav(dir.filePath(QStringLiteral("recording_5.wav")), 2.0);
+        const QString path = ProcessingHarness::writeWav(dir.filePath(QStringLiteral("recording_5.wav")), 6.0);
         Bar b({}, false);
-        runTask(b.container.read(playbackSpeedProvider).cycle());
-        runTask(b.container.read(playbackSpeedProvider).cycle());
-        runTask(b.container.read(playbackSpeedProvider).cycle());
+        QPointer<AudioPlayer> real;
+        b.container.overrideWith(audioPlayerFactoryProvider, [&real](ProviderContainer &) {
+            return std::make_shared<AudioPlayerFactory>(AudioPlayerFactory{[&real] {
+                auto p = std::make_unique<QtAudioPlayer>();
+                real = p.get();
+                return std::unique_ptr<AudioPlayer>(std::move(p));
+            }});
+        });
+        for (int i = 0; i < 3; ++i)
+            runTask(b.container.read(playbackSpeedProvider).cycle());
         QCOMPARE(b.container.read(playbackSpeedProvider).state(), 2.0);
         b.open(path);
         QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isLoading(), 10000);
         QVERIFY2(!b.bar->hasError(), "the player could not open a WAV file");
-        QVERIFY(std::abs(b.bar->durationMs() - 2000) < 100);
-        // Timed from the first reported position to the end. The audio sink can stall for a second on a loaded
-        // machine, so a slow play is tried again (at most three times); at 1x no play is faster than real time.
-        double rate = 0;
-        for (int attempt = 0; attempt < 3 && rate <= 1.4; ++attempt) {
-            QTRY_COMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
-            b.bar->togglePlay();
-            QTRY_VERIFY_WITH_TIMEOUT(b.bar->isPlaying(), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(b.bar->positionMs() > 0, 5000);
-            QElapsedTimer t;
-            t.start();
-            const qint64 from = b.bar->positionMs();
-            QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isPlaying(), 5000);
-            rate = double(b.bar->durationMs() - from) / double(std::max<qint64>(t.elapsed(), 1));
-            qInfo("play %d: %.2fx from %lld ms", attempt + 1, rate, from);
-        }
-        QVERIFY2(rate > 1.4, qPrintable(QStringLiteral("%1x").arg(rate)));
+        QVERIFY(std::abs(b.bar->durationMs() - 6000) < 100);
+        QVERIFY(real);
+
+        QElapsedTimer clock;
+        clock.start();
+        struct Report
+        {
+            qint64 positionMs;
+            qint64 atMs;
+        };
+        QList<Report> reports;
+        QObject listening; // goes before what the listener touches
+        connect(real, &AudioPlayer::positionChanged, &listening, [&](qint64 ms) {
+            if (ms > 0 && ms < b.bar->durationMs()) // not the start, nor the end reported at the finish
+                reports.append({ms, clock.elapsed()});
+        });
+        b.bar->togglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(b.bar->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.bar->isPlaying(), 20000);
         QTRY_COMPARE(b.bar->positionLabel()->text(), QStringLiteral("0:00"));
         QVERIFY(b.bar->playButton()->accessibleName().contains(QStringLiteral("Play")));
+
+        // Media time over wall time, from the last report back across at least 1.2 s: the start, where the
+        // sink may take a while to get going, is left out, and the player's coarse position steps (a quarter
+        // of a second) move the figure by less than 0.25.
+        QVERIFY2(reports.size() >= 2, qPrintable(QStringLiteral("%1 reports").arg(reports.size())));
+        const Report last = reports.last();
+        std::optional<Report> from;
+        for (const Report &r : reports)
+            if (last.atMs - r.atMs >= 1200)
+                from = r;
+        QStringList seen;
+        for (const Report &r : reports)
+            seen << QStringLiteral("%1@%2").arg(r.positionMs).arg(r.atMs);
+        QVERIFY2(from, qPrintable(seen.join(' ')));
+        const double rate = double(last.positionMs - from->positionMs) / double(last.atMs - from->atMs);
+        qInfo("first play: %.2fx: %s", rate, qPrintable(seen.join(' ')));
+        QVERIFY2(rate > 1.4, qPrintable(QStringLiteral("%1x").arg(rate)));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "services/ai_exceptions.h"
 #include "services/m4a_encoder.h"
 #include "services/wav_reader.h"
+#include "services/whisper_service.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,6 +33,7 @@ struct Setup
     QStringList transcribedPaths;
     QStringList cloudPaths;
     QString whisperText = QStringLiteral("fresh words");
+    bool whisperModelMissing = false;
     std::function<void(const QString &wavPath)> inspectWav;
     AiResult cloudResult;
     bool cloudSignInRequired = false;
@@ -48,6 +50,8 @@ struct Setup
             transcribedPaths << path;
             if (inspectWav)
                 inspectWav(path);
+            if (whisperModelMissing)
+                throw SpeechModelMissingException(QStringLiteral("Host not found"));
             co_return whisperText;
         };
         s.processAudio = [this](QString path, QString) -> QCoro::Task<AiResult> {
@@ -132,6 +136,22 @@ private Q_SLOTS:
         QCOMPARE(s.ui.snacks.last(), QStringLiteral("This note already has that work running"));
         QCOMPARE(s.runner().queueLength(), 0);
         s.runner().cancel(s.id);
+    }
+
+    // The model could not be downloaded: the message says what to do next, and the note stays as it was.
+    void onDeviceModelMissingSaysWhatToDo()
+    {
+        Setup s;
+        s.setMode(TranscriptionMode::whisper);
+        s.withAudio(s.fx.recording());
+        s.whisperModelMissing = true;
+        const MeetingNote before = s.stored();
+        runTask(s.controller->reTranscribe());
+        QCOMPARE(s.ui.snacks.last(),
+                 QStringLiteral("Re-transcription failed: the Whisper model could not be downloaded. Check your "
+                                "internet connection and free disk space, then tap Redo transcript again."));
+        QCOMPARE(s.stored(), before);
+        QVERIFY(!s.controller->isReTranscribing());
     }
 
     void cloudFallbackTranscriptIsAFailure_data()

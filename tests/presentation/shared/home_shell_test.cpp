@@ -22,6 +22,7 @@
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/nav_item.h"
 #include "presentation/shared/offline_strip.h"
+#include "presentation/shared/page_navigator.h"
 #include "presentation/shared/save_failure_strip.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
@@ -77,6 +78,24 @@ std::function<void(ProviderContainer &)> notesIn(const QString &folder)
                        [folder](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(folder); });
     };
 }
+
+// A shown shell past its tour whose notes live in a folder of their own; write faults end with it.
+struct NotesShell
+{
+    MemorySecureStoreGuard guard;
+    QTemporaryDir dir;
+    std::unique_ptr<Shell> s;
+    NotesShell()
+    {
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        s = std::make_unique<Shell>(notesIn(folder()));
+        s->show();
+    }
+    ~NotesShell() { WriteFaults::clear(); }
+    QString folder() const { return dir.path() + "/norvel_data"; }
+    MeetingNotesNotifier &notes() { return s->container.read(meetingNotesProvider); }
+    MeetingNoteRepository &repo() { return s->container.read(meetingNoteRepositoryProvider); }
+};
 
 void clickAt(QWidget *window, QPoint pos)
 {
@@ -166,14 +185,10 @@ private Q_SLOTS:
     // is to quit anyway.
     void unsavedNotesNoticeAndQuitting()
     {
-        MemorySecureStoreGuard guard;
-        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        QTemporaryDir dir;
-        Shell s(notesIn(dir.path() + "/norvel_data"));
-        auto cleared = qScopeGuard([] { WriteFaults::clear(); });
-        s.show();
-        auto &notes = s.container.read(meetingNotesProvider);
-        auto &repo = s.container.read(meetingNoteRepositoryProvider);
+        NotesShell n;
+        Shell &s = *n.s;
+        auto &notes = n.notes();
+        auto &repo = n.repo();
         runTask(notes.ready());
         QVERIFY(!s.shell->saveFailureStrip()->isVisible());
         int asked = 0;
@@ -189,12 +204,12 @@ private Q_SLOTS:
         const auto created = runTask(notes.createNote(MeetingNote({.transcript = "kept"})));
         runTask(repo.pendingSave());
         QVERIFY(s.shell->saveFailureStrip()->isVisible());
-        const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
         QCOMPARE(s.shell->saveFailureStrip()->text(),
-                 "Notes could not be saved: " + full + ". Free some space; Norvel keeps trying.");
+                 QStringLiteral("Notes could not be saved: the disk is full. Free some space; Norvelo tries again "
+                                "by itself."));
         s.window.close();
         QTRY_COMPARE(asked, 1);
-        QCOMPARE(askedReason, full);
+        QCOMPARE(askedReason, QStringLiteral("the disk is full"));
         QVERIFY(s.window.isVisible());
 
         // Space is freed: closing saves everything without asking, and the notice goes.
@@ -205,8 +220,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.window.isVisible());
         QCOMPARE(asked, 1);
         QVERIFY(!s.shell->saveFailureStrip()->isVisible());
-        QCOMPARE(MeetingNoteRepository(dir.path() + "/norvel_data").getById(*created->id())->title(),
-                 std::optional<QString>("edited"));
+        QCOMPARE(MeetingNoteRepository(n.folder()).getById(*created->id())->title(), std::optional<QString>("edited"));
 
         s.show();
         WriteFaults::failEvery(WriteFaults::Step::Rename, EROFS);
@@ -215,6 +229,32 @@ private Q_SLOTS:
         s.window.close();
         QTRY_VERIFY(!s.window.isVisible());
         QCOMPARE(asked, 2);
+    }
+
+    // The notice shows over every page (the failed edit may come from the note detail screen) and goes by
+    // itself once the disk takes the save again, with no further change.
+    void saveNoticeShowsOverPagesAndClearsByItself()
+    {
+        NotesShell n;
+        Shell &s = *n.s;
+        auto &notes = n.notes();
+        auto &repo = n.repo();
+        repo.setRetryDelays(30, 30);
+        runTask(notes.ready());
+        auto *page = new QWidget;
+        s.shell->navigator()->push(page);
+        QTRY_VERIFY(page->isVisible());
+
+        WriteFaults::failEvery(WriteFaults::Step::Rename, EROFS);
+        const auto created = runTask(notes.createNote(MeetingNote({.transcript = "kept"})));
+        runTask(repo.pendingSave());
+        QVERIFY(s.shell->saveFailureStrip()->isVisible());
+        QVERIFY(!s.shell->saveFailureStrip()->geometry().intersects(s.shell->navigator()->geometry()));
+        QVERIFY(s.shell->saveFailureStrip()->text().contains(QStringLiteral("read-only")));
+
+        WriteFaults::clear();
+        QTRY_VERIFY(!s.shell->saveFailureStrip()->isVisible());
+        QVERIFY(MeetingNoteRepository(n.folder()).getById(*created->id()));
     }
 
     // A note file that could not be read was set aside: the user is told once, with where the copy is.

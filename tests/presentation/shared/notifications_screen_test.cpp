@@ -106,6 +106,28 @@ private Q_SLOTS:
         QVERIFY(screen->errorLabel()->text().size() > 32);
     }
 
+    // Offline at start: the first poll that fails says that nothing could be loaded instead of loading
+    // for ever; polling goes on, and the list shows once a poll gets through.
+    void unreachableAtStartSaysSoAndKeepsPolling()
+    {
+        NoticeFixtures::seedHistory(cloud());
+        cloud().addFault({.match = "runQuery", .times = 2, .status = 503});
+        NotificationsScreen *screen = open();
+        auto &history = m_c->read(adminNoticeHistoryProvider);
+        QSignalSpy polled(&history, &NotifierBase::loaded);
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
+        QVERIFY(screen->errorLabel()->text().startsWith(QStringLiteral("Could not load notifications.\n")));
+        QVERIFY(history.timer().isActive());
+
+        const int before = polled.count();
+        history.refresh(); // still out of reach
+        QTRY_COMPARE(polled.count(), before + 1);
+        QCOMPARE(screen->view(), NotificationsScreen::View::error);
+        history.refresh();
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::list);
+        QCOMPARE(screen->cards().size(), NoticeFixtures::listedAfterSeed);
+    }
+
     void formatPublished_data()
     {
         QTest::addColumn<qint64>("agoSeconds");

@@ -19,6 +19,15 @@ QString tenths(qint64 value, qint64 unit)
 
 } // namespace
 
+qint64 wholeSeconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return 0;
+    // The largest double below 2^63, so the conversion is always defined.
+    constexpr double kMax = 9223372036854774784.0;
+    return qint64(std::clamp(std::round(seconds), -kMax, kMax));
+}
+
 QString formatBufferDuration(qint64 s)
 {
     if (s < 60)

@@ -1,5 +1,6 @@
 #include "data/models/meeting_note.h"
 
+#include "data/models/note_duration.h"
 #include "data/models/note_json.h"
 #include "data/models/note_text.h"
 
@@ -193,7 +194,9 @@ MeetingNote MeetingNote::fromJson(const JsonValue &obj)
     f.participants = stringList(obj.value(u"participants"), u"participants");
     f.tags = stringList(obj.value(u"tags"), u"tags");
     f.category = optionalString(obj.value(u"category"), u"category").value_or(QStringLiteral("other"));
-    f.durationSeconds = real(obj.value(u"duration_seconds"), u"duration_seconds");
+    // A damaged file's length reads as none, as a cloud document's does.
+    if (const std::optional<double> d = real(obj.value(u"duration_seconds"), u"duration_seconds"))
+        f.durationSeconds = usableDurationSeconds(*d);
     f.recordedAt = date(obj.value(u"recorded_at"), u"recorded_at");
     f.starred = flag(obj.value(u"starred"), u"starred");
     f.pinned = flag(obj.value(u"pinned"), u"pinned");

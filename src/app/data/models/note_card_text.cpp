@@ -53,7 +53,7 @@ std::optional<QString> durationLabel(const std::optional<double> &seconds)
 {
     if (!seconds || !(*seconds > 0) || !std::isfinite(*seconds))
         return std::nullopt;
-    return formatBufferDuration(qint64(std::round(*seconds)));
+    return formatBufferDuration(wholeSeconds(*seconds));
 }
 
 QString sessionsRecorded(int count)

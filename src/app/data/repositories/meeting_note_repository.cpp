@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -104,6 +105,32 @@ MeetingNoteRepository::MeetingNoteRepository(QString folder, QObject *parent)
     // tasks lower their thread's priority themselves.
     connect(&m_writeWatcher, &QFutureWatcher<WriteOutcome>::finished, this,
             [this] { onWriteFinished(m_writeWatcher.result()); });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &MeetingNoteRepository::retryAfterFailure);
+}
+
+MeetingNoteRepository::SaveFailure::Cause MeetingNoteRepository::SaveFailure::cause() const
+{
+    if (fileUnread)
+        return Cause::fileUnread;
+    switch (code) {
+    case ENOSPC:
+        return Cause::diskFull;
+    case EROFS:
+        return Cause::readOnly;
+    case EACCES:
+    case EPERM:
+        return Cause::noPermission;
+    default:
+        return Cause::other;
+    }
+}
+
+void MeetingNoteRepository::setRetryDelays(int firstMs, int maxMs)
+{
+    m_retryFirstMs = firstMs;
+    m_retryMaxMs = std::max(firstMs, maxMs);
+    m_retryDelayMs = m_retryFirstMs;
 }
 
 MeetingNoteRepository::~MeetingNoteRepository()
@@ -190,7 +217,9 @@ void MeetingNoteRepository::addFileNotes(const QList<MeetingNote> &fileNotes)
 void MeetingNoteRepository::setSaveFailure(std::optional<SaveFailure> failure)
 {
     const bool same = failure.has_value() == m_saveFailure.has_value()
-        && (!failure || (failure->reason == m_saveFailure->reason && failure->fileUnread == m_saveFailure->fileUnread));
+        && (!failure
+            || (failure->reason == m_saveFailure->reason && failure->fileUnread == m_saveFailure->fileUnread
+                && failure->code == m_saveFailure->code));
     m_saveFailure = std::move(failure);
     if (!same)
         Q_EMIT saveFailureChanged();
@@ -420,6 +449,14 @@ QCoro::Task<void> MeetingNoteRepository::wipeAll()
         std::rethrow_exception(failure);
 }
 
+void MeetingNoteRepository::retryAfterFailure()
+{
+    if (!m_saveFailure)
+        return;
+    logLine(QStringLiteral("[Repo] Trying the failed save again"));
+    scheduleSave();
+}
+
 QCoro::Task<bool> MeetingNoteRepository::saveAgain()
 {
     if (!hasUnsavedChanges())
@@ -539,6 +576,7 @@ void MeetingNoteRepository::runLinks()
             } catch (const FileWriteException &e) {
                 out.error = QString::fromUtf8(e.what());
                 out.reason = e.reason();
+                out.code = e.code();
             } catch (const std::exception &e) {
                 out.error = QString::fromUtf8(e.what());
                 if (out.error.isEmpty())
@@ -570,14 +608,25 @@ void MeetingNoteRepository::onWriteFinished(const WriteOutcome &outcome)
     if (outcome.fileUnread) {
         logLine(QStringLiteral("[Repo] Not saving: the note file has not been read, and its notes would be lost"));
         m_dirty = true;
-        setSaveFailure(SaveFailure{{}, true});
+        setSaveFailure(SaveFailure{{}, true, 0});
     } else if (!outcome.error.isEmpty()) {
         logLine(QStringLiteral("[Repo] Atomic save failed: ") + outcome.error);
         m_dirty = true; // the list in memory stays the truth; a later link or change writes it again
         logLine(QStringLiteral("[Repo] Save chain error swallowed: ") + outcome.error);
-        setSaveFailure(SaveFailure{outcome.reason, false});
+        setSaveFailure(SaveFailure{outcome.reason, false, outcome.code});
     } else {
         setSaveFailure(std::nullopt);
+    }
+    if (m_saveFailure) {
+        // Nobody may make another change for a long while: the changes waiting in memory are tried
+        // again by themselves, so they reach the disk as soon as it takes them.
+        if (!m_retryTimer.isActive()) {
+            m_retryTimer.start(m_retryDelayMs);
+            m_retryDelayMs = std::min(m_retryDelayMs * 2, m_retryMaxMs);
+        }
+    } else {
+        m_retryTimer.stop();
+        m_retryDelayMs = m_retryFirstMs;
     }
     ++m_finishedLinks;
     releaseWaiters(false);

@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -66,15 +67,25 @@ public:
     // Completes when every save scheduled so far has finished, successfully or not.
     [[nodiscard]] QCoro::Task<void> pendingSave();
 
-    // Why the latest save did not happen: the system's reason ("No space left on device"), or a note
-    // file that has not been read yet, whose notes a save would write over (saves then wait until it
-    // reads). None once a save has succeeded.
+    // Why the latest save did not happen: the system's reason ("No space left on device") with its error
+    // number, or a note file that has not been read yet, whose notes a save would write over (saves then
+    // wait until it reads). None once a save has succeeded.
     struct SaveFailure
     {
         QString reason;
         bool fileUnread = false;
+        int code = 0; // errno of the step that failed; 0 when unknown
+
+        enum class Cause { diskFull, readOnly, noPermission, fileUnread, other };
+        Cause cause() const;
     };
     std::optional<SaveFailure> saveFailure() const { return m_saveFailure; }
+    // While a failure stands, the save is tried again by itself after `firstMs`, the wait doubling after
+    // each failed try up to `maxMs`; a change still saves at once. A save that goes through starts over.
+    void setRetryDelays(int firstMs, int maxMs);
+    const QTimer &retryTimer() const { return m_retryTimer; }
+    static constexpr int defaultRetryFirstMs = 2000;
+    static constexpr int defaultRetryMaxMs = 60000;
     // Changes in memory that are not known to be on disk yet.
     bool hasUnsavedChanges() const { return m_dirty || m_writing; }
     // Writes once more now, also when the last write failed and nothing changed since; true when every
@@ -112,6 +123,7 @@ private:
     {
         QString error; // empty when written
         QString reason; // the system's part of the error
+        int code = 0; // its errno, when known
         bool fileUnread = false; // refused: the note file is still unread
         bool fileRead = false; // the note file, unread until now, was read before this write
         std::optional<QList<MeetingNote>> fileNotes;
@@ -132,6 +144,7 @@ private:
     void releaseWaiters(bool all);
     void runLinks();
     void onWriteFinished(const WriteOutcome &outcome);
+    void retryAfterFailure();
     NoteFileStore &store();
 
     QList<MeetingNote> m_notes;
@@ -164,6 +177,11 @@ private:
         std::shared_ptr<QPromise<void>> promise;
     };
     std::vector<Waiter> m_waiters;
+
+    QTimer m_retryTimer;
+    int m_retryFirstMs = defaultRetryFirstMs;
+    int m_retryMaxMs = defaultRetryMaxMs;
+    int m_retryDelayMs = defaultRetryFirstMs; // the wait before the next try
 
     QThreadPool m_worker;
     QFutureWatcher<WriteOutcome> m_writeWatcher;

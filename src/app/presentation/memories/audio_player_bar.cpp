@@ -24,9 +24,15 @@ namespace norvel {
 
 namespace {
 
-QString timeText(qint64 ms)
+// The position counts whole seconds played; the length is rounded as the note's duration chip rounds
+// it, so a recording of 42.6 s reads 0:43 in both.
+QString positionText(qint64 ms)
 {
     return formatAudioTime(double(ms / 1000));
+}
+QString lengthText(qint64 ms)
+{
+    return formatAudioTime(double(wholeSeconds(double(ms) / 1000.0)));
 }
 
 QFont figures(QFont f, int px, int weight)
@@ -207,10 +213,10 @@ void AudioPlayerBar::refresh()
             .arg(AppColors::cssRgba(AppColors::primary, a1), AppColors::cssRgba(AppColors::purple600, a2)));
     const qint64 duration = std::max<qint64>(0, m_durationMs);
     m_position->setFont(figures(font(), 13, 400));
-    m_position->setText(timeText(m_positionMs));
+    m_position->setText(positionText(m_positionMs));
     m_position->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     m_duration->setFont(figures(font(), 13, 400));
-    m_duration->setText(timeText(duration));
+    m_duration->setText(lengthText(duration));
     m_duration->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_slider->blockSignals(true);
     m_slider->setRange(0, int(duration > 0 ? duration : 1));

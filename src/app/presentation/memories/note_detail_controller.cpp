@@ -22,6 +22,7 @@
 #include "services/audio_decoder.h"
 #include "services/re_analyze_job.h"
 #include "services/translate_job.h"
+#include "services/whisper_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,6 +325,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
 
     bool signInRequired = false;
     std::optional<QString> failure;
+    bool modelMissing = false;
     try {
         QString text;
         switch (mode) {
@@ -386,6 +388,10 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
         m_ui.showSnack(AppTr::t(queued ? QStringLiteral("reTranscribeComplete") : QStringLiteral("alreadyInProgress")));
     } catch (const CloudAiSignInRequiredException &) {
         signInRequired = true;
+    } catch (const SpeechModelMissingException &e) {
+        // The bare "download failed" leaves the user without a next step; the message says what to do.
+        failure = errorText(e) + QStringLiteral(": ") + e.reason;
+        modelMissing = true;
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
@@ -397,7 +403,8 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
             co_return;
     } else if (failure) {
         logLine(kTag + QStringLiteral("re-transcribe failed: ") + *failure);
-        m_ui.showSnack(AppTr::t(QStringLiteral("reTranscribeFailed")) + QStringLiteral(": ") + *failure);
+        m_ui.showSnack(modelMissing ? AppTr::t(QStringLiteral("reTranscribeModelMissing"))
+                                    : AppTr::t(QStringLiteral("reTranscribeFailed")) + QStringLiteral(": ") + *failure);
     }
     setFlag(m_isReTranscribing, false);
 }

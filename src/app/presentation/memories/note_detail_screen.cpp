@@ -598,7 +598,7 @@ void NoteDetailScreen::refreshMeta(const MeetingNote &note)
          when ? relativeTimeSince(*when, Clock::nowUs()) : QString(), c.textTertiary);
     if (note.durationSeconds() && *note.durationSeconds() > 0)
         chip(QStringLiteral("durationChip"), QStringLiteral("timer"),
-             formatBufferDuration(qint64(std::round(*note.durationSeconds()))), c.textTertiary);
+             formatBufferDuration(wholeSeconds(*note.durationSeconds())), c.textTertiary);
     const QString mode = note.transcriptionMode().value_or(QString());
     static const QHash<QString, QString> modeIcons{{QStringLiteral("speechToText"), QStringLiteral("smartphone")},
                                                    {QStringLiteral("whisper"), QStringLiteral("chip")},

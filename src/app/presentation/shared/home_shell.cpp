@@ -51,10 +51,15 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // Stays from a failed save of the notes until a save goes through, above every page too: the edit
+    // that failed may have been made on the note detail screen.
+    m_saveFailure = new SaveFailureStrip(this);
+    outer->addWidget(m_saveFailure);
     // Pages (trash, note detail, ...) are pushed over the tabs and the bottom bar.
     auto *base = new QWidget;
     m_navigator = new PageNavigator(base, this);
-    outer->addWidget(m_navigator);
+    outer->addWidget(m_navigator, 1);
     auto *layout = new QVBoxLayout(base);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -65,9 +70,6 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     m_offline = new OfflineStrip(base);
     m_offline->hide();
     layout->addWidget(m_offline);
-    // Stays from a failed save of the notes until the next one goes through.
-    m_saveFailure = new SaveFailureStrip(base);
-    layout->addWidget(m_saveFailure);
 
     // All three tabs live for the shell's whole life; only the selected one shows and takes input.
     m_tabs = new QStackedWidget(base);

@@ -10,7 +10,34 @@
 namespace norvel {
 
 namespace {
-// Darker than the theme's error red, so white text on it reads well.
+
+using Cause = MeetingNoteRepository::SaveFailure::Cause;
+
+// The reason in the user's words (none: the system's own) and what the user can do about it; every
+// advice says that the save is tried again by itself.
+struct Words
+{
+    const char *reason;
+    const char *advice;
+};
+
+Words wordsFor(Cause cause)
+{
+    switch (cause) {
+    case Cause::diskFull:
+        return {"notesSaveReasonDiskFull", "notesSaveAdviceDiskFull"};
+    case Cause::readOnly:
+        return {"notesSaveReasonReadOnly", "notesSaveAdviceReadOnly"};
+    case Cause::noPermission:
+        return {"notesSaveReasonNoPermission", "notesSaveAdviceNoPermission"};
+    case Cause::fileUnread:
+        return {"notesFileUnreadReason", "notesSaveAdviceFileUnread"};
+    case Cause::other:
+        break;
+    }
+    return {nullptr, "notesSaveAdviceOther"};
+}
+
 } // namespace
 
 SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
@@ -33,9 +60,8 @@ SaveFailureStrip::SaveFailureStrip(QWidget *parent) : QWidget(parent)
 
 QString SaveFailureStrip::reasonText(const MeetingNoteRepository::SaveFailure &failure)
 {
-    if (failure.fileUnread || failure.reason.isEmpty())
-        return AppTr::t(QStringLiteral("notesFileUnreadReason"));
-    return failure.reason;
+    const Words words = wordsFor(failure.cause());
+    return words.reason ? AppTr::t(QLatin1String(words.reason)) : failure.reason;
 }
 
 void SaveFailureStrip::setFailure(std::optional<MeetingNoteRepository::SaveFailure> failure)
@@ -49,7 +75,9 @@ void SaveFailureStrip::retranslate()
 {
     if (m_failure)
         m_text->setText(
-            AppTr::t(QStringLiteral("notesSaveFailed"), {{QStringLiteral("reason"), reasonText(*m_failure)}}));
+            AppTr::t(QStringLiteral("notesSaveFailed"),
+                     {{QStringLiteral("reason"), reasonText(*m_failure)},
+                      {QStringLiteral("advice"), AppTr::t(QLatin1String(wordsFor(m_failure->cause()).advice))}}));
 }
 
 QString SaveFailureStrip::text() const
