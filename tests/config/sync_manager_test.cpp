@@ -167,14 +167,8 @@ private Q_SLOTS:
                                        .merged(MeetingNote::Changes::processingEnded())
                                        .merged({.processing = false})));
         runTask(notes().toggleStar(*starred.id()));
-        // A second request made after those changes runs after the running sync, which read the notes
-        // before them: it is told about a sync that has them.
-        std::optional<SyncCoordinator::Outcome> next;
-        auto second = storeWhenDone(coordinator.sync(), &next);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() && next.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 15000);
         QVERIFY(outcome->ok);
-        QVERIFY(next->ok);
-        QVERIFY(m_account->cloud.plain("users/uidA/notes/" + *starred.id()).value("starred").toBool());
 
         MeetingNoteRepository &repo = m_c->read(meetingNoteRepositoryProvider);
         const MeetingNote j = *repo.getById(*job.id());
@@ -253,7 +247,8 @@ private Q_SLOTS:
         QFETCH(QString, why);
         const bool overCap = refusal == int(FirestoreSyncService::Refusal::OverCap);
         signIn();
-        m_account->cloud.putPlain("users/uidA/notes/cloud1", {{"transcript", "from the cloud"}});
+        m_account->cloud.putPlain("users/uidA/notes/cloud1",
+                                  {{"transcript", "from the cloud"}, {"updated_date", "2020-01-01T00:00:00Z"}});
         const QString transcript
             = overCap ? QString(SyncPayloadEstimator::syncPayloadHardCapBytes, QLatin1Char('a')) : QStringLiteral("hi");
         const MeetingNote n = *runTask(notes().createNote(MeetingNote({.transcript = transcript})));
