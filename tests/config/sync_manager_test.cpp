@@ -2,7 +2,9 @@
 #include "cloud_emulators.h"
 #include "config/app_service_providers.h"
 #include "config/sync_manager.h"
+#include "config/sync_outcome_text.h"
 #include "config/sync_providers.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
@@ -10,6 +12,7 @@
 #include "memory_secure_store.h"
 #include "services/app_version_service.h"
 #include "services/doc_timestamp.h"
+#include "services/sync_payload_estimator.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -164,12 +167,8 @@ private Q_SLOTS:
                                        .merged(MeetingNote::Changes::processingEnded())
                                        .merged({.processing = false})));
         runTask(notes().toggleStar(*starred.id()));
-        // A second request joins the running one.
-        std::optional<SyncCoordinator::Outcome> joined;
-        auto second = storeWhenDone(coordinator.sync(), &joined);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() && joined.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 15000);
         QVERIFY(outcome->ok);
-        QCOMPARE(joined->uploaded, outcome->uploaded);
 
         MeetingNoteRepository &repo = m_c->read(meetingNoteRepositoryProvider);
         const MeetingNote j = *repo.getById(*job.id());
@@ -185,20 +184,23 @@ private Q_SLOTS:
     }
 
     // A request made while a sync runs gets that sync's outcome only when the running one does all it
-    // asks for; one that asks for another language or for retries runs after it.
+    // asks for and has not read the notes yet; otherwise it runs after it.
     void aRequestAskingForMoreRunsAfterTheRunningOne_data()
     {
         QTest::addColumn<QStringList>("langs");
         QTest::addColumn<int>("retries");
+        QTest::addColumn<bool>("beforeRead");
         QTest::addColumn<bool>("joins");
-        QTest::newRow("the same") << QStringList{"__source__"} << 0 << true;
-        QTest::newRow("another language") << QStringList{"__source__", "fr"} << 0 << false;
-        QTest::newRow("retries") << QStringList{"__source__"} << 1 << false;
+        QTest::newRow("the same, notes not read yet") << QStringList{"__source__"} << 0 << true << true;
+        QTest::newRow("the same, notes read") << QStringList{"__source__"} << 0 << false << false;
+        QTest::newRow("another language") << QStringList{"__source__", "fr"} << 0 << true << false;
+        QTest::newRow("retries") << QStringList{"__source__"} << 1 << true << false;
     }
     void aRequestAskingForMoreRunsAfterTheRunningOne()
     {
         QFETCH(QStringList, langs);
         QFETCH(int, retries);
+        QFETCH(bool, beforeRead);
         QFETCH(bool, joins);
         signIn();
         const MeetingNote n = *runTask(notes().createNote(MeetingNote(
@@ -208,9 +210,15 @@ private Q_SLOTS:
         m_account->cloud.addFault({.match = QStringLiteral("commit"), .status = 503, .delayMs = 300});
         SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
         coordinator.setSleep([](int) -> QCoro::Task<void> { co_return; });
+        // A slow preference store holds the running sync before it lists the notes.
+        if (beforeRead)
+            m_prefs->store->delayMs = 200;
         std::optional<SyncCoordinator::Outcome> first;
         auto running = storeWhenDone(coordinator.sync(), &first);
-        QTRY_VERIFY(coordinator.isRunning());
+        QVERIFY(coordinator.isRunning());
+        if (!beforeRead)
+            QTRY_VERIFY(m_account->cloud.kinds().contains(QStringLiteral("list")));
+        QCOMPARE(m_account->cloud.kinds().contains(QStringLiteral("list")), !beforeRead);
         SyncCoordinator::Request request;
         request.allowedLangs = langs;
         request.retryDelaysMs = QList<int>(retries, 1000);
@@ -223,17 +231,44 @@ private Q_SLOTS:
         QCOMPARE(doc.value("variants_by_lang").toMap().contains(QStringLiteral("fr")), langs.contains("fr"));
     }
 
-    void refusedUploadIsAnErrorWithoutStamp()
+    // A refused upload is no failure: the fetch goes on and is reported, the snack says why nothing went
+    // up, and the notes it left behind still count as not in the cloud.
+    void aRefusedUploadFetchesAndLeavesTheNotesAtRisk_data()
     {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no Original") << int(FirestoreSyncService::Refusal::SourceMissing)
+                                     << "syncNothingUploadedNoSource";
+        QTest::newRow("over the cap") << int(FirestoreSyncService::Refusal::OverCap) << "syncNothingUploadedOverCap";
+    }
+    void aRefusedUploadFetchesAndLeavesTheNotesAtRisk()
+    {
+        QFETCH(int, refusal);
+        QFETCH(QString, why);
+        const bool overCap = refusal == int(FirestoreSyncService::Refusal::OverCap);
         signIn();
-        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("hello")})));
+        m_account->cloud.putPlain("users/uidA/notes/cloud1",
+                                  {{"transcript", "from the cloud"}, {"updated_date", "2020-01-01T00:00:00Z"}});
+        const QString transcript
+            = overCap ? QString(SyncPayloadEstimator::syncPayloadHardCapBytes, QLatin1Char('a')) : QStringLiteral("hi");
+        const MeetingNote n = *runTask(notes().createNote(MeetingNote({.transcript = transcript})));
         SyncCoordinator::Request request;
-        request.allowedLangs = {QStringLiteral("fr")};
+        if (!overCap)
+            request.allowedLangs = {QStringLiteral("fr")};
         const auto outcome = runTask(m_c->read(syncCoordinatorProvider).sync(request));
-        QVERIFY(!outcome.ok);
-        QCOMPARE(outcome.refusal, FirestoreSyncService::Refusal::SourceMissing);
-        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::error);
-        QVERIFY(!m_c->read(lastSyncProvider).state());
+        QVERIFY(outcome.ok);
+        QCOMPARE(int(outcome.refusal), refusal);
+        QCOMPARE(outcome.fetched, 1);
+        QCOMPARE(noteWrites(m_account->cloud), 0);
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        QVERIFY(m_c->read(meetingNoteRepositoryProvider).getById(QStringLiteral("cloud1")));
+        QCOMPARE(SyncOutcomeText::snack(outcome),
+                 SyncOutcomeText::complete(outcome) + QLatin1Char('\n') + AppTr::t(why));
+        QCOMPARE(m_c->read(notesNotUploadedProvider).state(), QStringList{*n.id()});
+        QCOMPARE(NotesNotUploadedNotifier::countAtRisk(m_c->read(meetingNoteRepositoryProvider).listAll(),
+                                                       m_c->read(lastSyncProvider).state(),
+                                                       m_c->read(notesNotUploadedProvider).state()),
+                 1);
     }
 
     // Broken answers to the listing of the cloud notes: each is an error, in bounded time and memory, and

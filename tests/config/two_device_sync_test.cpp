@@ -370,6 +370,104 @@ private Q_SLOTS:
         expectEverywhereAfterSyncs(id, QStringLiteral("the later edit"), {syncsFirst, second, syncsFirst, second});
     }
 
+    // A note device 1 edited and then moved to its trash comes back live with the later of the two
+    // copies: its own edit, which then reaches the cloud, or the other device's later one.
+    void aTrashedNoteComesBackAsTheNewerCopy_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("otherEditsLater");
+        for (const QString &cloud : {kFake, kEmulator}) {
+            QTest::addRow("%s: the trashed copy is newer", qPrintable(cloud)) << cloud << false;
+            QTest::addRow("%s: the cloud's copy is newer", qPrintable(cloud)) << cloud << true;
+        }
+    }
+    void aTrashedNoteComesBackAsTheNewerCopy()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(bool, otherEditsLater);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("Asia/Tokyo")}));
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        setClock(1, 60);
+        ANSWERED(device(1).call(QStringLiteral("edit %1 edited then trashed").arg(id)));
+        ANSWERED(device(1).call(QStringLiteral("trash ") + id));
+        if (otherEditsLater) {
+            setClock(2, 600);
+            ANSWERED(device(2).call(QStringLiteral("edit %1 the later edit on two").arg(id)));
+            QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+        }
+        const QString expected
+            = otherEditsLater ? QStringLiteral("the later edit on two") : QStringLiteral("edited then trashed");
+
+        const QJsonObject synced = device(1).call(QStringLiteral("sync"));
+        QVERIFY2(synced.value("ok").toBool(), qPrintable(QJsonDocument(synced).toJson()));
+        const QJsonObject back = device(1).call(QStringLiteral("note ") + id);
+        QCOMPARE(back.value("transcript").toString(), expected);
+        QVERIFY(back.value("deleted_at").isNull() || back.value("deleted_at").isUndefined());
+        if (!otherEditsLater)
+            QCOMPARE(synced.value("uploaded").toInt(), 1);
+        QCOMPARE(transcriptInTheCloud(id), expected);
+    }
+
+    // The cloud's later copy takes the place of a note re-analysed here: the summary and the level it
+    // was made at come from the same copy, and only what belongs to this device stays.
+    void aWinningCloudCopyBringsItsOwnFields_data() { addClouds(); }
+    void aWinningCloudCopyBringsItsOwnFields()
+    {
+        QFETCH(QString, cloud);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        setClock(1, 60);
+        ANSWERED(device(1).call(QStringLiteral("reanalyze %1 0 The short version").arg(id)));
+        setClock(2, 600);
+        ANSWERED(device(2).call(QStringLiteral("edit %1 edited on device two").arg(id)));
+        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+
+        QVERIFY(device(1).call(QStringLiteral("sync")).value("ok").toBool());
+        const QJsonObject n = device(1).call(QStringLiteral("note ") + id);
+        QCOMPARE(n.value("transcript").toString(), QStringLiteral("edited on device two"));
+        QVERIFY(n.value("summary").isNull() || n.value("summary").isUndefined());
+        QCOMPARE(n.value("generated_detail_level").toInt(), 2);
+        QVERIFY(n.value("ai_tier").isNull() || n.value("ai_tier").isUndefined());
+    }
+
+    // A copy older than one the account has seen only fetches. Its new note and its edit are not in the
+    // cloud, so the sign-out warning still counts them; once updated, the next sync uploads them.
+    void anOutdatedCopyKeepsItsChangesAtRisk_data() { addClouds(); }
+    void anOutdatedCopyKeepsItsChangesAtRisk()
+    {
+        QFETCH(QString, cloud);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        QVERIFY(!device(2).call(QStringLiteral("version 1.0.3 6")).value("outdated").toBool());
+        QVERIFY(device(1).call(QStringLiteral("version 1.0.2 5")).value("outdated").toBool());
+        setClock(1, 60);
+        ANSWERED(device(1).call(QStringLiteral("edit %1 edited on the old copy").arg(id)));
+        const QString added = device(1).call(QStringLiteral("create made on the old copy")).value("id").toString();
+        QVERIFY(!added.isEmpty());
+
+        const QJsonObject synced = device(1).call(QStringLiteral("sync"));
+        QVERIFY2(synced.value("ok").toBool(), qPrintable(QJsonDocument(synced).toJson()));
+        QVERIFY(synced.value("fetchOnly").toBool());
+        QCOMPARE(synced.value("uploaded").toInt(), 0);
+        QCOMPARE(device(1).call(QStringLiteral("atrisk")).value("count").toInt(), 2);
+        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+        QCOMPARE(transcriptOn(2, id), QStringLiteral("first words"));
+        QVERIFY(device(2).call(QStringLiteral("note ") + added).value("missing").toBool());
+
+        QVERIFY(!device(1).call(QStringLiteral("version 1.0.3 6")).value("outdated").toBool());
+        const QJsonObject updated = device(1).call(QStringLiteral("sync"));
+        QVERIFY2(updated.value("ok").toBool(), qPrintable(QJsonDocument(updated).toJson()));
+        QCOMPARE(updated.value("uploaded").toInt(), 2);
+        QCOMPARE(device(1).call(QStringLiteral("atrisk")).value("count").toInt(), 0);
+        QCOMPARE(transcriptInTheCloud(id), QStringLiteral("edited on the old copy"));
+    }
+
     // A note larger than one document holds: the sync uploads the others, succeeds and names it.
     void aNoteTooLargeForOneDocument_data() { addClouds(); }
     void aNoteTooLargeForOneDocument()

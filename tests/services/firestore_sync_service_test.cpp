@@ -522,6 +522,8 @@ private slots:
                            .localAudioPath = QStringLiteral("/rec/n.m4a"),
                            .processing = true,
                            .variantsByLang = {{QStringLiteral("ja"), variant(QStringLiteral("ja"))}},
+                           .aiTier = QStringLiteral("cloud"),
+                           .generatedDetailLevel = 0,
                            .updatedDate = date(localDate)});
         const MeetingNote remote
             = MeetingNote({.id = QStringLiteral("n"),
@@ -540,6 +542,9 @@ private slots:
         QVERIFY(m.processing());
         QVERIFY(m.variantsByLang().contains(QStringLiteral("ja")));
         QCOMPARE(m.variantsByLang().contains(QStringLiteral("fr")), remoteWins);
+        // The rest belongs to the copy that won: a summary never shows under the other copy's level.
+        QCOMPARE(m.generatedDetailLevel(), remoteWins ? 2 : 0);
+        QCOMPARE(m.aiTier(), remoteWins ? std::nullopt : std::optional<QString>(QStringLiteral("cloud")));
     }
 
     void deleteNoteRemovesTheCloudCopy()

@@ -303,23 +303,37 @@ private Q_SLOTS:
         QCOMPARE(h->note(id)->localAudioPath(), m4a);
     }
 
+    // The end text joins the error and the way to try again with one full stop, whether or not the
+    // error ends a sentence itself.
+    void cloudRequestFailureIsAllChunksFailed_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("no full stop") << "HTTP 500"
+                                      << "Transcription failed: HTTP 500. Tap Redo transcript to try again";
+        QTest::newRow("ends a sentence")
+            << "Cloud AI processing was not authorized by the user."
+            << "Transcription failed: Cloud AI processing was not authorized by the user. Tap Redo transcript to "
+               "try again";
+    }
     void cloudRequestFailureIsAllChunksFailed()
     {
+        QFETCH(QString, error);
+        QFETCH(QString, stage);
         QDir().mkpath(recordingsDir());
         const QString m4a = recordingsDir() + "/recording_2.m4a";
         writeBytes(m4a, 4096);
-        h->services->onProcessAudio = [](QString, QString, int, CancelToken) -> QCoro::Task<AiResult> {
-            throw std::runtime_error("HTTP 500");
+        h->services->onProcessAudio = [error](QString, QString, int, CancelToken) -> QCoro::Task<AiResult> {
+            throw std::runtime_error(error.toStdString());
             co_return AiResult{};
         };
         const QString id = pending(m4a, 60);
         LogCapture log;
         run(id, m4a, TranscriptionMode::gemini, 60);
-        QVERIFY(log.contains("[BackgroundProcessing] Gemini chunk 0 (worker 0) failed: HTTP 500"));
+        QVERIFY(log.contains("[BackgroundProcessing] Gemini chunk 0 (worker 0) failed: " + error));
         QVERIFY(log.contains("[BackgroundProcessing] Gemini: all chunks failed — skipping audio token charge"));
         QCOMPARE(h->services->audioTokens, 0);
-        QCOMPARE(h->note(id)->processingStage(),
-                 QString("Transcription failed: HTTP 500. Tap Redo transcript to try again"));
+        QCOMPARE(h->note(id)->processingStage(), stage);
     }
 
     // The speech model cannot be downloaded here: the finished note names that and the way to try again,

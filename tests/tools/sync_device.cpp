@@ -10,6 +10,11 @@
 //   edit ID TEXT                 {"updated"}: the note's transcript replaced (stamped by this clock)
 //   busy ID STAGE                {"updated"}: a job works on the note and shows that stage
 //   failed ID STAGE              {"updated"}: the note's job ended with that stage text
+//   reanalyze ID LEVEL SUMMARY   {"updated"}: a new summary made at that detail level, as a re-analysis writes
+//   trash ID                     {"ok"}: the note moved to the trash on this device only
+//   version SEMVER BUILD         {"outdated"}: this copy runs that version, records it in the account
+//                                (only ever raised there) and asks whether a newer one exists
+//   atrisk                       {"count"}: the notes the sign-out warning counts as not in the cloud
 //   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
 //   note ID                      the stored note ({"missing": true} when there is none)
 // It ends when its input ends.
@@ -44,8 +49,8 @@ QJsonObject outcomeJson(const SyncCoordinator::Outcome &o)
     QJsonArray left;
     for (const auto &n : o.notUploaded)
         left.append(n.title.value_or(QString()));
-    return {{"ok", o.ok},          {"uploaded", o.uploaded}, {"fetched", o.fetched}, {"failed", o.failedUploads},
-            {"notUploaded", left}, {"error", o.error}};
+    return {{"ok", o.ok},          {"uploaded", o.uploaded},   {"fetched", o.fetched}, {"failed", o.failedUploads},
+            {"notUploaded", left}, {"fetchOnly", o.fetchOnly}, {"error", o.error}};
 }
 
 // A text of about n UTF-8 bytes in words, different for each seed.
@@ -116,6 +121,8 @@ int main(int argc, char **argv)
         const QString arg1 = line.section(QLatin1Char(' '), 1, 1);
         const QString rest1 = line.section(QLatin1Char(' '), 1);
         const QString rest2 = line.section(QLatin1Char(' '), 2);
+        const QString arg2 = line.section(QLatin1Char(' '), 2, 2);
+        const QString rest3 = line.section(QLatin1Char(' '), 3);
         try {
             if (command == QLatin1String("signin")) {
                 const auto credential = runTask(auth.signInWithEmail(arg1, rest2));
@@ -169,6 +176,32 @@ int main(int argc, char **argv)
                 if (!n)
                     throw std::runtime_error("no such note");
                 writeAnswer({{"updated", n->updatedDate() ? n->updatedDate()->toIsoStringWithOffset() : QString()}});
+            } else if (command == QLatin1String("reanalyze")) {
+                runTask(notes.updateNote(
+                    arg1, {.summary = rest3, .aiTier = QStringLiteral("cloud"), .generatedDetailLevel = arg2.toInt()}));
+                const std::optional<MeetingNote> n = repo.getById(arg1);
+                if (!n)
+                    throw std::runtime_error("no such note");
+                writeAnswer({{"updated", n->updatedDate() ? n->updatedDate()->toIsoStringWithOffset() : QString()}});
+            } else if (command == QLatin1String("trash")) {
+                if (!repo.getById(arg1))
+                    throw std::runtime_error("no such note");
+                runTask(notes.deleteNote(arg1, false));
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("version")) {
+                c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([arg1, arg2] {
+                    return AppVersionService::PackageInfo{arg1, arg2};
+                });
+                runTask(c.read(appVersionServiceProvider).stampVersion());
+                ForceUpdateNotifier &force = c.read(forceUpdateRequiredProvider);
+                runTask(force.check());
+                writeAnswer({{"outdated", force.state()}});
+            } else if (command == QLatin1String("atrisk")) {
+                const NoteListState &list = notes.state();
+                const int count = NotesNotUploadedNotifier::countAtRisk(
+                    list.valueOrNull() ? *list.valueOrNull() : QList<MeetingNote>{}, c.read(lastSyncProvider).state(),
+                    c.read(notesNotUploadedProvider).state());
+                writeAnswer({{"count", count}});
             } else if (command == QLatin1String("sync")) {
                 SyncCoordinator::Request request;
                 request.allowedLangs

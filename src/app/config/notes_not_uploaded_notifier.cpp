@@ -1,6 +1,7 @@
 #include "config/notes_not_uploaded_notifier.h"
 
 #include "core/utils/preference_keys.h"
+#include "services/sync_payload_estimator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,21 @@ QCoro::Task<void> NotesNotUploadedNotifier::update(QStringList ids)
     if (!ids.isEmpty())
         stored = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
     return publishAndStore(std::move(ids), std::move(stored));
+}
+
+int NotesNotUploadedNotifier::countAtRisk(const QList<MeetingNote> &notes, const std::optional<DateTime> &lastSync,
+                                          const QStringList &notUploaded)
+{
+    int count = 0;
+    for (const MeetingNote &n : notes) {
+        if (n.deletedAt())
+            continue;
+        const std::optional<DateTime> &changed = n.updatedDate() ? n.updatedDate() : n.createdDate();
+        const bool uploaded = !n.localOnly() && !SyncPayloadEstimator::isEmptyNote(n) && lastSync && changed
+            && changed->toEpochUs() <= lastSync->toEpochUs() && !notUploaded.contains(n.id().value_or(QString()));
+        count += uploaded ? 0 : 1;
+    }
+    return count;
 }
 
 } // namespace norvel

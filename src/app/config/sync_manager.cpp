@@ -102,6 +102,8 @@ QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
         const SyncCoordinator::Outcome outcome = co_await container.read(syncCoordinatorProvider).sync(request);
         if (!alive)
             co_return;
+        if (const std::optional<QString> why = SyncOutcomeText::nothingUploaded(outcome))
+            logLine(QStringLiteral("[SyncManager] ") + *why);
         if (const std::optional<QString> left = SyncOutcomeText::notUploaded(outcome))
             logLine(QStringLiteral("[SyncManager] ") + *left);
         if (!outcome.ok) {
@@ -109,7 +111,7 @@ QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
             if (why.isEmpty())
                 why = outcome.failedUploads > 0
                     ? QStringLiteral("%1 note(s) could not be uploaded").arg(outcome.failedUploads)
-                    : QStringLiteral("upload refused");
+                    : QStringLiteral("signed out");
             logLine(QStringLiteral("[SyncManager] Auto-sync failed: ") + why);
             co_return;
         }

@@ -10,18 +10,28 @@ std::optional<QString> SyncOutcomeText::failureReason(const SyncCoordinator::Out
         return std::nullopt;
     if (!outcome.error.isEmpty())
         return outcome.error;
+    if (outcome.refusal == FirestoreSyncService::Refusal::SignedOut)
+        return AppTr::t(QStringLiteral("signInToSync"));
+    return AppTr::t(QStringLiteral("syncUploadsFailed"),
+                    {{QStringLiteral("count"), QString::number(outcome.failedUploads)}});
+}
+
+std::optional<QString> SyncOutcomeText::nothingUploaded(const SyncCoordinator::Outcome &outcome)
+{
+    if (!outcome.ok)
+        return std::nullopt;
+    if (outcome.fetchOnly)
+        return AppTr::t(QStringLiteral("syncNothingUploadedOutdated"));
     switch (outcome.refusal) {
     case FirestoreSyncService::Refusal::OverCap:
-        return AppTr::t(QStringLiteral("syncRefusedOverCap"));
+        return AppTr::t(QStringLiteral("syncNothingUploadedOverCap"));
     case FirestoreSyncService::Refusal::SourceMissing:
-        return AppTr::t(QStringLiteral("syncRefusedNoSource"));
+        return AppTr::t(QStringLiteral("syncNothingUploadedNoSource"));
     case FirestoreSyncService::Refusal::SignedOut:
-        return AppTr::t(QStringLiteral("signInToSync"));
     case FirestoreSyncService::Refusal::None:
         break;
     }
-    return AppTr::t(QStringLiteral("syncUploadsFailed"),
-                    {{QStringLiteral("count"), QString::number(outcome.failedUploads)}});
+    return std::nullopt;
 }
 
 QString SyncOutcomeText::complete(const SyncCoordinator::Outcome &outcome)
@@ -48,6 +58,8 @@ QString SyncOutcomeText::snack(const SyncCoordinator::Outcome &outcome)
     QString text = failureReason(outcome)
         ? AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ") + *failureReason(outcome)
         : complete(outcome);
+    if (const std::optional<QString> why = nothingUploaded(outcome))
+        text += QLatin1Char('\n') + *why;
     if (const std::optional<QString> left = notUploaded(outcome))
         text += QLatin1Char('\n') + *left;
     return text;

@@ -16,9 +16,13 @@ public:
     static std::optional<QString> failureReason(const SyncCoordinator::Outcome &outcome);
     // "Sync complete (k ↑ m ↓)".
     static QString complete(const SyncCoordinator::Outcome &outcome);
+    // Why a sync that went through uploaded nothing (an outdated copy, the cap, no "__source__"); none
+    // when the upload ran.
+    static std::optional<QString> nothingUploaded(const SyncCoordinator::Outcome &outcome);
     // Which notes were left out as too large for one cloud note, by title; none when every note fit.
     static std::optional<QString> notUploaded(const SyncCoordinator::Outcome &outcome);
-    // The one snack for the outcome: complete() or "Sync failed: " + the reason, then the notes left out.
+    // The one snack for the outcome: complete() or "Sync failed: " + the reason, then why nothing was
+    // uploaded, then the notes left out.
     static QString snack(const SyncCoordinator::Outcome &outcome);
 };
 

@@ -267,7 +267,8 @@ FirestoreSyncService::Refusal FirestoreSyncService::uploadRefusal(const QList<Me
 }
 
 QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QList<MeetingNote> local,
-                                                                              QStringList allowedLangs, bool mayWrite)
+                                                                              QStringList allowedLangs, bool mayWrite,
+                                                                              QList<MeetingNote> trashed)
 {
     SyncResult result;
     result.upload.refusal = uploadRefusal(local, allowedLangs, result.upload.estimate);
@@ -284,8 +285,6 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
     }
     result.fetched = remote.size();
     result.merged = mergeNotes(local, remote);
-    if (!mayWrite || result.upload.refusal != Refusal::None)
-        co_return result;
 
     QHash<QString, qsizetype> mergedAt;
     for (qsizetype i = 0; i < result.merged.size(); ++i) {
@@ -297,6 +296,20 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
     for (const MeetingNote &n : local) {
         if (n.id())
             localById.insert(*n.id(), n);
+    }
+    // A trashed note the cloud still holds comes back live. An edit made here before it was trashed
+    // is newer than the cloud's copy: that copy must not replace it, it goes up instead.
+    for (const MeetingNote &t : trashed) {
+        if (!t.id() || localById.contains(*t.id()) || !mergedAt.contains(*t.id()))
+            continue;
+        MeetingNote &back = result.merged[mergedAt.value(*t.id())];
+        if (isNewer(t, back)) {
+            back = t.copyWith({.deletedAt = none<DateTime>});
+            local.append(back);
+            localById.insert(*t.id(), back);
+        } else {
+            back = cloudCopyOver(back, t);
+        }
     }
     int localOnlySkipped = 0;
     int emptySkipped = 0;
@@ -327,6 +340,15 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
             writes.append({result.merged.at(mergedAt.value(id)), copy});
         else
             ++unchanged;
+    }
+    if (!mayWrite || result.upload.refusal != Refusal::None) {
+        // Not in the cloud as they are here: they must not count as backed up. (A note the cloud holds
+        // as it is here, lacking only a language version, is.)
+        for (const NoteWrite &w : writes) {
+            if (!w.cloud || !w.cloud->readable || isNewer(w.note, w.cloud->note))
+                result.upload.notWritten.append(*w.note.id());
+        }
+        co_return result;
     }
 
     QString version;
@@ -531,10 +553,6 @@ MeetingNote FirestoreSyncService::cloudCopyOver(const MeetingNote &r, const Meet
     keep.processingStage = l.processingStage();
     keep.processingProgress = l.processingProgress();
     keep.processingCancelled = l.processingCancelled();
-    keep.localOnly = l.localOnly();
-    keep.transcriptionMode = l.transcriptionMode();
-    keep.aiTier = l.aiTier();
-    keep.generatedDetailLevel = l.generatedDetailLevel();
     keep.variantsByLang = variants;
     keep.transcriptsByLang = transcripts;
     return r.copyWith(keep);

@@ -43,6 +43,8 @@ public:
         Refusal refusal = Refusal::None;
         qint64 estimate = 0;
         QList<NoteRef> tooLarge; // over the store's document limit: not written
+        // Notes the cloud lacks or holds older that a refused or fetch-only upload left unwritten.
+        QStringList notWritten;
     };
     struct SyncResult
     {
@@ -67,9 +69,11 @@ public:
     // was compared with; when another device wrote it meanwhile, that note is fetched and decided again.
     // Signed out, a refused upload (no "__source__", the 20 MiB cap) or mayWrite false: nothing is
     // written, the fetch and merge still run. A failing fetch reaches the caller.
+    // A trashed note the cloud still holds comes back as the newer of the two copies; when that is the
+    // trashed one, it is written like a live note.
     [[nodiscard]] QCoro::Task<SyncResult> syncNotes(QList<MeetingNote> local,
                                                     QStringList allowedLangs = {QStringLiteral("__source__")},
-                                                    bool mayWrite = true);
+                                                    bool mayWrite = true, QList<MeetingNote> trashed = {});
     // Every cloud note of the user; empty when signed out. A failing query reaches the caller.
     [[nodiscard]] QCoro::Task<QList<MeetingNote>> fetchNotes();
     // Every cloud document of the user's notes, readable or not.
@@ -78,7 +82,8 @@ public:
     // then the notes only the cloud has.
     static QList<MeetingNote> mergeNotes(const QList<MeetingNote> &local, const QList<MeetingNote> &remote);
     // The cloud's copy taking the place of a local note: what never leaves this device stays (the audio
-    // file, processing state), and so do language versions the cloud has not seen yet.
+    // file, processing state), and so do language versions the cloud has not seen yet; every other
+    // field is the cloud's.
     static MeetingNote cloudCopyOver(const MeetingNote &remote, const MeetingNote &local);
     // Deletes users/{uid}/notes/{id}; nothing when signed out; errors reach the caller.
     [[nodiscard]] QCoro::Task<void> deleteNote(QString id);

@@ -71,6 +71,14 @@ template<class T, class Step>
     }
 }
 
+// The text, then the next sentence: an error that already ends a sentence gets no second full stop.
+QString thenSentence(const QString &text, const QString &next)
+{
+    static const QString stops = QStringLiteral(".!?\u2026\u3002\uFF01\uFF1F");
+    const bool ended = !text.isEmpty() && stops.contains(text.back());
+    return text + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + next;
+}
+
 // The end text of a job none of whose chunks could be transcribed: the cause, and how to try again.
 QString transcriptionFailedStage(std::exception_ptr failure)
 {
@@ -81,8 +89,8 @@ QString transcriptionFailedStage(std::exception_ptr failure)
             + (e.reason.isEmpty() ? QString() : QStringLiteral(" (") + textPrefix(e.reason, 120) + QStringLiteral(")"))
             + QStringLiteral(". Download it on the Record tab, then tap Redo transcript");
     } catch (const std::exception &e) {
-        return QStringLiteral("Transcription failed: ") + textPrefix(errorText(e), 160)
-            + QStringLiteral(". Tap Redo transcript to try again");
+        return thenSentence(QStringLiteral("Transcription failed: ") + textPrefix(errorText(e), 160).trimmed(),
+                            QStringLiteral("Tap Redo transcript to try again"));
     }
 }
 

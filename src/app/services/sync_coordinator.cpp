@@ -34,8 +34,9 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
     while (m_running) {
         QFuture<Outcome> running = m_running->future();
         // Join the running sync rather than start a second upload of the same notes, unless it would
-        // leave out languages or retries this request asked for: then run after it.
-        if (covers(m_runningRequest, request))
+        // leave out languages or retries this request asked for, or has already read the notes (an edit
+        // made since would not be in it): then run after it.
+        if (!m_notesRead && covers(m_runningRequest, request))
             co_return co_await running;
         co_await running;
         if (!alive) {
@@ -53,6 +54,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
     promise->start();
     m_running = promise;
     m_runningRequest = request;
+    m_notesRead = false;
     m_with.setState(SyncState::syncing);
     const std::optional<QString> startUid = m_with.uid();
 
@@ -91,6 +93,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
             QStringList notUploaded;
             for (const auto &n : outcome.notUploaded)
                 notUploaded.append(n.id);
+            notUploaded += outcome.notWritten;
             auto marking = m_with.markSynced(outcome.startedAt, notUploaded);
             co_await std::move(marking);
         } catch (const std::exception &e) {
@@ -149,13 +152,15 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     // Stamped before the notes are read: an edit from here on is not in this sync.
     outcome.startedAt = DateTime::nowUtc();
     const QList<MeetingNote> local = repo.listAll();
+    const QList<MeetingNote> trashed = repo.listDeleted();
+    m_notesRead = true;
     logLine(QStringLiteral("[Sync] Local notes to sync: %1 (attempt %2)").arg(local.size()).arg(attempt));
     FirestoreSyncService &service = m_with.service();
 
     outcome.fetchOnly = m_with.outdated && m_with.outdated();
     if (outcome.fetchOnly)
         logLine(QStringLiteral("[Sync] this copy is older than the account's newest version: fetch only"));
-    auto syncing = service.syncNotes(local, request.allowedLangs, !outcome.fetchOnly);
+    auto syncing = service.syncNotes(local, request.allowedLangs, !outcome.fetchOnly, trashed);
     const FirestoreSyncService::SyncResult result = co_await std::move(syncing);
     if (!alive)
         throw std::runtime_error("sync stopped");
@@ -165,22 +170,30 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     outcome.uploaded = result.upload.written;
     outcome.failedUploads = result.upload.failed;
     outcome.notUploaded = result.upload.tooLarge;
+    outcome.notWritten = result.upload.notWritten;
     if (!outcome.fetchOnly)
         outcome.refusal = result.upload.refusal;
     outcome.fetched = result.fetched;
-    outcome.skippedWriteBacks = writeBack(local, result.merged);
+    outcome.skippedWriteBacks = writeBack(local, trashed, result.merged);
     m_with.reloadNotes();
-    outcome.ok = outcome.refusal == FirestoreSyncService::Refusal::None && outcome.failedUploads == 0;
+    // A refused upload is no failure: the fetch ran, and the notes it left behind stay marked unsynced.
+    outcome.ok = outcome.refusal != FirestoreSyncService::Refusal::SignedOut && outcome.failedUploads == 0;
     co_return outcome;
 }
 
-int SyncCoordinator::writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &merged)
+int SyncCoordinator::writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &trashed,
+                               const QList<MeetingNote> &merged)
 {
     MeetingNoteRepository &repo = m_with.repository();
     QHash<QString, MeetingNote> seen;
     for (const MeetingNote &n : local) {
         if (n.id())
             seen.insert(*n.id(), n);
+    }
+    QHash<QString, MeetingNote> seenTrashed;
+    for (const MeetingNote &n : trashed) {
+        if (n.id())
+            seenTrashed.insert(*n.id(), n);
     }
     int skipped = 0;
     for (const MeetingNote &m : merged) {
@@ -200,8 +213,14 @@ int SyncCoordinator::writeBack(const QList<MeetingNote> &local, const QList<Meet
             ++skipped;
             continue;
         } else if (stored) {
-            // A trashed note comes back with the cloud's copy; its recording is still on this device.
-            repo.upsert(FirestoreSyncService::cloudCopyOver(m, *stored));
+            // A trashed note comes back as the sync decided it (the newer copy, with its recording on
+            // this device), unless it changed meanwhile.
+            const auto was = seenTrashed.constFind(*m.id());
+            if (was == seenTrashed.cend() || *stored != *was) {
+                ++skipped;
+                continue;
+            }
+            repo.upsert(m);
             continue;
         }
         repo.upsert(m);

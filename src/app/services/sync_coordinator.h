@@ -19,7 +19,8 @@ class MeetingNoteRepository;
 
 // Runs one cloud sync at a time for every flow (automatic, Notes tab, More tab): fetch, merge, write the
 // notes this device has newer, write back. A request made while a sync runs joins it and gets its outcome
-// when the running sync covers it (its languages and at least as many attempts); otherwise it runs next.
+// when the running sync covers it (its languages and at least as many attempts) and has not read the
+// notes yet; otherwise it runs next, so an edit made before the request is in the sync it is told about.
 //
 // The write-back touches only what the merge changed (notes the cloud's copy won, notes only the cloud
 // has) and only when the stored note is still the value the merge saw, so an edit, a star or a job's
@@ -40,7 +41,8 @@ public:
         std::function<bool()> outdated;
         std::function<void(SyncState)> setState;
         // After a successful sync: the time its local notes were read (an edit after it is not in the
-        // cloud) and the notes it could not upload.
+        // cloud) and the notes it did not upload (too large, or left behind by a refused or fetch-only
+        // upload).
         std::function<QCoro::Task<void>(DateTime startedAt, QStringList notUploaded)> markSynced;
         // Waits between attempts; empty: a timer. Tests pass one that returns at once.
         std::function<QCoro::Task<void>(int ms)> sleep;
@@ -62,8 +64,9 @@ public:
         int skippedWriteBacks = 0; // stored notes that changed while the sync ran
         FirestoreSyncService::Refusal refusal = FirestoreSyncService::Refusal::None;
         QList<FirestoreSyncService::NoteRef> notUploaded; // over the store's document limit
+        QStringList notWritten; // newer here than in the cloud, left behind by a refused or fetch-only upload
         DateTime startedAt; // when the local notes were read
-        bool fetchOnly = false;
+        bool fetchOnly = false; // this copy is outdated: it fetched and wrote nothing
         QString error; // the failure's text when a step threw
     };
 
@@ -83,12 +86,13 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request, int attempt);
-    int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &merged);
+    int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &trashed, const QList<MeetingNote> &merged);
     static bool covers(const Request &running, const Request &asked);
 
     Collaborators m_with;
     std::shared_ptr<QPromise<Outcome>> m_running;
     Request m_runningRequest;
+    bool m_notesRead = false; // the running attempt has listed the local notes
     int m_signingOut = 0;
 };
 

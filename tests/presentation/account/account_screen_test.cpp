@@ -93,26 +93,19 @@ private Q_SLOTS:
             : level == int(SyncLanguageSelection::SizeLevel::near)                ? AppTr::t("cloudStorageNearCap")
                                                                                   : AppTr::t("cloudStorageHint");
         QCOMPARE(meter.hintLabel()->text(), hint);
-
-        // Over the cap the card's button takes no taps.
-        CloudSyncCard card;
-        card.setState(SyncState::idle, std::nullopt, true, meter.level() == SyncLanguageSelection::SizeLevel::over);
-        QCOMPARE(card.syncButton()->isEnabled(), level != int(SyncLanguageSelection::SizeLevel::over));
     }
 
-    // The meter counts the chosen languages; Sync Now follows what this screen's sync uploads, which is
-    // the notes' own fields only.
-    void syncNowFollowsTheOwnFieldsUpload_data()
+    // The meter only informs: over the cap, with the chosen languages or with the notes' own fields, Sync
+    // Now still starts a sync (the upload is refused inside it and the fetch goes on).
+    void syncNowIsNotBlockedByTheCap_data()
     {
         QTest::addColumn<bool>("ownFieldsBig");
-        QTest::addColumn<bool>("enabled");
-        QTest::newRow("a version over the cap") << false << true;
-        QTest::newRow("own fields over the cap") << true << false;
+        QTest::newRow("a version over the cap") << false;
+        QTest::newRow("own fields over the cap") << true;
     }
-    void syncNowFollowsTheOwnFieldsUpload()
+    void syncNowIsNotBlockedByTheCap()
     {
         QFETCH(bool, ownFieldsBig);
-        QFETCH(bool, enabled);
         MemorySecureStoreGuard prefs;
         const QString big(21 * 1024 * 1024, QLatin1Char('a'));
         LibraryFixture lib({MeetingNote(
@@ -122,16 +115,16 @@ private Q_SLOTS:
         runTask(lib.container->read(syncLanguagesProvider).set({QStringLiteral("__source__"), QStringLiteral("fr")}));
         AccountScreen screen(*lib.container);
         QTRY_COMPARE(screen.storageMeter()->level(), SyncLanguageSelection::SizeLevel::over);
-        QCOMPARE(screen.syncCard()->syncButton()->isEnabled(), enabled);
+        QVERIFY(screen.syncCard()->syncButton()->isEnabled());
     }
 
     void syncingCardTakesNoTaps()
     {
         CloudSyncCard card;
-        card.setState(SyncState::syncing, std::nullopt, true, false);
+        card.setState(SyncState::syncing, std::nullopt, true);
         QVERIFY(!card.syncButton()->isEnabled());
         QCOMPARE(card.syncButton()->text(), QStringLiteral("Syncing..."));
-        card.setState(SyncState::error, std::nullopt, false, false);
+        card.setState(SyncState::error, std::nullopt, false);
         QVERIFY(card.syncButton()->isEnabled());
         QCOMPARE(card.statusLabel()->text(), AppTr::t("disabledTapToEnable"));
     }

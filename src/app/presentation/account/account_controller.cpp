@@ -9,7 +9,6 @@
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
-#include "services/sync_payload_estimator.h"
 
 namespace norvel {
 
@@ -98,19 +97,8 @@ int AccountController::notesAtRisk() const
     const NoteListState &list = m_container.read(meetingNotesProvider).state();
     if (list.isLoading() || list.hasError())
         return 0;
-    // The last sync's time is when it read the notes: a later edit is not in the cloud.
-    const std::optional<DateTime> last = m_container.read(lastSyncProvider).state();
-    const QStringList &notUploaded = m_container.read(notesNotUploadedProvider).state();
-    int count = 0;
-    for (const MeetingNote &n : list.value()) {
-        if (n.deletedAt())
-            continue;
-        const std::optional<DateTime> &changed = n.updatedDate() ? n.updatedDate() : n.createdDate();
-        const bool uploaded = !n.localOnly() && !SyncPayloadEstimator::isEmptyNote(n) && last && changed
-            && changed->toEpochUs() <= last->toEpochUs() && !notUploaded.contains(n.id().value_or(QString()));
-        count += uploaded ? 0 : 1;
-    }
-    return count;
+    return NotesNotUploadedNotifier::countAtRisk(list.value(), m_container.read(lastSyncProvider).state(),
+                                                 m_container.read(notesNotUploadedProvider).state());
 }
 
 QCoro::Task<void> AccountController::confirmSignOut()

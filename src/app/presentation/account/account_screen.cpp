@@ -186,12 +186,8 @@ void AccountScreen::refreshSync()
     static const QList<MeetingNote> none;
     const QList<MeetingNote> &live = notes.valueOrNull() ? *notes.valueOrNull() : none;
     m_meter->setBytes(SyncPayloadEstimator::estimateBytes(live, m_container.read(syncLanguagesProvider).state()));
-    // The meter counts the chosen languages, but this screen's sync uploads the notes' own fields only:
-    // Sync Now follows what that upload would carry.
-    const bool ownFieldsOverCap = SyncPayloadEstimator::estimateBytes(live, {SyncPayloadEstimator::sourceLanguage})
-        >= SyncPayloadEstimator::syncPayloadHardCapBytes;
     m_syncCard->setState(m_container.read(syncStateProvider).state(), m_container.read(lastSyncProvider).state(),
-                         m_container.read(cloudSyncEnabledProvider).state(), ownFieldsOverCap);
+                         m_container.read(cloudSyncEnabledProvider).state());
 }
 
 QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay()

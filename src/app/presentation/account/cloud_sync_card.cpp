@@ -48,7 +48,7 @@ CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
     m_spinner->hide();
     v->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &CloudSyncCard::syncRequested);
-    setState(SyncState::idle, std::nullopt, false, false);
+    setState(SyncState::idle, std::nullopt, false);
 }
 
 QString CloudSyncCard::lastSyncLabel(const std::optional<DateTime> &lastSync, const DateTime &now)
@@ -67,7 +67,7 @@ QString CloudSyncCard::lastSyncLabel(const std::optional<DateTime> &lastSync, co
     return QString::number(hours) + AppTr::t(QStringLiteral("hoursAgo"));
 }
 
-void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, bool enabled, bool overCap)
+void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, bool enabled)
 {
     const EchoColors &c = colors();
     m_enabled = enabled;
@@ -91,8 +91,10 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
         m_mark->clear();
     m_mark->setProperty("mark", state == SyncState::success ? "success" : state == SyncState::error ? "error" : "");
 
+    // Only a running sync holds the button: the cap refuses the upload inside the sync, which still
+    // fetches and says what it left behind.
     const bool syncing = state == SyncState::syncing;
-    m_button->setEnabled(!syncing && !overCap);
+    m_button->setEnabled(!syncing);
     m_spinner->setVisible(syncing);
     if (syncing) {
         m_button->setText(AppTr::t(QStringLiteral("syncing")));

@@ -21,8 +21,7 @@ class CloudSyncCard : public QWidget
 public:
     explicit CloudSyncCard(QWidget *parent = nullptr);
 
-    // overCap: what this sync would upload reaches the cloud cap; the button then takes no taps.
-    void setState(SyncState state, std::optional<DateTime> lastSync, bool enabled, bool overCap);
+    void setState(SyncState state, std::optional<DateTime> lastSync, bool enabled);
     // "Just now", "5m ago", "23h ago", "1d ago", or "Never synced".
     static QString lastSyncLabel(const std::optional<DateTime> &lastSync, const DateTime &now);
 
