@@ -52,6 +52,7 @@ set(NORVEL_TEST_SUPPORT
   support/recording_settings_ui.h
   support/recording_share_sink.h
   support/recording_url_launcher.h
+  support/scripted_detail_ui.h
   support/scripted_recording_ui.h
   support/scripted_speech_recognizer.cpp
   support/scripted_speech_recognizer.h
