@@ -55,6 +55,7 @@ set(NORVEL_TEST_SUPPORT
   support/recording_share_sink.h
   support/recording_url_launcher.h
   support/scoped_zone.h
+  support/scripted_detail_ui.h
   support/scripted_recording_ui.h
   support/scripted_speech_recognizer.cpp
   support/scripted_speech_recognizer.h

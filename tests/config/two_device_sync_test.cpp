@@ -468,6 +468,51 @@ private Q_SLOTS:
         QCOMPARE(transcriptInTheCloud(id), QStringLiteral("edited on the old copy"));
     }
 
+    // Device 1 has the transcript open in its editor when device 2's edit comes in by sync. Its Save asks
+    // what to keep, and the answer is what both devices and the cloud hold afterwards.
+    void anEditorSaveAfterAnEditCameIn_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        const QString mine = QStringLiteral("typed on one");
+        const QString theirs = QStringLiteral("edited on device two");
+        for (const QString &cloud : {kFake, kEmulator}) {
+            QTest::addRow("%s, keep mine", qPrintable(cloud)) << cloud << QStringLiteral("mine") << mine;
+            QTest::addRow("%s, take theirs", qPrintable(cloud)) << cloud << QStringLiteral("theirs") << theirs;
+            QTest::addRow("%s, keep both", qPrintable(cloud))
+                << cloud << QStringLiteral("both")
+                << mine + QStringLiteral("\n\n——— Other version, saved meanwhile ———\n\n") + theirs;
+        }
+    }
+    void anEditorSaveAfterAnEditCameIn()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        setClock(2, 60);
+        ANSWERED(device(2).call(QStringLiteral("edit %1 edited on device two").arg(id)));
+        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+        setClock(1, 120);
+        QVERIFY(device(1).call(QStringLiteral("sync")).value("ok").toBool());
+        QCOMPARE(transcriptOn(1, id), QStringLiteral("edited on device two"));
+
+        // The editor on device 1 was opened before the edit came in.
+        const QJsonObject saved
+            = device(1).call(QStringLiteral("editor-save %1 %2 first words|typed on one").arg(id, answer));
+        ANSWERED(saved);
+        QCOMPARE(saved.value("asked").toInt(), 1);
+        for (int n : {1, 2})
+            QVERIFY(device(n).call(QStringLiteral("sync")).value("ok").toBool());
+        QCOMPARE(transcriptOn(1, id), expected);
+        QCOMPARE(transcriptOn(2, id), expected);
+        QCOMPARE(transcriptInTheCloud(id), expected);
+    }
+
     // A note larger than one document holds: the sync uploads the others, succeeds and names it.
     void aNoteTooLargeForOneDocument_data() { addClouds(); }
     void aNoteTooLargeForOneDocument()

@@ -15,6 +15,9 @@
 //   version SEMVER BUILD         {"outdated"}: this copy runs that version, records it in the account
 //                                (only ever raised there) and asks whether a newer one exists
 //   atrisk                       {"count"}: the notes the sign-out warning counts as not in the cloud
+//   editor-save ID ANSWER BASE|TEXT  {"outcome", "asked"}: the note detail screen's Save of TEXT from an
+//                                editor opened on BASE; a changed note is answered with ANSWER (mine, theirs,
+//                                both or none)
 //   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
 //   note ID                      the stored note ({"missing": true} when there is none)
 // It ends when its input ends.
@@ -26,6 +29,8 @@
 #include "coro_test.h"
 #include "device_process.h"
 #include "memory_secure_store.h"
+#include "presentation/memories/note_detail_controller.h"
+#include "scripted_detail_ui.h"
 #include "services/app_version_service.h"
 #include "services/cloud_auth.h"
 
@@ -202,6 +207,24 @@ int main(int argc, char **argv)
                     list.valueOrNull() ? *list.valueOrNull() : QList<MeetingNote>{}, c.read(lastSyncProvider).state(),
                     c.read(notesNotUploadedProvider).state());
                 writeAnswer({{"count", count}});
+            } else if (command == QLatin1String("editor-save")) {
+                const QString answer = rest2.section(QLatin1Char(' '), 0, 0);
+                const QString texts = rest2.section(QLatin1Char(' '), 1);
+                static const QHash<QString, EditConflictChoice> answers{
+                    {QStringLiteral("mine"), EditConflictChoice::keepMine},
+                    {QStringLiteral("theirs"), EditConflictChoice::takeTheirs},
+                    {QStringLiteral("both"), EditConflictChoice::keepBoth}};
+                ScriptedDetailUi ui;
+                if (answers.contains(answer))
+                    ui.conflictChoice = answers.value(answer);
+                NoteDetailController editor(c, arg1, ui);
+                const auto outcome = runTask(
+                    editor.saveTranscript(texts.section(QLatin1Char('|'), 1), texts.section(QLatin1Char('|'), 0, 0)));
+                using Outcome = NoteDetailController::SaveOutcome;
+                const QString name = outcome == Outcome::saved ? QStringLiteral("saved")
+                    : outcome == Outcome::keptStored           ? QStringLiteral("keptStored")
+                                                               : QStringLiteral("stillEditing");
+                writeAnswer({{"outcome", name}, {"asked", ui.conflictQuestions}});
             } else if (command == QLatin1String("sync")) {
                 SyncCoordinator::Request request;
                 request.allowedLangs

@@ -1,6 +1,7 @@
 // Draws the note detail screen into PNG files, in the light and the dark theme: a processed note with
 // key points and coloured entities, a translated note with its language tabs, the transcript editor,
-// the recording's player, a note not yet analysed, a note being re-analysed and the export sheet.
+// the questions when the note changed under the editor and when leaving it unsaved, the recording's
+// player, a note not yet analysed, a note being re-analysed and the export sheet.
 // Usage: note_detail_screenshots <output folder> [width height]
 #include "config/note_providers.h"
 #include "core/theme/theme_controller.h"
@@ -15,6 +16,7 @@
 #include "presentation/memories/note_export_sheet.h"
 #include "presentation/memories/note_transcript_panel.h"
 #include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/themed_dialog.h"
 #include "processing_harness.h"
 #include "sandbox_home.h"
 
@@ -185,6 +187,26 @@ int main(int argc, char **argv)
             QTest::qWait(100);
             scrollTo(screen, top(screen, "transcriptEditor") - 120);
             shoot(window, out + QStringLiteral("/note_detail_editor_%1.png").arg(theme));
+            // The transcript changes underneath (as a sync brings it), then Save.
+            auto &repo = container.read(meetingNoteRepositoryProvider);
+            MeetingNote::Changes arrived;
+            arrived.transcript = QStringLiteral("[00:00] Thanks for joining, everyone.");
+            repo.upsert(repo.getById(processed)->copyWith(arrived));
+            container.read(meetingNotesProvider).load();
+            panel->saveTranscript();
+            (void)QTest::qWaitFor([&] { return window->findChild<ThemedDialog *>(); }, 3000);
+            if (auto *dialog = window->findChild<ThemedDialog *>()) {
+                shootWithDialog(window, dialog, out + QStringLiteral("/note_detail_edit_conflict_%1.png").arg(theme));
+                dialog->reject();
+            }
+            (void)QTest::qWaitFor([&] { return !window->findChild<ThemedDialog *>(); }, 3000);
+            screen->requestLeave();
+            (void)QTest::qWaitFor([&] { return window->findChild<ThemedDialog *>(); }, 3000);
+            if (auto *dialog = window->findChild<ThemedDialog *>()) {
+                shootWithDialog(window, dialog, out + QStringLiteral("/note_detail_unsaved_edit_%1.png").arg(theme));
+                dialog->reject();
+            }
+            (void)QTest::qWaitFor([&] { return !window->findChild<ThemedDialog *>(); }, 3000);
             panel->cancelEdit();
             scrollTo(screen, 0);
             static_cast<QToolButton *>(part(screen, "detailShare"))->click();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMap>
+#include <QPainter>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -39,6 +40,20 @@ inline void shootWindow(QWidget *window, const QString &file, int settleMs)
 {
     QTest::qWait(settleMs);
     window->grab().save(file);
+    qInfo().noquote() << "wrote" << file;
+}
+
+// The window with a dialog (its own top-level window) drawn over it on a dimmed background.
+inline void shootWithDialog(QWidget *window, QWidget *dialog, const QString &file)
+{
+    QTest::qWait(600);
+    QPixmap base = window->grab();
+    QPainter p(&base);
+    p.fillRect(base.rect(), QColor(0, 0, 0, 110));
+    const QPixmap top = dialog->grab();
+    p.drawPixmap((base.width() - top.width()) / 2, (base.height() - top.height()) / 2, top);
+    p.end();
+    base.save(file);
     qInfo().noquote() << "wrote" << file;
 }
 

@@ -17,30 +17,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvel;
-
-namespace {
-
-// The window with a dialog (its own top-level window) drawn over it on a dimmed background.
-void shootWithDialog(QWidget *window, QWidget *dialog, const QString &file)
-{
-    QTest::qWait(600);
-    QPixmap base = window->grab();
-    QPainter p(&base);
-    p.fillRect(base.rect(), QColor(0, 0, 0, 110));
-    const QPixmap top = dialog->grab();
-    p.drawPixmap((base.width() - top.width()) / 2, (base.height() - top.height()) / 2, top);
-    p.end();
-    base.save(file);
-    qInfo().noquote() << "wrote" << file;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -9,54 +9,13 @@
 #include "fake_audio_player.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_controller.h"
-#include "presentation/memories/note_detail_ui.h"
 #include "processing_harness.h"
+#include "scripted_detail_ui.h"
 
 #include <QDir>
 #include <QPointer>
 
 namespace norvel::test {
-
-// Answers the note detail flows' questions from a script and keeps every message.
-class ScriptedDetailUi : public NoteDetailUi
-{
-public:
-    void showSnack(const QString &text) override { snacks.append(text); }
-    QCoro::Task<SignInOutcome> signIn() override
-    {
-        ++signInSheets;
-        co_return signInOutcome;
-    }
-    QCoro::Task<std::optional<bool>> askDeleteScope() override
-    {
-        ++deleteSheets;
-        co_return deleteScope;
-    }
-    QCoro::Task<bool> confirmDeleteAudio() override { co_return confirmAudio; }
-    QCoro::Task<bool> confirmClearText() override { co_return confirmClear; }
-    QCoro::Task<std::optional<QString>> pickTranslateLanguage() override
-    {
-        ++languageSheets;
-        co_return language;
-    }
-    QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString) override
-    {
-        ++scopeDialogs;
-        co_return scope;
-    }
-
-    QStringList snacks;
-    SignInOutcome signInOutcome = SignInOutcome::dismissed;
-    std::optional<bool> deleteScope;
-    bool confirmAudio = true;
-    bool confirmClear = true;
-    std::optional<QString> language;
-    std::optional<TranslationScope> scope;
-    int signInSheets = 0;
-    int deleteSheets = 0;
-    int languageSheets = 0;
-    int scopeDialogs = 0;
-};
 
 // A private home with the real note store and job runner over scripted job services, a chosen sign-in
 // state, an in-memory keychain and fake audio players.

@@ -12,6 +12,7 @@
 #include "presentation/memories/note_transcript_panel.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/page_navigator.h"
 #include "services/re_analyze_job.h"
 
 #include <QFile>
@@ -89,6 +90,51 @@ QJsonObject onlyNote(const QByteArray &file)
 {
     return QJsonDocument::fromJson(file).array().first().toObject();
 }
+
+// A new transcript that comes in the way a sync brings it: written to the store, the live list republished.
+void arrive(DetailFixture &fx, const QString &id, const QString &transcript)
+{
+    auto &repo = fx.container().read(meetingNoteRepositoryProvider);
+    MeetingNote::Changes changes;
+    changes.transcript = transcript;
+    repo.upsert(repo.getById(id)->copyWith(changes));
+    fx.container().read(meetingNotesProvider).load();
+}
+
+// The screen on the page stack, opened and closed the way the notes library does it.
+struct Stacked
+{
+    DetailFixture fx;
+    ScriptedDetailUi ui;
+    QString id;
+    QWidget *tabs = new QWidget;
+    PageNavigator nav{tabs};
+    QPointer<NoteDetailScreen> page;
+
+    explicit Stacked(MeetingNote note)
+    {
+        id = fx.addNote(std::move(note));
+        page = new NoteDetailScreen(fx.container(), id);
+        page->setUi(&ui);
+        QObject::connect(page, &NoteDetailScreen::closeRequested, page, [p = page.data()] {
+            if (PageNavigator *n = PageNavigator::of(p))
+                n->pop(p);
+        });
+        nav.resize(500, 900);
+        nav.show();
+        (void)QTest::qWaitForWindowExposed(&nav);
+        nav.activateWindow();
+        (void)QTest::qWaitForWindowActive(&nav); // the stack's Escape only reaches the active window
+        nav.push(page);
+    }
+    NoteTranscriptPanel *panel() { return page->findChild<NoteTranscriptPanel *>(); }
+    template<typename T = QWidget>
+    T *find(const char *name)
+    {
+        return page->findChild<T *>(QLatin1String(name));
+    }
+    QString stored() { return fx.note(id)->transcript(); }
+};
 
 } // namespace
 
@@ -235,6 +281,164 @@ private Q_SLOTS:
             after.remove(QLatin1String(k));
         }
         QCOMPARE(after, before);
+    }
+
+    // The note's transcript changes (as a sync brings it) while text is being typed in the editor. The
+    // editor keeps the typed text through the rebuild; Save asks before the other text is lost.
+    void saveAfterTheNoteChangedUnderTheEditor_data()
+    {
+        QTest::addColumn<bool>("arrives");
+        QTest::addColumn<bool>("types");
+        QTest::addColumn<int>("answer"); // an EditConflictChoice, or -1 for a dismissed question
+        QTest::addColumn<bool>("changesAgainWhileAsked");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("stillEditing");
+        QTest::addColumn<int>("questions");
+        const QString mine = QStringLiteral("first words mine!");
+        const QString theirs = QStringLiteral("their words");
+        const QString both = mine + QStringLiteral("\n\n——— Other version, saved meanwhile ———\n\n") + theirs;
+        const int keepMine = int(EditConflictChoice::keepMine);
+        const int takeTheirs = int(EditConflictChoice::takeTheirs);
+        const int keepBoth = int(EditConflictChoice::keepBoth);
+        QTest::newRow("nothing came in") << false << true << keepMine << false << mine << false << 0;
+        QTest::newRow("keep mine") << true << true << keepMine << false << mine << false << 1;
+        QTest::newRow("take the new text") << true << true << takeTheirs << false << theirs << false << 1;
+        QTest::newRow("keep both") << true << true << keepBoth << false << both << false << 1;
+        QTest::newRow("keep both with what is there once answered")
+            << true << true << keepBoth << true
+            << mine + QStringLiteral("\n\n——— Other version, saved meanwhile ———\n\nthird words") << false << 1;
+        QTest::newRow("question dismissed") << true << true << -1 << false << theirs << true << 1;
+        QTest::newRow("nothing typed") << true << false << keepMine << false << theirs << false << 0;
+    }
+    void saveAfterTheNoteChangedUnderTheEditor()
+    {
+        QFETCH(bool, arrives);
+        QFETCH(bool, types);
+        QFETCH(int, answer);
+        QFETCH(bool, changesAgainWhileAsked);
+        QFETCH(QString, stored);
+        QFETCH(bool, stillEditing);
+        QFETCH(int, questions);
+        Screen s(MeetingNote({.transcript = QStringLiteral("first words"), .title = QStringLiteral("T")}));
+        s.panel()->startEdit();
+        QPlainTextEdit *ed = s.find<QPlainTextEdit>("transcriptEditor");
+        ed->moveCursor(QTextCursor::End);
+        if (types)
+            QTest::keyClicks(ed, QStringLiteral(" mine"));
+        if (arrives)
+            arrive(s.fx, s.id, QStringLiteral("their words"));
+        if (types)
+            QTest::keyClicks(ed, QStringLiteral("!"));
+        QVERIFY(s.panel()->isEditing() && ed->isVisible());
+        QCOMPARE(ed->toPlainText(), types ? QStringLiteral("first words mine!") : QStringLiteral("first words"));
+
+        if (answer >= 0)
+            s.ui.conflictChoice = EditConflictChoice(answer);
+        if (changesAgainWhileAsked)
+            s.ui.beforeConflictAnswer = [&] { arrive(s.fx, s.id, QStringLiteral("third words")); };
+        s.panel()->saveTranscript();
+        QTRY_COMPARE(s.panel()->isEditing(), stillEditing);
+        QCOMPARE(s.stored().transcript(), stored);
+        QCOMPARE(s.ui.conflictQuestions, questions);
+        if (stillEditing) {
+            QCOMPARE(ed->toPlainText(), QStringLiteral("first words mine!"));
+        } else {
+            QCOMPARE(s.find<ClampedText>("transcriptPreview")->shownLines().join(QLatin1Char('\n')), stored);
+        }
+    }
+
+    // Leaving with text typed in the editor asks first; unchanged text leaves at once.
+    void leavingWithUnsavedText_data()
+    {
+        QTest::addColumn<bool>("escape"); // else the Back control
+        QTest::addColumn<bool>("types");
+        QTest::addColumn<int>("answer"); // an UnsavedEditChoice
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<QString>("stored");
+        const QString typed = QStringLiteral("first words typed");
+        const QString original = QStringLiteral("first words");
+        const int save = int(UnsavedEditChoice::save);
+        const int discard = int(UnsavedEditChoice::discard);
+        const int stay = int(UnsavedEditChoice::stay);
+        for (const bool escape : {true, false}) {
+            const char *how = escape ? "escape" : "back";
+            QTest::addRow("%s, nothing typed", how) << escape << false << stay << true << original;
+            QTest::addRow("%s, save", how) << escape << true << save << true << typed;
+            QTest::addRow("%s, discard", how) << escape << true << discard << true << original;
+            QTest::addRow("%s, stay", how) << escape << true << stay << false << original;
+        }
+    }
+    void leavingWithUnsavedText()
+    {
+        QFETCH(bool, escape);
+        QFETCH(bool, types);
+        QFETCH(int, answer);
+        QFETCH(bool, leaves);
+        QFETCH(QString, stored);
+        Stacked s(MeetingNote({.transcript = QStringLiteral("first words")}));
+        s.panel()->startEdit();
+        auto *ed = s.find<QPlainTextEdit>("transcriptEditor");
+        QVERIFY(ed->hasFocus());
+        ed->moveCursor(QTextCursor::End);
+        if (types)
+            QTest::keyClicks(ed, QStringLiteral(" typed"));
+        s.ui.leaveChoice = UnsavedEditChoice(answer);
+        if (escape)
+            QTest::keyClick(ed, Qt::Key_Escape);
+        else
+            s.find<QToolButton>("detailBack")->click();
+        QCOMPARE(s.ui.leaveQuestions, types ? 1 : 0);
+        if (leaves) {
+            QTRY_VERIFY(!s.page);
+            QCOMPARE(s.nav.depth(), 0);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(s.nav.top(), s.page.data());
+            QVERIFY(s.panel()->isEditing());
+            QCOMPARE(ed->toPlainText(), QStringLiteral("first words typed"));
+        }
+        QCOMPARE(s.stored(), stored);
+    }
+
+    // Saving on the way out still asks when the note changed meanwhile; going back to the editor stays.
+    void leavingSavesThroughTheChangedNoteQuestion()
+    {
+        Stacked s(MeetingNote({.transcript = QStringLiteral("first words")}));
+        s.panel()->startEdit();
+        auto *ed = s.find<QPlainTextEdit>("transcriptEditor");
+        ed->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ed, QStringLiteral(" typed"));
+        arrive(s.fx, s.id, QStringLiteral("their words"));
+        s.ui.leaveChoice = UnsavedEditChoice::save;
+        QTest::keyClick(ed, Qt::Key_Escape);
+        QCOMPARE(s.ui.conflictQuestions, 1);
+        QTest::qWait(50);
+        QCOMPARE(s.nav.top(), s.page.data());
+        QCOMPARE(s.stored(), QStringLiteral("their words"));
+
+        s.ui.conflictChoice = EditConflictChoice::keepMine;
+        s.find<QToolButton>("detailBack")->click();
+        QTRY_VERIFY(!s.page);
+        QCOMPARE(s.stored(), QStringLiteral("first words typed"));
+    }
+
+    // Escape in the search field closes the search and leaves the note open; the next Escape leaves.
+    void escapeInTheSearchFieldClosesTheSearch()
+    {
+        Stacked s(MeetingNote({.transcript = QStringLiteral("alpha beta alpha")}));
+        s.panel()->toggleSearch();
+        auto *field = s.find<QLineEdit>("transcriptSearchField");
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("alpha"));
+        QCOMPARE(s.panel()->matches().size(), 2);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!s.panel()->isSearchOpen());
+        QVERIFY(field->text().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(s.nav.top(), s.page.data());
+        s.page->setFocus();
+        QTest::keyClick(s.page, Qt::Key_Escape);
+        QTRY_VERIFY(!s.page);
     }
 
     void keyPointLevelsAndLock()

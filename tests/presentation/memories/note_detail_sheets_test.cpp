@@ -116,6 +116,62 @@ private Q_SLOTS:
         QTRY_VERIFY(got.has_value());
         QCOMPARE(*got, answer);
     }
+
+    // The questions about the transcript editor: each action answers what it says; a dismissed question
+    // answers nothing (changed note) or stays (leaving).
+    void editorQuestions_data()
+    {
+        QTest::addColumn<bool>("leaving"); // else the note changed under the editor
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("answer"); // -1: none
+        QTest::newRow("changed, keep mine") << false << "conflictKeepMine"
+                                            << "Keep mine" << int(EditConflictChoice::keepMine);
+        QTest::newRow("changed, take new") << false << "conflictTakeTheirs"
+                                           << "Take new" << int(EditConflictChoice::takeTheirs);
+        QTest::newRow("changed, keep both") << false << "conflictKeepBoth"
+                                            << "Keep both" << int(EditConflictChoice::keepBoth);
+        QTest::newRow("changed, dismissed") << false << ""
+                                            << "" << -1;
+        QTest::newRow("leaving, save") << true << "unsavedSave"
+                                       << "Save" << int(UnsavedEditChoice::save);
+        QTest::newRow("leaving, discard") << true << "unsavedDiscard"
+                                          << "Discard" << int(UnsavedEditChoice::discard);
+        QTest::newRow("leaving, stay") << true << "unsavedStay"
+                                       << "Stay" << int(UnsavedEditChoice::stay);
+        QTest::newRow("leaving, dismissed") << true << ""
+                                            << "" << int(UnsavedEditChoice::stay);
+    }
+    void editorQuestions()
+    {
+        QFETCH(bool, leaving);
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QFETCH(int, answer);
+        Host host;
+        std::optional<std::optional<EditConflictChoice>> conflict;
+        std::optional<UnsavedEditChoice> leave;
+        auto asking = leaving ? storeWhenDone(host.sheets.askLeaveUnsavedEdit(), &leave)
+                              : storeWhenDone(host.sheets.resolveEditConflict(), &conflict);
+        QPointer<ThemedDialog> dialog;
+        const QString name = leaving ? QStringLiteral("unsavedEditDialog") : QStringLiteral("editConflictDialog");
+        QTRY_VERIFY((dialog = host.screen.findChild<ThemedDialog *>(name)));
+        QVERIFY(!dialog->titleLabel()->text().isEmpty() && !dialog->messageLabel()->text().isEmpty());
+        if (action.isEmpty()) {
+            dialog->reject();
+        } else {
+            auto *button = dialog->findChild<QPushButton *>(action);
+            QCOMPARE(button->text(), text);
+            button->click();
+        }
+        if (leaving) {
+            QTRY_VERIFY(leave.has_value());
+            QCOMPARE(int(*leave), answer);
+        } else {
+            QTRY_VERIFY(conflict.has_value());
+            QCOMPARE(conflict->has_value() ? int(**conflict) : -1, answer);
+        }
+    }
 };
 
 QTEST_MAIN(NoteDetailSheetsTest)

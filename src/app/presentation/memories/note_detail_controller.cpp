@@ -241,9 +241,42 @@ QCoro::Task<void> NoteDetailController::removeLanguage(QString code)
         selectLang(std::nullopt);
 }
 
-QCoro::Task<void> NoteDetailController::saveTranscript(QString text)
+QString NoteDetailController::keepBoth(const QString &mine, const QString &stored)
 {
+    if (stored.trimmed().isEmpty())
+        return mine;
+    if (mine.trimmed().isEmpty())
+        return stored;
+    const QString rule = QStringLiteral("———");
+    return mine + QStringLiteral("\n\n") + rule + QLatin1Char(' ') + AppTr::t(QStringLiteral("editConflictSeparator"))
+        + QLatin1Char(' ') + rule + QStringLiteral("\n\n") + stored;
+}
+
+QCoro::Task<NoteDetailController::SaveOutcome> NoteDetailController::saveTranscript(QString text, QString base)
+{
+    if (m_isSaving || m_resolvingSave)
+        co_return SaveOutcome::stillEditing;
     QPointer<NoteDetailController> guard(this);
+    // A note that has gone takes the write as a no-op; the editor closes as after a save.
+    const auto before = note();
+    if (before && before->transcript() != base && before->transcript() != text) {
+        // Untouched text does not overwrite what came in meanwhile.
+        if (text == base)
+            co_return SaveOutcome::keptStored;
+        m_resolvingSave = true;
+        const std::optional<EditConflictChoice> choice = co_await m_ui.resolveEditConflict();
+        if (!guard)
+            co_return SaveOutcome::stillEditing;
+        m_resolvingSave = false;
+        if (!choice)
+            co_return SaveOutcome::stillEditing;
+        // The note as it is once the user has answered: it may have changed again meanwhile.
+        const auto now = note();
+        if (*choice == EditConflictChoice::takeTheirs)
+            co_return SaveOutcome::keptStored;
+        if (*choice == EditConflictChoice::keepBoth && now && now->transcript() != text)
+            text = keepBoth(text, now->transcript());
+    }
     setFlag(m_isSaving, true);
     MeetingNote::Changes changes;
     changes.transcript = text;
@@ -251,6 +284,7 @@ QCoro::Task<void> NoteDetailController::saveTranscript(QString text)
     co_await write(id, changes);
     if (guard)
         setFlag(m_isSaving, false);
+    co_return SaveOutcome::saved;
 }
 
 QCoro::Task<void> NoteDetailController::loadAudioFileSize()

@@ -82,7 +82,14 @@ public:
     [[nodiscard]] QCoro::Task<void> deleteNote();
     [[nodiscard]] QCoro::Task<void> removeTag(QString tag);
     [[nodiscard]] QCoro::Task<void> removeLanguage(QString code);
-    [[nodiscard]] QCoro::Task<void> saveTranscript(QString text);
+    // How a save of the editor's text ended: written, or left to what the note holds now (the new text
+    // was taken), or not done (the user went back to the editor).
+    enum class SaveOutcome { saved, keptStored, stillEditing };
+    // Writes the editor's text as the note's transcript. `base` is the transcript the editor opened on:
+    // when the note has changed since, the user chooses which text to keep instead of losing the other.
+    [[nodiscard]] QCoro::Task<SaveOutcome> saveTranscript(QString text, QString base);
+    // Both texts of a conflicting save: the typed one, then the stored one under a marked line.
+    static QString keepBoth(const QString &mine, const QString &stored);
     [[nodiscard]] QCoro::Task<void> loadAudioFileSize();
     [[nodiscard]] QCoro::Task<void> deleteAudioOnly();
     [[nodiscard]] QCoro::Task<void> reTranscribe();
@@ -121,6 +128,8 @@ private:
     bool m_isDeleting = false;
     bool m_isReTranscribing = false;
     bool m_isSaving = false;
+    // A conflicting save is waiting for the user's choice.
+    bool m_resolvingSave = false;
     std::optional<qint64> m_audioFileSize;
 };
 

@@ -29,9 +29,11 @@
 #include "presentation/shared/thin_scroll_bar.h"
 #include "presentation/shared/transcription_mode_ui.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -107,6 +109,11 @@ public:
     QCoro::Task<std::optional<bool>> askDeleteScope() override { return target().askDeleteScope(); }
     QCoro::Task<bool> confirmDeleteAudio() override { return target().confirmDeleteAudio(); }
     QCoro::Task<bool> confirmClearText() override { return target().confirmClearText(); }
+    QCoro::Task<std::optional<EditConflictChoice>> resolveEditConflict() override
+    {
+        return target().resolveEditConflict();
+    }
+    QCoro::Task<UnsavedEditChoice> askLeaveUnsavedEdit() override { return target().askLeaveUnsavedEdit(); }
     QCoro::Task<std::optional<QString>> pickTranslateLanguage() override { return target().pickTranslateLanguage(); }
     QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString name) override
     {
@@ -143,6 +150,36 @@ NoteDetailScreen::~NoteDetailScreen()
 void NoteDetailScreen::setUi(NoteDetailUi *ui)
 {
     m_ui->override = ui;
+}
+
+void NoteDetailScreen::requestLeave()
+{
+    unawaited(leave());
+}
+
+QCoro::Task<void> NoteDetailScreen::leave()
+{
+    if (m_leaving)
+        co_return;
+    m_leaving = true;
+    QPointer<NoteDetailScreen> self(this);
+    auto settling = m_transcript->settleBeforeLeaving();
+    const bool go = co_await std::move(settling);
+    if (!self)
+        co_return;
+    m_leaving = false;
+    if (go)
+        Q_EMIT closeRequested();
+}
+
+void NoteDetailScreen::closeEvent(QCloseEvent *e)
+{
+    if (m_leaving || m_transcript->hasUnsavedEdit()) {
+        e->ignore();
+        requestLeave();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 void NoteDetailScreen::build()
@@ -342,7 +379,7 @@ void NoteDetailScreen::buildHeader(QVBoxLayout *outer)
     auto *row = new QHBoxLayout;
     m_back = iconButton(header, QStringLiteral("detailBack"));
     m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_back, &QToolButton::clicked, this, &NoteDetailScreen::closeRequested);
+    connect(m_back, &QToolButton::clicked, this, &NoteDetailScreen::requestLeave);
     row->addWidget(m_back);
     row->addStretch(1);
     m_share = iconButton(header, QStringLiteral("detailShare"));

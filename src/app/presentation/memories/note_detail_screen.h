@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -38,11 +39,15 @@ public:
     NoteDetailController *controller() const { return m_controller; }
     // Tests answer the screen's questions themselves; nullptr restores the sheets and dialogs.
     void setUi(NoteDetailUi *ui);
+    // Back: closes the screen, after asking what to do with unsaved text in the transcript editor.
+    void requestLeave();
 
 Q_SIGNALS:
     void closeRequested();
 
 protected:
+    // The page stack's Escape: refused while unsaved text in the editor needs an answer first.
+    void closeEvent(QCloseEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
@@ -66,11 +71,14 @@ private:
     void refreshTags(const MeetingNote &note);
     void refreshActions(const MeetingNote &note);
     void showShare();
+    [[nodiscard]] QCoro::Task<void> leave();
 
     ProviderContainer &m_container;
     QString m_noteId;
     std::unique_ptr<ForwardingUi> m_ui;
     NoteDetailController *m_controller = nullptr;
+    // The question before leaving is open.
+    bool m_leaving = false;
 
     QStackedWidget *m_pages = nullptr;
     QWidget *m_notFound = nullptr;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -28,6 +29,33 @@ QString buttonStyle(const QString &fg, const QString &bg, const QString &border)
     return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
                           "padding: 12px; font-weight: 600; }")
         .arg(fg, bg, border);
+}
+
+// A dialog with one answer per action, named for tests and pictures; none when it is dismissed.
+struct Answer
+{
+    QString name;
+    QString text;
+    int value;
+    std::optional<QColor> color;
+};
+
+QCoro::Task<std::optional<int>> askDialog(QWidget *screen, QString name, QString title, QString message,
+                                          QList<Answer> answers)
+{
+    QPointer<ThemedDialog> d = new ThemedDialog(screen);
+    d->setObjectName(name);
+    d->setTitle(title);
+    d->setMessage(message);
+    for (const Answer &a : answers)
+        d->addAction(a.text, a.value, a.color)->setObjectName(a.name);
+    auto run = d->run();
+    const std::optional<QVariant> r = co_await std::move(run);
+    if (d)
+        d->deleteLater();
+    if (!r)
+        co_return std::nullopt;
+    co_return r->toInt();
 }
 
 } // namespace
@@ -119,6 +147,46 @@ QCoro::Task<bool> NoteDetailSheets::confirmClearText()
     QWidget *screen = m_screen;
     const std::optional<bool> r = co_await showConfirmDialog(screen, spec);
     co_return r.value_or(false);
+}
+
+QCoro::Task<std::optional<EditConflictChoice>> NoteDetailSheets::resolveEditConflict()
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    const QColor accent = QColor::fromRgba(AppColors::secondary);
+    QList<Answer> answers{
+        {QStringLiteral("conflictTakeTheirs"), AppTr::t(QStringLiteral("editConflictTakeTheirs")),
+         int(EditConflictChoice::takeTheirs), std::nullopt},
+        {QStringLiteral("conflictKeepBoth"), AppTr::t(QStringLiteral("editConflictKeepBoth")),
+         int(EditConflictChoice::keepBoth), std::nullopt},
+        {QStringLiteral("conflictKeepMine"), AppTr::t(QStringLiteral("editConflictKeepMine")),
+         int(EditConflictChoice::keepMine), accent},
+    };
+    auto asking
+        = askDialog(m_screen, QStringLiteral("editConflictDialog"), AppTr::t(QStringLiteral("editConflictTitle")),
+                    AppTr::t(QStringLiteral("editConflictMessage")), std::move(answers));
+    const std::optional<int> r = co_await std::move(asking);
+    if (!r)
+        co_return std::nullopt;
+    co_return EditConflictChoice(*r);
+}
+
+QCoro::Task<UnsavedEditChoice> NoteDetailSheets::askLeaveUnsavedEdit()
+{
+    if (!m_screen)
+        co_return UnsavedEditChoice::stay;
+    QList<Answer> answers{
+        {QStringLiteral("unsavedStay"), AppTr::t(QStringLiteral("unsavedEditStay")), int(UnsavedEditChoice::stay),
+         std::nullopt},
+        {QStringLiteral("unsavedDiscard"), AppTr::t(QStringLiteral("unsavedEditDiscard")),
+         int(UnsavedEditChoice::discard), QColor::fromRgba(AppColors::error)},
+        {QStringLiteral("unsavedSave"), AppTr::t(QStringLiteral("save")), int(UnsavedEditChoice::save),
+         QColor::fromRgba(AppColors::emerald400)},
+    };
+    auto asking = askDialog(m_screen, QStringLiteral("unsavedEditDialog"), AppTr::t(QStringLiteral("unsavedEditTitle")),
+                            AppTr::t(QStringLiteral("unsavedEditMessage")), std::move(answers));
+    const std::optional<int> r = co_await std::move(asking);
+    co_return r ? UnsavedEditChoice(*r) : UnsavedEditChoice::stay;
 }
 
 QCoro::Task<std::optional<QString>> NoteDetailSheets::pickTranslateLanguage()

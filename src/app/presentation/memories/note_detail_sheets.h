@@ -25,6 +25,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<bool>> askDeleteScope() override;
     [[nodiscard]] QCoro::Task<bool> confirmDeleteAudio() override;
     [[nodiscard]] QCoro::Task<bool> confirmClearText() override;
+    [[nodiscard]] QCoro::Task<std::optional<EditConflictChoice>> resolveEditConflict() override;
+    [[nodiscard]] QCoro::Task<UnsavedEditChoice> askLeaveUnsavedEdit() override;
     [[nodiscard]] QCoro::Task<std::optional<QString>> pickTranslateLanguage() override;
     [[nodiscard]] QCoro::Task<std::optional<TranslationScope>> pickTranslationScope(QString languageName) override;
 

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -116,6 +117,8 @@ void NoteTranscriptPanel::buildSearchView(QVBoxLayout *box)
     m_searchField = new QLineEdit(m_searchView);
     m_searchField->setObjectName(QStringLiteral("transcriptSearchField"));
     m_searchField->setFrame(false);
+    // Escape in the field closes the search, not the page.
+    m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textEdited, this, &NoteTranscriptPanel::setSearchQuery);
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] { stepMatch(+1); });
     m_counter = plain(m_searchView);
@@ -424,14 +427,34 @@ void NoteTranscriptPanel::stepMatch(int delta)
     refreshSearch();
 }
 
+bool NoteTranscriptPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchField && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // Taking the override keeps the page stack's Escape from firing.
+        event->accept();
+        if (event->type() == QEvent::KeyPress && m_searchOpen)
+            toggleSearch();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool NoteTranscriptPanel::hasUnsavedEdit() const
+{
+    // A note that has gone has nowhere to save to.
+    return m_isEditing && m_editor->toPlainText() != m_editBase && m_controller.note();
+}
+
 void NoteTranscriptPanel::startEdit()
 {
     const auto n = m_controller.note();
     if (!n)
         return;
+    m_editBase = n->transcript();
     // setPlainText starts a fresh undo history at the stored transcript, so Undo never reaches text of
     // an earlier, cancelled edit.
-    m_editor->setPlainText(n->transcript());
+    m_editor->setPlainText(m_editBase);
     m_isEditing = true;
     Q_EMIT changed();
     m_editor->setFocus();
@@ -447,18 +470,38 @@ void NoteTranscriptPanel::cancelEdit()
 
 void NoteTranscriptPanel::saveTranscript()
 {
-    if (m_controller.isSaving())
-        return;
-    QPointer<NoteTranscriptPanel> self(this);
-    auto flow
-        = [](QPointer<NoteTranscriptPanel> self, NoteDetailController *controller, QString text) -> QCoro::Task<void> {
-        co_await controller->saveTranscript(text);
-        if (!self)
-            co_return;
-        self->m_isEditing = false;
-        Q_EMIT self->changed();
+    auto flow = [](QPointer<NoteTranscriptPanel> self) -> QCoro::Task<void> {
+        auto saving = self->saveEdit();
+        co_await std::move(saving);
     };
-    unawaited(flow(self, &m_controller, m_editor->toPlainText()));
+    unawaited(flow(QPointer<NoteTranscriptPanel>(this)));
+}
+
+QCoro::Task<bool> NoteTranscriptPanel::saveEdit()
+{
+    QPointer<NoteTranscriptPanel> self(this);
+    auto saving = m_controller.saveTranscript(m_editor->toPlainText(), m_editBase);
+    const auto outcome = co_await std::move(saving);
+    if (!self || outcome == NoteDetailController::SaveOutcome::stillEditing)
+        co_return false;
+    cancelEdit();
+    co_return true;
+}
+
+QCoro::Task<bool> NoteTranscriptPanel::settleBeforeLeaving()
+{
+    if (!hasUnsavedEdit())
+        co_return true;
+    QPointer<NoteTranscriptPanel> self(this);
+    const UnsavedEditChoice choice = co_await m_ui.askLeaveUnsavedEdit();
+    if (!self || choice == UnsavedEditChoice::stay)
+        co_return false;
+    if (choice == UnsavedEditChoice::discard) {
+        cancelEdit();
+        co_return true;
+    }
+    auto saving = saveEdit();
+    co_return co_await std::move(saving);
 }
 
 void NoteTranscriptPanel::confirmClearText()

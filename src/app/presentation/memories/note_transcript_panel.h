@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     void fitToWindow();
 
     bool isEditing() const { return m_isEditing; }
+    // The editor holds text that differs from the transcript it opened on, for a note that is still there.
+    bool hasUnsavedEdit() const;
     bool isSearchOpen() const { return m_searchOpen; }
     bool isTranscriptExpanded() const { return m_transcriptExpanded; }
     int currentMatch() const { return m_currentMatch; }
@@ -47,6 +50,9 @@ public:
     void startEdit();
     void cancelEdit();
     void saveTranscript();
+    // Before the screen closes: true to go on. With unsaved text in the editor it asks first whether to
+    // save it, discard it or stay.
+    [[nodiscard]] QCoro::Task<bool> settleBeforeLeaving();
     void confirmClearText();
     void copyTranscript();
     // Whether a transcript gets the Show more toggle: over 300 characters or over 6 lines.
@@ -58,7 +64,12 @@ Q_SIGNALS:
     // The panel's own state changed; the screen refreshes from the note as it is now.
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Saves the editor's text; false while the editor stays open (the user went back to it).
+    [[nodiscard]] QCoro::Task<bool> saveEdit();
     void buildHeader(QVBoxLayout *column);
     void buildBox(QVBoxLayout *column);
     void buildSearchView(QVBoxLayout *box);
@@ -74,6 +85,8 @@ private:
     QWidget *m_screen;
 
     bool m_isEditing = false;
+    // The transcript the editor opened on: a save checks the note against it.
+    QString m_editBase;
     bool m_transcriptExpanded = false;
     bool m_searchOpen = false;
     QString m_searchQuery;

@@ -1,5 +1,7 @@
 #include "presentation/shared/page_navigator.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShortcut>
 #include <QStackedLayout>
 
@@ -13,7 +15,7 @@ PageNavigator::PageNavigator(QWidget *base, QWidget *parent) : QWidget(parent), 
     m_stack->addWidget(base);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { pop(); });
+    connect(escape, &QShortcut::activated, this, &PageNavigator::requestPop);
 }
 
 PageNavigator *PageNavigator::of(const QWidget *w)
@@ -44,6 +46,16 @@ bool PageNavigator::pop(QWidget *page)
     m_stack->setCurrentWidget(below);
     Q_EMIT popped();
     return true;
+}
+
+bool PageNavigator::requestPop()
+{
+    QWidget *current = top();
+    if (!current)
+        return false;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(current, &close);
+    return close.isAccepted() && pop(current);
 }
 
 int PageNavigator::depth() const

@@ -22,6 +22,9 @@ public:
     void push(QWidget *page);
     // Removes the top page (only when it is the given one, if a page is given); false when nothing was popped.
     bool pop(QWidget *page = nullptr);
+    // Escape: asks the top page to close (a close event) and pops it when it agrees. A page that ignores
+    // the event stays, and pops itself once it is ready to go.
+    bool requestPop();
 
     int depth() const;
     QWidget *top() const;
