@@ -58,11 +58,15 @@ inline ShotOptions shotOptions(int argc, char **argv)
     return o;
 }
 
-// No tour over the pictures, and the cloud-AI nudge put away (the entries of an in-memory store).
+// No tour over the pictures, and the cloud-AI nudge put away (the entries of an in-memory store). The UI
+// language is NORVEL_SHOTS_LANGUAGE when set (a code such as "de" or "ar"), else the device's.
 inline void settlePreferences(QMap<QString, QString> &entries)
 {
     entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
     entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+    const QString language = qEnvironmentVariable("NORVEL_SHOTS_LANGUAGE");
+    if (!language.isEmpty())
+        entries.insert(PrefKeys::appUiLanguage, language);
 }
 
 // The home shell as the window's content, in the current theme and the pictures' size, shown.

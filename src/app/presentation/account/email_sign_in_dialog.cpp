@@ -29,8 +29,8 @@ public:
 };
 } // namespace
 
-EmailSignInDialog::EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit submit)
-    : ThemedDialog(parent), m_submit(std::move(submit))
+EmailSignInDialog::EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit trySignIn)
+    : ThemedDialog(parent), m_submit(std::move(trySignIn))
 {
     setObjectName(QStringLiteral("EmailSignInDialog"));
     const EchoColors &c = colors();

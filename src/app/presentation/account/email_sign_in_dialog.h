@@ -20,7 +20,7 @@ class EmailSignInDialog : public ThemedDialog
 {
     Q_OBJECT
 public:
-    EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit submit);
+    EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit trySignIn);
 
     // Opens the dialog; completes when it closes, signed in or cancelled.
     [[nodiscard]] static QCoro::Task<void> runSignIn(QWidget *parent, AccountUi::EmailSubmit submit);
