@@ -9,6 +9,7 @@
 #include "coro_test.h"
 #include "library_fixture.h"
 #include "memory_secure_store.h"
+#include "presentation/account/account_controller.h"
 #include "presentation/account/account_screen.h"
 #include "presentation/account/account_tab.h"
 #include "presentation/account/cloud_storage_meter.h"
@@ -21,6 +22,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
@@ -213,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         bool done = false;
         auto signingIn = flagWhenDone(screen.controller().signIn(AccountUi::SignInWay::email), &done);
-        EmailSignInDialog *dialog = nullptr;
+        QPointer<EmailSignInDialog> dialog;
         QTRY_VERIFY((dialog = screen.findChild<EmailSignInDialog *>()));
         QVERIFY(dialog->errorLabel()->isHidden());
         dialog->emailField()->setText(QStringLiteral("a@example.test"));
