@@ -3,6 +3,7 @@
 # (every state, at 1024x700 and at the default window size; a control out of view fails the run), the Notes tab,
 # the note detail screen, the admin notice banner and the notifications screen, the feedback bubble and sheets,
 # and the More tab. Usage: scripts/screenshots.sh [width height] (the size of every picture but the Record tab's)
+# NORVEL_SHOT_LANGUAGE=de (or another UI language code) draws the Notes and More tabs in that language.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -418,6 +418,8 @@ set(NORVEL_APP_SOURCES
   presentation/account/api_key_dialog.h
   presentation/account/api_key_guide_sheet.cpp
   presentation/account/api_key_guide_sheet.h
+  presentation/account/auth_error_text.cpp
+  presentation/account/auth_error_text.h
   presentation/account/cloud_storage_meter.cpp
   presentation/account/cloud_storage_meter.h
   presentation/account/cloud_sync_card.cpp

@@ -29,8 +29,7 @@ int main(int argc, char **argv)
             QTemporaryDir home;
             useSandboxHome(home.path());
             test::MemorySecureStoreGuard store;
-            store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-            store.store->entries.insert(PrefKeys::cloudAiNudgeDismissed, QStringLiteral("true"));
+            settlePreferences(store.store->entries);
             test::CloudAccountFixture account;
             account.identity.addAccount(QStringLiteral("dana@example.com"), QStringLiteral("shots-Only-1"),
                                         QStringLiteral("uidDana"));

@@ -35,6 +35,7 @@ int main(int argc, char **argv)
         QTemporaryDir home;
         useSandboxHome(home.path());
         test::MemorySecureStoreGuard store;
+        settlePreferences(store.store->entries);
         store.store->entries.insert(PrefKeys::summaryLanguage, QStringLiteral("German"));
         store.store->entries.insert(PrefKeys::cloudAiConsent, QStringLiteral("true"));
         store.store->entries.insert(PrefKeys::autoStopSeconds, QStringLiteral("3600"));

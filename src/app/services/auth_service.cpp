@@ -23,6 +23,11 @@ std::optional<CloudUser> AuthService::currentUser() const
     return m_auth.currentUser();
 }
 
+bool AuthService::googleAvailable() const
+{
+    return m_google->isConfigured();
+}
+
 QCoro::Task<UserCredential> AuthService::signInWithEmail(QString email, QString password)
 {
     co_return co_await m_auth.signInWithEmail(email, password);

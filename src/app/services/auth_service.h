@@ -26,6 +26,8 @@ public:
     virtual ~AuthService() = default;
 
     std::optional<CloudUser> currentUser() const;
+    // Whether Google sign-in can work in this build; the sign-in sheets offer it only then.
+    virtual bool googleAvailable() const;
 
     [[nodiscard]] virtual QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
     [[nodiscard]] virtual QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);

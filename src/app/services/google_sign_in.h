@@ -40,6 +40,9 @@ public:
     GoogleSignIn(GoogleOAuthSettings settings, std::shared_ptr<UrlLauncher> launcher);
     virtual ~GoogleSignIn() = default;
 
+    // A build without the deployment's OAuth client cannot sign in with Google at all.
+    bool isConfigured() const { return !m_settings.clientId.isEmpty(); }
+
     // The tokens; nothing when the user cancelled: the browser did not come back within the limit,
     // cancel fired (the user closed the wait), or the consent page answered access_denied.
     // Throws std::runtime_error for everything else (no client id, the browser cannot open, the exchange fails).

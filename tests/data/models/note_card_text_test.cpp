@@ -31,15 +31,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("actionsBadge");
         QTest::addColumn<QString>("decisionsBadge");
-        QTest::newRow("1 decision, 3 actions") << points(1, 3) << "1 decision \u00B7 3 actions"
-                                               << "3 actions"
-                                               << "1 decision";
-        QTest::newRow("2 decisions only") << points(2, 0) << "2 decisions"
-                                          << ""
-                                          << "2 decisions";
-        QTest::newRow("1 action only") << points(0, 1) << "1 action"
-                                       << "1 action"
-                                       << "";
+        // Each count and its word is isolated, so a right-to-left text keeps them together.
+        const auto iso = [](const char *text) { return QChar(0x2068) + QString::fromUtf8(text) + QChar(0x2069); };
+        QTest::newRow("1 decision, 3 actions") << points(1, 3) << iso("1 decision") + " \u00B7 " + iso("3 actions")
+                                               << iso("3 actions") << iso("1 decision");
+        QTest::newRow("2 decisions only") << points(2, 0) << iso("2 decisions") << "" << iso("2 decisions");
+        QTest::newRow("1 action only") << points(0, 1) << iso("1 action") << iso("1 action") << "";
         QTest::newRow("discussion only") << points(0, 0, {"discussion", "followup"}) << ""
                                          << ""
                                          << "";

@@ -27,13 +27,31 @@ struct FakeUi : AccountUi
 {
     QStringList *events = nullptr;
     std::optional<SignInWay> way;
-    std::optional<EmailForm> form;
+    std::optional<bool> offeredGoogle;
+    // Submitted in turn until one signs in; what the dialog was told after each.
+    QList<EmailForm> forms;
+    QStringList emailAnswers;
+    std::function<void()> betweenTries;
     bool confirm = true;
     QList<int> atRiskAsked;
     QStringList snacks;
 
-    QCoro::Task<std::optional<SignInWay>> chooseSignInWay() override { co_return way; }
-    QCoro::Task<std::optional<EmailForm>> askEmailForm() override { co_return form; }
+    QCoro::Task<std::optional<SignInWay>> chooseSignInWay(bool offerGoogle) override
+    {
+        offeredGoogle = offerGoogle;
+        co_return way;
+    }
+    QCoro::Task<void> runEmailSignIn(EmailSubmit submit) override
+    {
+        for (const EmailForm &form : forms) {
+            const QString answer = co_await submit(form);
+            emailAnswers << answer;
+            if (answer.isEmpty())
+                break;
+            if (betweenTries)
+                betweenTries();
+        }
+    }
     QCoro::Task<bool> confirmSignOut(int notesAtRisk) override
     {
         atRiskAsked << notesAtRisk;
@@ -124,7 +142,7 @@ private Q_SLOTS:
     {
         QStringList events;
         m_ui->events = &events;
-        m_ui->form = AccountUi::EmailForm{"a@example.test", "secret-A1", false};
+        m_ui->forms = {AccountUi::EmailForm{"a@example.test", "secret-A1", false}};
         makeController();
         CrossAccountWipeGuard &guard = m_c->read(crossAccountWipeGuardProvider);
         connect(&guard, &CrossAccountWipeGuard::settled, this, [&] {
@@ -162,15 +180,52 @@ private Q_SLOTS:
         QCOMPARE(noteWrites(m_account->cloud), 1);
     }
 
-    void emailSignInFailureIsShown()
+    // A failed try is told to the dialog in words, with no snack; the next try in the same dialog signs in.
+    void emailSignInFailureIsWorded_data()
     {
-        m_ui->form = AccountUi::EmailForm{"a@example.test", "Hunter2-guess", false};
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("wrong password") << "a@example.test"
+                                        << "Hunter2-guess" << false << false
+                                        << "The e-mail address or password is incorrect.";
+        QTest::newRow("no such account") << "b@example.test"
+                                         << "secret-B1" << false << false
+                                         << "No account uses this e-mail address. Choose Sign up to create one.";
+        QTest::newRow("address taken") << "a@example.test"
+                                       << "secret-A2" << true << false
+                                       << "An account with this e-mail address already exists. Sign in instead.";
+        QTest::newRow("short password") << "c@example.test"
+                                        << "abc" << true << false << "The password must be at least 6 characters long.";
+        QTest::newRow("offline") << "a@example.test"
+                                 << "secret-A1" << false << true
+                                 << "Couldn't reach the sign-in service. Check your internet connection and try again.";
+    }
+    void emailSignInFailureIsWorded()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, signUp);
+        QFETCH(bool, offline);
+        QFETCH(QString, answer);
+        m_ui->forms = {AccountUi::EmailForm{email, password, signUp},
+                       AccountUi::EmailForm{"a@example.test", "secret-A1", false}};
+        m_account->cloud.setRefusing(offline);
+        bool signedInAfterFailure = true;
+        m_ui->betweenTries = [&] {
+            signedInAfterFailure = m_c->read(isSignedInProvider).state();
+            m_account->cloud.setRefusing(false);
+        };
         makeController();
+        LogCapture log;
         runTask(m_ctl->signIn(AccountUi::SignInWay::email));
-        QCOMPARE(m_ui->snacks.size(), 1);
-        QVERIFY(m_ui->snacks[0].startsWith(QStringLiteral("Sign in failed: ")));
-        QVERIFY2(!m_ui->snacks[0].contains(QStringLiteral("Hunter2-guess")), qPrintable(m_ui->snacks[0]));
-        QVERIFY(!m_c->read(isSignedInProvider).state());
+        QCOMPARE(m_ui->emailAnswers, (QStringList{answer, QString()}));
+        QVERIFY(!signedInAfterFailure);
+        QVERIFY(m_c->read(isSignedInProvider).state());
+        QCOMPARE(m_ui->snacks.first(), QStringLiteral("Signed in successfully"));
+        QVERIFY(!log.contains(password));
     }
 
     // Wipe first, then the auth sign-out, then "Signed out".

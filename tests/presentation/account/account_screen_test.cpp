@@ -1,11 +1,14 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
+#include "config/app_locale_provider.h"
 #include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/monthly_usage_notifier.h"
 #include "config/sync_languages_notifier.h"
 #include "config/sync_providers.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "coro_test.h"
@@ -17,17 +20,33 @@
 #include "presentation/account/cloud_storage_meter.h"
 #include "presentation/account/cloud_sync_card.h"
 #include "presentation/account/email_sign_in_dialog.h"
+#include "presentation/account/sign_in_sheet.h"
 #include "presentation/account/usage_card.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
+#include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
 #include "services/app_version_service.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace norvel;
 using namespace norvel::test;
+
+namespace {
+
+// A submit that signs in at once, keeping what it was given.
+QCoro::Task<QString> accept(QList<AccountUi::EmailForm> *submitted, AccountUi::EmailForm form)
+{
+    *submitted << form;
+    co_return QString();
+}
+
+} // namespace
 
 class AccountScreenTest : public QObject
 {
@@ -151,14 +170,16 @@ private Q_SLOTS:
         QCOMPARE(CloudSyncCard::lastSyncLabel(std::nullopt, now), QStringLiteral("Never synced"));
     }
 
-    // Blank after trimming: the dialog stays open; flipping to sign-up keeps what was typed.
+    // Blank after trimming: nothing is submitted; flipping to sign-up keeps what was typed.
     void emailDialogForm()
     {
         QWidget parent;
         parent.resize(390, 700);
         parent.show();
-        std::optional<std::optional<AccountUi::EmailForm>> answer;
-        auto asking = storeWhenDone(EmailSignInDialog::ask(&parent), &answer);
+        QList<AccountUi::EmailForm> submitted;
+        bool closed = false;
+        const auto submit = [&submitted](AccountUi::EmailForm form) { return accept(&submitted, std::move(form)); };
+        auto running = flagWhenDone(EmailSignInDialog::runSignIn(&parent, submit), &closed);
         EmailSignInDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = parent.findChild<EmailSignInDialog *>()));
         QCOMPARE(dialog->passwordField()->echoMode(), QLineEdit::Password);
@@ -166,18 +187,131 @@ private Q_SLOTS:
         dialog->passwordField()->setText(QStringLiteral("   "));
         dialog->confirmButton()->click();
         QTest::qWait(50);
-        QVERIFY(!answer.has_value());
+        QVERIFY(submitted.isEmpty());
         QVERIFY(dialog->isVisible());
         dialog->switchLink()->click();
         QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Create Account"));
         QCOMPARE(dialog->emailField()->text(), QStringLiteral("  a@example.test  "));
         dialog->passwordField()->setText(QStringLiteral(" pw-1 "));
         dialog->confirmButton()->click();
-        QTRY_VERIFY(answer.has_value());
-        QVERIFY(answer->has_value());
-        QCOMPARE((*answer)->email, QStringLiteral("a@example.test"));
-        QCOMPARE((*answer)->password, QStringLiteral("pw-1"));
-        QVERIFY((*answer)->signUp);
+        QTRY_VERIFY(closed);
+        QCOMPARE(submitted.size(), 1);
+        QCOMPARE(submitted[0].email, QStringLiteral("a@example.test"));
+        QCOMPARE(submitted[0].password, QStringLiteral("pw-1"));
+        QVERIFY(submitted[0].signUp);
+    }
+
+    // A failed e-mail sign-in keeps the dialog open with the address typed and the reason in words;
+    // the next try from the same dialog signs in and closes it.
+    void failedEmailSignInKeepsTheDialog()
+    {
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
+        account.identity.addAccount("a@example.test", "secret-A1", "uidA");
+        LibraryFixture lib;
+        AccountScreen screen(*lib.container);
+        screen.resize(390, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        bool done = false;
+        auto signingIn = flagWhenDone(screen.controller().signIn(AccountUi::SignInWay::email), &done);
+        QPointer<EmailSignInDialog> dialog;
+        QTRY_VERIFY((dialog = screen.findChild<EmailSignInDialog *>()));
+        QVERIFY(dialog->errorLabel()->isHidden());
+        dialog->emailField()->setText(QStringLiteral("a@example.test"));
+        dialog->passwordField()->setText(QStringLiteral("Hunter2-guess"));
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(dialog->errorLabel()->isVisible());
+        QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("The e-mail address or password is incorrect."));
+        QVERIFY(dialog->isVisible() && !dialog->isBusy() && dialog->confirmButton()->isEnabled());
+        QCOMPARE(dialog->emailField()->text(), QStringLiteral("a@example.test"));
+        QVERIFY(!SnackBar::current(&screen));
+        QVERIFY(!done);
+
+        dialog->passwordField()->setText(QStringLiteral("secret-A1"));
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(done);
+        QVERIFY(lib.container->read(isSignedInProvider).state());
+        QVERIFY(!dialog || !dialog->isVisible());
+        QTest::qWait(300); // the sync that follows a sign-in runs on
+    }
+
+    // In a right-to-left language a label's text still starts at its leading edge, beside what it names
+    // (the avatar, a usage row's dot), not at the far end of its box.
+    void labelsStayBesideWhatTheyName_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("label");
+        for (const char *language : {"ar", "en"}) {
+            QTest::addRow("%s account name", language) << language << "name";
+            QTest::addRow("%s usage row", language) << language << "usageRow";
+        }
+    }
+    void labelsStayBesideWhatTheyName()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, label);
+        MemorySecureStoreGuard prefs;
+        LibraryFixture lib;
+        runTask(lib.container->read(appLocaleProvider).set(language));
+        const auto english = qScopeGuard([&] { runTask(lib.container->read(appLocaleProvider).set("en")); });
+        AccountScreen screen(*lib.container);
+        screen.resize(900, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QLabel *l = label == QLatin1String("name")
+            ? screen.accountTab()->nameLabel()
+            : screen.accountTab()->findChild<QWidget *>(QStringLiteral("usageRow"))->findChild<QLabel *>();
+        QVERIFY(l && l->width() > l->sizeHint().width() + 100); // room to stray into
+        const QImage shot = screen.grab().toImage();
+        const QRect box(l->mapTo(&screen, QPoint(0, 0)) * shot.devicePixelRatio(), l->size() * shot.devicePixelRatio());
+        const QRgb ground = shot.pixel(box.center().x(), box.top()); // above the text
+        int ink = box.right();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x < ink; ++x)
+                if (shot.pixel(x, y) != ground)
+                    ink = x;
+        QVERIFY2(ink - box.left() <= 6,
+                 qPrintable(QStringLiteral("%1 starts %2 px into its box").arg(l->text()).arg(ink - box.left())));
+    }
+
+    // Google is offered only by a build that holds the deployment's OAuth client: elsewhere it cannot work.
+    void googleOfferedOnlyWithAClient_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("no client") << QString() << false;
+        QTest::newRow("client") << QStringLiteral("1234-abc.apps.googleusercontent.com") << true;
+    }
+    void googleOfferedOnlyWithAClient()
+    {
+        QFETCH(QString, clientId);
+        QFETCH(bool, offered);
+        qputenv("NORVEL_GOOGLE_OAUTH_CLIENT_ID", clientId.toUtf8());
+        Deployment::reload();
+        const auto unset = qScopeGuard([] {
+            qunsetenv("NORVEL_GOOGLE_OAUTH_CLIENT_ID");
+            Deployment::reload();
+        });
+        MemorySecureStoreGuard prefs;
+        LibraryFixture lib;
+        AccountScreen screen(*lib.container);
+        screen.resize(390, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto choosing = screen.controller().signIn();
+        SignInSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.window()->findChild<SignInSheet *>()));
+        QTRY_VERIFY(sheet->button(AccountUi::SignInWay::email)->isVisible());
+        QCOMPARE(sheet->button(AccountUi::SignInWay::google)->isVisible(), offered);
+        QVERIFY(sheet->button(AccountUi::SignInWay::apple)->isVisible());
+
+        auto *cloudAi = new CloudAiSignInSheet(*lib.container, false, &screen);
+        cloudAi->show();
+        QCOMPARE(cloudAi->googleButton()->isVisible(), offered);
+        delete cloudAi;
+        sheet->guestButton()->click();
+        runTask(std::move(choosing));
     }
 
     // The screen: the empty library's meter, the card only while signed in, the segment kept.

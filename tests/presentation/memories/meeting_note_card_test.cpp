@@ -1,12 +1,18 @@
 #include "config/note_providers.h"
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
+#include "data/models/note_card_text.h"
 #include "library_fixture.h"
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/tier_chip.h"
 
 #include <QAccessible>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace norvel;
@@ -50,8 +56,8 @@ private Q_SLOTS:
                                   .recordedAt = DateTime::fromEpochUs(now - 3LL * 86400 * 1000000, false)}),
                      false, false);
         QCOMPARE(card.titleText(), QStringLiteral("<b>x</b>"));
-        QCOMPARE(card.aiChipText(), QStringLiteral("1 decision \u00B7 3 actions"));
-        QCOMPARE(card.badgeTexts(), (QStringList{"3 actions", "1 decision"}));
+        QCOMPARE(card.aiChipText(), QStringLiteral("\u20681 decision\u2069 \u00B7 \u20683 actions\u2069"));
+        QCOMPARE(card.badgeTexts(), (QStringList{"\u20683 actions\u2069", "\u20681 decision\u2069"}));
         QCOMPARE(card.participantsText(), QStringLiteral("Ann, Bo +3"));
         QCOMPARE(card.durationText(), QStringLiteral("1m 0s"));
         QCOMPARE(card.timeText(), QStringLiteral("3 days ago"));
@@ -95,6 +101,100 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("ink from %1, place from %2").arg(left).arg(place.left())));
         QVERIFY2(right - left + 1 >= advance * 0.8,
                  qPrintable(QStringLiteral("ink %1 px, text %2 px").arg(right - left + 1).arg(advance)));
+    }
+
+    // A card drawn before a live switch of the UI language or the theme draws as a new card would after it:
+    // its texts and colours, not the picture it kept.
+    void liveSwitchDrawsAsANewCard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("language") << QStringLiteral("de") << false;
+        QTest::newRow("right-to-left language") << QStringLiteral("ar") << false;
+        QTest::newRow("theme") << QStringLiteral("en") << true;
+    }
+    void liveSwitchDrawsAsANewCard()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        const qint64 now = Clock::nowUs();
+        Clock::setOverride([now] { return now; });
+        const auto restore = qScopeGuard([] {
+            AppTr::setCurrentLanguage(QStringLiteral("en"));
+            ThemeController::instance().setMode(ThemeMode::light);
+        });
+        LibraryFixture lib;
+        const MeetingNote note({.id = "n1",
+                                .transcript = "t",
+                                .title = "Weekly sync",
+                                .summary = "Plans.",
+                                .points = points(2, 2),
+                                .tags = {"plan"},
+                                .category = "standup",
+                                .durationSeconds = 754,
+                                .recordedAt = DateTime::fromEpochUs(now - 3600LL * 1000000, false),
+                                .localOnly = true,
+                                .transcriptionMode = "whisper"});
+        MeetingNoteCard card(*lib.container);
+        card.setNote(note, false, false);
+        card.resize(380, card.heightForWidth(380));
+        (void)card.grab(); // drawn and kept in English and light
+
+        AppTr::setCurrentLanguage(language);
+        ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        MeetingNoteCard fresh(*lib.container);
+        fresh.setNote(note, false, false);
+        QCOMPARE(card.heightForWidth(380), fresh.heightForWidth(380));
+        fresh.resize(380, fresh.heightForWidth(380));
+        card.resize(fresh.size());
+        QCOMPARE(card.shownTexts(), fresh.shownTexts());
+        QVERIFY(card.grab().toImage() == fresh.grab().toImage());
+    }
+
+    // In a right-to-left language each count of the chip sits beside its own word, laid out left to
+    // right as the card lays out its texts.
+    void chipKeepsEachCountBesideItsWord_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ar") << QStringLiteral("ar");
+        QTest::newRow("en") << QStringLiteral("en");
+    }
+    void chipKeepsEachCountBesideItsWord()
+    {
+        QFETCH(QString, language);
+        AppTr::setCurrentLanguage(language);
+        const auto restore = qScopeGuard([] { AppTr::setCurrentLanguage(QStringLiteral("en")); });
+        const QString chip = NoteCardText::aiChipLabel(2, 3);
+        QFont font;
+        font.setPixelSize(12);
+        QTextLayout layout(chip, font);
+        layout.setTextOption(QTextOption(Qt::AlignLeft | Qt::AlignAbsolute));
+        layout.beginLayout();
+        layout.createLine().setLineWidth(10000);
+        layout.endLayout();
+        // Where a run of the text shows, left and right.
+        const auto span = [&](const QString &part) {
+            const int from = chip.indexOf(part);
+            QRectF r;
+            for (const QGlyphRun &run : layout.glyphRuns(from, int(part.size())))
+                r = r.united(run.boundingRect());
+            return std::pair{r.left(), r.right()};
+        };
+        const auto gap = [](std::pair<qreal, qreal> a, std::pair<qreal, qreal> b) {
+            return std::max({0.0, b.first - a.second, a.first - b.second});
+        };
+        const auto two = span(QStringLiteral("2")), three = span(QStringLiteral("3"));
+        const auto decisions = span(AppTr::t(QStringLiteral("decisions")));
+        const auto actions = span(AppTr::t(QStringLiteral("actions")));
+        const qreal blank = QFontMetricsF(font).horizontalAdvance(u' ') * 2;
+        QVERIFY2(
+            gap(two, decisions) <= blank && gap(two, decisions) < gap(two, actions),
+            qPrintable(
+                QStringLiteral("2 to its word %1, to the other %2").arg(gap(two, decisions)).arg(gap(two, actions))));
+        QVERIFY2(gap(three, actions) <= blank && gap(three, actions) < gap(three, decisions),
+                 qPrintable(QStringLiteral("3 to its word %1, to the other %2")
+                                .arg(gap(three, actions))
+                                .arg(gap(three, decisions))));
     }
 
     void processingNoteShowsStageAndHidesChipAndTags()

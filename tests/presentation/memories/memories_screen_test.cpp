@@ -354,6 +354,27 @@ private Q_SLOTS:
         }
     }
 
+    // A live theme switch repaints the pills in the new theme, though the tags stay the same.
+    void tagPillsFollowALiveThemeSwitch()
+    {
+        const auto light = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::light); });
+        Screen s({at("a", minutesAgo(1), {"x", "y"})});
+        QVERIFY(QTest::qWaitForWindowExposed(s.nav));
+        TagBar *bar = s.screen->tagBar();
+        QTRY_VERIFY(bar->isVisible() && bar->buttons().size() == 3);
+        for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+            ThemeController::instance().setMode(mode);
+            s.nav->setPalette(ThemeController::instance().current().palette());
+            QTest::qWait(20);
+            // The plain pill "#x": its fill just inside the top border, above the text.
+            QAbstractButton *pill = bar->buttons().at(1);
+            const QImage shot = pill->grab().toImage();
+            const QColor seen = shot.pixelColor(QPoint(pill->width() / 2, 3) * shot.devicePixelRatio());
+            QVERIFY2(seen.rgb() == colors().surface.rgb(),
+                     qPrintable(QStringLiteral("%1, surface %2").arg(seen.name(), colors().surface.name())));
+        }
+    }
+
     // Sync sits in the header only while signed in, and takes no taps while any sync runs.
     void syncButtonFollowsTheAccount()
     {

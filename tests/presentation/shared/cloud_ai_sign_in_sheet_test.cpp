@@ -35,6 +35,7 @@ public:
     SignInGate gate;
     bool released = false;
 
+    bool googleAvailable() const override { return true; }
     QCoro::Task<std::optional<UserCredential>> signInWithGoogle() override { return answer(); }
     QCoro::Task<std::optional<UserCredential>> signInWithApple() override { return answer(); }
 

@@ -11,8 +11,10 @@
 #include "painted_text.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/whisper_download_banner.h"
+#include "presentation/memories/meeting_note_card.h"
 #include "presentation/shared/home_shell.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +42,22 @@ QStringList ownTexts(const QString &from, const QString &to)
         const QString text = it.value().toString();
         if (text.size() >= 4 && text != en.value(it.key()).toString() && text != other.value(it.key()).toString())
             out << text;
+    }
+    return out;
+}
+
+// Every text painted in the window, and what the shown note cards read out: they draw a picture they
+// keep, which the painted texts do not see into.
+QStringList shownTexts(QWidget *window)
+{
+    QStringList out = paintedTexts(window);
+    for (MeetingNoteCard *card : window->findChildren<MeetingNoteCard *>()) {
+        if (!card->isVisibleTo(window))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(card);
+        out << a->text(QAccessible::Name) << a->text(QAccessible::Description);
+        for (int i = 0; i < a->childCount(); ++i)
+            out << a->child(i)->text(QAccessible::Name);
     }
     return out;
 }
@@ -108,18 +126,23 @@ private Q_SLOTS:
         auto &locale = lib.container->read(appLocaleProvider);
         QTRY_COMPARE(locale.state(), QStringLiteral("de"));
 
-        const QStringList german = ownTexts(QStringLiteral("de"), QStringLiteral("ar"));
+        const QList<std::pair<QString, QString>> switches{{QStringLiteral("de"), QStringLiteral("ar")},
+                                                          {QStringLiteral("ar"), QStringLiteral("en")}};
         for (int tab = 0; tab < 3; ++tab) {
-            if (tab > 0)
-                runTask(locale.set(QStringLiteral("de")));
-            lib.container->read(requestedTabProvider).request(tab);
-            QTest::qWait(50);
-            QVERIFY2(!drawnOf(paintedTexts(&window), german).isEmpty(), qPrintable(QString::number(tab)));
-            runTask(locale.set(QStringLiteral("ar")));
-            QTest::qWait(50);
-            const QStringList left = drawnOf(paintedTexts(&window), german);
-            QVERIFY2(left.isEmpty(),
-                     qPrintable(QStringLiteral("tab %1: ").arg(tab) + left.join(QStringLiteral(" | "))));
+            for (const auto &[from, to] : switches) {
+                const QStringList old = ownTexts(from, to);
+                if (locale.state() != from)
+                    runTask(locale.set(from));
+                lib.container->read(requestedTabProvider).request(tab);
+                QTest::qWait(50);
+                QVERIFY2(!drawnOf(shownTexts(&window), old).isEmpty(), qPrintable(QString::number(tab) + from));
+                runTask(locale.set(to));
+                QTest::qWait(50);
+                const QStringList left = drawnOf(shownTexts(&window), old);
+                QVERIFY2(left.isEmpty(),
+                         qPrintable(QStringLiteral("tab %1, %2 to %3: ").arg(tab).arg(from, to)
+                                    + left.join(QStringLiteral(" | "))));
+            }
         }
         QVERIFY(shell->captureScreen()->whisperBanner()->showsCard());
     }

@@ -23,7 +23,8 @@ PointCounts countPoints(const QList<MeetingPoint> &points);
 
 // "1 decision · 3 actions": decisions first; empty when both are 0.
 QString aiChipLabel(int decisions, int actions);
-// "3 actions", "1 decision".
+// "3 actions", "1 decision". Each count and its word is wrapped in U+2068 … U+2069, so it reads as one
+// unit in any script.
 QString actionsBadge(int actions);
 QString decisionsBadge(int decisions);
 // "Ann, Bo +3" for more than two names, else all of them joined.

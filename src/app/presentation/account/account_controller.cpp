@@ -9,6 +9,8 @@
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
+#include "presentation/account/auth_error_text.h"
+#include "services/auth_exception.h"
 
 namespace norvel {
 
@@ -33,7 +35,8 @@ AccountController::AccountController(ProviderContainer &container, AccountUi &ui
 QCoro::Task<void> AccountController::signIn()
 {
     QPointer<AccountController> self(this);
-    const std::optional<AccountUi::SignInWay> way = co_await m_ui.chooseSignInWay();
+    const bool offerGoogle = m_container.read(authServiceProvider).googleAvailable();
+    const std::optional<AccountUi::SignInWay> way = co_await m_ui.chooseSignInWay(offerGoogle);
     if (!self || !way)
         co_return;
     co_await signIn(*way);
@@ -46,13 +49,12 @@ QCoro::Task<void> AccountController::signIn(AccountUi::SignInWay way)
     try {
         std::optional<UserCredential> credential;
         if (way == AccountUi::SignInWay::email) {
-            const std::optional<AccountUi::EmailForm> form = co_await m_ui.askEmailForm();
-            if (!self || !form)
+            // The dialog stays open through failed tries and shows them; it ends signed in or cancelled.
+            m_emailCredential.reset();
+            co_await m_ui.runEmailSignIn([this](AccountUi::EmailForm form) { return submitEmail(std::move(form)); });
+            if (!self)
                 co_return;
-            if (form->signUp)
-                credential = co_await auth.signUpWithEmail(form->email, form->password);
-            else
-                credential = co_await auth.signInWithEmail(form->email, form->password);
+            credential = std::exchange(m_emailCredential, std::nullopt);
         } else if (way == AccountUi::SignInWay::google) {
             credential = co_await auth.signInWithGoogle();
         } else {
@@ -71,6 +73,28 @@ QCoro::Task<void> AccountController::signIn(AccountUi::SignInWay way)
             m_ui.showSnack(AppTr::t(QStringLiteral("appleSignInUnavailable")));
         else
             m_ui.showSnack(AppTr::t(QStringLiteral("signInFailed")) + QStringLiteral(": ") + error);
+    }
+}
+
+QCoro::Task<QString> AccountController::submitEmail(AccountUi::EmailForm form)
+{
+    QPointer<AccountController> self(this);
+    AuthService &auth = m_container.read(authServiceProvider);
+    try {
+        std::optional<UserCredential> credential;
+        if (form.signUp)
+            credential = co_await auth.signUpWithEmail(form.email, form.password);
+        else
+            credential = co_await auth.signInWithEmail(form.email, form.password);
+        if (self)
+            m_emailCredential = credential;
+        co_return QString();
+    } catch (const AuthException &e) {
+        logLine(QStringLiteral("[Auth] E-mail sign-in error: ") + errorText(e));
+        co_return AuthErrorText::forCode(e.code());
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Auth] E-mail sign-in error: ") + errorText(e));
+        co_return AuthErrorText::forCode(QString());
     }
 }
 

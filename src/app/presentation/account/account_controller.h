@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/account/account_ui.h"
+#include "services/cloud_user.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -42,10 +43,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> afterSignIn(QString uid);
+    // One try of the e-mail dialog's form; keeps the credential on success.
+    QCoro::Task<QString> submitEmail(AccountUi::EmailForm form);
 
     ProviderContainer &m_container;
     AccountUi &m_ui;
     bool m_signingOut = false;
+    std::optional<UserCredential> m_emailCredential;
 };
 
 } // namespace norvel

@@ -190,14 +190,14 @@ void AccountScreen::refreshSync()
                          m_container.read(cloudSyncEnabledProvider).state());
 }
 
-QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay()
+QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay(bool offerGoogle)
 {
-    return SignInSheet::choose(this);
+    return SignInSheet::choose(this, offerGoogle);
 }
 
-QCoro::Task<std::optional<AccountUi::EmailForm>> AccountScreen::askEmailForm()
+QCoro::Task<void> AccountScreen::runEmailSignIn(EmailSubmit submit)
 {
-    return EmailSignInDialog::ask(this);
+    return EmailSignInDialog::runSignIn(this, std::move(submit));
 }
 
 QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk)

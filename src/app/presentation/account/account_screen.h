@@ -38,8 +38,8 @@ public:
     QPushButton *tabButton(int index) const { return index == 0 ? m_billingButton : m_settingsButton; }
 
     // AccountUi
-    QCoro::Task<std::optional<SignInWay>> chooseSignInWay() override;
-    QCoro::Task<std::optional<EmailForm>> askEmailForm() override;
+    QCoro::Task<std::optional<SignInWay>> chooseSignInWay(bool offerGoogle) override;
+    QCoro::Task<void> runEmailSignIn(EmailSubmit submit) override;
     QCoro::Task<bool> confirmSignOut(int notesAtRisk) override;
     void showSnack(const QString &text) override;
     // AccountChangeUi

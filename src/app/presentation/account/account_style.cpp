@@ -1,6 +1,7 @@
 #include "presentation/account/account_style.h"
 
 #include "core/theme/theme_controller.h"
+#include "presentation/shared/sheet_parts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +18,7 @@ void AccountStyle::setLook(QLabel *l, int px, QFont::Weight weight, const QColor
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);
     l->setPalette(pal);
+    SheetParts::alignLeading(l);
 }
 
 void AccountStyle::paintCard(QWidget *widget, const QColor &border)

@@ -12,6 +12,7 @@ namespace norvel {
 class AccountStyle
 {
 public:
+    // Also keeps a left-aligned label at the leading edge in every script.
     static void setLook(QLabel *label, int px, QFont::Weight weight, const QColor &color);
     // A rounded card in the surface colour with a one-pixel border, over the whole widget.
     static void paintCard(QWidget *widget, const QColor &border);

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace norvel {
@@ -15,8 +16,9 @@ public:
     virtual ~AccountUi() = default;
 
     enum class SignInWay { google, apple, email };
-    // The sign-in sheet: the way chosen, or none for "Continue as Guest" and a dismissal.
-    virtual QCoro::Task<std::optional<SignInWay>> chooseSignInWay() = 0;
+    // The sign-in sheet: the way chosen, or none for "Continue as Guest" and a dismissal. Google is
+    // offered only when offerGoogle is set.
+    virtual QCoro::Task<std::optional<SignInWay>> chooseSignInWay(bool offerGoogle) = 0;
 
     struct EmailForm
     {
@@ -24,8 +26,11 @@ public:
         QString password; // trimmed, not empty
         bool signUp = false;
     };
-    // The e-mail dialog; it stays open until both fields hold text. None when cancelled.
-    virtual QCoro::Task<std::optional<EmailForm>> askEmailForm() = 0;
+    // Tries one filled-in form: an empty answer means signed in, else the words that say what failed.
+    using EmailSubmit = std::function<QCoro::Task<QString>(EmailForm)>;
+    // The e-mail dialog. It submits only a form with both fields filled in and stays open, with what
+    // was typed, until a submit succeeds (then it closes) or the user cancels; a failure shows in it.
+    virtual QCoro::Task<void> runEmailSignIn(EmailSubmit submit) = 0;
 
     // The sign-out confirmation with the number of notes not backed up; true signs out.
     virtual QCoro::Task<bool> confirmSignOut(int notesAtRisk) = 0;

@@ -2,8 +2,10 @@
 
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/unawaited.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
@@ -27,7 +29,8 @@ public:
 };
 } // namespace
 
-EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
+EmailSignInDialog::EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit trySignIn)
+    : ThemedDialog(parent), m_submit(std::move(trySignIn))
 {
     setObjectName(QStringLiteral("EmailSignInDialog"));
     const EchoColors &c = colors();
@@ -60,8 +63,16 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
     m_switch->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; font-size: 13px; text-align: left; }")
             .arg(AppColors::css(AppColors::secondary)));
+    m_error = new QLabel(body);
+    m_error->setObjectName(QStringLiteral("signInError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(AppColors::css(AppColors::error)));
+    m_error->hide();
     v->addWidget(m_email);
     v->addWidget(m_password);
+    v->addWidget(m_error);
     v->addWidget(m_switch, 0, Qt::AlignLeft);
 
     auto *buttons = new QHBoxLayout;
@@ -86,6 +97,7 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent) : ThemedDialog(parent)
 
     connect(m_switch, &QPushButton::clicked, this, [this] {
         m_signUp = !m_signUp;
+        m_error->hide(); // it was about the other way
         refreshTexts();
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -104,23 +116,53 @@ void EmailSignInDialog::refreshTexts()
 
 void EmailSignInDialog::submit()
 {
+    if (m_busy)
+        return;
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text().trimmed();
     if (email.isEmpty() || password.isEmpty())
         return; // stays open, says nothing
-    m_form = AccountUi::EmailForm{email, password, m_signUp};
-    accept();
+    unawaited(trySubmit(AccountUi::EmailForm{email, password, m_signUp}));
 }
 
-QCoro::Task<std::optional<AccountUi::EmailForm>> EmailSignInDialog::ask(QWidget *parent)
+QCoro::Task<void> EmailSignInDialog::trySubmit(AccountUi::EmailForm form)
 {
-    QPointer<EmailSignInDialog> dialog = new EmailSignInDialog(parent);
+    QPointer<EmailSignInDialog> self(this);
+    setBusy(true);
+    m_error->hide();
+    auto tried = m_submit(std::move(form));
+    const QString error = co_await std::move(tried);
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (error.isEmpty()) {
+        accept();
+        co_return;
+    }
+    m_error->setText(error);
+    m_error->show();
+    m_password->setFocus();
+}
+
+void EmailSignInDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_email, m_password, m_switch, m_cancel, m_confirm})
+        w->setEnabled(!busy);
+}
+
+void EmailSignInDialog::reject()
+{
+    if (!m_busy)
+        ThemedDialog::reject();
+}
+
+QCoro::Task<void> EmailSignInDialog::runSignIn(QWidget *parent, AccountUi::EmailSubmit submit)
+{
+    QPointer<EmailSignInDialog> dialog = new EmailSignInDialog(parent, std::move(submit));
     co_await dialog->run();
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<AccountUi::EmailForm> form = dialog->m_form;
-    dialog->deleteLater();
-    co_return form;
+    if (dialog)
+        dialog->deleteLater();
 }
 
 } // namespace norvel

@@ -71,6 +71,7 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
         l->setFont(f);
         SheetParts::setTextColor(l, c.textTertiary);
+        SheetParts::alignLeading(l); // over the rows it heads, in every script
         l->setContentsMargins(4, 0, 0, 4);
         m_labels.append({l, key});
         col->addWidget(l);

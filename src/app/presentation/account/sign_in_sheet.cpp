@@ -27,7 +27,7 @@ QPushButton *wayButton(const QString &icon, const QColor &iconColor, const QStri
 }
 } // namespace
 
-SignInSheet::SignInSheet(QWidget *parent) : QWidget(parent)
+SignInSheet::SignInSheet(bool offerGoogle, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SignInSheet"));
     const EchoColors &c = colors();
@@ -54,6 +54,7 @@ SignInSheet::SignInSheet(QWidget *parent) : QWidget(parent)
                                .arg(c.textTertiary.name()));
     for (QPushButton *b : {m_google, m_apple, m_email})
         v->addWidget(b);
+    m_google->setVisible(offerGoogle);
     v->addWidget(m_guest, 0, Qt::AlignHCenter);
 
     const auto closeWith = [this](const QVariant &result) {
@@ -79,11 +80,11 @@ QPushButton *SignInSheet::button(AccountUi::SignInWay way) const
     return m_email;
 }
 
-QCoro::Task<std::optional<AccountUi::SignInWay>> SignInSheet::choose(QWidget *context)
+QCoro::Task<std::optional<AccountUi::SignInWay>> SignInSheet::choose(QWidget *context, bool offerGoogle)
 {
     BottomSheetOptions options;
     options.scrollControlled = true;
-    const QVariant result = co_await BottomSheet::show(context, new SignInSheet, options);
+    const QVariant result = co_await BottomSheet::show(context, new SignInSheet(offerGoogle), options);
     if (!result.isValid())
         co_return std::nullopt;
     co_return AccountUi::SignInWay(result.toInt());

@@ -16,10 +16,11 @@ class SignInSheet : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SignInSheet(QWidget *parent = nullptr);
+    // offerGoogle false leaves Google out (a build that cannot sign in with it).
+    explicit SignInSheet(bool offerGoogle = true, QWidget *parent = nullptr);
 
     // The way chosen, or none for "Continue as Guest" and a dismissal.
-    [[nodiscard]] static QCoro::Task<std::optional<AccountUi::SignInWay>> choose(QWidget *context);
+    [[nodiscard]] static QCoro::Task<std::optional<AccountUi::SignInWay>> choose(QWidget *context, bool offerGoogle);
 
     QPushButton *button(AccountUi::SignInWay way) const;
     QPushButton *guestButton() const { return m_guest; }

@@ -8,6 +8,7 @@
 #include "presentation/memories/point_groups.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/flow_layout.h"
+#include "presentation/shared/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,6 +44,7 @@ QLabel *plain(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
+    SheetParts::alignLeading(l); // beside the lock and the group icons in every script
     return l;
 }
 

@@ -82,6 +82,7 @@ struct MeetingNoteCard::Layout
     int width = -1;
     int height = 0;
     Brightness brightness = Brightness::light;
+    QString language; // the UI language its texts were looked up in
     QList<Piece> pieces;
 };
 
@@ -309,6 +310,7 @@ public:
     {
         out.width = width;
         out.brightness = ThemeController::instance().current().brightness;
+        out.language = AppTr::currentLanguage();
     }
 
     void processingRows();
@@ -794,6 +796,9 @@ public:
     {
         if (t == QAccessible::Name)
             return card()->m_note.title() ? *card()->m_note.title() : AppTr::t(QStringLiteral("untitledMeeting"));
+        // The rest of what the card paints, so a screen reader reads the chip, badges and footer too.
+        if (t == QAccessible::Description)
+            return card()->shownTexts().join(QStringLiteral(", "));
         return QAccessibleWidget::text(t);
     }
 
@@ -893,7 +898,9 @@ void MeetingNoteCard::notifyAccessibility()
 const MeetingNoteCard::Layout &MeetingNoteCard::layoutFor(int width) const
 {
     const Brightness brightness = ThemeController::instance().current().brightness;
-    if (!m_layout || m_layout->width != width || m_layout->brightness != brightness) {
+    // A live switch of the theme or the UI language lays the card out again with its colours and texts.
+    if (!m_layout || m_layout->width != width || m_layout->brightness != brightness
+        || m_layout->language != AppTr::currentLanguage()) {
         const int windowWidth = window() ? window()->width() : 400;
         m_layout
             = std::make_unique<Layout>(buildLayout(m_note, m_selectionMode, m_selected, width, windowWidth, font()));
@@ -930,6 +937,15 @@ QStringList MeetingNoteCard::textsOf(const QString &name) const
     QStringList out;
     for (const Piece &p : layoutFor(width()).pieces)
         if (p.name == name)
+            out << p.fullText;
+    return out;
+}
+
+QStringList MeetingNoteCard::shownTexts() const
+{
+    QStringList out;
+    for (const Piece &p : layoutFor(width()).pieces)
+        if (p.kind == Piece::Kind::text && p.name != QLatin1String("title") && !p.fullText.isEmpty())
             out << p.fullText;
     return out;
 }
@@ -1041,8 +1057,9 @@ void MeetingNoteCard::paintEvent(QPaintEvent *)
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     const Brightness brightness = ThemeController::instance().current().brightness;
+    const QString language = AppTr::currentLanguage();
     if (!m_renderedFresh || m_rendered.size() != pixels || m_rendered.devicePixelRatio() != dpr
-        || m_renderedBrightness != brightness) {
+        || m_renderedBrightness != brightness || m_renderedLanguage != language) {
         m_rendered = QPixmap(pixels);
         m_rendered.setDevicePixelRatio(dpr);
         m_rendered.fill(Qt::transparent);
@@ -1050,6 +1067,7 @@ void MeetingNoteCard::paintEvent(QPaintEvent *)
         paintContent(p);
         m_renderedFresh = true;
         m_renderedBrightness = brightness;
+        m_renderedLanguage = language;
     }
     QPainter(this).drawPixmap(0, 0, m_rendered);
 }

@@ -43,6 +43,8 @@ public:
     std::function<void()> onLongPress;
 
     // What shows, for tests and the screen reader.
+    // Every text painted besides the title, top to bottom.
+    QStringList shownTexts() const;
     QString titleText() const;
     QString stageText() const;
     QString aiChipText() const;
@@ -117,6 +119,7 @@ private:
     QPixmap m_rendered;
     bool m_renderedFresh = false;
     Brightness m_renderedBrightness = Brightness::light;
+    QString m_renderedLanguage;
     int m_keyControl = -1; // index into controls(), -1 for the card itself
 };
 

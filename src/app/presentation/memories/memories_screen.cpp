@@ -26,6 +26,7 @@
 #include "presentation/shared/busy_spinner.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/responsive_body.h"
+#include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
 #include "services/tutorial_keys.h"
@@ -94,6 +95,7 @@ QLabel *plain(QWidget *parent, const QString &name)
     auto *l = new QLabel(parent);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
+    SheetParts::alignLeading(l);
     return l;
 }
 
@@ -126,6 +128,7 @@ MemoriesScreen::MemoriesScreen(ProviderContainer &container, QWidget *parent)
     connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, [this] {
         retranslate();
         refresh();
+        update(); // the cards keep their last drawing until they paint again
     });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] {
         applyTheme();

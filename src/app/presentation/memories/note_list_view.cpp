@@ -120,8 +120,10 @@ void NoteListView::setSideMargin(int margin)
 void NoteListView::setModel(Model model)
 {
     // A measured height stays valid only for the note value it was measured with (see estimate).
-    if (model.selectionMode != m_model.selectionMode || model.selected != m_model.selected)
-        m_cardHeights.clear(); // the selection mark replaces the toggles
+    // The selection mark replaces the toggles; another language has texts of other lengths.
+    if (model.selectionMode != m_model.selectionMode || model.selected != m_model.selected
+        || model.language != m_model.language)
+        m_cardHeights.clear();
     m_model = std::move(model);
     m_heights.assign(m_model.list.items.size(), 0);
     m_itemOfNote.assign(m_model.notes.size(), -1);

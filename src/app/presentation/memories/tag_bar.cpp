@@ -27,6 +27,15 @@ TagBar::TagBar(QWidget *parent) : QScrollArea(parent)
     // screen's own background shows through instead.
     m_row->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    // The pills keep their style sheets across republishes of the same tags: a theme switch restyles them.
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &TagBar::applyTheme);
+}
+
+void TagBar::applyTheme()
+{
+    const QList<QAbstractButton *> all = buttons();
+    for (int i = 0; i < m_pills.size() && i < all.size(); ++i)
+        all[i]->setStyleSheet(pillStyle(m_pills[i].selected, m_pills[i].kind == TagPill::Kind::more));
 }
 
 QString TagBar::pillStyle(bool selected, bool more)

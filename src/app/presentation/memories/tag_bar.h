@@ -23,6 +23,8 @@ public:
     QList<QAbstractButton *> buttons() const;
     // Relabels the pills in the current UI language.
     void retranslate();
+    // Restyles the pills in the current theme.
+    void applyTheme();
 
     std::function<void()> onAll;
     std::function<void(const QString &)> onTag;

@@ -111,6 +111,8 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
         b->setMinimumHeight(48);
         v->addWidget(b);
     }
+    // Without the deployment's OAuth client Google cannot work: it is not offered.
+    m_google->setVisible(container.read(authServiceProvider).googleAvailable());
     if (allowWhisperFallback) {
         m_fallback = new QPushButton(AppTr::t(QStringLiteral("cloudAiSignInFallback")), this);
         m_fallback->setObjectName(QStringLiteral("fallback"));

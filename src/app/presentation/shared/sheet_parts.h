@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QString>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,6 +23,18 @@ inline QLabel *plainLabel(const QString &text, QWidget *parent)
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     return l;
+}
+
+// Keeps a left-aligned label's text at the leading edge of the layout whatever the direction of the
+// text: a label otherwise aligns a right-to-left text to its far side, away from what it names. Centred
+// and right-aligned labels keep their alignment.
+inline void alignLeading(QLabel *label)
+{
+    const Qt::Alignment a = label->alignment();
+    if ((a & Qt::AlignHorizontal_Mask) != Qt::AlignLeft)
+        return;
+    label->setAlignment(QStyle::visualAlignment(label->layoutDirection(), Qt::AlignLeading)
+                        | (a & Qt::AlignVertical_Mask));
 }
 
 inline void setTextColor(QLabel *label, const QColor &color)
