@@ -156,7 +156,7 @@ set(NORVEL_TESTS
   presentation/shared/onboarding_screen_test.cpp
   presentation/shared/page_navigator_test.cpp
   presentation/shared/quick_pickers_test.cpp
-  presentation/shared/share_dialog_test.cpp
+  presentation/shared/share_sheet_test.cpp
   presentation/shared/shared_widgets_test.cpp
   presentation/shared/splash_screen_test.cpp
   presentation/shared/tour_overlay_test.cpp
