@@ -1,5 +1,6 @@
 # Written by scripts/list-sources.py; the sources_listed test checks it against the tree.
 set(NORVEL_TEST_SUPPORT
+  support/answering_save_file_picker.h
   support/audio_fixtures.cpp
   support/audio_fixtures.h
   support/cloud_account_fixture.h
@@ -161,7 +162,7 @@ set(NORVEL_TESTS
   presentation/shared/page_navigator_test.cpp
   presentation/shared/quick_pickers_test.cpp
   presentation/shared/save_failure_strip_test.cpp
-  presentation/shared/share_dialog_test.cpp
+  presentation/shared/share_sheet_test.cpp
   presentation/shared/shared_widgets_test.cpp
   presentation/shared/splash_screen_test.cpp
   presentation/shared/tour_overlay_test.cpp

@@ -193,6 +193,7 @@ set(NORVEL_CORE_SOURCES
   core/utils/responsive.cpp
   core/utils/responsive.h
   core/utils/resume_once.h
+  core/utils/save_file_picker.h
   core/utils/secure_storage.cpp
   core/utils/secure_storage.h
   core/utils/share_sink.h
@@ -291,6 +292,8 @@ set(NORVEL_CORE_SOURCES
   services/document_value_codec.h
   services/docx_export.cpp
   services/docx_export.h
+  services/export_save_as.cpp
+  services/export_save_as.h
   services/feedback_cadence.cpp
   services/feedback_cadence.h
   services/feedback_service.cpp
@@ -580,6 +583,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/feedback_bubble.h
   presentation/shared/feedback_sheet.cpp
   presentation/shared/feedback_sheet.h
+  presentation/shared/file_dialog_save_picker.cpp
+  presentation/shared/file_dialog_save_picker.h
   presentation/shared/flow_layout.cpp
   presentation/shared/flow_layout.h
   presentation/shared/force_update_dialog.cpp
@@ -641,8 +646,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/save_failure_strip.h
   presentation/shared/severity_pill.cpp
   presentation/shared/severity_pill.h
-  presentation/shared/share_dialog.cpp
-  presentation/shared/share_dialog.h
+  presentation/shared/share_sheet.cpp
+  presentation/shared/share_sheet.h
   presentation/shared/sheet_parts.h
   presentation/shared/sheet_shell.cpp
   presentation/shared/sheet_shell.h
@@ -671,6 +676,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/window_state.h
   presentation/shared/window_translucency.cpp
   presentation/shared/window_translucency.h
+  presentation/shared/wrapping_label.cpp
+  presentation/shared/wrapping_label.h
   app_initializer.cpp
   app_initializer.h
   norvel_entry.cpp

@@ -133,6 +133,20 @@ private slots:
                                          << "a_b-c_d\\.md";
         QTest::newRow("300 characters") << std::optional<QString>(QString(300, QLatin1Char('x'))) << "docx"
                                         << "x{100}_\\d{13}\\.docx";
+        // A removed emoji or symbol leaves no run of separators behind, nor one before the time stamp.
+        QTest::newRow("emoji at the end")
+            << std::optional<QString>(QStringLiteral("Launch review: all green \u2705")) << "docx"
+            << "launch_review_all_green_\\d{13}\\.docx";
+        QTest::newRow("emoji between words")
+            << std::optional<QString>(QStringLiteral("Plan \U0001F680 _ launch")) << "md"
+            << "plan_launch\\.md";
+        QTest::newRow("separators at both ends") << std::optional<QString>(QStringLiteral(" __Retro--- ")) << "txt"
+                                                 << "retro\\.txt";
+        QTest::newRow("dashes alone stay a dash") << std::optional<QString>(QStringLiteral("Q3--Q4 plan")) << "txt"
+                                                  << "q3-q4_plan\\.txt";
+        QTest::newRow("cut on a separator")
+            << std::optional<QString>(QString(99, QLatin1Char('y')) + QStringLiteral(" z")) << "docx"
+            << "y{99}_\\d{13}\\.docx";
     }
 
     // Names follow the title; a very long one is cut so the file can still be created.

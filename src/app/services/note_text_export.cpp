@@ -97,28 +97,32 @@ QString NoteTextExport::sanitizeFileName(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    bool inSpace = false;
+    // A run of separators (blanks, "_", "-") becomes one: "-" when it held only dashes, else "_". Removed
+    // characters do not end a run, so "Review & Plan" and an emoji between blanks keep a single "_".
+    bool inRun = false;
+    bool onlyDashes = true;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool asciiWord
-            = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
-        if (c.isSpace()) {
-            if (!inSpace)
-                out += QLatin1Char('_');
-            inSpace = true;
-        } else if (asciiWord) {
+        const bool word = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (c.isSpace() || u == '_' || u == '-') {
+            onlyDashes = (inRun ? onlyDashes : true) && u == '-';
+            inRun = true;
+        } else if (word) {
+            if (inRun && !out.isEmpty())
+                out += QLatin1Char(onlyDashes ? '-' : '_');
+            inRun = false;
             out += QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
-            inSpace = false;
         }
-        // Removed characters do not end a run: "Review & Plan" has one run of blanks once "&" is gone.
     }
+    // Nothing at either end: the time stamp and extension follow with their own "_" and ".".
     return out;
 }
 
 QString NoteTextExport::fileBaseName(const MeetingNote &note)
 {
-    const QString name
-        = sanitizeFileName(note.title().value_or(QStringLiteral("meeting_note"))).left(maxBaseNameLength);
+    QString name = sanitizeFileName(note.title().value_or(QStringLiteral("meeting_note"))).left(maxBaseNameLength);
+    while (name.endsWith(QLatin1Char('_')) || name.endsWith(QLatin1Char('-')))
+        name.chop(1); // the cut may end on a separator
     if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         return name;
     // A title in another script leaves nothing (".txt" would be hidden, and every such note would write

@@ -23,7 +23,8 @@ public:
     static std::optional<QString> durationText(const MeetingNote &note);
     static QString pointLabel(const QString &type);
 
-    // Keeps ASCII letters, digits, "_", "-" and white space; runs of white space become "_"; lower case.
+    // Keeps ASCII letters and digits, lower case; a run of separators (white space, "_", "-", with what
+    // was removed inside it) becomes one "_", or "-" when it held only dashes; none at either end.
     static QString sanitizeFileName(const QString &text);
     // The sanitised title (or "meeting_note"), cut to maxBaseNameLength so every suffix still fits the
     // file system's 255-byte name limit; "note_YYYY-MM-DD_HHMM" (local recording or creation time, else

@@ -237,6 +237,36 @@ private Q_SLOTS:
         QVERIFY(waitFor<ApiKeyGuideSheet>());
     }
 
+    // Each question's icon centres on its first line, and every one-line question has the same height.
+    void faqRowsLineUpTheirIcons()
+    {
+        clickRow("helpFaqRow");
+        auto *faq = waitFor<HelpFaqSheet>();
+        QVERIFY(faq);
+        QTest::qWait(50);
+        QSet<int> oneLineHeights;
+        for (FaqItem *item : faq->items()) {
+            QLabel *q = item->questionLabel();
+            const int line = q->heightForWidth(QWIDGETSIZE_MAX / 2);
+            const int textTop = q->mapTo(item, QPoint(0, 0)).y() + (q->height() - q->heightForWidth(q->width())) / 2;
+            const int iconCentre = item->iconLabel()->mapTo(item, item->iconLabel()->rect().center()).y();
+            QVERIFY2(qAbs(iconCentre - (textTop + line / 2)) <= 2,
+                     qPrintable(QStringLiteral("%1: icon at %2, line at %3")
+                                    .arg(q->text())
+                                    .arg(iconCentre)
+                                    .arg(textTop + line / 2)));
+            QVERIFY2(q->height() >= q->heightForWidth(q->width()),
+                     qPrintable(QStringLiteral("%1: %2 of %3 px")
+                                    .arg(q->text())
+                                    .arg(q->height())
+                                    .arg(q->heightForWidth(q->width())))); // nothing cut
+            if (q->heightForWidth(q->width()) < 2 * line)
+                oneLineHeights << item->header()->height();
+        }
+        QVERIFY(!oneLineHeights.isEmpty());
+        QCOMPARE(oneLineHeights.size(), 1);
+    }
+
     void reportSignedOutShowsTheSignInDialog()
     {
         int accountTabs = 0;

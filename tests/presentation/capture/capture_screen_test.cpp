@@ -266,6 +266,35 @@ private Q_SLOTS:
         QTRY_COMPARE(f.screen->view(), CaptureScreen::View::recording);
     }
 
+    // Pausing and resuming keep the microphone where it is, in one column and in two.
+    void micStaysPutOnPause_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("phone") << QSize(430, 900);
+        QTest::newRow("desktop") << QSize(1024, 700);
+        QTest::newRow("wide") << QSize(1280, 800);
+    }
+    void micStaysPutOnPause()
+    {
+        QFETCH(QSize, window);
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        f.window.resize(window);
+        f.start();
+        const auto micAt = [&f] {
+            QTest::qWait(50);
+            QWidget *mic = f.screen->micButton();
+            return QRect(mic->mapTo(&f.window, QPoint(0, 0)), mic->size());
+        };
+        const QRect recording = micAt();
+        f.screen->toggleRecording();
+        QTRY_COMPARE(f.screen->view(), CaptureScreen::View::paused);
+        QCOMPARE(micAt(), recording);
+        f.screen->toggleRecording();
+        QTRY_COMPARE(f.screen->view(), CaptureScreen::View::recording);
+        QCOMPARE(micAt(), recording);
+    }
+
     void cancelDiscardsWithoutANote()
     {
         Fixture f;

@@ -216,6 +216,30 @@ private Q_SLOTS:
         QCOMPARE(card.timeText(), QString()); // no dates
     }
 
+    // A failed job's reason shows whole, wrapped beside its icon: its last words say what to do next.
+    void failureReasonShowsWhole()
+    {
+        LibraryFixture lib;
+        MeetingNoteCard card(*lib.container);
+        const QString reason = QStringLiteral("Transcription failed: the on-device model is not downloaded. "
+                                              "Download it on the Record tab, then tap Redo transcript");
+        card.setNote(MeetingNote({.id = "n1", .transcript = "t", .title = "T", .processingStage = reason}), false,
+                     false);
+        card.resize(380, card.heightForWidth(380));
+        QCOMPARE(card.stageText(), reason);
+        const QRect stage = card.controlRect(QStringLiteral("stage"));
+        QVERIFY(stage.left() > 0 && stage.right() < card.width());
+        QFont small = card.font();
+        small.setPixelSize(12);
+        const QFontMetrics fm(small);
+        const int needed
+            = fm.boundingRect(QRect(0, 0, stage.width(), 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, reason)
+                  .height();
+        QVERIFY2(stage.height() >= needed - 1 && needed >= 2 * fm.height(),
+                 qPrintable(QStringLiteral("%1 px shown, %2 needed").arg(stage.height()).arg(needed)));
+        QVERIFY(card.height() > stage.bottom());
+    }
+
     void selectionModeSwapsTogglesForTheMark()
     {
         LibraryFixture lib;

@@ -157,6 +157,33 @@ private Q_SLOTS:
         QCOMPARE(cur->stageText(), QStringLiteral("Transcribing"));
     }
 
+    // Starting and ending a selection swaps the header for the selection bar in the same place: the list
+    // under it does not move.
+    void selectionBarKeepsTheListInPlace_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 430;
+        QTest::newRow("desktop") << 1100;
+    }
+    void selectionBarKeepsTheListInPlace()
+    {
+        QFETCH(int, width);
+        Screen s({at("cur", minutesAgo(1))});
+        s.nav->resize(width, 900);
+        NoteListView *list = s.screen->list();
+        QTRY_VERIFY(list->cardFor("cur") && list->cardFor("cur")->isVisible());
+        const auto listTop = [&] {
+            QTest::qWait(30);
+            return list->mapTo(s.nav, QPoint(0, 0)).y();
+        };
+        const int before = listTop();
+        s.screen->controller().enterSelection(QStringLiteral("cur"));
+        QTRY_VERIFY(s.screen->controller().selectionMode());
+        QCOMPARE(listTop(), before);
+        s.screen->controller().exitSelection();
+        QCOMPARE(listTop(), before);
+    }
+
     // The home shell builds the tab behind the Record tab: the list lays out when the tab first shows,
     // at the width the scroll bar leaves, with only the cards in view in the first frame; the cards
     // below follow in the next loop pass.

@@ -10,9 +10,11 @@
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_export_sheet.h"
 #include "presentation/memories/note_transcript_panel.h"
+#include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/busy_spinner.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/wrapping_label.h"
 #include "services/re_analyze_job.h"
 
 #include <QFile>
@@ -161,6 +163,46 @@ private Q_SLOTS:
         QCOMPARE(s.find<QLabel>("noteTitle")->textFormat(), Qt::PlainText);
         QCOMPARE(s.find<QLabel>("summaryText")->textFormat(), Qt::PlainText);
         QCOMPARE(s.find<ClampedText>("transcriptPreview")->shownLines(), QStringList{markup});
+    }
+
+    // A title too long for a line wraps inside the page, inside a word when it has no blanks, whole.
+    void longTitleWrapsInsideThePage_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no blanks") << QStringLiteral("Quarterly").repeated(12);
+        QTest::newRow("link") << QStringLiteral("https://example.com/") + QStringLiteral("path/").repeated(20);
+        QTest::newRow("words") << QStringLiteral("Weekly planning and review ").repeated(5).trimmed();
+    }
+    void longTitleWrapsInsideThePage()
+    {
+        QFETCH(QString, title);
+        Screen s(MeetingNote({.transcript = QStringLiteral("t"), .title = title}));
+        auto *label = s.find<WrappingLabel>("noteTitle");
+        QTRY_VERIFY(label->width() > 0);
+        const QRect place(label->mapTo(s.screen.get(), QPoint(0, 0)), label->size());
+        QVERIFY2(place.right() < s.screen->width(), qPrintable(QString::number(place.right())));
+        const QStringList lines = label->shownLines();
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.join(QString()), title);
+        const QFontMetrics fm(label->font());
+        for (const QString &line : lines)
+            QVERIFY(fm.horizontalAdvance(line.trimmed()) <= label->contentsRect().width());
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    }
+
+    // Not starred: the outline, as on the card; starred: the filled amber star. A click leaves no focus on it.
+    void starShowsOutlineUntilStarred()
+    {
+        Screen s(MeetingNote({.transcript = QStringLiteral("t")}));
+        auto *star = s.find<QToolButton>("detailStar");
+        const auto image = [](const QIcon &icon) { return icon.pixmap(20, 20).toImage(); };
+        const QColor muted = colors().textMuted;
+        QCOMPARE(image(star->icon()), image(AppIcons::icon(QStringLiteral("star_outline"), muted, 20)));
+        QTest::mouseClick(star, Qt::LeftButton);
+        QTRY_VERIFY(s.stored().starred());
+        QTRY_COMPARE(image(star->icon()),
+                     image(AppIcons::icon(QStringLiteral("star"), QColor::fromRgba(AppColors::amber400), 20)));
+        QVERIFY(!star->hasFocus());
     }
 
     void showMoreShowsTheWholeTextInAViewOfBoundedHeight()

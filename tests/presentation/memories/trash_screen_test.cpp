@@ -1,3 +1,5 @@
+#include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "coro_test.h"
 #include "library_fixture.h"
@@ -6,7 +8,9 @@
 #include "presentation/memories/trash_screen.h"
 
 #include <QCoro/QCoroTimer>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace norvel;
@@ -93,6 +97,75 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.showsEmptyState());
         QVERIFY(!screen.emptyTrashButton()->isVisible());
         QVERIFY(lib.note("a") && !lib.note("a")->deletedAt());
+    }
+
+    // Back and Empty trash show whole in every language, and the title stays centred between them.
+    void topBarTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const char *lang : {"en", "ar", "de", "ru", "ja"})
+            QTest::newRow(lang) << QString::fromLatin1(lang);
+    }
+    void topBarTextsShowWhole()
+    {
+        QFETCH(QString, lang);
+        AppTr::setCurrentLanguage(lang);
+        const auto english = qScopeGuard([] { AppTr::setCurrentLanguage(QStringLiteral("en")); });
+        LibraryFixture lib({trashed("a")});
+        TrashScreen screen(*lib.container);
+        screen.resize(430, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        for (QPushButton *b : {screen.backButton(), screen.emptyTrashButton()})
+            QVERIFY2(b->width() >= b->sizeHint().width(),
+                     qPrintable(
+                         QStringLiteral("%1: %2 of %3 px").arg(b->text()).arg(b->width()).arg(b->sizeHint().width())));
+        auto *title = screen.findChild<QLabel *>(QStringLiteral("title"));
+        const int titleCentre = title->mapTo(&screen, title->rect().center()).x();
+        QVERIFY(qAbs(titleCentre - screen.width() / 2) <= 8);
+    }
+
+    // On a wide window the list keeps to the centred column of the other pages.
+    void wideWindowKeepsTheCentredColumn()
+    {
+        LibraryFixture lib({trashed("a")});
+        TrashScreen screen(*lib.container);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        TrashNoteCard *card = screen.cards().first();
+        const QRect place(card->mapTo(&screen, QPoint(0, 0)), card->size());
+        QVERIFY2(place.width() <= 900, qPrintable(QString::number(place.width())));
+        QVERIFY(qAbs(place.center().x() - screen.width() / 2) <= 2);
+    }
+
+    // Restore loses nothing, so it is not drawn in red as the permanent delete is.
+    void onlyThePermanentDeleteIsRed_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void onlyThePermanentDeleteIsRed()
+    {
+        QFETCH(bool, dark);
+        ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        const auto light = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::light); });
+        TrashNoteCard card(trashed("a"));
+        card.resize(400, card.sizeHint().height());
+        card.show();
+        const auto redPixels = [](QWidget *w) {
+            const QImage image = w->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+                }
+            return n;
+        };
+        QCOMPARE(redPixels(card.restoreButton()), 0);
+        QVERIFY(redPixels(card.deleteButton()) > 20);
     }
 
     // The card goes as soon as the note leaves the store, not once its cloud copy is gone too: the

@@ -157,6 +157,30 @@ private Q_SLOTS:
         QCOMPARE(more->label(), QStringLiteral("More"));
     }
 
+    // A message shows above the bottom bar, never over its labels.
+    void snackBarKeepsClearOfTheBottomBar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(430, 900);
+        QTest::newRow("desktop") << QSize(1024, 700);
+    }
+    void snackBarKeepsClearOfTheBottomBar()
+    {
+        QFETCH(QSize, size);
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        Shell s;
+        s.window.resize(size);
+        s.show();
+        SnackBar *bar = SnackBar::show(s.shell, QStringLiteral("Note restored"));
+        BottomNav *nav = s.shell->bottomNav();
+        const QRect navRect(nav->mapTo(&s.window, QPoint(0, 0)), nav->size());
+        const QRect barRect(bar->mapTo(&s.window, QPoint(0, 0)), bar->size());
+        QVERIFY2(barRect.bottom() < navRect.top(),
+                 qPrintable(
+                     QStringLiteral("message ends at %1, bar starts at %2").arg(barRect.bottom()).arg(navRect.top())));
+    }
+
     // The offline strip shows only while the latest probe said offline; no answer yet counts as online.
     void offlineStripFollowsConnectivity()
     {

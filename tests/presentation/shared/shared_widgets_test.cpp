@@ -5,9 +5,11 @@
 #include "presentation/shared/responsive_body.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/window_translucency.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace norvel;
@@ -198,6 +200,48 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(result.has_value());
         QCOMPARE(result->has_value() ? int(**result) : -1, expected);
+    }
+
+    // An open dialog dims the window behind it as a sheet does, casts a shadow where the screen can show
+    // one, and takes the dimming with it when it closes.
+    void dialogStandsOutFromThePage_data()
+    {
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("compositing screen") << true;
+        QTest::newRow("plain screen") << false;
+    }
+    void dialogStandsOutFromThePage()
+    {
+        QFETCH(bool, translucent);
+        WindowTranslucency::setOverride(translucent);
+        const auto restore = qScopeGuard([] { WindowTranslucency::setOverride(std::nullopt); });
+        std::optional<std::optional<bool>> result;
+        auto task
+            = storeWhenDone(showConfirmDialog(m_window.get(), {"Quit?", "Unsaved.", "Cancel", "Quit", true}), &result);
+        auto *dialog = m_window->findChild<ThemedDialog *>();
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        auto *scrim = m_window->findChild<QWidget *>(QStringLiteral("dialogScrim"));
+        QVERIFY(scrim && scrim->isVisible());
+        QCOMPARE(scrim->geometry(), m_window->rect());
+        const QColor dimmed = m_window->grab().toImage().pixelColor(5, 5);
+        QVERIFY2(dimmed.lightness() < 140, qPrintable(dimmed.name()));
+
+        QImage image(dialog->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        dialog->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QRect panel = dialog->panelRect();
+        QCOMPARE(panel == dialog->rect(), !translucent);
+        if (translucent) {
+            const QColor below = image.pixelColor(panel.center().x(), panel.bottom() + 6);
+            QVERIFY2(below.alpha() > 0 && below.alpha() < 255, qPrintable(QString::number(below.alpha())));
+            QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        }
+
+        for (auto *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Cancel"))
+                b->click();
+        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY(!m_window->findChild<QWidget *>(QStringLiteral("dialogScrim")));
     }
 
     void flowLayoutWraps()

@@ -139,6 +139,28 @@ private Q_SLOTS:
         QVERIFY(overlay->textBlock()->geometry().top() >= overlay->highlightRect().bottom() - 1); // below the mode
         overlay->skip();
     }
+
+    // The step's text sits on a card of its own: nothing of the page under it shows through.
+    void textSitsOnACard()
+    {
+        MemorySecureStoreGuard guard;
+        Window w;
+        w.window.setAutoFillBackground(true);
+        m_tutorial->showMainTour(&w.window, {}, identity);
+        TourOverlay *overlay = TourOverlay::current(&w.window);
+        QVERIFY(overlay);
+        const QRect card = overlay->textBlock()->geometry();
+        QVERIFY(card.left() >= TourOverlay::cardMargin && card.right() < w.window.width() - TourOverlay::cardMargin);
+        const QPoint inside(card.left() + 8, card.center().y());
+        const auto under = [&](Qt::GlobalColor page) {
+            QPalette pal = w.window.palette();
+            pal.setColor(QPalette::Window, page);
+            w.window.setPalette(pal);
+            return w.window.grab().toImage().pixelColor(inside);
+        };
+        QCOMPARE(under(Qt::white), under(Qt::black));
+        overlay->skip();
+    }
 };
 
 QTEST_MAIN(TourOverlayTest)

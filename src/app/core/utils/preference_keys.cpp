@@ -21,6 +21,7 @@ const QStringList &all()
         tutorialMainCompleted,
         tutorialMemoriesTip,
         tutorialNoteDetailTip,
+        exportSaveFolder,
         cloudAiConsent,
         localLlmBackend,
         monthlyUsage,

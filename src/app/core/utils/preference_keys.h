@@ -24,6 +24,8 @@ inline const QString onboardingSeen = QStringLiteral("onboarding_seen_v2");
 inline const QString tutorialMainCompleted = QStringLiteral("tutorial_main_completed");
 inline const QString tutorialMemoriesTip = QStringLiteral("tutorial_memories_tip");
 inline const QString tutorialNoteDetailTip = QStringLiteral("tutorial_note_detail_tip");
+// The folder the user last saved an exported file to.
+inline const QString exportSaveFolder = QStringLiteral("export_save_folder");
 
 // Recording, transcription and AI
 inline const QString cloudAiConsent = QStringLiteral("cloud_ai_consent_v1");

@@ -30,16 +30,31 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(10);
-    auto *icon = new QLabel(header);
-    icon->setPixmap(AppIcons::pixmap(iconName, iconColor, 16, devicePixelRatioF()));
-    row->addWidget(icon, 0, Qt::AlignTop);
     auto *q = SheetParts::styledLabel(question, header, 17, QFont::Medium, c.textPrimary);
+    q->setObjectName(QStringLiteral("faqQuestion"));
     q->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The icons sit in boxes as tall as the question's first line, so they centre on it however many
+    // lines follow.
+    const int line = q->heightForWidth(QWIDGETSIZE_MAX / 2); // one line, as the label lays it out
+    m_icon = new QLabel(header);
+    m_icon->setObjectName(QStringLiteral("faqIcon"));
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setFixedSize(16, std::max(16, line));
+    m_icon->setPixmap(AppIcons::pixmap(iconName, iconColor, 16, devicePixelRatioF()));
+    row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(q, 1);
     m_chevron = new QLabel(header);
+    m_chevron->setAlignment(Qt::AlignCenter);
+    m_chevron->setFixedSize(20, std::max(20, line));
     m_chevron->setPixmap(AppIcons::pixmap(QStringLiteral("expand_more"), c.textTertiary, 20, devicePixelRatioF()));
     row->addWidget(m_chevron, 0, Qt::AlignTop);
-    header->setMinimumHeight(row->sizeHint().height());
+    // One line at least; a longer question grows the header through its layout's height for its width
+    // (a button's own height is fixed to its text-less hint).
+    QSizePolicy grow(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    grow.setHeightForWidth(true);
+    header->setSizePolicy(grow);
+    header->setMinimumHeight(std::max(line, 20) + 20);
+    m_question = q;
     connect(header, &QPushButton::clicked, this, &FaqItem::toggle);
     m_header = header;
     col->addWidget(header);

@@ -20,6 +20,8 @@ public:
     void toggle();
     QAbstractButton *header() const { return m_header; }
     QLabel *answerLabel() const { return m_answer; }
+    QLabel *questionLabel() const { return m_question; }
+    QLabel *iconLabel() const { return m_icon; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -27,6 +29,8 @@ protected:
 private:
     bool m_expanded = false;
     QAbstractButton *m_header;
+    QLabel *m_icon;
+    QLabel *m_question;
     QLabel *m_chevron;
     QLabel *m_answer;
 };

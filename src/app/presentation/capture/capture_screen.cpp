@@ -379,7 +379,8 @@ void CaptureScreen::refresh()
         break;
     }
     m_hint->setFont(CaptureStyle::font(15 * fs));
-    m_hint->setVisible(v != View::recording);
+    // Kept in place, empty, while recording: the microphone above would move at each pause otherwise.
+    m_hint->setMinimumHeight(m_hint->fontMetrics().height());
 
     // The carousel lives only while idle; a new one starts over each time.
     if (idle && !m_carousel) {

@@ -390,16 +390,18 @@ void CardLayouter::processingRows()
             next(3);
         }
     } else if (n.processingStage() && !n.processingStage()->isEmpty()) {
-        // A finished job's failure, time-out or cancellation.
-        Row r;
-        r.items << iconPiece(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"),
-                             c.textTertiary, 14)
-                << textPiece(*n.processingStage(), fontOf(base, Face::stage), c.textTertiary, QStringLiteral("stage"));
-        r.items.last().rect.setWidth(0);
-        r.stretch = 1;
+        // A finished job's failure, time-out or cancellation, whole: its reason often says what to do next.
+        constexpr int iconSize = 14, spacing = 6;
+        Piece icon = iconPiece(n.processingCancelled() ? QStringLiteral("block") : QStringLiteral("error"),
+                               c.textTertiary, iconSize);
+        Piece text = wrappedPiece(*n.processingStage(), fontOf(base, Face::stage), c.textTertiary,
+                                  QStringLiteral("stage"), std::max(1, inner - iconSize - spacing));
+        const int lineH = QFontMetrics(text.font).height();
         gap();
-        r.place(x0, y, inner, ps);
-        next(r.size().height());
+        icon.rect.moveTo(x0, y + std::max(0, (lineH - iconSize) / 2));
+        text.rect.moveTo(x0 + iconSize + spacing, y);
+        ps << icon << text;
+        next(std::max(text.rect.height(), iconSize));
     }
 }
 

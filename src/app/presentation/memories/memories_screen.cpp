@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -161,8 +162,11 @@ void MemoriesScreen::build()
     v->setContentsMargins(16, 12, 16, 0);
     v->setSpacing(0);
 
-    // Header, or the selection bar in its place.
-    m_header = new QWidget(m_column);
+    // Header, or the selection bar in its place: one slot as tall as the taller, so the list below does
+    // not move when a selection starts or ends.
+    auto *headerSlot = new QWidget(m_column);
+    m_headerStack = new QStackedLayout(headerSlot);
+    m_header = new QWidget(headerSlot);
     {
         auto *h = new QHBoxLayout(m_header);
         h->setContentsMargins(0, 0, 0, 0);
@@ -190,9 +194,9 @@ void MemoriesScreen::build()
         connect(m_sync, &QPushButton::clicked, this, [this] { unawaited(m_controller->performSync()); });
         h->addWidget(m_sync, 0, Qt::AlignVCenter);
     }
-    v->addWidget(m_header);
+    m_headerStack->addWidget(m_header);
 
-    m_selectionBar = new QWidget(m_column);
+    m_selectionBar = new QWidget(headerSlot);
     {
         auto *h = new QHBoxLayout(m_selectionBar);
         h->setContentsMargins(0, 0, 0, 0);
@@ -223,8 +227,8 @@ void MemoriesScreen::build()
         h->addWidget(m_batchExport);
         h->addWidget(m_batchDelete);
     }
-    m_selectionBar->hide();
-    v->addWidget(m_selectionBar);
+    m_headerStack->addWidget(m_selectionBar);
+    v->addWidget(headerSlot);
     v->addSpacing(8 + 12);
 
     // Search row.
@@ -404,8 +408,7 @@ void MemoriesScreen::refreshChrome()
     MemoriesController &ctl = *m_controller;
 
     // Header or selection bar.
-    m_header->setVisible(!ctl.selectionMode());
-    m_selectionBar->setVisible(ctl.selectionMode());
+    m_headerStack->setCurrentWidget(ctl.selectionMode() ? m_selectionBar : m_header);
     m_count->setText(NoteCardText::sessionsRecorded(ctl.liveCount()));
     refreshEmptyState(false);
     m_selected->setText(AppTr::t(QStringLiteral("selectedCount"),

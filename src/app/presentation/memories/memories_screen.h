@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedLayout;
 class QStackedWidget;
 class QToolButton;
 
@@ -82,6 +83,7 @@ private:
     ProviderContainer &m_container;
     MemoriesController *m_controller;
     QWidget *m_column = nullptr;
+    QStackedLayout *m_headerStack = nullptr;
     QWidget *m_header = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;

@@ -28,6 +28,7 @@
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/thin_scroll_bar.h"
 #include "presentation/shared/transcription_mode_ui.h"
+#include "presentation/shared/wrapping_label.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -262,10 +263,9 @@ QScrollArea *NoteDetailScreen::buildScrollArea()
 void NoteDetailScreen::buildNoteFields(QVBoxLayout *column)
 {
     QWidget *parent = column->parentWidget();
-    m_title = plain(parent);
+    // A title without blanks wraps inside its word rather than run off the page.
+    m_title = new WrappingLabel(parent);
     m_title->setObjectName(QStringLiteral("noteTitle"));
-    m_title->setWordWrap(true);
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_title);
 
     m_meta = new QWidget(parent);
@@ -552,8 +552,9 @@ void NoteDetailScreen::refreshHeader(const MeetingNote &note)
     restyle(m_back, QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; }").arg(accent.name()));
     m_share->setIcon(AppIcons::icon(QStringLiteral("share"), c.textSecondary, 20));
     m_share->setToolTip(AppTr::t(QStringLiteral("exportShare")));
-    m_star->setIcon(AppIcons::icon(QStringLiteral("star"),
-                                   note.starred() ? QColor::fromRgba(AppColors::amber400) : c.textMuted, 20));
+    // Outlined when not starred, as on the card: a filled grey star reads as starred.
+    m_star->setIcon(note.starred() ? AppIcons::icon(QStringLiteral("star"), QColor::fromRgba(AppColors::amber400), 20)
+                                   : AppIcons::icon(QStringLiteral("star_outline"), c.textMuted, 20));
     m_star->setProperty("starred", note.starred());
     const bool deleting = m_controller->isDeleting();
     m_delete->setEnabled(!deleting);

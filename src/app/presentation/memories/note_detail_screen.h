@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace norvel {
 
 class KeyPointsSection;
+class WrappingLabel;
 class MeetingNote;
 class NoteAudioBlock;
 class NoteDetailController;
@@ -97,7 +98,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_column = nullptr;
-    QLabel *m_title = nullptr;
+    WrappingLabel *m_title = nullptr;
     QWidget *m_meta = nullptr;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;

@@ -32,18 +32,17 @@ QLabel *plain(const QString &text, const QColor &color, int px, QWidget *parent,
     return l;
 }
 
-QPushButton *action(const QString &icon, const QString &text, QRgb color, QWidget *parent, const QString &name)
+QPushButton *action(const QString &icon, const QString &text, const QColor &color, QWidget *parent, const QString &name)
 {
-    auto *b = new QPushButton(AppIcons::icon(icon, QColor::fromRgba(color), 18), text, parent);
+    auto *b = new QPushButton(AppIcons::icon(icon, color, 18), text, parent);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    QColor tint = QColor::fromRgba(color);
+    QColor tint = color;
     tint.setAlphaF(0.12f);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                       "padding: 8px; font-size: 14px; font-weight: 600; }"
-                       "QPushButton:disabled { color: %3; }")
-            .arg(tint.name(QColor::HexArgb), QColor::fromRgba(color).name(), AppColors::css(AppColors::gray400)));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
+                                    "padding: 8px; font-size: 14px; font-weight: 600; }"
+                                    "QPushButton:disabled { color: %3; }")
+                         .arg(tint.name(QColor::HexArgb), color.name(), AppColors::css(AppColors::gray400)));
     return b;
 }
 
@@ -86,10 +85,11 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
     }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_restore = action(QStringLiteral("restore"), AppTr::t(QStringLiteral("restore")), AppColors::secondary, this,
+    // Only the permanent delete is red: a restore loses nothing.
+    m_restore = action(QStringLiteral("restore"), AppTr::t(QStringLiteral("restore")), c.textPrimary, this,
                        QStringLiteral("restore"));
-    m_delete = action(QStringLiteral("delete_forever"), AppTr::t(QStringLiteral("deletePermanently")), AppColors::error,
-                      this, QStringLiteral("deletePermanently"));
+    m_delete = action(QStringLiteral("delete_forever"), AppTr::t(QStringLiteral("deletePermanently")),
+                      QColor::fromRgba(AppColors::error), this, QStringLiteral("deletePermanently"));
     connect(m_restore, &QPushButton::clicked, this, [this] {
         if (onRestore)
             onRestore();

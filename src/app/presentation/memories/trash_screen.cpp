@@ -8,6 +8,7 @@
 #include "presentation/memories/trash_note_card.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/responsive_body.h"
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 
@@ -26,11 +27,16 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
 {
     setObjectName(QStringLiteral("TrashScreen"));
     const EchoColors &c = colors();
-    auto *v = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The same centred column as the other pages.
+    auto *column = new QWidget;
+    outer->addWidget(new ResponsiveBody(column, this));
+    auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    auto *bar = new QWidget(this);
+    auto *bar = new QWidget(column);
     bar->setObjectName(QStringLiteral("topBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("#topBar { border-bottom: 1px solid %1; }").arg(c.border.name()));
@@ -40,7 +46,7 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
                              AppTr::t(QStringLiteral("back")), bar);
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setFixedWidth(90);
+
     m_back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
                                          "font-size: 15px; text-align: left; }")
                               .arg(AppColors::css(AppColors::secondary)));
@@ -62,21 +68,20 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
     m_emptyTrash = new QPushButton(AppTr::t(QStringLiteral("emptyTrash")), bar);
     m_emptyTrash->setObjectName(QStringLiteral("emptyTrash"));
     m_emptyTrash->setCursor(Qt::PointingHandCursor);
-    m_emptyTrash->setFixedWidth(90);
     m_emptyTrash->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
                                                "font-size: 14px; text-align: right; }"
                                                "QPushButton:disabled { color: %2; }")
                                     .arg(AppColors::css(AppColors::error), AppColors::css(AppColors::gray400)));
     connect(m_emptyTrash, &QPushButton::clicked, this, [this] { unawaited(m_controller->emptyTrash()); });
     m_emptySpacer = new QWidget(bar);
-    m_emptySpacer->setFixedWidth(90);
+    balanceSides();
     h->addWidget(m_back);
     h->addWidget(m_title, 1);
     h->addWidget(m_emptyTrash);
     h->addWidget(m_emptySpacer);
     v->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
+    m_body = new QStackedWidget(column);
     auto *scroll = SheetParts::rowScroller(m_body);
     m_listBox = new QWidget;
     m_listBox->setAutoFillBackground(false);
@@ -116,6 +121,15 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
 
     connect(m_controller, &TrashController::changed, this, &TrashScreen::refresh);
     refresh();
+}
+
+void TrashScreen::balanceSides()
+{
+    // Both sides as wide as the wider of Back and Empty trash, so the title stays centred and neither
+    // text is cut in a language where it runs long.
+    const int side = std::max({70, m_back->sizeHint().width(), m_emptyTrash->sizeHint().width()});
+    for (QWidget *w : {static_cast<QWidget *>(m_back), static_cast<QWidget *>(m_emptyTrash), m_emptySpacer})
+        w->setFixedWidth(side);
 }
 
 QList<TrashNoteCard *> TrashScreen::cards() const

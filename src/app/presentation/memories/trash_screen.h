@@ -41,6 +41,7 @@ protected:
 
 private:
     void refresh();
+    void balanceSides();
 
     TrashController *m_controller;
     QPushButton *m_back;

@@ -1,13 +1,38 @@
 #include "presentation/shared/dialog_share_sink.h"
 
-#include "presentation/shared/share_dialog.h"
+#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/file_dialog_save_picker.h"
+#include "presentation/shared/share_sheet.h"
 
 #include <QApplication>
-#include <QCoro/QCoroSignal>
-#include <QPointer>
-#include <QTimer>
+
+#include <stdexcept>
 
 namespace norvel {
+
+namespace {
+
+// The window the share was asked from: the active one, else the first one shown.
+QWidget *frontWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !w->isModal())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+DialogShareSink::DialogShareSink(Clipboard &clipboard, UrlLauncher &launcher, std::shared_ptr<SaveFilePicker> picker)
+    : m_clipboard(clipboard),
+      m_launcher(launcher),
+      m_picker(picker ? std::move(picker) : std::make_shared<FileDialogSavePicker>()),
+      m_saveAs(*m_picker)
+{ }
+
+DialogShareSink::~DialogShareSink() = default;
 
 QCoro::Task<void> DialogShareSink::shareFiles(QStringList paths, QString, QString text, std::optional<QRect>)
 {
@@ -21,19 +46,16 @@ QCoro::Task<void> DialogShareSink::shareText(QString text, std::optional<QRect>)
 
 QCoro::Task<void> DialogShareSink::show(QStringList paths, QString text)
 {
-    QPointer<ShareDialog> dialog
-        = new ShareDialog(std::move(paths), text, m_clipboard, m_launcher, QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    // Woken through a timer of this frame: a wake-up queued to the dialog itself would be dropped, since
-    // its own Close button schedules the dialog's deletion before the dialog reports that it finished.
-    QTimer closed;
-    closed.setSingleShot(true);
-    const auto wake = [&closed] { closed.start(0); };
-    QObject::connect(dialog, &QDialog::finished, &closed, wake);
-    QObject::connect(dialog, &QObject::destroyed, &closed, wake);
-    dialog->open();
-    co_await qCoro(&closed, &QTimer::timeout);
+    QWidget *window = frontWindow();
+    if (!window)
+        throw std::runtime_error("No window to share from");
+    const bool file = !paths.isEmpty();
+    auto *sheet = new ShareSheet(std::move(paths), text, m_clipboard, m_launcher, file ? &m_saveAs : nullptr);
+    if (!file)
+        sheet->setMaximumHeight(int(window->height() * 0.7));
+    BottomSheetOptions options;
+    options.scrollControlled = !file;
+    co_await BottomSheet::show(window, sheet, options);
 }
 
 } // namespace norvel

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "core/utils/share_sink.h"
+#include "services/export_save_as.h"
+
+#include <memory>
 
 namespace norvel {
 
 class Clipboard;
+class SaveFilePicker;
 class UrlLauncher;
 
-// The desktop share sink: a small dialog over the active window; the hand-over ends when it closes.
+// The desktop share sink: a sheet of ours over the window in front; the hand-over ends when it closes.
 class DialogShareSink : public ShareSink
 {
 public:
-    DialogShareSink(Clipboard &clipboard, UrlLauncher &launcher) : m_clipboard(clipboard), m_launcher(launcher) { }
+    // picker: where Save as asks for a place; the desktop's save dialog when none is given.
+    DialogShareSink(Clipboard &clipboard, UrlLauncher &launcher, std::shared_ptr<SaveFilePicker> picker = nullptr);
+    ~DialogShareSink() override;
 
     QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
                                  std::optional<QRect> origin) override;
@@ -22,6 +28,8 @@ private:
 
     Clipboard &m_clipboard;
     UrlLauncher &m_launcher;
+    std::shared_ptr<SaveFilePicker> m_picker;
+    ExportSaveAs m_saveAs;
 };
 
 } // namespace norvel

@@ -3,6 +3,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/responsive.h"
+#include "presentation/shared/bottom_nav.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -77,7 +78,12 @@ void SnackBar::relayout()
     if (!Responsive::isPhone(win))
         width = std::min(width, 560);
     const int h = std::max(48, layout()->heightForWidth(width));
-    setGeometry((w->width() - width) / 2, w->height() - h - 24, width, h);
+    // Above the bottom bar while it shows, so its labels stay readable.
+    int bottom = w->height() - 24;
+    for (const BottomNav *nav : w->findChildren<BottomNav *>())
+        if (nav->isVisible())
+            bottom = std::min(bottom, nav->mapTo(w, QPoint(0, 0)).y() - 12);
+    setGeometry((w->width() - width) / 2, bottom - h, width, h);
 }
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)

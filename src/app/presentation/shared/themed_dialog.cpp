@@ -16,6 +16,39 @@
 
 namespace norvel {
 
+namespace {
+
+constexpr int kShadow = 18; // room around the panel for its shadow, where the screen can show it
+
+} // namespace
+
+// Dims the window behind an open dialog, as a sheet's scrim does, so the dialog does not blend into the
+// page. It follows the window's size and goes with the dialog.
+class DialogScrim : public QWidget
+{
+public:
+    explicit DialogScrim(QWidget *window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("dialogScrim"));
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+        show();
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppColors::withAlpha(AppColors::black, 138));
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+};
+
 ThemedDialog::ThemedDialog(QWidget *parent)
     : QDialog(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)), m_message(new QLabel(this))
 {
@@ -26,7 +59,8 @@ ThemedDialog::ThemedDialog(QWidget *parent)
     setMinimumWidth(280);
     setMaximumWidth(560);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 16);
+    const int shadow = m_rounded ? kShadow : 0;
+    outer->setContentsMargins(24 + shadow, 24 + shadow, 24 + shadow, 16 + shadow);
     outer->setSpacing(16);
     m_icon->hide();
     outer->addWidget(m_icon, 0, Qt::AlignLeft);
@@ -127,13 +161,42 @@ void ThemedDialog::applyTheme()
     update();
 }
 
+void ThemedDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_scrim && parentWidget())
+        m_scrim = new DialogScrim(parentWidget()->window());
+}
+
+void ThemedDialog::hideEvent(QHideEvent *event)
+{
+    delete m_scrim.data();
+    QDialog::hideEvent(event);
+}
+
+QRect ThemedDialog::panelRect() const
+{
+    const int shadow = m_rounded ? kShadow : 0;
+    return rect().adjusted(shadow, shadow, -shadow, -shadow);
+}
+
 void ThemedDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     const double radius = m_rounded ? 16 : 0;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    const QRectF panel = QRectF(panelRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_rounded) {
+        // A soft shadow, a little lower than the panel, fading out over the margin.
+        p.setPen(Qt::NoPen);
+        for (int i = kShadow; i > 0; i -= 2) {
+            QColor shade(0, 0, 0, int(60.0 * (1.0 - double(i) / kShadow) / (kShadow / 2)));
+            p.setBrush(shade);
+            p.drawRoundedRect(panel.adjusted(-i, -i + 4, i, i + 4), radius + i, radius + i);
+        }
+    }
+    path.addRoundedRect(panel, radius, radius);
     p.fillPath(path, colors().surface);
     p.setPen(QPen(colors().border, 1));
     p.drawPath(path);

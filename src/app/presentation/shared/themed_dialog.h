@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <QVariant>
 
 #include <optional>
@@ -36,8 +37,13 @@ public:
     QLabel *messageLabel() const { return m_message; }
     bool roundedCorners() const { return m_rounded; }
 
+    // Where the panel is drawn: inside a margin for its shadow when the screen can show one.
+    QRect panelRect() const;
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
 
 private:
     void applyTheme();
@@ -49,6 +55,7 @@ private:
     QHBoxLayout *m_actions;
     std::optional<QVariant> m_result;
     bool m_rounded = true;
+    QPointer<QWidget> m_scrim; // over the window behind while shown
 };
 
 struct ConfirmSpec

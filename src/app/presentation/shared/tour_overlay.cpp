@@ -38,7 +38,12 @@ TourOverlay::TourOverlay(QWidget *window, QList<TourTarget> steps, const QString
     setFocusPolicy(Qt::StrongFocus);
 
     m_text = new QWidget(this);
+    m_text->setObjectName(QStringLiteral("tourText"));
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // On a card of its own: over the bare shade, the page's texts showed through between the lines.
+    m_text->setAttribute(Qt::WA_StyledBackground);
+    m_text->setStyleSheet(QStringLiteral("#tourText { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                              .arg(AppColors::css(AppColors::zinc900), AppColors::cssRgba(AppColors::white, 38)));
     auto *textLayout = new QVBoxLayout(m_text);
     textLayout->setContentsMargins(textPadH, textPadV, textPadH, textPadV);
     textLayout->setSpacing(8);
@@ -146,7 +151,7 @@ void TourOverlay::relayout()
     if (!parentWidget())
         return;
     setGeometry(parentWidget()->rect());
-    const int w = std::min(width(), 560);
+    const int w = std::min(width() - 2 * cardMargin, 560);
     m_text->setFixedWidth(w);
     m_text->adjustSize();
     const int h = m_text->heightForWidth(w) > 0 ? m_text->heightForWidth(w) : m_text->sizeHint().height();
@@ -154,8 +159,8 @@ void TourOverlay::relayout()
     int x = (width() - w) / 2;
     int y = (height() - h) / 2;
     if (!hl.isEmpty()) {
-        x = std::clamp(int(hl.center().x()) - w / 2, 0, std::max(0, width() - w));
-        y = step().side == TourTextSide::above ? int(hl.top()) - h : int(hl.bottom());
+        x = std::clamp(int(hl.center().x()) - w / 2, cardMargin, std::max(cardMargin, width() - w - cardMargin));
+        y = step().side == TourTextSide::above ? int(hl.top()) - h - cardMargin : int(hl.bottom()) + cardMargin;
         y = std::clamp(y, 0, std::max(0, height() - h));
     }
     m_text->setGeometry(x, y, w, h);

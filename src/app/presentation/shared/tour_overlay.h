@@ -20,6 +20,8 @@ class TourOverlay : public QWidget
 public:
     static constexpr double shadeOpacity = 0.75;
     static constexpr int highlightPadding = 10;
+    // Between the text card and the window's edges or the highlighted control.
+    static constexpr int cardMargin = 12;
 
     TourOverlay(QWidget *window, QList<TourTarget> steps, const QString &skipLabel, std::function<void()> onDone,
                 std::function<void()> onSkip);

@@ -1,0 +1,78 @@
+#include "services/export_save_as.h"
+
+#include "core/utils/atomic_file.h"
+#include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
+#include "core/utils/save_file_picker.h"
+#include "core/utils/secure_storage.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+
+namespace norvel {
+
+QCoro::Task<QString> ExportSaveAs::startFolder()
+{
+    const std::optional<QString> last = co_await secureStorage().read(PrefKeys::exportSaveFolder);
+    if (last && !last->isEmpty() && QFileInfo(*last).isDir())
+        co_return *last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    co_return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QCoro::Task<std::optional<QString>> ExportSaveAs::saveCopy(QString path)
+{
+    const QString suggested = co_await startFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
+    const std::optional<QString> chosen = co_await m_picker.pickSavePath(suggested);
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    const QString target = QFileInfo(*chosen).absoluteFilePath();
+    if (QFileInfo(target) != QFileInfo(path)) {
+        // An audio file may be large: copied off the interface thread. The reason crosses as text.
+        QFuture<QString> work = QtConcurrent::run([path, target] {
+            try {
+                copyFile(path, target);
+                return QString();
+            } catch (const std::exception &e) {
+                return QString::fromUtf8(e.what());
+            }
+        });
+        const QString error = co_await work;
+        if (!error.isEmpty())
+            throw std::runtime_error(error.toStdString());
+    }
+    logLine(QStringLiteral("[Share] Saved a copy to ") + target);
+    co_await secureStorage().write(PrefKeys::exportSaveFolder, QFileInfo(target).absolutePath());
+    co_return target;
+}
+
+void ExportSaveAs::copyFile(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot read " + from + ": " + in.errorString()).toStdString());
+    const QString twin = to + QStringLiteral(".tmp");
+    QFile out(twin);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(("Cannot write " + twin + ": " + out.errorString()).toStdString());
+    try {
+        QByteArray chunk;
+        while (!(chunk = in.read(1 << 20)).isEmpty())
+            AtomicFile::writeAll(out.handle(), chunk.constData(), chunk.size(), twin);
+        if (in.error() != QFileDevice::NoError)
+            throw std::runtime_error(("Cannot read " + from + ": " + in.errorString()).toStdString());
+        AtomicFile::commit(out, to);
+    } catch (...) {
+        out.close();
+        QFile::remove(twin);
+        throw;
+    }
+}
+
+} // namespace norvel
