@@ -169,6 +169,21 @@ class TwoDeviceSyncTest : public QObject
         QCOMPARE(transcriptInTheCloud(id), text);
     }
 
+    // Two devices share a note; a minute later device 2 edits it to "edited on device two" and syncs.
+    QString editedOnDeviceTwo(const QString &cloud)
+    {
+        if (!startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}))
+            return {};
+        const QString id = sharedNote();
+        if (id.isEmpty())
+            return {};
+        setClock(2, 60);
+        if (!device(2).call(QStringLiteral("edit %1 edited on device two").arg(id)).contains("updated")
+            || !device(2).call(QStringLiteral("sync")).value("ok").toBool())
+            return {};
+        return id;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -191,12 +206,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, cloud);
         SKIP_WITHOUT_EMULATORS(cloud);
-        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
-        const QString id = sharedNote();
+        const QString id = editedOnDeviceTwo(cloud);
         QVERIFY(!id.isEmpty());
-        setClock(2, 60);
-        ANSWERED(device(2).call(QStringLiteral("edit %1 edited on device two").arg(id)));
-        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
 
         const QJsonObject synced = device(1).call(QStringLiteral("sync"));
         QVERIFY(synced.value("ok").toBool());
@@ -491,12 +502,8 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QString, expected);
         SKIP_WITHOUT_EMULATORS(cloud);
-        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
-        const QString id = sharedNote();
+        const QString id = editedOnDeviceTwo(cloud);
         QVERIFY(!id.isEmpty());
-        setClock(2, 60);
-        ANSWERED(device(2).call(QStringLiteral("edit %1 edited on device two").arg(id)));
-        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
         setClock(1, 120);
         QVERIFY(device(1).call(QStringLiteral("sync")).value("ok").toBool());
         QCOMPARE(transcriptOn(1, id), QStringLiteral("edited on device two"));

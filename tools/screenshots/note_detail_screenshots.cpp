@@ -193,20 +193,19 @@ int main(int argc, char **argv)
             arrived.transcript = QStringLiteral("[00:00] Thanks for joining, everyone.");
             repo.upsert(repo.getById(processed)->copyWith(arrived));
             container.read(meetingNotesProvider).load();
+            // Each question is pictured, then dismissed: the editor stays open.
+            const auto shootQuestion = [&](const QString &name) {
+                (void)QTest::qWaitFor([&] { return window->findChild<ThemedDialog *>(); }, 3000);
+                if (auto *dialog = window->findChild<ThemedDialog *>()) {
+                    shootWithDialog(window, dialog, out + QStringLiteral("/%1_%2.png").arg(name, theme));
+                    dialog->reject();
+                }
+                (void)QTest::qWaitFor([&] { return !window->findChild<ThemedDialog *>(); }, 3000);
+            };
             panel->saveTranscript();
-            (void)QTest::qWaitFor([&] { return window->findChild<ThemedDialog *>(); }, 3000);
-            if (auto *dialog = window->findChild<ThemedDialog *>()) {
-                shootWithDialog(window, dialog, out + QStringLiteral("/note_detail_edit_conflict_%1.png").arg(theme));
-                dialog->reject();
-            }
-            (void)QTest::qWaitFor([&] { return !window->findChild<ThemedDialog *>(); }, 3000);
+            shootQuestion(QStringLiteral("note_detail_edit_conflict"));
             screen->requestLeave();
-            (void)QTest::qWaitFor([&] { return window->findChild<ThemedDialog *>(); }, 3000);
-            if (auto *dialog = window->findChild<ThemedDialog *>()) {
-                shootWithDialog(window, dialog, out + QStringLiteral("/note_detail_unsaved_edit_%1.png").arg(theme));
-                dialog->reject();
-            }
-            (void)QTest::qWaitFor([&] { return !window->findChild<ThemedDialog *>(); }, 3000);
+            shootQuestion(QStringLiteral("note_detail_unsaved_edit"));
             panel->cancelEdit();
             scrollTo(screen, 0);
             static_cast<QToolButton *>(part(screen, "detailShare"))->click();
