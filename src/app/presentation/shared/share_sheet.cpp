@@ -23,10 +23,10 @@ namespace {
 QString buttonStyle(bool primary, const EchoColors &c)
 {
     if (primary)
-        return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
                               "padding: 9px 16px; font-weight: 600; }"
-                              "QPushButton:disabled { background: %2; }")
-            .arg(AppColors::css(AppColors::primary), c.border.name());
+                              "QPushButton:disabled { background: %3; }")
+            .arg(AppColors::css(AppColors::primary), AppColors::css(AppColors::white), c.border.name());
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
                           "border-radius: 10px; padding: 8px 14px; font-weight: 600; }"
                           "QPushButton:hover { background: %3; }")
