@@ -10,8 +10,9 @@
 #include "memory_secure_store.h"
 #include "presentation/memories/library_ui.h"
 #include "presentation/memories/memories_controller.h"
+#include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/dialog_share_sink.h"
-#include "presentation/shared/share_dialog.h"
+#include "presentation/shared/share_sheet.h"
 #include "recording_clipboard.h"
 #include "recording_url_launcher.h"
 
@@ -244,14 +245,14 @@ private Q_SLOTS:
         QVERIFY(!s.ctl.selectionMode());
     }
 
-    // The share dialog's own Close button ends selection mode, as closing its window does.
-    void batchExportEndsWhenTheShareDialogCloses_data()
+    // The share sheet's own Close button ends selection mode, as dismissing the sheet does.
+    void batchExportEndsWhenTheShareSheetCloses_data()
     {
         QTest::addColumn<bool>("closeButton");
         QTest::newRow("Close button") << true;
-        QTest::newRow("window closed") << false;
+        QTest::newRow("sheet dismissed") << false;
     }
-    void batchExportEndsWhenTheShareDialogCloses()
+    void batchExportEndsWhenTheShareSheetCloses()
     {
         QFETCH(bool, closeButton);
         Setup s({note("a"), note("b")});
@@ -272,18 +273,13 @@ private Q_SLOTS:
         s.ctl.toggleSelected("b");
         bool done = false;
         auto running = flagWhenDone(s.ctl.batchExport(), &done);
-        ShareDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = window.findChild<ShareDialog *>()) || (dialog = [] {
-                        for (QWidget *w : QApplication::topLevelWidgets())
-                            if (auto *d = qobject_cast<ShareDialog *>(w))
-                                return d;
-                        return static_cast<ShareDialog *>(nullptr);
-                    }()));
-        QTRY_VERIFY(dialog->isVisible());
+        ShareSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = window.findChild<ShareSheet *>()));
+        QTRY_VERIFY(sheet->isVisible());
         if (closeButton)
-            dialog->button(QStringLiteral("close"))->click();
+            sheet->button(QStringLiteral("close"))->click();
         else
-            dialog->close();
+            BottomSheet::of(sheet)->dismiss();
         QTRY_VERIFY(done);
         QVERIFY(!s.ctl.selectionMode());
         QVERIFY(s.ui.snacks.isEmpty());
