@@ -80,12 +80,12 @@ int main(int argc, char **argv)
     for (int round = 1; round <= 2; ++round) {
         QElapsedTimer t;
         t.start();
-        const QByteArray pdf = service.generatePdfBytes(note);
+        const QByteArray pdf = service.fileBytes(u"pdf", note);
         std::printf("PDF  export %d: %6lld ms, %8lld bytes\n", round, t.elapsed(), qint64(pdf.size()));
     }
     QElapsedTimer t;
     t.start();
-    const QByteArray docx = service.generateDocxBytes(note);
+    const QByteArray docx = service.fileBytes(u"docx", note);
     std::printf("DOCX export:   %6lld ms, %8lld bytes\n", t.elapsed(), qint64(docx.size()));
     std::printf("peak memory:   %ld MB\n", peakRssMb());
 

@@ -6,7 +6,7 @@
 #include "data/models/meeting_note.h"
 #include "fuzz_support.h"
 #include "services/document_value_codec.h"
-#include "services/firestore_sync_service.h"
+#include "services/note_cloud_document.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     MeetingNote note;
     try {
-        note = FirestoreSyncService::noteFromDocument(QStringLiteral("n1"), fields);
+        note = NoteCloudDocument::read(QStringLiteral("n1"), fields);
     } catch (const std::exception &) {
         return 0; // dropped, as the fetch drops it
     }

@@ -198,6 +198,7 @@ set(NORVEL_TESTS
   services/identity_client_test.cpp
   services/local_data_reset_service_test.cpp
   services/local_llm_service_test.cpp
+  services/note_cloud_document_test.cpp
   services/notification_service_test.cpp
   services/pcm_resampler_test.cpp
   services/pdf_export_test.cpp

@@ -292,6 +292,7 @@ set(NORVEL_CORE_SOURCES
   services/document_value_codec.h
   services/docx_export.cpp
   services/docx_export.h
+  services/export_format.h
   services/export_save_as.cpp
   services/export_save_as.h
   services/feedback_cadence.cpp
@@ -324,12 +325,16 @@ set(NORVEL_CORE_SOURCES
   services/loopback_redirect_receiver.h
   services/m4a_encoder.cpp
   services/m4a_encoder.h
+  services/markdown_export.cpp
+  services/markdown_export.h
   services/media_codecs.cpp
   services/media_codecs.h
   services/model_download.cpp
   services/model_download.h
   services/monthly_usage.cpp
   services/monthly_usage.h
+  services/note_cloud_document.cpp
+  services/note_cloud_document.h
   services/note_text_export.cpp
   services/note_text_export.h
   services/notification_service.cpp
@@ -380,6 +385,8 @@ set(NORVEL_CORE_SOURCES
   services/sync_state.h
   services/telemetry_service.cpp
   services/telemetry_service.h
+  services/text_file_export.cpp
+  services/text_file_export.h
   services/transcription_service.cpp
   services/transcription_service.h
   services/translate_job.cpp

@@ -137,7 +137,7 @@ class DocxExportTest : public QObject
     QString exportDocx(const MeetingNote &note)
     {
         m_sink.shares.clear();
-        runTask(m_service->shareDocx(note, QRect(0, 0, 5, 5)));
+        runTask(m_service->shareFile(QStringLiteral("docx"), note, QRect(0, 0, 5, 5)));
         return m_sink.shares.value(0).paths.value(0);
     }
 

@@ -3,10 +3,10 @@
 #include "data/repositories/note_file_store.h"
 #include "fake_cloud.h"
 #include "log_capture.h"
-#include "scoped_zone.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
 #include "services/firestore_sync_service.h"
+#include "services/note_cloud_document.h"
 #include "services/sync_payload_estimator.h"
 
 #include <QJsonDocument>
@@ -358,7 +358,7 @@ private slots:
             = noteOfSize(QStringLiteral("big"), 1153434).copyWith({.title = QStringLiteral("Offsite")});
         QVERIFY(!SyncPayloadEstimator::fitsInOneDocument(
             notePath(QStringLiteral("big")),
-            FirestoreSyncService::noteDocument(big, {QStringLiteral("__source__")}, QStringLiteral("d"), {})));
+            NoteCloudDocument::write(big, {QStringLiteral("__source__")}, QStringLiteral("d"), {})));
         FirestoreSyncService sync = makeService();
         const auto r = runTask(sync.syncNotes({big, note(QStringLiteral("small"))})).upload;
         QCOMPARE(r.written, 1);
@@ -392,29 +392,6 @@ private slots:
         QCOMPARE(SyncPayloadEstimator::fitsInOneDocument(path, doc), fits);
         const QVariantMap oneValue{{"a", QString(int(SyncPayloadEstimator::valueLimitBytes + extra), 'z')}};
         QCOMPARE(SyncPayloadEstimator::fitsInOneDocument(path, oneValue), fits);
-    }
-
-    // Dates go up with the writer's offset, so another zone reads the same instant; without an offset
-    // they read as local time. The last change keeps its offset, as the note file holds it.
-    void datesCarryTheirZoneOffset()
-    {
-        ScopedZone zone("Asia/Tokyo");
-        const MeetingNote n = note(QStringLiteral("z")).copyWith({.updatedDate = DateTime::local(2026, 3, 1, 18)});
-        const QVariantMap doc = FirestoreSyncService::noteDocument(n, {QStringLiteral("__source__")}, {}, {});
-        QCOMPARE(doc.value("updated_date").toString(), QStringLiteral("2026-03-01T18:00:00.000+09:00"));
-        QCOMPARE(doc.value("created_date").toString(), QStringLiteral("2026-03-01T09:00:00.000Z"));
-        const qint64 instant = n.updatedDate()->toEpochUs();
-
-        zone.set("America/New_York");
-        const MeetingNote read = FirestoreSyncService::noteFromDocument(QStringLiteral("z"),
-                                                                        {{"transcript", "t"},
-                                                                         {"updated_date", doc.value("updated_date")},
-                                                                         {"recorded_at", "2026-03-01T04:00:00.000"}});
-        QCOMPARE(read.updatedDate()->toIsoString(), QStringLiteral("2026-03-01T18:00:00.000+09:00"));
-        QCOMPARE(read.updatedDate()->toEpochUs(), instant);
-        QVERIFY(!read.recordedAt()->isUtc());
-        QCOMPARE(read.recordedAt()->hour(), 4);
-        QCOMPARE(read.recordedAt()->toEpochUs(), instant);
     }
 
     void fetchDropsDeviceOnlyKeysAndReadsTimestamps()

@@ -88,7 +88,7 @@ class PdfExportTest : public QObject
     QString exportPdf(ShareService &s, const MeetingNote &note)
     {
         m_sink.shares.clear();
-        runTask(s.sharePdf(note, QRect(1, 1, 2, 2)));
+        runTask(s.shareFile(QStringLiteral("pdf"), note, QRect(1, 1, 2, 2)));
         return m_sink.shares.value(0).paths.value(0);
     }
 
@@ -248,7 +248,7 @@ private slots:
         m_sink.shares.clear();
         QString error;
         try {
-            runTask(broken->sharePdf(budgetNote()));
+            runTask(broken->shareFile(QStringLiteral("pdf"), budgetNote()));
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }

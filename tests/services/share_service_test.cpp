@@ -69,8 +69,8 @@ private slots:
     void textAndMarkdownFilesMatchGolden()
     {
         const QRect origin(10, 20, 30, 40);
-        runTask(m_service->shareAsTextFile(budgetNote(), origin));
-        runTask(m_service->shareAsMarkdown(budgetNote(), origin));
+        runTask(m_service->shareFile(QStringLiteral("txt"), budgetNote(), origin));
+        runTask(m_service->shareFile(QStringLiteral("md"), budgetNote(), origin));
 
         const QString txt = exportDir() + QStringLiteral("/q3_budget_review_plan.txt");
         const QString md = exportDir() + QStringLiteral("/q3_budget_review_plan.md");
@@ -99,8 +99,8 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
         QVERIFY(QFile::setPermissions(old.fileName(), QFile::Permissions(0x6644)));
-        runTask(m_service->shareAsTextFile(budgetNote()));
-        runTask(m_service->shareDocx(budgetNote()));
+        runTask(m_service->shareFile(QStringLiteral("txt"), budgetNote()));
+        runTask(m_service->shareFile(QStringLiteral("docx"), budgetNote()));
         QCOMPARE(fileMode(txt), 0600);
         QCOMPARE(m_sink.shares.size(), 2);
         QCOMPARE(fileMode(m_sink.shares[1].paths.value(0)), 0600);
@@ -156,12 +156,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, pattern);
         const MeetingNote note = titled(title);
-        if (kind == QLatin1String("txt"))
-            runTask(m_service->shareAsTextFile(note));
-        else if (kind == QLatin1String("md"))
-            runTask(m_service->shareAsMarkdown(note));
-        else
-            runTask(m_service->shareDocx(note));
+        runTask(m_service->shareFile(kind, note));
         QCOMPARE(m_sink.shares.size(), 1);
         const QString path = m_sink.shares[0].paths.value(0);
         QVERIFY(QFileInfo(path).isFile());
@@ -178,8 +173,8 @@ private slots:
         const MeetingNote created = MeetingNote({.transcript = QString(),
                                                  .title = QStringLiteral("مراجعة الميزانية"),
                                                  .createdDate = DateTime::local(2026, 1, 2, 3, 4)});
-        runTask(m_service->shareAsMarkdown(created));
-        runTask(m_service->shareAsMarkdown(created.copyWith({.createdDate = none<DateTime>})));
+        runTask(m_service->shareFile(QStringLiteral("md"), created));
+        runTask(m_service->shareFile(QStringLiteral("md"), created.copyWith({.createdDate = none<DateTime>})));
         QCOMPARE(m_sink.shares.size(), 2);
         QCOMPARE(m_sink.shares[0].paths, QStringList(exportDir() + QStringLiteral("/note_2026-01-02_0304.md")));
         QCOMPARE(m_sink.shares[1].paths, QStringList(exportDir() + QStringLiteral("/note.md")));
@@ -355,12 +350,12 @@ private slots:
     {
         // A folder where the file belongs makes the write fail (permissions do not stop root).
         QVERIFY(QDir().mkpath(exportDir() + QStringLiteral("/q3_budget_review_plan.txt")));
-        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(m_service->shareAsTextFile(budgetNote())));
+        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(m_service->shareFile(QStringLiteral("txt"), budgetNote())));
         QVERIFY(m_sink.shares.isEmpty());
 
         m_sink.failWith = QStringLiteral("share sheet gone");
         try {
-            runTask(m_service->shareAsMarkdown(budgetNote()));
+            runTask(m_service->shareFile(QStringLiteral("md"), budgetNote()));
             QFAIL("no error");
         } catch (const std::exception &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("share sheet gone"));

@@ -1,78 +1,10 @@
 #include "services/demo_note_loader.h"
 
 #include "core/utils/log.h"
-#include "data/models/note_duration.h"
 #include "services/document_store.h"
-
-#include <stdexcept>
+#include "services/note_cloud_document.h"
 
 namespace norvel {
-
-namespace {
-QString textField(const QVariantMap &f, const char *key, const QString &fallback)
-{
-    const QVariant v = f.value(QLatin1String(key));
-    if (!v.isValid() || v.isNull())
-        return fallback;
-    if (v.metaType() != QMetaType::fromType<QString>())
-        throw std::runtime_error(std::string("field ") + key + " is not text");
-    return v.toString();
-}
-
-QStringList textList(const QVariantMap &f, const char *key, const QStringList &fallback)
-{
-    const QVariant v = f.value(QLatin1String(key));
-    if (!v.isValid() || v.isNull())
-        return fallback;
-    if (v.metaType() != QMetaType::fromType<QVariantList>())
-        throw std::runtime_error(std::string("field ") + key + " is not a list");
-    QStringList out;
-    for (const QVariant &item : v.toList()) {
-        if (item.metaType() != QMetaType::fromType<QString>())
-            throw std::runtime_error(std::string("field ") + key + " holds a value that is not text");
-        out.append(item.toString());
-    }
-    return out;
-}
-
-QList<MeetingPoint> pointList(const QVariantMap &f, const QList<MeetingPoint> &fallback)
-{
-    const QVariant v = f.value(QStringLiteral("points"));
-    if (!v.isValid() || v.isNull())
-        return fallback;
-    if (v.metaType() != QMetaType::fromType<QVariantList>())
-        throw std::runtime_error("field points is not a list");
-    QList<MeetingPoint> out;
-    for (const QVariant &item : v.toList()) {
-        if (item.metaType() != QMetaType::fromType<QVariantMap>())
-            throw std::runtime_error("a point is not a map");
-        const QVariantMap p = item.toMap();
-        out.append(MeetingPoint{textField(p, "type", QStringLiteral("discussion")), textField(p, "text", QString())});
-    }
-    return out;
-}
-
-double duration(const QVariantMap &f)
-{
-    constexpr double kSampleSeconds = 480.0;
-    const QVariant v = f.value(QStringLiteral("duration_seconds"));
-    if (!v.isValid() || v.isNull())
-        return kSampleSeconds;
-    double seconds = 0;
-    if (v.metaType() == QMetaType::fromType<qint64>())
-        seconds = double(v.toLongLong());
-    else if (v.metaType() == QMetaType::fromType<double>())
-        seconds = v.toDouble();
-    else
-        throw std::runtime_error("field duration_seconds is not a number");
-    // A length no recording has reads as an absent one, as in a synced note.
-    if (!usableDurationSeconds(seconds)) {
-        logLine(QStringLiteral("[Demo] duration ") + QString::number(seconds) + QStringLiteral(" ignored"));
-        return kSampleSeconds;
-    }
-    return seconds;
-}
-} // namespace
 
 DemoNoteLoader::DemoNoteLoader(std::function<DocumentStore &()> store) : m_store(std::move(store))
 { }
@@ -134,17 +66,7 @@ MeetingNote DemoNoteLoader::builtInSample()
 
 MeetingNote DemoNoteLoader::fromDocument(const QVariantMap &f)
 {
-    const MeetingNote sample = builtInSample();
-    return MeetingNote({
-        .transcript = textField(f, "transcript", sample.transcript()),
-        .title = textField(f, "title", *sample.title()),
-        .summary = textField(f, "summary", *sample.summary()),
-        .points = pointList(f, sample.points()),
-        .participants = textList(f, "participants", sample.participants()),
-        .tags = textList(f, "tags", sample.tags()),
-        .category = textField(f, "category", QStringLiteral("standup")),
-        .durationSeconds = duration(f),
-    });
+    return NoteCloudDocument::readContent(f, builtInSample(), QStringLiteral("[Demo] "));
 }
 
 QCoro::Task<MeetingNote> DemoNoteLoader::load(QString code)

@@ -1,18 +1,27 @@
 #pragma once
 
-#include "core/utils/date_time.h"
-#include "data/models/meeting_note.h"
+#include "services/export_format.h"
 
-#include <QByteArray>
 #include <QList>
-#include <QString>
 
 namespace norvel {
 
 // A note as a minimal WordprocessingML package: six XML parts, every paragraph formatted in place.
-class DocxExport
+class DocxExport : public ExportFormat
 {
 public:
+    QString name() const override { return QStringLiteral("DOCX"); }
+    QString extension() const override { return QStringLiteral("docx"); }
+    QString mimeType() const override
+    {
+        return QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    }
+    bool isDocument() const override { return true; }
+    QByteArray write(const MeetingNote &note, const DateTime &exportTime) override
+    {
+        return generate(note, exportTime);
+    }
+
     // The whole package; exportTime (local) goes into the header and the ZIP entries.
     static QByteArray generate(const MeetingNote &note, const DateTime &exportTime);
 

@@ -3,13 +3,11 @@
 #include "core/utils/clock.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
-#include "data/models/note_duration.h"
 #include "services/document_store.h"
+#include "services/note_cloud_document.h"
 #include "services/sync_payload_estimator.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QSet>
 #include <QSysInfo>
 
@@ -17,36 +15,6 @@ namespace norvel {
 
 namespace {
 const QString kSource = SyncPayloadEstimator::sourceLanguage;
-
-// Keys a cloud document may hold but that only mean something on the device that wrote them: a fetched
-// path must never make this device play, upload or delete one of its own files.
-const QStringList kDeviceOnlyKeys{QStringLiteral("localAudioPath"),
-                                  QStringLiteral("processing"),
-                                  QStringLiteral("processingStage"),
-                                  QStringLiteral("processingProgress"),
-                                  QStringLiteral("processingCancelled"),
-                                  QStringLiteral("local_only"),
-                                  QStringLiteral("deleted_at"),
-                                  QStringLiteral("transcription_mode"),
-                                  QStringLiteral("ai_tier"),
-                                  QStringLiteral("synced_at"),
-                                  QStringLiteral("device_id")};
-
-QVariant optionalText(const std::optional<QString> &v)
-{
-    return v ? QVariant(*v) : QVariant();
-}
-
-// With the offset: a device in another zone, or this one after a daylight-saving change, reads the
-// same instant; the wall-clock part stays what readers without zones show.
-QVariant optionalDate(const std::optional<DateTime> &v)
-{
-    return v ? QVariant(v->toIsoStringWithOffset()) : QVariant();
-}
-
-// Shown as this device's local time; updated_date keeps its offset instead, as the note record does, so
-// the merge compares instants.
-const QStringList kLocalDateKeys{QStringLiteral("created_date"), QStringLiteral("recorded_at")};
 
 const DateTime &missingDate()
 {
@@ -95,61 +63,6 @@ bool isConflict(const QString &code)
 // Rounds of fetching a changed cloud copy and deciding again before the note counts as failed.
 constexpr int kConflictRounds = 3;
 
-QVariantList pointList(const QList<MeetingPoint> &points)
-{
-    QVariantList out;
-    for (const MeetingPoint &p : points)
-        out.append(QVariantMap{{QStringLiteral("type"), p.type}, {QStringLiteral("text"), p.text}});
-    return out;
-}
-
-QVariantMap variantMap(const NoteVariant &v)
-{
-    return {{QStringLiteral("transcript"), v.transcript},
-            {QStringLiteral("title"), optionalText(v.title)},
-            {QStringLiteral("summary"), optionalText(v.summary)},
-            {QStringLiteral("points"), pointList(v.points)},
-            {QStringLiteral("participants"), QVariant(v.participants)},
-            {QStringLiteral("tags"), QVariant(v.tags)},
-            {QStringLiteral("category"), v.category},
-            {QStringLiteral("structured_translated"), v.structuredTranslated}};
-}
-
-// Document values as the note record's JSON reader takes them (cloud timestamps become ISO text).
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QJsonValue toJson(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<DocTimestamp>())
-        return DateTime::fromEpochUs(v.value<DocTimestamp>().toEpochUs(), true).toIsoString();
-    if (v.metaType() == QMetaType::fromType<QVariantMap>()) {
-        QJsonObject o;
-        const QVariantMap m = v.toMap();
-        for (auto it = m.begin(); it != m.end(); ++it)
-            o.insert(it.key(), toJson(it.value()));
-        return o;
-    }
-    if (v.metaType() == QMetaType::fromType<QVariantList>()) {
-        QJsonArray a;
-        for (const QVariant &item : v.toList())
-            a.append(toJson(item));
-        return a;
-    }
-    return QJsonValue::fromVariant(v);
-}
 } // namespace
 
 FirestoreSyncService::FirestoreSyncService(Collaborators with) : m_with(std::move(with))
@@ -171,73 +84,6 @@ std::optional<QString> FirestoreSyncService::notesCollection() const
     if (!uid || uid->isEmpty())
         return std::nullopt;
     return DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("notes")});
-}
-
-QVariantMap FirestoreSyncService::noteDocument(const MeetingNote &note, const QStringList &allowedLangs,
-                                               const QString &deviceId, const QString &appVersion)
-{
-    QVariantMap variants;
-    for (const auto &[code, variant] : note.variantsByLang()) {
-        if (allowedLangs.contains(code))
-            variants.insert(code, variantMap(variant));
-    }
-    QVariantMap transcripts;
-    for (const auto &[code, text] : note.transcriptsByLang()) {
-        if (allowedLangs.contains(code))
-            transcripts.insert(code, text);
-    }
-    QVariantMap doc;
-    doc.insert(QStringLiteral("id"), note.id().value_or(QString()));
-    doc.insert(QStringLiteral("transcript"), note.transcript());
-    doc.insert(QStringLiteral("title"), optionalText(note.title()));
-    doc.insert(QStringLiteral("summary"), optionalText(note.summary()));
-    doc.insert(QStringLiteral("points"), pointList(note.points()));
-    doc.insert(QStringLiteral("participants"), QVariant(note.participants()));
-    doc.insert(QStringLiteral("tags"), QVariant(note.tags()));
-    doc.insert(QStringLiteral("category"), note.category());
-    doc.insert(QStringLiteral("duration_seconds"),
-               note.durationSeconds() ? QVariant(*note.durationSeconds()) : QVariant());
-    doc.insert(QStringLiteral("recorded_at"), optionalDate(note.recordedAt()));
-    doc.insert(QStringLiteral("starred"), note.starred());
-    doc.insert(QStringLiteral("pinned"), note.pinned());
-    doc.insert(QStringLiteral("audio_url"), optionalText(note.audioUrl()));
-    doc.insert(QStringLiteral("created_date"), optionalDate(note.createdDate()));
-    doc.insert(QStringLiteral("updated_date"), optionalDate(note.updatedDate()));
-    doc.insert(QStringLiteral("synced_at"), DocumentStore::serverTimestamp());
-    doc.insert(QStringLiteral("device_id"), deviceId);
-    // An empty filtered map names no entry, so the merge leaves the cloud's entries alone.
-    doc.insert(QStringLiteral("variants_by_lang"), variants);
-    doc.insert(QStringLiteral("transcripts_by_lang"), transcripts);
-    doc.insert(QStringLiteral("app_version"), appVersion);
-    return doc;
-}
-
-MeetingNote FirestoreSyncService::noteFromDocument(const QString &id, QVariantMap fields)
-{
-    for (const QString &key : kDeviceOnlyKeys)
-        fields.remove(key);
-    if (const QVariant d = fields.value(QStringLiteral("duration_seconds")); isNumber(d)) {
-        const double s = d.toDouble();
-        if (!usableDurationSeconds(s)) {
-            logLine(QStringLiteral("[Sync] note ") + id + QStringLiteral(": duration ") + QString::number(s)
-                    + QStringLiteral(" ignored"));
-            fields.remove(QStringLiteral("duration_seconds"));
-        }
-    }
-    fields.insert(QStringLiteral("id"), id);
-    for (const QString &key : kLocalDateKeys) {
-        const QVariant v = fields.value(key);
-        if (v.metaType() != QMetaType::fromType<QString>())
-            continue;
-        // A zone offset names an instant: kept as this device's local time, like the note's own dates.
-        const std::optional<DateTime> t = DateTime::parse(v.toString());
-        if (t && t->isUtc())
-            fields.insert(key, t->toLocal().toIsoString());
-    }
-    QJsonObject json;
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        json.insert(it.key(), toJson(it.value()));
-    return MeetingNote::fromJson(json);
 }
 
 FirestoreSyncService::Refusal FirestoreSyncService::uploadRefusal(const QList<MeetingNote> &notes,
@@ -422,19 +268,10 @@ QCoro::Task<void> FirestoreSyncService::writeNotes(QList<NoteWrite> writes, QStr
         try {
             const QString path
                 = DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("notes"), id});
-            const QVariantMap doc = noteDocument(w.note, allowedLangs, deviceId(), version);
+            const QVariantMap doc = NoteCloudDocument::write(w.note, allowedLangs, deviceId(), version);
             // Measured as the store will hold it: the merge keeps the cloud's other language versions.
-            QVariantMap stored = doc;
-            if (w.cloud && w.cloud->readable) {
-                const QVariantMap before = noteDocument(
-                    w.cloud->note, w.cloud->note.variantsByLang().keys() + w.cloud->note.transcriptsByLang().keys(),
-                    QString(), QString());
-                for (const QString &key : {QStringLiteral("variants_by_lang"), QStringLiteral("transcripts_by_lang")}) {
-                    QVariantMap entries = before.value(key).toMap();
-                    entries.insert(doc.value(key).toMap());
-                    stored.insert(key, entries);
-                }
-            }
+            const QVariantMap stored
+                = w.cloud && w.cloud->readable ? NoteCloudDocument::mergedOver(doc, w.cloud->note) : doc;
             if (!SyncPayloadEstimator::fitsInOneDocument(path, stored)) {
                 result->tooLarge.append({id, w.note.title()});
                 logLine(QStringLiteral("[Sync] Not uploaded: note %1 (%2) is over the store's limit of one document")
@@ -501,7 +338,7 @@ QCoro::Task<QList<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchC
     int dropped = 0;
     for (const Document &doc : docs) {
         try {
-            notes.append({noteFromDocument(doc.id(), doc.fields), doc.updateTime});
+            notes.append({NoteCloudDocument::read(doc.id(), doc.fields), doc.updateTime});
         } catch (const std::exception &e) {
             ++dropped;
             notes.append({MeetingNote({.id = doc.id()}), doc.updateTime, false});
@@ -528,7 +365,7 @@ QCoro::Task<std::optional<FirestoreSyncService::CloudNote>> FirestoreSyncService
     if (!doc)
         co_return std::nullopt;
     try {
-        co_return CloudNote{noteFromDocument(doc->id(), doc->fields), doc->updateTime};
+        co_return CloudNote{NoteCloudDocument::read(doc->id(), doc->fields), doc->updateTime};
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Sync] DROPPED note %1 due to parse error: %2").arg(id, QString::fromUtf8(e.what())));
     }

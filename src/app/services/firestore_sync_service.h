@@ -88,13 +88,6 @@ public:
     // Deletes users/{uid}/notes/{id}; nothing when signed out; errors reach the caller.
     [[nodiscard]] QCoro::Task<void> deleteNote(QString id);
 
-    // The cloud document of one note, its language maps filtered by allowedLangs; dates carry their
-    // zone offset.
-    static QVariantMap noteDocument(const MeetingNote &note, const QStringList &allowedLangs, const QString &deviceId,
-                                    const QString &appVersion);
-    // A fetched document's fields as a note; throws when they do not make one. Dates with a zone offset
-    // are read as that instant in local time, dates without one as local time.
-    static MeetingNote noteFromDocument(const QString &id, QVariantMap fields);
     // "linux_1765000000000": the platform and the epoch milliseconds.
     static QString deviceId();
 

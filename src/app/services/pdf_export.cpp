@@ -1,6 +1,7 @@
 #include "services/pdf_export.h"
 
 #include "core/utils/formatters.h"
+#include "core/utils/log.h"
 #include "services/note_text_export.h"
 
 #include <QBuffer>
@@ -499,6 +500,15 @@ QString PdfExport::truncationNote(qsizetype totalChars)
     return QStringLiteral("Transcript truncated for PDF export (") + QString::number(totalChars)
         + QStringLiteral(" chars total, showing first ") + QString::number(transcriptBudget)
         + QStringLiteral("). Use DOCX export for the full transcript.");
+}
+
+QByteArray PdfExport::write(const MeetingNote &note, const DateTime &exportTime)
+{
+    const QString base = m_fonts.loadFont();
+    const QStringList fallbacks = m_fonts.loadFallbacks();
+    logLine(QStringLiteral("[PDF] Generating PDF with ") + QString::number(fallbacks.size())
+            + QStringLiteral(" fallback fonts"));
+    return generate(note, exportTime, base, fallbacks);
 }
 
 QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTime, const QString &baseFamily,

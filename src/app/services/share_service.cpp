@@ -5,8 +5,10 @@
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "services/docx_export.h"
+#include "services/markdown_export.h"
 #include "services/note_text_export.h"
 #include "services/pdf_export.h"
+#include "services/text_file_export.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,19 +18,23 @@
 namespace norvel {
 
 ShareService::ShareService(ShareSink &sink, UrlLauncher &launcher, Clipboard &clipboard, Options options)
-    : m_sink(sink),
-      m_launcher(launcher),
-      m_clipboard(clipboard),
-      m_options(std::move(options)),
-      m_fonts(m_options.pdfFonts)
+    : m_sink(sink), m_launcher(launcher), m_clipboard(clipboard), m_options(std::move(options))
 {
     if (!m_options.exportFolder)
         m_options.exportFolder = &ShareService::defaultExportFolder;
+    m_formats.push_back(std::make_unique<PdfExport>(m_options.pdfFonts));
+    m_formats.push_back(std::make_unique<DocxExport>());
+    m_formats.push_back(std::make_unique<TextFileExport>());
+    m_formats.push_back(std::make_unique<MarkdownExport>());
 }
 
-QString ShareService::docxMimeType()
+ExportFormat &ShareService::format(QStringView extension)
 {
-    return QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    for (const auto &f : m_formats) {
+        if (f->extension() == extension)
+            return *f;
+    }
+    throw std::invalid_argument("no export format for ." + extension.toString().toStdString());
 }
 
 QString ShareService::defaultExportFolder()
@@ -42,9 +48,11 @@ void ShareService::removeStaleTwins()
     if (folder.isEmpty())
         return;
     // Only what AtomicFile leaves of our own export kinds; never a link or a folder.
-    const QStringList twins = QDir(folder).entryList({QStringLiteral("*.pdf.tmp"), QStringLiteral("*.docx.tmp"),
-                                                      QStringLiteral("*.txt.tmp"), QStringLiteral("*.md.tmp")},
-                                                     QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    QStringList patterns;
+    for (const auto &f : m_formats)
+        patterns.append(QStringLiteral("*.") + f->extension() + QStringLiteral(".tmp"));
+    const QStringList twins
+        = QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     int removed = 0;
     for (const QString &name : twins) {
         if (QFile::remove(folder + QLatin1Char('/') + name))
@@ -71,18 +79,27 @@ QCoro::Task<void> ShareService::writeAndShare(QString path, QByteArray bytes, QS
     co_await m_sink.shareFiles(QStringList(path), mimeType, text, origin);
 }
 
-QCoro::Task<void> ShareService::shareAsTextFile(MeetingNote note, Origin origin)
+QCoro::Task<void> ShareService::shareFile(QString extension, MeetingNote note, Origin origin)
 {
-    const QString path = exportPath(NoteTextExport::fileBaseName(note) + QStringLiteral(".txt"));
-    co_await writeAndShare(path, NoteTextExport::buildFullNoteText(note).toUtf8(), QStringLiteral("text/plain"),
-                           NoteTextExport::displayTitle(note), origin);
+    ExportFormat &f = format(extension);
+    const QByteArray bytes = fileBytes(extension, note);
+    QString name = NoteTextExport::fileBaseName(note);
+    if (f.isDocument())
+        name += QLatin1Char('_') + QString::number(Clock::nowMs());
+    const QString path = exportPath(name + QLatin1Char('.') + f.extension());
+    AtomicFile::write(path, bytes);
+    QString text = NoteTextExport::displayTitle(note);
+    if (f.isDocument()) {
+        logLine(QStringLiteral("[Share] ") + f.name() + QStringLiteral(" saved to ") + path + QStringLiteral(" (")
+                + QString::number(bytes.size()) + QStringLiteral(" bytes)"));
+        text += QStringLiteral(" -- Norvelo");
+    }
+    co_await m_sink.shareFiles(QStringList(path), f.mimeType(), text, origin);
 }
 
-QCoro::Task<void> ShareService::shareAsMarkdown(MeetingNote note, Origin origin)
+QByteArray ShareService::fileBytes(QStringView extension, const MeetingNote &note)
 {
-    const QString path = exportPath(NoteTextExport::fileBaseName(note) + QStringLiteral(".md"));
-    co_await writeAndShare(path, NoteTextExport::buildMarkdown(note).toUtf8(), QStringLiteral("text/markdown"),
-                           NoteTextExport::displayTitle(note), origin);
+    return format(extension).write(note, DateTime::fromEpochUs(Clock::nowUs(), true).toLocal());
 }
 
 QCoro::Task<void> ShareService::shareFullNote(MeetingNote note, Origin origin)
@@ -129,55 +146,16 @@ QCoro::Task<void> ShareService::shareNotesAsTextFile(QList<MeetingNote> notes)
 {
     if (notes.isEmpty())
         co_return;
+    const TextFileExport text;
     if (notes.size() == 1) {
-        co_await shareAsTextFile(notes.first());
+        co_await shareFile(text.extension(), notes.first());
         co_return;
     }
     const QString today = DateTime::fromEpochUs(Clock::nowUs(), true).toLocal().toIsoString().left(10);
-    const QString path = exportPath(QStringLiteral("norvelo_notes_") + today + QStringLiteral(".txt"));
-    co_await writeAndShare(path, NoteTextExport::buildBatchText(notes).toUtf8(), QStringLiteral("text/plain"),
+    const QString path = exportPath(QStringLiteral("norvelo_notes_") + today + QLatin1Char('.') + text.extension());
+    co_await writeAndShare(path, NoteTextExport::buildBatchText(notes).toUtf8(), text.mimeType(),
                            QStringLiteral("Norvelo \u2014 ") + QString::number(notes.size()) + QStringLiteral(" notes"),
                            std::nullopt);
-}
-
-QByteArray ShareService::generateDocxBytes(const MeetingNote &note)
-{
-    return DocxExport::generate(note, DateTime::fromEpochUs(Clock::nowUs(), true).toLocal());
-}
-
-QByteArray ShareService::generatePdfBytes(const MeetingNote &note)
-{
-    const QString base = m_fonts.loadFont();
-    const QStringList fallbacks = m_fonts.loadFallbacks();
-    logLine(QStringLiteral("[PDF] Generating PDF with ") + QString::number(fallbacks.size())
-            + QStringLiteral(" fallback fonts"));
-    return PdfExport::generate(note, DateTime::fromEpochUs(Clock::nowUs(), true).toLocal(), base, fallbacks);
-}
-
-QCoro::Task<void> ShareService::shareDocument(MeetingNote note, QByteArray bytes, QString extension, QString label,
-                                              QString mimeType, Origin origin)
-{
-    const QString path = exportPath(NoteTextExport::fileBaseName(note) + QLatin1Char('_')
-                                    + QString::number(Clock::nowMs()) + QLatin1Char('.') + extension);
-    AtomicFile::write(path, bytes);
-    logLine(QStringLiteral("[Share] ") + label + QStringLiteral(" saved to ") + path + QStringLiteral(" (")
-            + QString::number(bytes.size()) + QStringLiteral(" bytes)"));
-    co_await m_sink.shareFiles(QStringList(path), mimeType,
-                               NoteTextExport::displayTitle(note) + QStringLiteral(" -- Norvelo"), origin);
-}
-
-QCoro::Task<void> ShareService::shareDocx(MeetingNote note, Origin origin)
-{
-    QByteArray bytes = generateDocxBytes(note);
-    co_await shareDocument(std::move(note), std::move(bytes), QStringLiteral("docx"), QStringLiteral("DOCX"),
-                           docxMimeType(), origin);
-}
-
-QCoro::Task<void> ShareService::sharePdf(MeetingNote note, Origin origin)
-{
-    QByteArray bytes = generatePdfBytes(note);
-    co_await shareDocument(std::move(note), std::move(bytes), QStringLiteral("pdf"), QStringLiteral("PDF"),
-                           QStringLiteral("application/pdf"), origin);
 }
 
 } // namespace norvel

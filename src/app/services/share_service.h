@@ -4,6 +4,7 @@
 #include "core/utils/share_sink.h"
 #include "core/utils/url_launcher.h"
 #include "data/models/meeting_note.h"
+#include "services/export_format.h"
 #include "services/pdf_font_cache.h"
 
 #include <QCoro/QCoroTask>
@@ -11,7 +12,9 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace norvel {
 
@@ -24,7 +27,8 @@ struct ShareServiceOptions
 };
 
 // Turns notes into the export formats and hands them to the share sink, the clipboard or the mail
-// client. Failures are thrown to the caller, which reports them.
+// client. Failures are thrown to the caller, which reports them. The export formats are one list (see
+// the constructor); each is written, named, cleaned up and shared the same way.
 class ShareService
 {
 public:
@@ -36,8 +40,13 @@ public:
 
     static QString defaultExportFolder();
 
-    QCoro::Task<void> shareAsTextFile(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> shareAsMarkdown(MeetingNote note, Origin origin = {});
+    // The export formats, in the order the export sheet lists them.
+    const std::vector<std::unique_ptr<ExportFormat>> &formats() const { return m_formats; }
+    // The format whose files end in this extension ("pdf"); throws when there is none.
+    ExportFormat &format(QStringView extension);
+    // Writes the note as a file of the format with this extension and shares it.
+    [[nodiscard]] QCoro::Task<void> shareFile(QString extension, MeetingNote note, Origin origin = {});
+
     QCoro::Task<void> shareFullNote(MeetingNote note, Origin origin = {});
     QCoro::Task<void> shareSummary(MeetingNote note, Origin origin = {});
     QCoro::Task<void> copySummary(MeetingNote note);
@@ -46,13 +55,8 @@ public:
     QCoro::Task<void> shareAudio(MeetingNote note, Origin origin = {});
     // One note goes out as its own text file; several as one dated file.
     QCoro::Task<void> shareNotesAsTextFile(QList<MeetingNote> notes);
-    QCoro::Task<void> shareDocx(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> sharePdf(MeetingNote note, Origin origin = {});
-
-    QByteArray generatePdfBytes(const MeetingNote &note);
-    QByteArray generateDocxBytes(const MeetingNote &note);
-
-    static QString docxMimeType();
+    // The bytes of the note's file in the format with this extension, written now.
+    QByteArray fileBytes(QStringView extension, const MeetingNote &note);
 
     // Removes the twins of exports that a killed run left half-written in the export folder; at start,
     // when no export of this run is under way.
@@ -60,16 +64,14 @@ public:
 
 private:
     QString exportPath(const QString &fileName) const;
-    // Writes a DOCX or PDF file named after the note and the current time, logs it and shares it.
-    QCoro::Task<void> shareDocument(MeetingNote note, QByteArray bytes, QString extension, QString label,
-                                    QString mimeType, Origin origin);
-    QCoro::Task<void> writeAndShare(QString path, QByteArray bytes, QString mimeType, QString text, Origin origin);
+    [[nodiscard]] QCoro::Task<void> writeAndShare(QString path, QByteArray bytes, QString mimeType, QString text,
+                                                  Origin origin);
 
     ShareSink &m_sink;
     UrlLauncher &m_launcher;
     Clipboard &m_clipboard;
     Options m_options;
-    PdfFontCache m_fonts;
+    std::vector<std::unique_ptr<ExportFormat>> m_formats;
 };
 
 } // namespace norvel

@@ -180,6 +180,38 @@ private slots:
         QCOMPARE(m_sink->shares[0].origin, std::optional<QRect>(QRect(0, 40, 390, 760)));
     }
 
+    // Each file row writes its own format; together they are every format the service has.
+    void fileRowsWriteTheirFormat_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("pdf") << "Export as PDF"
+                             << "pdf";
+        QTest::newRow("docx") << "Export as DOCX"
+                              << "docx";
+        QTest::newRow("text") << "Share as text file"
+                              << "txt";
+        QTest::newRow("markdown") << "Export as Markdown"
+                                  << "md";
+    }
+    void fileRowsWriteTheirFormat()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, extension);
+        startFlow(budgetNote());
+        QTRY_VERIFY(actionsSheet());
+        tap(row);
+        QTRY_VERIFY(m_done);
+        QCOMPARE(m_sink->shares.size(), 1);
+        QCOMPARE(QFileInfo(m_sink->shares[0].paths.value(0)).suffix(), extension);
+        ShareService &share = m_c->read(shareServiceProvider);
+        QCOMPARE(m_sink->shares[0].mimeType, share.format(extension).mimeType());
+        QStringList formats;
+        for (const auto &f : share.formats())
+            formats << f->extension();
+        QCOMPARE(formats, (QStringList{"pdf", "docx", "txt", "md"}));
+    }
+
     // A note with versions asks for the language first; dismissing that ends the flow.
     void languageSheet()
     {

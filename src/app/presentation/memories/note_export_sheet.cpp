@@ -22,6 +22,7 @@ namespace {
 struct RowDef
 {
     NoteExportSheet::Action action;
+    const char *format; // Action::file: the extension of the export format the row writes
     const char *title;
     const char *subtitle;
     const char *icon;
@@ -29,32 +30,21 @@ struct RowDef
     const char *errorPrefix; // nullptr: a copy, which reports success only
 };
 
+using Action = NoteExportSheet::Action;
 const RowDef kRows[] = {
-    {NoteExportSheet::Action::pdf, "exportAsPdf", "fullNoteWithSummary", "picture_as_pdf", AppColors::error, "PDF"},
-    {NoteExportSheet::Action::docx, "exportAsDocx", "docxSubtitle", "article", AppColors::primary, "DOCX"},
-    {NoteExportSheet::Action::audio, "shareAudio", "shareAudioFile", "audio_file", AppColors::amber400, "Audio"},
-    {NoteExportSheet::Action::copyTranscript, "copyTranscript", "copyFullText", "text_snippet_outline",
-     AppColors::secondary, nullptr},
-    {NoteExportSheet::Action::copySummary, "copySummary", "copySummaryDesc", "content_copy", AppColors::emerald400,
+    {Action::file, "pdf", "exportAsPdf", "fullNoteWithSummary", "picture_as_pdf", AppColors::error, "PDF"},
+    {Action::file, "docx", "exportAsDocx", "docxSubtitle", "article", AppColors::primary, "DOCX"},
+    {Action::audio, nullptr, "shareAudio", "shareAudioFile", "audio_file", AppColors::amber400, "Audio"},
+    {Action::copyTranscript, nullptr, "copyTranscript", "copyFullText", "text_snippet_outline", AppColors::secondary,
      nullptr},
-    {NoteExportSheet::Action::shareSummary, "shareSummary", "shareViaMessages", "share", AppColors::emerald400,
-     "Share"},
-    {NoteExportSheet::Action::shareFullNote, "shareFullNote", "shareFullNoteDesc", "description", AppColors::primary,
-     "Share"},
-    {NoteExportSheet::Action::textFile, "shareAsTextFile", "shareAsTextFileDesc", "text_snippet", AppColors::secondary,
-     "Share"},
-    {NoteExportSheet::Action::markdown, "exportAsMarkdown", "exportAsMarkdownDesc", "description_filled",
-     AppColors::emerald400, "Markdown"},
-    {NoteExportSheet::Action::email, "emailSummary", "emailSummaryDesc", "mail", AppColors::amber400, "Email"},
+    {Action::copySummary, nullptr, "copySummary", "copySummaryDesc", "content_copy", AppColors::emerald400, nullptr},
+    {Action::shareSummary, nullptr, "shareSummary", "shareViaMessages", "share", AppColors::emerald400, "Share"},
+    {Action::shareFullNote, nullptr, "shareFullNote", "shareFullNoteDesc", "description", AppColors::primary, "Share"},
+    {Action::file, "txt", "shareAsTextFile", "shareAsTextFileDesc", "text_snippet", AppColors::secondary, "Share"},
+    {Action::file, "md", "exportAsMarkdown", "exportAsMarkdownDesc", "description_filled", AppColors::emerald400,
+     "Markdown"},
+    {Action::email, nullptr, "emailSummary", "emailSummaryDesc", "mail", AppColors::amber400, "Email"},
 };
-
-const RowDef &rowDef(NoteExportSheet::Action a)
-{
-    for (const RowDef &r : kRows)
-        if (r.action == a)
-            return r;
-    return kRows[0];
-}
 
 bool hasAudioFile(const MeetingNote &note)
 {
@@ -85,14 +75,13 @@ NoteExportSheet::NoteExportSheet(const MeetingNote &note, QWidget *parent) : QWi
         auto *row = new ExportOptionRow(QString::fromLatin1(r.icon), QColor::fromRgba(r.color),
                                         AppTr::t(QString::fromLatin1(r.title)),
                                         AppTr::t(QString::fromLatin1(r.subtitle)), true, list);
-        const Action action = r.action;
-        connect(row, &QAbstractButton::clicked, this, [this, action] {
+        const int index = int(&r - kRows);
+        connect(row, &QAbstractButton::clicked, this, [this, index] {
             if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
-                sheet->close(int(action));
+                sheet->close(index);
         });
         rows->addWidget(row);
         m_rows << row;
-        m_actions << r.action;
     }
     scroll->setWidget(list);
     v->addWidget(scroll, 1);
@@ -146,22 +135,19 @@ QCoro::Task<void> NoteExportSheet::showActions(QWidget *context, ProviderContain
     const QVariant chosen = co_await BottomSheet::show(context, content, options);
     if (!chosen.isValid() || !screen)
         co_return;
-    co_await run(screen, container, note, origin, Action(chosen.toInt()));
+    co_await run(screen, container, note, origin, chosen.toInt());
 }
 
 QCoro::Task<void> NoteExportSheet::run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
-                                       Action action)
+                                       int rowIndex)
 {
     QPointer<QWidget> screen(context);
     ShareService &share = container.read(shareServiceProvider);
-    const RowDef &row = rowDef(action);
+    const RowDef &row = kRows[rowIndex];
     try {
-        switch (action) {
-        case Action::pdf:
-            co_await share.sharePdf(note, origin);
-            break;
-        case Action::docx:
-            co_await share.shareDocx(note, origin);
+        switch (row.action) {
+        case Action::file:
+            co_await share.shareFile(QString::fromLatin1(row.format), note, origin);
             break;
         case Action::audio:
             co_await share.shareAudio(note, origin);
@@ -177,12 +163,6 @@ QCoro::Task<void> NoteExportSheet::run(QWidget *context, ProviderContainer &cont
             break;
         case Action::shareFullNote:
             co_await share.shareFullNote(note, origin);
-            break;
-        case Action::textFile:
-            co_await share.shareAsTextFile(note, origin);
-            break;
-        case Action::markdown:
-            co_await share.shareAsMarkdown(note, origin);
             break;
         case Action::email:
             co_await share.emailSummary(note);

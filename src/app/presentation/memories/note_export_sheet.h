@@ -18,18 +18,8 @@ class NoteExportSheet : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Action {
-        pdf,
-        docx,
-        audio,
-        copyTranscript,
-        copySummary,
-        shareSummary,
-        shareFullNote,
-        textFile,
-        markdown,
-        email
-    };
+    // file: a row that writes the note in one of the share service's export formats.
+    enum class Action { file, audio, copyTranscript, copySummary, shareSummary, shareFullNote, email };
 
     // The rows for this note: nine, or ten when its audio file exists now.
     NoteExportSheet(const MeetingNote &note, QWidget *parent = nullptr);
@@ -46,14 +36,13 @@ public:
     static QRect shareOrigin(const QWidget *context);
 
     const QList<ExportOptionRow *> &rows() const { return m_rows; }
-    QList<Action> actions() const { return m_actions; }
 
 private:
+    // rowIndex: the chosen row of the table, as the sheet closed with it.
     static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
-                                 Action action);
+                                 int rowIndex);
 
     QList<ExportOptionRow *> m_rows;
-    QList<Action> m_actions;
 };
 
 } // namespace norvel
