@@ -128,6 +128,7 @@ set(NORVEL_TESTS
   presentation/account/settings_controller_keychain_test.cpp
   presentation/account/settings_controller_test.cpp
   presentation/account/settings_tab_test.cpp
+  presentation/capture/capture_controller_test.cpp
   presentation/capture/capture_controls_test.cpp
   presentation/capture/capture_screen_fit_test.cpp
   presentation/capture/capture_screen_test.cpp

@@ -20,7 +20,8 @@ set(NORVEL_CORE_SOURCES
   config/auth_state_notifier.h
   config/auto_stop_notifier.cpp
   config/auto_stop_notifier.h
-  config/auto_stop_options.h
+  config/capture_collaborators.cpp
+  config/capture_collaborators.h
   config/cloud_ai_consent_provider.cpp
   config/cloud_ai_consent_provider.h
   config/cloud_ai_nudge_dismissed_notifier.cpp
@@ -84,6 +85,8 @@ set(NORVEL_CORE_SOURCES
   config/reminder_switch_notifier.h
   config/requested_tab_notifier.h
   config/search_query_notifier.h
+  config/setting_bindings.cpp
+  config/setting_bindings.h
   config/settings_providers.h
   config/share_providers.h
   config/summary_language_notifier.cpp
@@ -144,6 +147,7 @@ set(NORVEL_CORE_SOURCES
   core/utils/async_value.h
   core/utils/atomic_file.cpp
   core/utils/atomic_file.h
+  core/utils/auto_stop_options.h
   core/utils/cancel_token.h
   core/utils/clipboard.h
   core/utils/clock.cpp
@@ -196,6 +200,7 @@ set(NORVEL_CORE_SOURCES
   core/utils/save_file_picker.h
   core/utils/secure_storage.cpp
   core/utils/secure_storage.h
+  core/utils/setting_binding.h
   core/utils/share_sink.h
   core/utils/stored_setting_notifier.h
   core/utils/system_clipboard.cpp
@@ -458,6 +463,8 @@ set(NORVEL_APP_SOURCES
   presentation/account/usage_card.h
   presentation/capture/auto_stop_indicator.cpp
   presentation/capture/auto_stop_indicator.h
+  presentation/capture/capture_controller.cpp
+  presentation/capture/capture_controller.h
   presentation/capture/capture_screen.cpp
   presentation/capture/capture_screen.h
   presentation/capture/capture_sheets.cpp

@@ -6,6 +6,7 @@
 #include "config/app_locale_provider.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/recording_notifier.h"
+#include "config/setting_bindings.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/theme/theme_controller.h"
@@ -163,11 +164,11 @@ int main(int argc, char **argv)
     }
 
     shootSheet(&window, shell, QStringLiteral("theme_sheet"),
-               [&](QWidget *c) { return showThemePicker(c, container); });
+               [&](QWidget *c) { return showThemePicker(c, themeModeBinding(container)); });
     shootSheet(&window, shell, QStringLiteral("language_sheet"),
-               [&](QWidget *c) { return showLanguagePicker(c, container); });
+               [&](QWidget *c) { return showLanguagePicker(c, appLocaleBinding(container)); });
     shootSheet(&window, shell, QStringLiteral("autostop_sheet"),
-               [&](QWidget *c) { return showAutoStopPicker(c, container); });
+               [&](QWidget *c) { return showAutoStopPicker(c, autoStopBinding(container)); });
 
     // The other modes and the cards the Record tab shows with them.
     auto &mode = container.read(transcriptionModeProvider);

@@ -1,18 +1,4 @@
-#include "config/auto_stop_notifier.h"
-#include "config/cloud_ai_consent_provider.h"
-#include "config/cloud_ai_nudge_dismissed_notifier.h"
-#include "config/recording_language_notifier.h"
-#include "config/requested_tab_notifier.h"
-#include "config/transcription_mode_notifier.h"
-#include "config/whisper_download_notifier.h"
-#include "config/whisper_providers.h"
-#include "core/utils/app_paths.h"
-#include "core/utils/deployment.h"
-#include "core/utils/preference_keys.h"
-#include "core/utils/provider_container.h"
 #include "core/utils/unawaited.h"
-#include "coro_test.h"
-#include "memory_secure_store.h"
 #include "presentation/capture/auto_stop_indicator.h"
 #include "presentation/capture/cloud_ai_nudge.h"
 #include "presentation/capture/end_session_button.h"
@@ -26,18 +12,15 @@
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/picker_option_row.h"
 #include "presentation/shared/themed_dialog.h"
-#include "services/whisper_service.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
 using namespace norvel;
-using namespace norvel::test;
 
 Q_DECLARE_METATYPE(StatsSlide::Range)
 
@@ -71,15 +54,19 @@ private Q_SLOTS:
         QCOMPARE(presses, ready ? 1 : 0);
     }
 
-    // The sheet lists the 21 languages with exactly the current one marked; a row is stored and closes it,
-    // the marked one too.
-    void recordingLanguageSheetMarksAndStores()
+    // The sheet lists the 21 languages with exactly the current one marked; a row is announced and closes
+    // it, the marked one too.
+    void recordingLanguageSheetMarksAndAnnounces()
     {
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
         QWidget window;
         window.resize(430, 900);
-        auto *chip = new LanguagePicker(c, &window);
+        auto *chip = new LanguagePicker(&window);
+        chip->setLanguage(recordingLanguages().first());
+        QList<RecordingLanguage> chosen;
+        connect(chip, &LanguagePicker::languageChosen, chip, [&](const RecordingLanguage &l) {
+            chosen << l;
+            chip->setLanguage(l);
+        });
         window.show();
         QCOMPARE(chip->text(), QStringLiteral("Auto-detect"));
         for (const QString &id : {QStringLiteral("ja_JP"), QStringLiteral("ja_JP")}) {
@@ -91,15 +78,15 @@ private Q_SLOTS:
             for (PickerOptionRow *row : sheet->rows())
                 if (row->isCurrent())
                     marked << row->objectName();
-            QCOMPARE(marked, QStringList{c.read(recordingLanguageProvider).state().id});
+            QCOMPARE(marked, QStringList{chip->language().id});
             PickerOptionRow *row = sheet->findChild<PickerOptionRow *>(id);
             QVERIFY(row);
             row->click();
-            QCOMPARE(c.read(recordingLanguageProvider).state().id, id);
+            QCOMPARE(chosen.last().id, id);
             QTRY_VERIFY(!window.findChild<RecordingLanguageSheet *>());
         }
+        QCOMPARE(chosen.size(), 2);
         QCOMPARE(chip->text(), QStringLiteral("Japanese"));
-        QTRY_COMPARE(guard.store->entries.value(PrefKeys::recordingLanguage), QStringLiteral("ja_JP"));
     }
 
     void autoStopIndicatorWarnsAfterEightyFivePercent_data()
@@ -120,10 +107,8 @@ private Q_SLOTS:
         QFETCH(bool, shows);
         QFETCH(bool, warning);
         QFETCH(QString, text);
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
-        runTask(c.read(autoStopProvider).set(120));
-        AutoStopIndicator a(c);
+        AutoStopIndicator a;
+        a.setLimitSeconds(120);
         a.setElapsedSeconds(elapsed);
         QCOMPARE(a.showsAnything(), shows);
         QCOMPARE(a.isWarning(), warning);
@@ -132,32 +117,21 @@ private Q_SLOTS:
         QCOMPARE(a.barColor(), warning ? QColor::fromRgba(0xFFEF4444) : QColor(0xDC, 0x26, 0x26, 153));
     }
 
-    void autoStopDefaultReadsFifteenMinutes()
-    {
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
-        AutoStopIndicator a(c);
-        QCOMPARE(a.text(), QStringLiteral("Auto-stop timer: 15m 0s"));
-    }
-
-    // Only a stored decline turns the cloud tab into the struck-through variant that explains itself.
+    // A declined cloud tab is struck through and explains itself instead of changing the mode.
     void declinedCloudTabOpensTheDialog()
     {
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
         QList<TranscriptionMode> chosen;
         QWidget window;
-        auto *m = new ModeSelector(
-            c, [&](TranscriptionMode mode) { chosen << mode; }, &window);
+        auto *m = new ModeSelector([&](TranscriptionMode mode) { chosen << mode; }, &window);
+        QSignalSpy settings(m, &ModeSelector::settingsRequested);
         m->resize(300, 36);
         window.show();
-        QVERIFY(!m->consentDeclined()); // undecided acts as an ordinary tab
+        QVERIFY(!m->consentDeclined());
         m->tapTab(1);
         m->tapTab(0);
         QCOMPARE(chosen, (QList<TranscriptionMode>{TranscriptionMode::gemini, TranscriptionMode::whisper}));
 
-        runTask(c.read(cloudAiConsentProvider).set(false));
-        QVERIFY(m->consentDeclined());
+        m->setConsentDeclined(true);
         QTimer::singleShot(100, [] {
             ThemedDialog *dialog = nullptr;
             for (QWidget *w : QApplication::allWidgets()) {
@@ -172,25 +146,23 @@ private Q_SLOTS:
             }
         });
         m->tapTab(1);
-        QTRY_COMPARE(c.read(requestedTabProvider).state(), 2);
+        QTRY_COMPARE(settings.size(), 1);
         QCOMPARE(chosen.size(), 2); // the mode did not change
     }
 
-    void nudgeShowsInTheOnDeviceModeUntilDismissed()
+    void nudgeAnnouncesItsLinkAndItsClose()
     {
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
-        runTask(c.read(transcriptionModeProvider).set(TranscriptionMode::whisper));
-        CloudAiNudge n(c);
-        QVERIFY(n.wanted());
-        n.useCloudAi();
-        QCOMPARE(c.read(transcriptionModeProvider).state(), TranscriptionMode::gemini);
-        QVERIFY(!n.wanted());
-        runTask(c.read(transcriptionModeProvider).set(TranscriptionMode::whisper));
-        QVERIFY(n.wanted()); // switching is not dismissing
+        CloudAiNudge n;
+        QSignalSpy use(&n, &CloudAiNudge::useCloudAiRequested);
+        QSignalSpy dismiss(&n, &CloudAiNudge::dismissRequested);
+        n.resize(360, 120);
+        n.show();
+        QTest::mouseClick(n.actionLabel(), Qt::LeftButton);
+        QCOMPARE(use.size(), 1);
+        QCOMPARE(dismiss.size(), 0);
         n.closeButton()->click();
-        QVERIFY(!n.wanted());
-        QTRY_COMPARE(guard.store->entries.value(PrefKeys::cloudAiNudgeDismissed), QStringLiteral("true"));
+        QCOMPARE(dismiss.size(), 1);
+        QCOMPARE(use.size(), 1);
     }
 
     void statsCountNotesAfterTheRangeStart_data()
@@ -233,24 +205,21 @@ private Q_SLOTS:
 
     void statsPillChangesTheRangeOnly()
     {
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
-        StatsSlide s(c, false);
+        StatsSlide s(false);
+        QSignalSpy library(&s, &StatsSlide::libraryRequested);
         s.resize(340, 150);
         QCOMPARE(s.range(), StatsSlide::Range::month);
         s.tap(s.pillRect(StatsSlide::Range::week).center());
         QCOMPARE(s.range(), StatsSlide::Range::week);
-        QCOMPARE(c.read(requestedTabProvider).state(), -1);
+        QCOMPARE(library.size(), 0);
         s.tap(QPoint(40, 120));
-        QCOMPARE(c.read(requestedTabProvider).state(), 1);
+        QCOMPARE(library.size(), 1);
     }
 
     // The carousel moves on by itself and can be swiped either way, also back from its first page.
     void carouselAdvancesAndSwipes()
     {
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
-        PromoCarousel carousel(c);
+        PromoCarousel carousel;
         carousel.resize(400, PromoCarousel::bandHeight + PromoCarousel::dotsHeight);
         carousel.show();
         QCOMPARE(carousel.currentPage(), PromoCarousel::startPage);
@@ -302,34 +271,31 @@ private Q_SLOTS:
         QCOMPARE(WhisperDownloadBanner::statusText({WhisperDownloadState(state), progress, std::nullopt}), text);
     }
 
-    // Shown without the model, the banner starts the download once; a failure waits for Retry.
-    void whisperBannerDownloadsOnceAndOffersRetry()
+    // Shown without the model, the banner asks for the download once per showing; a failure waits for
+    // Retry; with the model in place the card gives way to a small gap.
+    void whisperBannerAsksOnceAndOffersRetry()
     {
-        QTemporaryDir home;
-        qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
-        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
-        Deployment::reload();
-        MemorySecureStoreGuard guard;
-        ProviderContainer c;
-        WhisperDownloadBanner banner(c);
+        WhisperDownloadBanner banner;
+        QSignalSpy asked(&banner, &WhisperDownloadBanner::downloadRequested);
         QCOMPARE(banner.text(), QStringLiteral("Whisper model required (~142 MB)"));
         banner.show();
-        QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        QTRY_COMPARE(asked.size(), 1);
+        banner.setStatus({WhisperDownloadState::failed, 0.3, QStringLiteral("refused")});
         QCOMPARE(banner.text(), QStringLiteral("Download failed"));
         QVERIFY(banner.retryButton()->isVisible());
         QTest::qWait(100);
-        QCOMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
-
-        // With the model in place the card gives way to a small gap.
-        QVERIFY(AppPaths::ensurePrivateDir(AppPaths::libraryDir()));
-        QFile model(WhisperService::modelFilePath());
-        QVERIFY(model.open(QIODevice::WriteOnly));
-        model.close();
+        QCOMPARE(asked.size(), 1);
         banner.retryButton()->click();
-        QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::downloaded);
+        QCOMPARE(asked.size(), 2);
+
+        banner.setStatus({WhisperDownloadState::downloaded, 1.0, std::nullopt});
         QVERIFY(!banner.showsCard());
         QCOMPARE(banner.height(), 8);
-        qunsetenv("NORVEL_HOME_OVERRIDE");
+        // Shown again with the model: nothing to ask.
+        banner.hide();
+        banner.show();
+        QTest::qWait(50);
+        QCOMPARE(asked.size(), 2);
     }
 
     void tipOfTheDay_data()

@@ -1,6 +1,8 @@
 #include "core/utils/clock.h"
 #include "notice_ui_fixture.h"
+#include "presentation/capture/capture_screen.h"
 #include "presentation/capture/notifications_shortcut_slide.h"
+#include "presentation/capture/promo_carousel.h"
 #include "presentation/shared/notice_card.h"
 #include "presentation/shared/notice_link_button.h"
 #include "presentation/shared/notifications_screen.h"
@@ -165,7 +167,11 @@ private Q_SLOTS:
         QVariantMap n = NoticeFixtures::notice("info", "Stored title", "b", 60);
         n.insert("titleByLang", QVariantMap{{"en", "Translated title"}});
         NoticeFixtures::put(cloud(), "n", n);
-        auto *card = new NotificationsShortcutSlide(*m_c, false, m_base);
+        auto *capture = new CaptureScreen(*m_c, {}, m_base);
+        auto *carousel = qobject_cast<PromoCarousel *>(capture->carousel());
+        QVERIFY(carousel);
+        auto *card = qobject_cast<NotificationsShortcutSlide *>(carousel->cardAt(PromoCarousel::startPage));
+        QVERIFY(card);
         QCOMPARE(card->bodyText(),
                  QStringLiteral("No notifications yet. We'll show updates from the Norvelo team here."));
         QCOMPARE(card->linkText(), QStringLiteral("View notes"));

@@ -1,5 +1,6 @@
 #include "config/app_locale_provider.h"
 #include "config/auto_stop_notifier.h"
+#include "config/setting_bindings.h"
 #include "config/theme_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/theme/echo_colors.h"
@@ -15,6 +16,7 @@
 #include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/sheet_shell.h"
+#include "presentation/shared/summary_language_picker_sheet.h"
 #include "presentation/shared/theme_picker_sheet.h"
 #include "sheet_fixture.h"
 
@@ -39,6 +41,11 @@ QStringList marked(const Sheet *sheet)
     return out;
 }
 
+QCoro::Task<void> noWrite()
+{
+    co_return;
+}
+
 } // namespace
 
 class QuickPickersTest : public QObject, public SheetFixture
@@ -53,7 +60,7 @@ private Q_SLOTS:
     {
         m_store->store->entries.insert(PrefKeys::themeMode, "light");
         bool done = false;
-        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(showThemePicker(m_window.get(), themeModeBinding(*m_c)), &done);
         auto *sheet = m_window->findChild<ThemePickerSheet *>();
         QVERIFY(sheet);
         QTRY_COMPARE(marked(sheet), QStringList{"light"});
@@ -69,7 +76,7 @@ private Q_SLOTS:
     void choosingTheCurrentValueStoresItAgain()
     {
         bool done = false;
-        auto task = flagWhenDone(showThemePicker(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(showThemePicker(m_window.get(), themeModeBinding(*m_c)), &done);
         auto *sheet = m_window->findChild<ThemePickerSheet *>();
         QCOMPARE(marked(sheet), QStringList{"system"});
         QVERIFY(!m_store->store->entries.contains(PrefKeys::themeMode));
@@ -82,7 +89,7 @@ private Q_SLOTS:
     {
         m_window->resize(390, 600);
         bool done = false;
-        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(showLanguagePicker(m_window.get(), appLocaleBinding(*m_c)), &done);
         auto *sheet = m_window->findChild<LanguagePickerSheet *>();
         QVERIFY(sheet);
         QCOMPARE(sheet->rows().size(), 20);
@@ -108,7 +115,7 @@ private Q_SLOTS:
     {
         m_store->store->entries.insert(PrefKeys::autoStopSeconds, "45");
         bool done = false;
-        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), autoStopBinding(*m_c)), &done);
         auto *sheet = m_window->findChild<AutoStopPickerSheet *>();
         QTRY_COMPARE(m_c->read(autoStopProvider).state(), 45);
         QCOMPARE(marked(sheet), QStringList{});
@@ -121,12 +128,33 @@ private Q_SLOTS:
     void tapOutsideClosesWithoutChange()
     {
         bool done = false;
-        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), autoStopBinding(*m_c)), &done);
         QVERIFY(openSheet());
         QTest::mouseClick(openSheet(), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(done);
         QVERIFY(!m_store->store->entries.contains(PrefKeys::autoStopSeconds));
         QCOMPARE(m_c->read(autoStopProvider).state(), 900);
+    }
+
+    // Without a container: "Same as recording" stands for no stored name (and for an empty one) and
+    // stores none; a language stores its English name.
+    void summarySheetStoresNoneForSameAsRecording()
+    {
+        std::optional<QString> value = QString();
+        QList<std::optional<QString>> stored;
+        SettingBinding<std::optional<QString>> language;
+        language.current = [&] { return value; };
+        language.store = [&](std::optional<QString> name) {
+            stored << name;
+            value = name;
+            return noWrite();
+        };
+        SummaryLanguagePickerSheet sheet(language);
+        QCOMPARE(marked(&sheet), QStringList{SummaryLanguagePickerSheet::sameAsRecordingId});
+        QCOMPARE(sheet.rows().size(), 21);
+        sheet.findChild<PickerOptionRow *>(QStringLiteral("Japanese"))->click();
+        sheet.findChild<PickerOptionRow *>(SummaryLanguagePickerSheet::sameAsRecordingId)->click();
+        QCOMPARE(stored, (QList<std::optional<QString>>{QStringLiteral("Japanese"), std::nullopt}));
     }
 
     // Every UI language: the title and each option show whole (no elision, no clipping) in a narrow window.
@@ -143,10 +171,16 @@ private Q_SLOTS:
         m_store->store->entries.insert(PrefKeys::autoStopSeconds, "14400"); // the bold row is the widest
         auto &locale = m_c->read(appLocaleProvider);
         auto set = locale.set(lang);
-        using Open = QCoro::Task<void> (*)(QWidget *, ProviderContainer &);
-        for (Open open : {Open(&showThemePicker), Open(&showLanguagePicker), Open(&showAutoStopPicker)}) {
+        using Open = std::function<QCoro::Task<void>(QWidget *)>;
+        ProviderContainer &c = *m_c;
+        const QList<Open> opens = {
+            [&c](QWidget *w) { return showThemePicker(w, themeModeBinding(c)); },
+            [&c](QWidget *w) { return showLanguagePicker(w, appLocaleBinding(c)); },
+            [&c](QWidget *w) { return showAutoStopPicker(w, autoStopBinding(c)); },
+        };
+        for (const Open &open : opens) {
             bool done = false;
-            auto task = flagWhenDone(open(m_window.get(), *m_c), &done);
+            auto task = flagWhenDone(open(m_window.get()), &done);
             auto *sheet = m_window->findChild<SheetShell *>();
             QVERIFY(sheet);
             QTest::qWait(50);
@@ -173,7 +207,7 @@ private Q_SLOTS:
     {
         ThemeController::instance().setMode(ThemeMode::dark);
         bool done = false;
-        auto task = flagWhenDone(showLanguagePicker(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(showLanguagePicker(m_window.get(), appLocaleBinding(*m_c)), &done);
         auto *sheet = m_window->findChild<LanguagePickerSheet *>();
         QVERIFY(sheet);
         QTest::qWait(50);

@@ -1,6 +1,7 @@
 #include "presentation/account/settings_tab.h"
 
 #include "config/app_locale_provider.h"
+#include "config/setting_bindings.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/echo_colors.h"
@@ -81,13 +82,13 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
     SettingsController *ctl = m_controller;
     header(QStringLiteral("settings"));
     addRow(col, QStringLiteral("languageRow"), QStringLiteral("globe"), QStringLiteral("language"),
-           [this] { unawaited(showLanguagePicker(this, m_container)); });
+           [this] { unawaited(showLanguagePicker(this, appLocaleBinding(m_container))); });
     addRow(col, QStringLiteral("autoStopRow"), QStringLiteral("timer"), QStringLiteral("autoStopTimer"),
-           [this] { unawaited(showAutoStopPicker(this, m_container)); });
+           [this] { unawaited(showAutoStopPicker(this, autoStopBinding(m_container))); });
     addRow(col, QStringLiteral("summaryLanguageRow"), QStringLiteral("translate"), QStringLiteral("summaryLanguage"),
-           [this] { unawaited(showSummaryLanguagePicker(this, m_container)); });
+           [this] { unawaited(showSummaryLanguagePicker(this, summaryLanguageBinding(m_container))); });
     addRow(col, QStringLiteral("themeRow"), QStringLiteral("brightness_auto"), QStringLiteral("theme"),
-           [this] { unawaited(showThemePicker(this, m_container)); });
+           [this] { unawaited(showThemePicker(this, themeModeBinding(m_container))); });
     addRow(col, QStringLiteral("consentRow"), QStringLiteral("cloud_sync"), QStringLiteral("usageGroupOurGemini"),
            [ctl] { unawaited(ctl->tapConsent()); });
     addRow(col, QStringLiteral("apiKeyRow"), QStringLiteral("robot"), QStringLiteral("geminiApiKeyLabel"),

@@ -1,6 +1,5 @@
 #include "presentation/capture/auto_stop_indicator.h"
 
-#include "config/auto_stop_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
@@ -20,8 +19,7 @@ constexpr int gap = 8;
 constexpr int iconSize = 14;
 } // namespace
 
-AutoStopIndicator::AutoStopIndicator(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+AutoStopIndicator::AutoStopIndicator(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AutoStopIndicator"));
     // Its full height or nothing: a squeezed countdown cuts its text off.
@@ -29,14 +27,14 @@ AutoStopIndicator::AutoStopIndicator(ProviderContainer &container, QWidget *pare
     m_label = CaptureStyle::plainLabel(this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->hide(); // painted with its icon; kept for its text
-    connect(&container.read(autoStopProvider), &NotifierBase::changed, this, &AutoStopIndicator::retranslate);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     retranslate();
 }
 
-int AutoStopIndicator::limit() const
+void AutoStopIndicator::setLimitSeconds(int seconds)
 {
-    return m_container.read(autoStopProvider).state();
+    m_limit = seconds;
+    retranslate();
 }
 
 void AutoStopIndicator::setElapsedSeconds(int seconds)
@@ -53,13 +51,13 @@ void AutoStopIndicator::setFontScale(double scale)
 
 double AutoStopIndicator::progress() const
 {
-    const int l = limit();
+    const int l = m_limit;
     return l > 0 ? std::clamp(double(m_elapsed) / l, 0.0, 1.0) : 1.0;
 }
 
 bool AutoStopIndicator::isWarning() const
 {
-    const int l = limit();
+    const int l = m_limit;
     return l > 0 && double(m_elapsed) / l > 0.85;
 }
 

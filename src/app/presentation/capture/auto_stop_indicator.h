@@ -6,15 +6,15 @@ class QLabel;
 
 namespace norvel {
 
-class ProviderContainer;
-
 // While recording: how far the session is towards the auto-stop limit, red in its last 15 %.
 class AutoStopIndicator : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AutoStopIndicator(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit AutoStopIndicator(QWidget *parent = nullptr);
 
+    // The auto-stop limit in seconds.
+    void setLimitSeconds(int seconds);
     void setElapsedSeconds(int seconds);
     void setFontScale(double scale);
     void retranslate();
@@ -33,10 +33,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    int limit() const;
-    int remaining() const { return limit() - m_elapsed; }
+    int remaining() const { return m_limit - m_elapsed; }
 
-    ProviderContainer &m_container;
+    int m_limit = 0;
     int m_elapsed = 0;
     double m_fontScale = 1.0;
     QLabel *m_label;

@@ -1,13 +1,6 @@
 #include "presentation/capture/capture_screen.h"
 
-#include "config/app_locale_provider.h"
-#include "config/auth_providers.h"
-#include "config/cloud_ai_consent_provider.h"
-#include "config/cloud_ai_nudge_dismissed_notifier.h"
-#include "config/recording_notifier.h"
-#include "config/recording_session_providers.h"
-#include "config/transcription_mode_notifier.h"
-#include "core/l10n/app_locale_notifier.h"
+#include "config/capture_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
@@ -28,7 +21,11 @@
 #include "presentation/capture/waveform_visualizer.h"
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/cloud_ai_consent_sheet.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
+#include "presentation/shared/notifications_screen.h"
+#include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
 #include "services/tutorial_keys.h"
@@ -65,22 +62,18 @@ QWidget *hbox(QWidget *parent, QHBoxLayout *&layout)
 CaptureScreen::CaptureScreen(ProviderContainer &container, std::function<void()> onEndSession, QWidget *parent)
     : QWidget(parent),
       m_container(container),
-      m_session(container.read(recordingSessionProvider)),
+      m_controller(new CaptureController(captureCollaborators(container), this)),
       m_onEndSession(std::move(onEndSession))
 {
     setObjectName(QStringLiteral("CaptureScreen"));
     build();
+    connectControls();
 
-    connect(&container.read(recordingStateProvider), &NotifierBase::changed, this, &CaptureScreen::refresh);
-    connect(&m_session, &RecordingSessionService::sessionEnded, this, &CaptureScreen::onSessionEnded);
-    for (NotifierBase *n : std::initializer_list<NotifierBase *>{
-             &container.read(transcriptionModeProvider), &container.read(cloudAiConsentProvider),
-             &container.read(cloudAiNudgeDismissedProvider), &container.read(appLocaleProvider)})
-        connect(n, &NotifierBase::changed, this, &CaptureScreen::refresh);
+    connect(m_controller, &CaptureController::changed, this, &CaptureScreen::refresh);
+    connect(m_controller, &CaptureController::sessionEnded, this, &CaptureScreen::onSessionEnded);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &CaptureScreen::refresh);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, m_nudge, &CloudAiNudge::retranslate);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, m_consentBanner,
-            &ConsentDeclinedBanner::retranslate);
+    connect(m_controller, &CaptureController::localeChanged, m_nudge, &CloudAiNudge::retranslate);
+    connect(m_controller, &CaptureController::localeChanged, m_consentBanner, &ConsentDeclinedBanner::retranslate);
     refresh();
 }
 
@@ -138,9 +131,9 @@ void CaptureScreen::build()
     stage->addStretch(1);
 
     // 2, 3. Cloud suggestion and the declined banner.
-    m_nudge = new CloudAiNudge(m_container, m_settingsPane);
+    m_nudge = new CloudAiNudge(m_settingsPane);
     settings->addWidget(m_nudge);
-    m_consentBanner = new ConsentDeclinedBanner(m_container, m_settingsPane);
+    m_consentBanner = new ConsentDeclinedBanner(m_settingsPane);
     settings->addWidget(m_consentBanner);
 
     // 4. Mode and language.
@@ -148,15 +141,13 @@ void CaptureScreen::build()
     auto *ml = new QVBoxLayout(m_modeBlock);
     ml->setContentsMargins(0, 0, 0, 0);
     ml->setSpacing(8);
-    m_modeSelector = new ModeSelector(
-        m_container,
-        [c = &m_container](TranscriptionMode mode) { unawaited(c->read(transcriptionModeProvider).set(mode)); },
-        m_modeBlock);
+    m_modeSelector
+        = new ModeSelector([ctl = m_controller](TranscriptionMode mode) { ctl->setMode(mode); }, m_modeBlock);
     TutorialKeys::attach(TutorialKeys::modeSelector, m_modeSelector);
     m_modeDescription = new ModeDescription(m_modeBlock);
     QHBoxLayout *langRow = nullptr;
     QWidget *langRowWidget = hbox(m_modeBlock, langRow);
-    m_languagePicker = new LanguagePicker(m_container, langRowWidget);
+    m_languagePicker = new LanguagePicker(langRowWidget);
     TutorialKeys::attach(TutorialKeys::languagePicker, m_languagePicker);
     langRow->addWidget(m_languagePicker, 1);
     langRow->addSpacing(8);
@@ -168,7 +159,7 @@ void CaptureScreen::build()
     settings->addWidget(m_modeBlock);
 
     // 5. The on-device model's download.
-    m_whisperBanner = new WhisperDownloadBanner(m_container, m_settingsPane);
+    m_whisperBanner = new WhisperDownloadBanner(m_settingsPane);
     settings->addWidget(m_whisperBanner);
 
     // 6. Timer, status and auto-stop while a session runs.
@@ -200,7 +191,7 @@ void CaptureScreen::build()
     m_status = CaptureStyle::plainLabel(statusRowWidget);
     statusRow->addWidget(m_status);
     statusRow->addStretch(1);
-    m_autoStop = new AutoStopIndicator(m_container, m_sessionBlock);
+    m_autoStop = new AutoStopIndicator(m_sessionBlock);
     sl->addWidget(timerRowWidget);
     sl->addWidget(statusRowWidget);
     sl->addWidget(m_autoStop);
@@ -245,6 +236,60 @@ void CaptureScreen::build()
     m_layout->addStretch(1);
 }
 
+void CaptureScreen::connectControls()
+{
+    CaptureController *ctl = m_controller;
+    connect(m_nudge, &CloudAiNudge::useCloudAiRequested, ctl, [ctl] { ctl->setMode(TranscriptionMode::gemini); });
+    connect(m_nudge, &CloudAiNudge::dismissRequested, ctl, &CaptureController::dismissNudge);
+    connect(m_consentBanner, &ConsentDeclinedBanner::settingsRequested, ctl, &CaptureController::openSettings);
+    connect(m_modeSelector, &ModeSelector::settingsRequested, ctl, &CaptureController::openSettings);
+
+    const auto language = [this] { m_languagePicker->setLanguage(m_controller->recordingLanguage()); };
+    connect(ctl, &CaptureController::recordingLanguageChanged, m_languagePicker, language);
+    connect(m_languagePicker, &LanguagePicker::languageChosen, ctl, &CaptureController::setRecordingLanguage);
+    language();
+
+    const auto limit = [this] { m_autoStop->setLimitSeconds(m_controller->autoStopSeconds()); };
+    connect(ctl, &CaptureController::autoStopChanged, m_autoStop, limit);
+    limit();
+
+    const auto download = [this] { m_whisperBanner->setStatus(m_controller->whisperDownload()); };
+    connect(ctl, &CaptureController::whisperDownloadChanged, m_whisperBanner, download);
+    connect(ctl, &CaptureController::localeChanged, m_whisperBanner, &WhisperDownloadBanner::refresh);
+    connect(m_whisperBanner, &WhisperDownloadBanner::downloadRequested, ctl, &CaptureController::downloadWhisperModel);
+    download();
+}
+
+void CaptureScreen::makeCarousel()
+{
+    auto *carousel = new PromoCarousel(m_carouselSlot);
+    CaptureController *ctl = m_controller;
+    const auto stats = [carousel, ctl] { carousel->setStatsEntries(StatsSlide::entriesOf(ctl->notes())); };
+    const auto notices = [carousel, ctl] { carousel->setLatestNotice(ctl->latestNoticeTitle()); };
+    connect(ctl, &CaptureController::notesChanged, carousel, stats);
+    connect(ctl, &CaptureController::noticesChanged, carousel, notices);
+    stats();
+    notices();
+    connect(carousel, &PromoCarousel::libraryRequested, ctl, &CaptureController::openLibrary);
+    connect(carousel, &PromoCarousel::cloudAiRequested, ctl, [ctl] { ctl->setMode(TranscriptionMode::gemini); });
+    connect(carousel, &PromoCarousel::themePickerRequested, this,
+            [this] { unawaited(showThemePicker(this, m_controller->themeSetting())); });
+    connect(carousel, &PromoCarousel::notificationsRequested, this,
+            [this] { NotificationsScreen::push(this, m_container); });
+    m_carousel = carousel;
+    m_carouselSlot->layout()->addWidget(m_carousel);
+}
+
+CaptureSheets CaptureScreen::sheets()
+{
+    ProviderContainer *c = &m_container;
+    return CaptureSheets(this,
+                         {
+                             [c](QWidget *screen) { return CloudAiConsentSheet::showIfNeeded(screen, *c); },
+                             [c](QWidget *screen) { return showCloudAiSignInSheet(screen, *c, true); },
+                         });
+}
+
 QList<QWidget *> CaptureScreen::controls() const
 {
     QList<QWidget *> all{
@@ -286,10 +331,7 @@ QStringList CaptureScreen::controlsOutOfView() const
 
 CaptureScreen::View CaptureScreen::view() const
 {
-    const RecordingState &s = m_container.read(recordingStateProvider).state();
-    if (!s.recording)
-        return View::idle;
-    return s.paused ? View::paused : View::recording;
+    return m_controller->view();
 }
 
 QString CaptureScreen::recordingLabel(TranscriptionMode mode) const
@@ -307,8 +349,8 @@ QString CaptureScreen::recordingLabel(TranscriptionMode mode) const
 
 void CaptureScreen::refresh()
 {
-    const RecordingState &s = m_container.read(recordingStateProvider).state();
-    const TranscriptionMode mode = m_container.read(transcriptionModeProvider).state();
+    const RecordingState &s = m_controller->recording();
+    const TranscriptionMode mode = m_controller->mode();
     const View v = view();
     const bool idle = v == View::idle;
     const EchoColors &c = colors();
@@ -324,11 +366,12 @@ void CaptureScreen::refresh()
     m_tagline->setFont(CaptureStyle::font(13 * fs));
     CaptureStyle::setTextColor(m_tagline, c.textSecondary);
 
-    m_nudge->setVisible(idle && m_nudge->wanted());
-    m_consentBanner->setVisible(idle && mode == TranscriptionMode::gemini
-                                && m_container.read(cloudAiConsentProvider).state() == std::optional<bool>(false));
+    const bool declined = m_controller->consentDeclined();
+    m_nudge->setVisible(idle && m_controller->nudgeWanted());
+    m_consentBanner->setVisible(idle && mode == TranscriptionMode::gemini && declined);
     m_modeBlock->setVisible(idle);
     m_whisperBanner->setVisible(idle && mode == TranscriptionMode::whisper);
+    m_modeSelector->setConsentDeclined(declined);
     m_modeSelector->setMode(mode);
     m_modeDescription->setMode(mode);
 
@@ -384,8 +427,7 @@ void CaptureScreen::refresh()
 
     // The carousel lives only while idle; a new one starts over each time.
     if (idle && !m_carousel) {
-        m_carousel = new PromoCarousel(m_container, m_carouselSlot);
-        m_carouselSlot->layout()->addWidget(m_carousel);
+        makeCarousel();
     } else if (!idle && m_carousel) {
         delete m_carousel.data();
     }
@@ -484,8 +526,8 @@ QCoro::Task<void> CaptureScreen::toggleRecording()
 {
     QPointer<CaptureScreen> self(this);
     // In this frame rather than in the screen: the session may still ask after the screen is gone.
-    CaptureSheets sheets(this, m_container);
-    auto toggled = m_session.toggleRecording(sheets);
+    CaptureSheets ui = sheets();
+    auto toggled = m_controller->toggleRecording(ui);
     const RecordingSessionService::Reply reply = co_await std::move(toggled);
     if (self && !reply.snack.isEmpty())
         self->showSnack(reply.snack);
@@ -493,14 +535,13 @@ QCoro::Task<void> CaptureScreen::toggleRecording()
 
 void CaptureScreen::cancelRecording()
 {
-    unawaited(
-        [](RecordingSessionService &session) -> QCoro::Task<void> { co_await session.cancelRecording(); }(m_session));
+    m_controller->cancelRecording();
 }
 
 QCoro::Task<void> CaptureScreen::handleEndSession()
 {
     // The outcome comes back through sessionEnded, as it does for the auto-stop.
-    co_await m_session.endSession();
+    co_await m_controller->endSession();
 }
 
 } // namespace norvel

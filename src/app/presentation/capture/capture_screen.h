@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/transcription_mode.h"
+#include "presentation/capture/capture_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -18,6 +19,7 @@ class QVBoxLayout;
 namespace norvel {
 
 class AutoStopIndicator;
+class CaptureSheets;
 class CloudAiNudge;
 class ConsentDeclinedBanner;
 class EndSessionButton;
@@ -28,7 +30,6 @@ class ModeDescription;
 class ModeSelector;
 class ProviderContainer;
 class QuObRiNText;
-class RecordingSessionService;
 class TrustSignalChip;
 class WaveformVisualizer;
 class WhisperDownloadBanner;
@@ -36,16 +37,17 @@ class WhisperDownloadBanner;
 // The Record tab: mode and language while idle; timer, status, auto-stop countdown, waveform and End
 // Session while a recording runs. The session itself (the cloud checks before a start, pause and resume,
 // cancel, the end of a session) is the recording session service's; the screen answers its questions
-// with the app's sheets and shows what it reports.
+// with the app's sheets and shows what its controller reports.
 class CaptureScreen : public QWidget
 {
     Q_OBJECT
 public:
-    enum class View { idle, recording, paused };
+    using View = CaptureController::View;
 
     CaptureScreen(ProviderContainer &container, std::function<void()> onEndSession, QWidget *parent = nullptr);
     ~CaptureScreen() override;
 
+    CaptureController &controller() const { return *m_controller; }
     View view() const;
     QString recordingLabel(TranscriptionMode mode) const;
 
@@ -87,14 +89,18 @@ protected:
 
 private:
     void build();
+    void connectControls();
     void refresh();
+    void makeCarousel();
+    CaptureSheets sheets();
     void applyScale();
     void fitStage();
     void onSessionEnded(const QString &snack);
     void showSnack(const QString &text);
 
+    // For the shared sheets, the model chip and the notices page, which take the container themselves.
     ProviderContainer &m_container;
-    RecordingSessionService &m_session;
+    CaptureController *m_controller;
     std::function<void()> m_onEndSession;
 
     double m_fontScale = 1.0;

@@ -1,18 +1,15 @@
 #include "presentation/capture/capture_sheets.h"
 
-#include "presentation/shared/cloud_ai_consent_sheet.h"
-#include "presentation/shared/cloud_ai_sign_in_sheet.h"
-
 namespace norvel {
 
-CaptureSheets::CaptureSheets(QWidget *screen, ProviderContainer &container) : m_screen(screen), m_container(container)
+CaptureSheets::CaptureSheets(QWidget *screen, Sheets sheets) : m_screen(screen), m_sheets(std::move(sheets))
 { }
 
 QCoro::Task<std::optional<bool>> CaptureSheets::askConsent()
 {
     if (!m_screen)
         co_return std::nullopt;
-    auto asked = CloudAiConsentSheet::showIfNeeded(m_screen, m_container);
+    auto asked = m_sheets.consent(m_screen);
     co_return co_await std::move(asked);
 }
 
@@ -20,7 +17,7 @@ QCoro::Task<SignInOutcome> CaptureSheets::askSignIn()
 {
     if (!m_screen)
         co_return SignInOutcome::dismissed;
-    auto asked = showCloudAiSignInSheet(m_screen, m_container, true);
+    auto asked = m_sheets.signIn(m_screen);
     co_return co_await std::move(asked);
 }
 

@@ -5,24 +5,30 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace norvel {
 
-class ProviderContainer;
-
 // The capture screen's answers to the recording session's questions: the consent sheet and the sign-in
-// sheet with the on-device fallback. Once the screen is gone, consent stays undecided and the sign-in
-// counts as dismissed.
+// sheet with the on-device fallback, each opened over the screen. Once the screen is gone, consent stays
+// undecided and the sign-in counts as dismissed.
 class CaptureSheets : public RecordingUi
 {
 public:
-    CaptureSheets(QWidget *screen, ProviderContainer &container);
+    struct Sheets
+    {
+        std::function<QCoro::Task<std::optional<bool>>(QWidget *screen)> consent;
+        std::function<QCoro::Task<SignInOutcome>(QWidget *screen)> signIn;
+    };
+
+    CaptureSheets(QWidget *screen, Sheets sheets);
 
     [[nodiscard]] QCoro::Task<std::optional<bool>> askConsent() override;
     [[nodiscard]] QCoro::Task<SignInOutcome> askSignIn() override;
 
 private:
     QPointer<QWidget> m_screen;
-    ProviderContainer &m_container;
+    Sheets m_sheets;
 };
 
 } // namespace norvel

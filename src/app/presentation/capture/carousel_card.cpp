@@ -7,8 +7,7 @@
 
 namespace norvel {
 
-CarouselCard::CarouselCard(ProviderContainer &container, bool isDark, QWidget *parent)
-    : QWidget(parent), m_container(container), m_dark(isDark)
+CarouselCard::CarouselCard(bool isDark, QWidget *parent) : QWidget(parent), m_dark(isDark)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

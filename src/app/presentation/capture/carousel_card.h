@@ -5,8 +5,6 @@
 
 namespace norvel {
 
-class ProviderContainer;
-
 // One card of the Record tab's carousel: a rounded box with a diagonal gradient and a thin border in
 // the card's accent. The carousel handles the pointer and passes taps on with card coordinates.
 class CarouselCard : public QWidget
@@ -17,7 +15,7 @@ public:
     static constexpr int padding = 14;
     static constexpr double radius = 16;
 
-    CarouselCard(ProviderContainer &container, bool isDark, QWidget *parent = nullptr);
+    explicit CarouselCard(bool isDark, QWidget *parent = nullptr);
 
     // A tap anywhere on the card runs its action, unless a control inside it takes the tap.
     virtual void tap(const QPoint &pos);
@@ -35,7 +33,6 @@ protected:
     QColor titleColor() const;
     QColor secondaryColor() const;
 
-    ProviderContainer &m_container;
     bool m_dark;
 };
 

@@ -1,10 +1,7 @@
 #include "presentation/capture/cloud_ai_nudge.h"
 
-#include "config/cloud_ai_nudge_dismissed_notifier.h"
-#include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
-#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
 
@@ -21,7 +18,7 @@ namespace norvel {
 
 using CaptureStyle::rgba;
 
-CloudAiNudge::CloudAiNudge(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+CloudAiNudge::CloudAiNudge(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CloudAiNudge"));
     auto *row = new QHBoxLayout(this);
@@ -46,28 +43,11 @@ CloudAiNudge::CloudAiNudge(ProviderContainer &container, QWidget *parent) : QWid
     m_close->setAutoRaise(true);
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setObjectName(QStringLiteral("nudgeClose"));
-    connect(m_close, &QToolButton::clicked, this, &CloudAiNudge::dismiss);
+    connect(m_close, &QToolButton::clicked, this, &CloudAiNudge::dismissRequested);
     row->addWidget(m_close, 0, Qt::AlignTop);
 
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &CloudAiNudge::retranslate);
     retranslate();
-}
-
-bool CloudAiNudge::wanted() const
-{
-    return m_container.read(transcriptionModeProvider).state() == TranscriptionMode::whisper
-        && !m_container.read(cloudAiNudgeDismissedProvider).state();
-}
-
-void CloudAiNudge::useCloudAi()
-{
-    // No consent asked here: the start of a recording does that.
-    unawaited(m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini));
-}
-
-void CloudAiNudge::dismiss()
-{
-    unawaited(m_container.read(cloudAiNudgeDismissedProvider).dismiss());
 }
 
 void CloudAiNudge::setFontScale(double scale)
@@ -100,7 +80,7 @@ void CloudAiNudge::retranslate()
 bool CloudAiNudge::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_action && event->type() == QEvent::MouseButtonRelease) {
-        useCloudAi();
+        Q_EMIT useCloudAiRequested();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -7,32 +7,31 @@ class QToolButton;
 
 namespace norvel {
 
-class ProviderContainer;
-
 // A card above the mode selector suggesting the cloud AI; only in the on-device mode and until
 // dismissed for good.
 class CloudAiNudge : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CloudAiNudge(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit CloudAiNudge(QWidget *parent = nullptr);
 
-    // Whether the card should show for the current mode and dismissal.
-    bool wanted() const;
-    void useCloudAi();
-    void dismiss();
     void retranslate();
     void setFontScale(double scale);
 
     QToolButton *closeButton() const { return m_close; }
     QLabel *actionLabel() const { return m_action; }
 
+Q_SIGNALS:
+    // The link: switch to the cloud AI.
+    void useCloudAiRequested();
+    // The close button: hide the card for good.
+    void dismissRequested();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ProviderContainer &m_container;
     QLabel *m_badge;
     QLabel *m_title;
     QLabel *m_message;

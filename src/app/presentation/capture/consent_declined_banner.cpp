@@ -1,6 +1,5 @@
 #include "presentation/capture/consent_declined_banner.h"
 
-#include "config/requested_tab_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/capture/capture_style.h"
@@ -16,8 +15,7 @@ namespace norvel {
 
 using CaptureStyle::rgba;
 
-ConsentDeclinedBanner::ConsentDeclinedBanner(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+ConsentDeclinedBanner::ConsentDeclinedBanner(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConsentDeclinedBanner"));
     auto *row = new QHBoxLayout(this);
@@ -38,15 +36,10 @@ ConsentDeclinedBanner::ConsentDeclinedBanner(ProviderContainer &container, QWidg
     m_cta->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }")
             .arg(AppColors::css(AppColors::primary)));
-    connect(m_cta, &QPushButton::clicked, this, &ConsentDeclinedBanner::goToSettings);
+    connect(m_cta, &QPushButton::clicked, this, &ConsentDeclinedBanner::settingsRequested);
     row->addWidget(m_cta, 0, Qt::AlignVCenter);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &ConsentDeclinedBanner::retranslate);
     retranslate();
-}
-
-void ConsentDeclinedBanner::goToSettings()
-{
-    m_container.read(requestedTabProvider).request(2);
 }
 
 void ConsentDeclinedBanner::setFontScale(double scale)

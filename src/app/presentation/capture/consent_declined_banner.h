@@ -7,25 +7,24 @@ class QPushButton;
 
 namespace norvel {
 
-class ProviderContainer;
-
 // Shown while idle in the cloud mode when cloud AI was declined: says so and leads to the settings.
 class ConsentDeclinedBanner : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ConsentDeclinedBanner(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit ConsentDeclinedBanner(QWidget *parent = nullptr);
 
-    void goToSettings();
     void retranslate();
     void setFontScale(double scale);
     QPushButton *settingsButton() const { return m_cta; }
+
+Q_SIGNALS:
+    void settingsRequested();
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    ProviderContainer &m_container;
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_body;

@@ -1,25 +1,19 @@
 #include "presentation/capture/feature_spotlight_slide.h"
 
-#include "config/requested_tab_notifier.h"
-#include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
-#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
-#include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/snack_bar.h"
 
 #include <QPainter>
-#include <QPointer>
 
 namespace norvel {
 
 using CaptureStyle::rgba;
 
-FeatureSpotlightSlide::FeatureSpotlightSlide(ProviderContainer &container, bool isDark, QWidget *parent)
-    : CarouselCard(container, isDark, parent)
+FeatureSpotlightSlide::FeatureSpotlightSlide(bool isDark, QWidget *parent) : CarouselCard(isDark, parent)
 {
     setObjectName(QStringLiteral("FeatureSpotlightSlide"));
 }
@@ -57,15 +51,15 @@ void FeatureSpotlightSlide::activate()
     switch (tipIndex()) {
     case 0:
     case 2:
-        m_container.read(requestedTabProvider).request(1);
+        Q_EMIT libraryRequested();
         break;
     case 1: {
-        unawaited(m_container.read(transcriptionModeProvider).set(TranscriptionMode::gemini));
+        Q_EMIT cloudAiRequested();
         SnackBar::show(this, AppTr::t(QStringLiteral("switchedToCloudAI")), 2000);
         break;
     }
     case 3:
-        unawaited(showThemePicker(this, m_container));
+        Q_EMIT themePickerRequested();
         break;
     }
 }

@@ -21,13 +21,19 @@ public:
         QRgb darkFrom, darkTo;
     };
 
-    FeatureSpotlightSlide(ProviderContainer &container, bool isDark, QWidget *parent = nullptr);
+    explicit FeatureSpotlightSlide(bool isDark, QWidget *parent = nullptr);
 
     static const QList<Tip> &tips();
     // Whole days since 1 January 00:00 local time, modulo the number of tips.
     static int tipIndexFor(const QDateTime &now);
     int tipIndex() const;
     void activate() override;
+
+Q_SIGNALS:
+    // Where each tip leads.
+    void libraryRequested();
+    void cloudAiRequested();
+    void themePickerRequested();
 
 protected:
     Look look() const override;

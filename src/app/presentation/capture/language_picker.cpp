@@ -1,6 +1,5 @@
 #include "presentation/capture/language_picker.h"
 
-#include "config/recording_language_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -14,21 +13,24 @@
 
 namespace norvel {
 
-LanguagePicker::LanguagePicker(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+LanguagePicker::LanguagePicker(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LanguagePicker"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&container.read(recordingLanguageProvider), &NotifierBase::changed, this, [this] {
-        updateGeometry();
-        update();
-    });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void LanguagePicker::setLanguage(const RecordingLanguage &language)
+{
+    m_language = language;
+    updateGeometry();
+    update();
 }
 
 QString LanguagePicker::text() const
 {
-    const RecordingLanguage &l = m_container.read(recordingLanguageProvider).state();
+    const RecordingLanguage &l = m_language;
     return l.id == QLatin1String("auto") ? AppTr::t(QStringLiteral("autoDetect")) : l.displayName;
 }
 
@@ -88,7 +90,9 @@ QCoro::Task<void> LanguagePicker::showPicker()
     BottomSheetOptions options;
     options.paintPanel = false;
     options.scrollControlled = true;
-    co_await BottomSheet::show(this, new RecordingLanguageSheet(m_container), options);
+    auto *sheet = new RecordingLanguageSheet(m_language.id);
+    connect(sheet, &RecordingLanguageSheet::languageChosen, this, &LanguagePicker::languageChosen);
+    co_await BottomSheet::show(this, sheet, options);
 }
 
 } // namespace norvel

@@ -1,25 +1,31 @@
 #pragma once
 
+#include "core/utils/recording_language.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
 namespace norvel {
-
-class ProviderContainer;
 
 // The recording-language chip: globe, the language's name, a drop-down arrow. A tap opens the sheet.
 class LanguagePicker : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LanguagePicker(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit LanguagePicker(QWidget *parent = nullptr);
 
+    void setLanguage(const RecordingLanguage &language);
+    const RecordingLanguage &language() const { return m_language; }
     QString text() const;
     void setFontScale(double scale);
     [[nodiscard]] QCoro::Task<void> showPicker();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A row of the sheet was tapped.
+    void languageChosen(const RecordingLanguage &language);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -28,7 +34,7 @@ protected:
 private:
     QFont labelFont() const;
 
-    ProviderContainer &m_container;
+    RecordingLanguage m_language;
     double m_fontScale = 1.0;
 };
 

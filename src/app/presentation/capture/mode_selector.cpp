@@ -1,7 +1,5 @@
 #include "presentation/capture/mode_selector.h"
 
-#include "config/cloud_ai_consent_provider.h"
-#include "config/requested_tab_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -18,14 +16,12 @@ namespace norvel {
 
 using CaptureStyle::rgba;
 
-ModeSelector::ModeSelector(ProviderContainer &container, std::function<void(TranscriptionMode)> onChanged,
-                           QWidget *parent)
-    : QWidget(parent), m_container(container), m_onChanged(std::move(onChanged))
+ModeSelector::ModeSelector(std::function<void(TranscriptionMode)> onChanged, QWidget *parent)
+    : QWidget(parent), m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("ModeSelector"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&container.read(cloudAiConsentProvider), &NotifierBase::changed, this, qOverload<>(&QWidget::update));
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     setFixedHeight(36);
 }
@@ -43,10 +39,12 @@ void ModeSelector::setFontScale(double scale)
     update();
 }
 
-bool ModeSelector::consentDeclined() const
+void ModeSelector::setConsentDeclined(bool declined)
 {
-    // Only a stored decline counts; undecided is an ordinary tab.
-    return m_container.read(cloudAiConsentProvider).state() == std::optional<bool>(false);
+    if (declined == m_consentDeclined)
+        return;
+    m_consentDeclined = declined;
+    update();
 }
 
 QSize ModeSelector::sizeHint() const
@@ -68,16 +66,17 @@ QRect ModeSelector::tabRect(int index) const
 void ModeSelector::tapTab(int index)
 {
     if (index == 1 && consentDeclined()) {
-        unawaited(showDeclinedDialog(this, m_container));
+        unawaited(showDeclinedDialog());
         return;
     }
     if (m_onChanged)
         m_onChanged(index == 0 ? TranscriptionMode::whisper : TranscriptionMode::gemini);
 }
 
-QCoro::Task<void> ModeSelector::showDeclinedDialog(QWidget *parent, ProviderContainer &container)
+QCoro::Task<void> ModeSelector::showDeclinedDialog()
 {
-    QPointer<ThemedDialog> dialog = new ThemedDialog(parent);
+    QPointer<ModeSelector> self(this);
+    QPointer<ThemedDialog> dialog = new ThemedDialog(this);
     dialog->setIcon(QStringLiteral("cloud_off"), rgba(AppColors::error));
     dialog->setTitle(AppTr::t(QStringLiteral("consentDeclinedDialogTitle")));
     dialog->setMessage(AppTr::t(QStringLiteral("consentDeclinedDialogBody")));
@@ -86,8 +85,8 @@ QCoro::Task<void> ModeSelector::showDeclinedDialog(QWidget *parent, ProviderCont
     const std::optional<QVariant> answer = co_await dialog->run();
     if (dialog)
         dialog->deleteLater();
-    if (answer && answer->toBool())
-        container.read(requestedTabProvider).request(2);
+    if (self && answer && answer->toBool())
+        Q_EMIT self->settingsRequested();
 }
 
 void ModeSelector::mouseReleaseEvent(QMouseEvent *e)

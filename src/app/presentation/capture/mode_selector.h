@@ -9,21 +9,20 @@
 
 namespace norvel {
 
-class ProviderContainer;
-
 // The two-tab switch between the on-device model and the cloud AI. With cloud AI declined the cloud
 // tab is struck through and explains itself in a dialog instead of changing the mode.
 class ModeSelector : public QWidget
 {
     Q_OBJECT
 public:
-    ModeSelector(ProviderContainer &container, std::function<void(TranscriptionMode)> onChanged,
-                 QWidget *parent = nullptr);
+    explicit ModeSelector(std::function<void(TranscriptionMode)> onChanged, QWidget *parent = nullptr);
 
     void setMode(TranscriptionMode mode);
     TranscriptionMode mode() const { return m_mode; }
     void setFontScale(double scale);
-    bool consentDeclined() const;
+    // Only a stored decline counts; undecided is an ordinary tab.
+    void setConsentDeclined(bool declined);
+    bool consentDeclined() const { return m_consentDeclined; }
     // The tab's area: 0 whisper, 1 cloud.
     QRect tabRect(int index) const;
     // What a tap on a tab does.
@@ -32,17 +31,21 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // The declined tab's dialog leads to the settings.
+    void settingsRequested();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
-    [[nodiscard]] static QCoro::Task<void> showDeclinedDialog(QWidget *parent, ProviderContainer &container);
+    [[nodiscard]] QCoro::Task<void> showDeclinedDialog();
 
-    ProviderContainer &m_container;
     std::function<void(TranscriptionMode)> m_onChanged;
     TranscriptionMode m_mode = TranscriptionMode::whisper;
     double m_fontScale = 1.0;
+    bool m_consentDeclined = false;
 };
 
 } // namespace norvel

@@ -1,11 +1,9 @@
 #include "presentation/capture/notifications_shortcut_slide.h"
 
-#include "config/admin_notice_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/app_colors.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
-#include "presentation/shared/notifications_screen.h"
 
 #include <QPainter>
 
@@ -13,20 +11,15 @@ namespace norvel {
 
 using CaptureStyle::rgba;
 
-NotificationsShortcutSlide::NotificationsShortcutSlide(ProviderContainer &container, bool isDark, QWidget *parent)
-    : CarouselCard(container, isDark, parent)
+NotificationsShortcutSlide::NotificationsShortcutSlide(bool isDark, QWidget *parent) : CarouselCard(isDark, parent)
 {
     setObjectName(QStringLiteral("NotificationsShortcutSlide"));
-    connect(&container.read(adminNoticeHistoryProvider), &NotifierBase::changed, this, qOverload<>(&QWidget::update));
 }
 
-std::optional<QString> NotificationsShortcutSlide::latestTitle() const
+void NotificationsShortcutSlide::setLatestTitle(const std::optional<QString> &title)
 {
-    // While loading or failed there is none.
-    const QList<AdminNotice> *notices = m_container.read(adminNoticeHistoryProvider).state().valueOrNull();
-    if (!notices || notices->isEmpty())
-        return std::nullopt;
-    return notices->first().title;
+    m_latestTitle = title;
+    update();
 }
 
 QString NotificationsShortcutSlide::bodyText() const
@@ -41,7 +34,7 @@ QString NotificationsShortcutSlide::linkText() const
 
 void NotificationsShortcutSlide::activate()
 {
-    NotificationsScreen::push(this, m_container);
+    Q_EMIT notificationsRequested();
 }
 
 CarouselCard::Look NotificationsShortcutSlide::look() const

@@ -11,17 +11,24 @@ class NotificationsShortcutSlide : public CarouselCard
 {
     Q_OBJECT
 public:
-    NotificationsShortcutSlide(ProviderContainer &container, bool isDark, QWidget *parent = nullptr);
+    explicit NotificationsShortcutSlide(bool isDark, QWidget *parent = nullptr);
 
-    // The newest notice's title as stored, none without notices.
-    std::optional<QString> latestTitle() const;
+    // The newest notice's title as stored, none without notices (or while they load).
+    void setLatestTitle(const std::optional<QString> &title);
+    const std::optional<QString> &latestTitle() const { return m_latestTitle; }
     QString bodyText() const;
     QString linkText() const;
     void activate() override;
 
+Q_SIGNALS:
+    void notificationsRequested();
+
 protected:
     Look look() const override;
     void paintEvent(QPaintEvent *) override;
+
+private:
+    std::optional<QString> m_latestTitle;
 };
 
 } // namespace norvel

@@ -20,7 +20,7 @@ namespace {
 constexpr int dotGap = 3;
 } // namespace
 
-PromoCarousel::PromoCarousel(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+PromoCarousel::PromoCarousel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PromoCarousel"));
     setFixedHeight(bandHeight + dotsHeight);
@@ -62,6 +62,22 @@ PromoCarousel::~PromoCarousel()
     m_slide.stop();
 }
 
+void PromoCarousel::setStatsEntries(const QList<StatsSlide::Entry> &entries)
+{
+    m_statsEntries = entries;
+    for (CarouselCard *card : std::as_const(m_cards))
+        if (auto *stats = qobject_cast<StatsSlide *>(card))
+            stats->setEntries(entries);
+}
+
+void PromoCarousel::setLatestNotice(const std::optional<QString> &title)
+{
+    m_latestNotice = title;
+    for (CarouselCard *card : std::as_const(m_cards))
+        if (auto *notices = qobject_cast<NotificationsShortcutSlide *>(card))
+            notices->setLatestTitle(title);
+}
+
 int PromoCarousel::cardIndexFor(int page)
 {
     return ((page % 3) + 3) % 3;
@@ -81,15 +97,29 @@ CarouselCard *PromoCarousel::makeCard(int page)
 {
     CarouselCard *card = nullptr;
     switch (cardIndexFor(page)) {
-    case 0:
-        card = new StatsSlide(m_container, m_dark, this);
+    case 0: {
+        auto *stats = new StatsSlide(m_dark, this);
+        stats->setEntries(m_statsEntries);
+        connect(stats, &StatsSlide::libraryRequested, this, &PromoCarousel::libraryRequested);
+        card = stats;
         break;
-    case 1:
-        card = new NotificationsShortcutSlide(m_container, m_dark, this);
+    }
+    case 1: {
+        auto *notices = new NotificationsShortcutSlide(m_dark, this);
+        notices->setLatestTitle(m_latestNotice);
+        connect(notices, &NotificationsShortcutSlide::notificationsRequested, this,
+                &PromoCarousel::notificationsRequested);
+        card = notices;
         break;
-    default:
-        card = new FeatureSpotlightSlide(m_container, m_dark, this);
+    }
+    default: {
+        auto *tip = new FeatureSpotlightSlide(m_dark, this);
+        connect(tip, &FeatureSpotlightSlide::libraryRequested, this, &PromoCarousel::libraryRequested);
+        connect(tip, &FeatureSpotlightSlide::cloudAiRequested, this, &PromoCarousel::cloudAiRequested);
+        connect(tip, &FeatureSpotlightSlide::themePickerRequested, this, &PromoCarousel::themePickerRequested);
+        card = tip;
         break;
+    }
     }
     card->show();
     return card;

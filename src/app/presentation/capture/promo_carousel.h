@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/capture/stats_slide.h"
 #include "presentation/shared/swipe_tracker.h"
 
 #include <QMap>
@@ -8,10 +9,11 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <optional>
+
 namespace norvel {
 
 class CarouselCard;
-class ProviderContainer;
 
 // Under the idle microphone: statistics, the latest notice and a tip of the day, paged sideways with
 // the neighbours peeking in. It moves on by itself every 4 s and can be swiped either way.
@@ -26,8 +28,12 @@ public:
     static constexpr int slideMs = 600;
     static constexpr double viewportFraction = 0.88;
 
-    explicit PromoCarousel(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit PromoCarousel(QWidget *parent = nullptr);
     ~PromoCarousel() override;
+
+    // What the statistics and the notice cards show.
+    void setStatsEntries(const QList<StatsSlide::Entry> &entries);
+    void setLatestNotice(const std::optional<QString> &title);
 
     int currentPage() const { return m_currentPage; }
     // Card shown on a page: 0 statistics, 1 notices, 2 tip.
@@ -46,6 +52,13 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // Where the cards lead.
+    void libraryRequested();
+    void notificationsRequested();
+    void cloudAiRequested();
+    void themePickerRequested();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
@@ -59,7 +72,8 @@ private:
     void layoutCards();
     CarouselCard *makeCard(int page);
 
-    ProviderContainer &m_container;
+    QList<StatsSlide::Entry> m_statsEntries;
+    std::optional<QString> m_latestNotice;
     QTimer m_timer;
     QVariantAnimation m_slide;
     double m_position = startPage;

@@ -1,10 +1,8 @@
 #include "presentation/capture/recording_language_sheet.h"
 
-#include "config/recording_language_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/responsive.h"
-#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/picker_option_row.h"
@@ -25,8 +23,7 @@ QString displayName(const RecordingLanguage &l)
 }
 } // namespace
 
-RecordingLanguageSheet::RecordingLanguageSheet(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+RecordingLanguageSheet::RecordingLanguageSheet(const QString &current, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RecordingLanguageSheet"));
     m_panel = new QWidget(this);
@@ -45,7 +42,6 @@ RecordingLanguageSheet::RecordingLanguageSheet(ProviderContainer &container, QWi
     auto *list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
-    const QString current = container.read(recordingLanguageProvider).state().id;
     const QList<RecordingLanguage> &all = recordingLanguages();
     for (int i = 0; i < all.size(); ++i) {
         auto *row = new PickerOptionRow(displayName(all[i]), {}, inner);
@@ -62,8 +58,7 @@ RecordingLanguageSheet::RecordingLanguageSheet(ProviderContainer &container, QWi
 
 void RecordingLanguageSheet::choose(int index)
 {
-    // Published at once, stored without waiting.
-    unawaited(m_container.read(recordingLanguageProvider).set(recordingLanguages().at(index)));
+    Q_EMIT languageChosen(recordingLanguages().at(index));
     if (auto *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
         sheet->close();
 }

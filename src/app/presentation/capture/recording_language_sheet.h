@@ -1,14 +1,15 @@
 #pragma once
 
+#include "core/utils/recording_language.h"
+
 #include <QList>
 #include <QWidget>
 
 namespace norvel {
 
 class PickerOptionRow;
-class ProviderContainer;
 
-// The list of the 21 recording languages, shown in a bottom sheet; a choice stores it and closes.
+// The list of the 21 recording languages, shown in a bottom sheet; a choice is announced and closes it.
 // The panel is at most 60 % of the window high and, except on a phone, at most 500 wide.
 class RecordingLanguageSheet : public QWidget
 {
@@ -17,7 +18,8 @@ public:
     static constexpr double maxHeightFraction = 0.6;
     static constexpr int maxWidth = 500;
 
-    explicit RecordingLanguageSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    // current: the id of the language marked as chosen.
+    explicit RecordingLanguageSheet(const QString &current, QWidget *parent = nullptr);
 
     QList<PickerOptionRow *> rows() const { return m_rows; }
     QRect panelRect() const;
@@ -25,6 +27,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void languageChosen(const RecordingLanguage &language);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -34,7 +39,6 @@ protected:
 private:
     int panelHeight() const;
 
-    ProviderContainer &m_container;
     QWidget *m_panel;
     QList<PickerOptionRow *> m_rows;
 };

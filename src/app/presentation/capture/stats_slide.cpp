@@ -1,7 +1,5 @@
 #include "presentation/capture/stats_slide.h"
 
-#include "config/note_providers.h"
-#include "config/requested_tab_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
@@ -36,11 +34,9 @@ const char *pillKey(StatsSlide::Range r)
 }
 } // namespace
 
-StatsSlide::StatsSlide(ProviderContainer &container, bool isDark, QWidget *parent)
-    : CarouselCard(container, isDark, parent)
+StatsSlide::StatsSlide(bool isDark, QWidget *parent) : CarouselCard(isDark, parent)
 {
     setObjectName(QStringLiteral("StatsSlide"));
-    connect(&container.read(meetingNotesProvider), &NotifierBase::changed, this, qOverload<>(&QWidget::update));
 }
 
 QDateTime StatsSlide::rangeStart(Range range, const QDateTime &now)
@@ -72,7 +68,7 @@ StatsSlide::Figures StatsSlide::compute(const QList<Entry> &notes, Range range, 
     return f;
 }
 
-QList<StatsSlide::Entry> StatsSlide::entries() const
+QList<StatsSlide::Entry> StatsSlide::entriesOf(const QList<MeetingNote> &notes)
 {
     const auto toLocal = [](const std::optional<DateTime> &d) -> std::optional<QDateTime> {
         if (!d)
@@ -82,18 +78,21 @@ QList<StatsSlide::Entry> StatsSlide::entries() const
                          QTime(l.hour(), l.minute(), l.second(), l.microsecond() / 1000));
     };
     QList<Entry> out;
-    // While the notes load or failed to load, there are none.
-    const NoteListState &state = m_container.read(meetingNotesProvider).state();
-    if (!state.hasValue())
-        return out;
-    for (const MeetingNote &n : state.value())
+    out.reserve(notes.size());
+    for (const MeetingNote &n : notes)
         out.append({toLocal(n.createdDate()), toLocal(n.recordedAt()), n.durationSeconds()});
     return out;
 }
 
 StatsSlide::Figures StatsSlide::figures() const
 {
-    return compute(entries(), m_range, QDateTime::fromMSecsSinceEpoch(Clock::nowMs()));
+    return compute(m_entries, m_range, QDateTime::fromMSecsSinceEpoch(Clock::nowMs()));
+}
+
+void StatsSlide::setEntries(const QList<Entry> &entries)
+{
+    m_entries = entries;
+    update();
 }
 
 void StatsSlide::setRange(Range range)
@@ -144,7 +143,7 @@ void StatsSlide::tap(const QPoint &pos)
 
 void StatsSlide::activate()
 {
-    m_container.read(requestedTabProvider).request(1);
+    Q_EMIT libraryRequested();
 }
 
 CarouselCard::Look StatsSlide::look() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/meeting_note.h"
 #include "presentation/capture/carousel_card.h"
 
 #include <QDateTime>
@@ -29,11 +30,14 @@ public:
         int minutes = 0;
     };
 
-    StatsSlide(ProviderContainer &container, bool isDark, QWidget *parent = nullptr);
+    explicit StatsSlide(bool isDark, QWidget *parent = nullptr);
 
+    // What the card counts of each note.
+    static QList<Entry> entriesOf(const QList<MeetingNote> &notes);
     static QDateTime rangeStart(Range range, const QDateTime &now);
     static Figures compute(const QList<Entry> &notes, Range range, const QDateTime &now);
 
+    void setEntries(const QList<Entry> &entries);
     Range range() const { return m_range; }
     void setRange(Range range);
     QRect pillRect(Range range) const;
@@ -43,13 +47,15 @@ public:
     void tap(const QPoint &pos) override;
     void activate() override;
 
+Q_SIGNALS:
+    void libraryRequested();
+
 protected:
     Look look() const override;
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QList<Entry> entries() const;
-
+    QList<Entry> m_entries;
     Range m_range = Range::month;
 };
 

@@ -1,12 +1,7 @@
 #include "presentation/capture/whisper_download_banner.h"
 
-#include "config/app_locale_provider.h"
-#include "config/whisper_download_notifier.h"
-#include "config/whisper_providers.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
-#include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/app_icons.h"
 
@@ -24,8 +19,7 @@ namespace norvel {
 
 using CaptureStyle::rgba;
 
-WhisperDownloadBanner::WhisperDownloadBanner(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+WhisperDownloadBanner::WhisperDownloadBanner(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("WhisperDownloadBanner"));
     auto *outer = new QVBoxLayout(this);
@@ -45,8 +39,7 @@ WhisperDownloadBanner::WhisperDownloadBanner(ProviderContainer &container, QWidg
     m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                           " border-radius: 10px; padding: 3px 10px; font-size: 12px; }")
                                .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::error)));
-    connect(m_retry, &QPushButton::clicked, this,
-            [this] { unawaited(m_container.read(whisperDownloadProvider).download()); });
+    connect(m_retry, &QPushButton::clicked, this, &WhisperDownloadBanner::downloadRequested);
     row->addWidget(m_icon);
     row->addWidget(m_status, 1);
     row->addWidget(m_retry);
@@ -62,9 +55,13 @@ WhisperDownloadBanner::WhisperDownloadBanner(ProviderContainer &container, QWidg
     col->addWidget(m_error);
     outer->addWidget(m_card);
 
-    connect(&container.read(whisperDownloadProvider), &NotifierBase::changed, this, &WhisperDownloadBanner::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &WhisperDownloadBanner::refresh);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &WhisperDownloadBanner::refresh);
+    refresh();
+}
+
+void WhisperDownloadBanner::setStatus(const WhisperDownloadStatus &status)
+{
+    m_state = status;
     refresh();
 }
 
@@ -102,9 +99,8 @@ void WhisperDownloadBanner::showEvent(QShowEvent *e)
     m_firstFrameDone = true;
     // After the first frame of each new showing: a missing model starts downloading without asking.
     QTimer::singleShot(0, this, [this] {
-        auto &download = m_container.read(whisperDownloadProvider);
-        if (download.state().state == WhisperDownloadState::notDownloaded)
-            unawaited(download.download());
+        if (m_state.state == WhisperDownloadState::notDownloaded)
+            Q_EMIT downloadRequested();
     });
 }
 
@@ -117,7 +113,7 @@ void WhisperDownloadBanner::hideEvent(QHideEvent *e)
 
 void WhisperDownloadBanner::refresh()
 {
-    const WhisperDownloadStatus &s = m_container.read(whisperDownloadProvider).state();
+    const WhisperDownloadStatus &s = m_state;
     const EchoColors &c = colors();
     const bool downloaded = s.state == WhisperDownloadState::downloaded;
     const bool failed = s.state == WhisperDownloadState::failed;

@@ -10,20 +10,25 @@ class QProgressBar;
 
 namespace norvel {
 
-class ProviderContainer;
-
 // Shown while idle in the on-device mode: the model download's state. Appearing while the model is
-// missing starts the download once; a failed download waits for Retry.
+// missing asks for the download once; a failed download waits for Retry.
 class WhisperDownloadBanner : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WhisperDownloadBanner(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit WhisperDownloadBanner(QWidget *parent = nullptr);
 
+    void setStatus(const WhisperDownloadStatus &status);
+    // Texts and colours again (UI language, theme).
+    void refresh();
     static QString statusText(const WhisperDownloadStatus &status);
     QString text() const;
     QPushButton *retryButton() const { return m_retry; }
     bool showsCard() const;
+
+Q_SIGNALS:
+    // Retry, or the first showing without the model.
+    void downloadRequested();
 
 protected:
     void showEvent(QShowEvent *) override;
@@ -31,9 +36,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    void refresh();
-
-    ProviderContainer &m_container;
+    WhisperDownloadStatus m_state;
     bool m_firstFrameDone = false;
     QWidget *m_card;
     QLabel *m_icon;

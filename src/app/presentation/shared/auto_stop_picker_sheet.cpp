@@ -1,33 +1,29 @@
 #include "presentation/shared/auto_stop_picker_sheet.h"
 
-#include "config/app_locale_provider.h"
-#include "config/auto_stop_notifier.h"
-#include "config/auto_stop_options.h"
-#include "core/l10n/app_locale_notifier.h"
+#include "core/utils/auto_stop_options.h"
 
 namespace norvel {
 
 namespace {
 
-OptionPickerSheet::Spec autoStopSpec(ProviderContainer &container)
+OptionPickerSheet::Spec autoStopSpec(SettingBinding<int> limit)
 {
-    auto &autoStop = container.read(autoStopProvider);
     OptionPickerSheet::Spec spec;
     spec.titleKey = QStringLiteral("autoStopTimer");
     spec.icon = QStringLiteral("timer");
     for (const auto &[key, seconds] : autoStopOptions())
         spec.options.append({QString::number(seconds), key});
-    spec.current = [&autoStop] { return QString::number(autoStop.state()); };
+    spec.current = [current = limit.current] { return QString::number(current()); };
     // The recorder reads the limit when a recording starts; the write runs on.
-    spec.store = [&autoStop](QString id) { return autoStop.set(id.toInt()); };
-    spec.watched = {&autoStop, &container.read(appLocaleProvider)};
+    spec.store = [store = limit.store](QString id) { return store(id.toInt()); };
+    spec.watched = limit.watched;
     return spec;
 }
 
 } // namespace
 
-AutoStopPickerSheet::AutoStopPickerSheet(ProviderContainer &container, QWidget *parent)
-    : OptionPickerSheet(autoStopSpec(container), parent)
+AutoStopPickerSheet::AutoStopPickerSheet(SettingBinding<int> limit, QWidget *parent)
+    : OptionPickerSheet(autoStopSpec(std::move(limit)), parent)
 { }
 
 } // namespace norvel

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "core/utils/setting_binding.h"
 #include "presentation/shared/option_picker_sheet.h"
 
 namespace norvel {
-
-class ProviderContainer;
 
 // The seven auto-stop limits; a stored limit that is none of them leaves every row unmarked.
 class AutoStopPickerSheet : public OptionPickerSheet
 {
     Q_OBJECT
 public:
-    explicit AutoStopPickerSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit AutoStopPickerSheet(SettingBinding<int> limit, QWidget *parent = nullptr);
 };
 
 } // namespace norvel

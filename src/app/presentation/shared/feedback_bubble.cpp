@@ -1,6 +1,7 @@
 #include "presentation/shared/feedback_bubble.h"
 
 #include "config/feedback_providers.h"
+#include "config/setting_bindings.h"
 #include "config/share_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/platform_appearance.h"
@@ -263,13 +264,13 @@ void FeedbackBubble::runQuickAction(QuickAction action)
 {
     switch (action) {
     case QuickAction::language:
-        unawaited(showLanguagePicker(this, m_container));
+        unawaited(showLanguagePicker(this, appLocaleBinding(m_container)));
         return;
     case QuickAction::theme:
-        unawaited(showThemePicker(this, m_container));
+        unawaited(showThemePicker(this, themeModeBinding(m_container)));
         return;
     case QuickAction::autoStop:
-        unawaited(showAutoStopPicker(this, m_container));
+        unawaited(showAutoStopPicker(this, autoStopBinding(m_container)));
         return;
     case QuickAction::notifications:
         if (m_openNotifications)

@@ -1,16 +1,13 @@
 #include "presentation/shared/language_picker_sheet.h"
 
-#include "config/app_locale_provider.h"
 #include "core/l10n/app_language_names.h"
-#include "core/l10n/app_locale_notifier.h"
 
 namespace norvel {
 
 namespace {
 
-OptionPickerSheet::Spec languageSpec(ProviderContainer &container)
+OptionPickerSheet::Spec languageSpec(SettingBinding<QString> locale)
 {
-    auto &locale = container.read(appLocaleProvider);
     OptionPickerSheet::Spec spec;
     spec.titleKey = QStringLiteral("language");
     spec.icon = QStringLiteral("translate");
@@ -19,17 +16,17 @@ OptionPickerSheet::Spec languageSpec(ProviderContainer &container)
     spec.translatedLabels = false; // each language under its own name
     for (const auto &[code, name] : appLanguageNames())
         spec.options.append({code, name});
-    spec.current = [&locale] { return locale.state(); };
-    spec.store = [&locale](QString code) { return locale.set(code); };
+    spec.current = std::move(locale.current);
+    spec.store = std::move(locale.store);
     spec.closeAfterStored = true;
-    spec.watched = {&locale};
+    spec.watched = locale.watched;
     return spec;
 }
 
 } // namespace
 
-LanguagePickerSheet::LanguagePickerSheet(ProviderContainer &container, QWidget *parent)
-    : OptionPickerSheet(languageSpec(container), parent)
+LanguagePickerSheet::LanguagePickerSheet(SettingBinding<QString> locale, QWidget *parent)
+    : OptionPickerSheet(languageSpec(std::move(locale)), parent)
 { }
 
 } // namespace norvel

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "core/utils/setting_binding.h"
 #include "presentation/shared/option_picker_sheet.h"
 
 namespace norvel {
-
-class ProviderContainer;
 
 // The 20 UI languages by native name in a scrolling list; the choice is stored before the sheet closes.
 class LanguagePickerSheet : public OptionPickerSheet
 {
     Q_OBJECT
 public:
-    explicit LanguagePickerSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit LanguagePickerSheet(SettingBinding<QString> locale, QWidget *parent = nullptr);
 };
 
 } // namespace norvel

@@ -20,25 +20,26 @@ BottomSheetOptions pickerOptions(bool scrollControlled)
 
 } // namespace
 
-[[nodiscard]] QCoro::Task<void> showThemePicker(QWidget *context, ProviderContainer &container)
+[[nodiscard]] QCoro::Task<void> showThemePicker(QWidget *context, SettingBinding<ThemeMode> theme)
 {
-    co_await BottomSheet::show(context, new ThemePickerSheet(container), pickerOptions(false));
+    co_await BottomSheet::show(context, new ThemePickerSheet(std::move(theme)), pickerOptions(false));
 }
 
-[[nodiscard]] QCoro::Task<void> showLanguagePicker(QWidget *context, ProviderContainer &container)
+[[nodiscard]] QCoro::Task<void> showLanguagePicker(QWidget *context, SettingBinding<QString> locale)
 {
     // May grow past half the window; the shell keeps it under 70 %.
-    co_await BottomSheet::show(context, new LanguagePickerSheet(container), pickerOptions(true));
+    co_await BottomSheet::show(context, new LanguagePickerSheet(std::move(locale)), pickerOptions(true));
 }
 
-[[nodiscard]] QCoro::Task<void> showAutoStopPicker(QWidget *context, ProviderContainer &container)
+[[nodiscard]] QCoro::Task<void> showAutoStopPicker(QWidget *context, SettingBinding<int> limit)
 {
-    co_await BottomSheet::show(context, new AutoStopPickerSheet(container), pickerOptions(false));
+    co_await BottomSheet::show(context, new AutoStopPickerSheet(std::move(limit)), pickerOptions(false));
 }
 
-[[nodiscard]] QCoro::Task<void> showSummaryLanguagePicker(QWidget *context, ProviderContainer &container)
+[[nodiscard]] QCoro::Task<void> showSummaryLanguagePicker(QWidget *context,
+                                                          SettingBinding<std::optional<QString>> language)
 {
-    co_await BottomSheet::show(context, new SummaryLanguagePickerSheet(container), pickerOptions(true));
+    co_await BottomSheet::show(context, new SummaryLanguagePickerSheet(std::move(language)), pickerOptions(true));
 }
 
 } // namespace norvel

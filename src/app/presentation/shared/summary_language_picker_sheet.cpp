@@ -1,8 +1,5 @@
 #include "presentation/shared/summary_language_picker_sheet.h"
 
-#include "config/app_locale_provider.h"
-#include "config/summary_language_notifier.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/recording_language.h"
 
@@ -10,9 +7,8 @@ namespace norvel {
 
 namespace {
 
-OptionPickerSheet::Spec summaryLanguageSpec(ProviderContainer &container)
+OptionPickerSheet::Spec summaryLanguageSpec(SettingBinding<std::optional<QString>> summary)
 {
-    auto &summary = container.read(summaryLanguageProvider);
     const QString same = SummaryLanguagePickerSheet::sameAsRecordingId;
     OptionPickerSheet::Spec spec;
     spec.titleKey = QStringLiteral("summaryLanguage");
@@ -24,20 +20,21 @@ OptionPickerSheet::Spec summaryLanguageSpec(ProviderContainer &container)
     for (const RecordingLanguage &l : recordingLanguages())
         if (!l.code.isEmpty())
             spec.options.append({l.displayName, l.displayName});
-    spec.current = [&summary, same] {
-        const auto &name = summary.state();
+    spec.current = [current = summary.current, same] {
+        const std::optional<QString> name = current();
         return name && !name->isEmpty() ? *name : same;
     };
-    spec.store
-        = [&summary, same](QString id) { return summary.set(id == same ? std::nullopt : std::optional<QString>(id)); };
-    spec.watched = {&summary, &container.read(appLocaleProvider)};
+    spec.store = [store = summary.store, same](QString id) {
+        return store(id == same ? std::nullopt : std::optional<QString>(id));
+    };
+    spec.watched = summary.watched;
     return spec;
 }
 
 } // namespace
 
-SummaryLanguagePickerSheet::SummaryLanguagePickerSheet(ProviderContainer &container, QWidget *parent)
-    : OptionPickerSheet(summaryLanguageSpec(container), parent)
+SummaryLanguagePickerSheet::SummaryLanguagePickerSheet(SettingBinding<std::optional<QString>> language, QWidget *parent)
+    : OptionPickerSheet(summaryLanguageSpec(std::move(language)), parent)
 { }
 
 } // namespace norvel

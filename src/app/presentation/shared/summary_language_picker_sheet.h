@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/utils/setting_binding.h"
 #include "presentation/shared/option_picker_sheet.h"
 
-namespace norvel {
+#include <optional>
 
-class ProviderContainer;
+namespace norvel {
 
 // "Same as recording" and the recording languages by English name (no automatic detection); the first
 // deletes the stored choice.
@@ -14,7 +15,7 @@ class SummaryLanguagePickerSheet : public OptionPickerSheet
 public:
     static inline const QString sameAsRecordingId = QStringLiteral("sameAsRecording");
 
-    explicit SummaryLanguagePickerSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit SummaryLanguagePickerSheet(SettingBinding<std::optional<QString>> language, QWidget *parent = nullptr);
 };
 
 } // namespace norvel

@@ -1,16 +1,11 @@
 #include "presentation/shared/theme_picker_sheet.h"
 
-#include "config/app_locale_provider.h"
-#include "config/theme_mode_notifier.h"
-#include "core/l10n/app_locale_notifier.h"
-
 namespace norvel {
 
 namespace {
 
-OptionPickerSheet::Spec themeSpec(ProviderContainer &container)
+OptionPickerSheet::Spec themeSpec(SettingBinding<ThemeMode> theme)
 {
-    auto &theme = container.read(themeModeProvider);
     OptionPickerSheet::Spec spec;
     spec.titleKey = QStringLiteral("theme");
     spec.icon = QStringLiteral("moon_outline");
@@ -19,22 +14,22 @@ OptionPickerSheet::Spec themeSpec(ProviderContainer &container)
         {themeModeName(ThemeMode::light), QStringLiteral("lightMode"), QStringLiteral("sun")},
         {themeModeName(ThemeMode::dark), QStringLiteral("darkMode"), QStringLiteral("moon")},
     };
-    spec.current = [&theme] { return themeModeName(theme.state()); };
-    // The theme changes as soon as the notifier publishes; the write runs on.
-    spec.store = [&theme](QString id) {
+    spec.current = [current = theme.current] { return themeModeName(current()); };
+    // The theme changes as soon as the setting publishes; the write runs on.
+    spec.store = [current = theme.current, store = theme.store](QString id) {
         for (ThemeMode mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark})
             if (themeModeName(mode) == id)
-                return theme.set(mode);
-        return theme.set(theme.state());
+                return store(mode);
+        return store(current());
     };
-    spec.watched = {&theme, &container.read(appLocaleProvider)};
+    spec.watched = theme.watched;
     return spec;
 }
 
 } // namespace
 
-ThemePickerSheet::ThemePickerSheet(ProviderContainer &container, QWidget *parent)
-    : OptionPickerSheet(themeSpec(container), parent)
+ThemePickerSheet::ThemePickerSheet(SettingBinding<ThemeMode> theme, QWidget *parent)
+    : OptionPickerSheet(themeSpec(std::move(theme)), parent)
 { }
 
 } // namespace norvel

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "core/theme/theme_mode.h"
+#include "core/utils/setting_binding.h"
 #include "presentation/shared/option_picker_sheet.h"
 
 namespace norvel {
-
-class ProviderContainer;
 
 // System, light or dark; a tap stores the choice and closes the sheet.
 class ThemePickerSheet : public OptionPickerSheet
 {
     Q_OBJECT
 public:
-    explicit ThemePickerSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit ThemePickerSheet(SettingBinding<ThemeMode> theme, QWidget *parent = nullptr);
 };
 
 } // namespace norvel
