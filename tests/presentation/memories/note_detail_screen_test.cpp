@@ -17,6 +17,7 @@
 #include "presentation/shared/wrapping_label.h"
 #include "services/re_analyze_job.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -219,6 +223,45 @@ private Q_SLOTS:
         s.find<QToolButton>("showMore")->click();
         QVERIFY(!s.find<HighlightedTranscript>("transcriptFull")->isVisible()
                 && s.find<ClampedText>("transcriptPreview")->isVisible());
+    }
+
+    // Opening the search must not change how the transcript reads: the same font, the same distance
+    // between lines and the same left edge as the preview, with the matches still marked.
+    void transcriptKeepsItsLinesWhenSearchOpens()
+    {
+        const QString text
+            = QStringLiteral("we agree on the budget for next quarter and who owns each item ").repeated(12);
+        Screen s(MeetingNote({.transcript = text}));
+        auto *preview = s.find<ClampedText>("transcriptPreview");
+        QVERIFY(preview->isVisible() && preview->shownLines().size() > 2);
+        const int step = preview->lineStep();
+        const int left = preview->mapTo(s.screen.get(), QPoint()).x();
+        const auto looksLikePreview = [&](HighlightedTranscript *shown) {
+            QVERIFY(shown->isVisible());
+            QTextEdit *view = shown->view();
+            QCOMPARE(view->font(), preview->font());
+            const QTextBlock block = view->document()->firstBlock();
+            (void)view->document()->documentLayout()->blockBoundingRect(block); // laid out by now
+            const QTextLayout *lines = block.layout();
+            QVERIFY(lines->lineCount() > 2);
+            QCOMPARE(qRound(lines->lineAt(1).y() - lines->lineAt(0).y()), step);
+            QCOMPARE(qRound(lines->lineAt(2).y() - lines->lineAt(1).y()), step);
+            QCOMPARE(view->viewport()->mapTo(s.screen.get(), QPoint()).x() + qRound(lines->lineAt(0).x()), left);
+        };
+
+        s.panel()->toggleSearch();
+        s.panel()->setSearchQuery(QStringLiteral("budget"));
+        auto *found = s.find<HighlightedTranscript>("transcriptHighlighted");
+        looksLikePreview(found);
+        if (QTest::currentTestFailed())
+            return;
+        QTextCursor match(found->view()->document());
+        match.setPosition(s.panel()->matches().at(1) + 1);
+        QVERIFY(match.charFormat().background().style() != Qt::NoBrush);
+
+        // Closed again, the whole transcript stays open in the reading view, which reads the same.
+        s.panel()->toggleSearch();
+        looksLikePreview(s.find<HighlightedTranscript>("transcriptFull"));
     }
 
     void showMoreThreshold_data()

@@ -136,6 +136,7 @@ void NoteTranscriptPanel::buildSearchView(QVBoxLayout *box)
     fieldRow->addWidget(m_closeSearch);
     sv->addLayout(fieldRow);
     m_highlighted = new HighlightedTranscript(m_searchView);
+    m_highlighted->setObjectName(QStringLiteral("transcriptHighlighted"));
     sv->addWidget(m_highlighted);
     box->addWidget(m_searchView);
 }
