@@ -191,6 +191,8 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(lib.container->read(appLocaleProvider).state(), lang);
+        // The model download the Record tab starts has ended before the window goes.
+        QTRY_COMPARE(lib.container->read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
         CloudAiNudge *nudge = shell->captureScreen()->nudge();
         QTRY_VERIFY(nudge->isVisible());
         QLabel *link = nudge->actionLabel();
