@@ -2,7 +2,8 @@
 // key points and coloured entities, a translated note with its language tabs, the transcript editor,
 // the questions when the note changed under the editor and when leaving it unsaved, the recording's
 // player, a note not yet analysed, a note being re-analysed and the export sheet.
-// Usage: note_detail_screenshots <output folder> [width height]
+// Usage: [NORVEL_SHOT_LANGUAGE=de] note_detail_screenshots <output folder> [width height]
+#include "config/app_locale_provider.h"
 #include "config/note_providers.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/app_paths.h"
@@ -145,7 +146,13 @@ int main(int argc, char **argv)
         test::MemorySecureStoreGuard store;
         ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        // NORVEL_SHOT_LANGUAGE draws the screen in another UI language.
+        const QString lang = qEnvironmentVariable("NORVEL_SHOT_LANGUAGE");
+        if (!lang.isEmpty())
+            store.store->entries.insert(PrefKeys::appUiLanguage, lang);
         ProviderContainer container;
+        if (!lang.isEmpty())
+            (void)QTest::qWaitFor([&] { return container.read(appLocaleProvider).state() == lang; }, 3000);
         const QString processed = addNote(container, processedNote(audio));
         const QString translated = addNote(container, translatedNote());
         const QString unanalysed = addNote(container, unanalysedNote());

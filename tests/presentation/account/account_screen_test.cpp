@@ -275,6 +275,49 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 starts %2 px into its box").arg(l->text()).arg(ink - box.left())));
     }
 
+    // At the narrowest window the account and usage cards stay inside it in every language, signed out
+    // (the long invitation to sign in) and signed in with a long address.
+    void cardsFitTheNarrowestWindow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("signedIn");
+        for (const QString &language : AppLocaleNotifier::supportedCodes()) {
+            QTest::addRow("%s signed out", qPrintable(language)) << language << false;
+            QTest::addRow("%s signed in", qPrintable(language)) << language << true;
+        }
+    }
+    void cardsFitTheNarrowestWindow()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, signedIn);
+        MemorySecureStoreGuard prefs;
+        LibraryFixture lib;
+        runTask(lib.container->read(appLocaleProvider).set(language));
+        const auto english = qScopeGuard([&] { runTask(lib.container->read(appLocaleProvider).set("en")); });
+        if (signedIn)
+            lib.container->read(authStateProvider)
+                .setState(CloudUser{QStringLiteral("u1"),
+                                    QStringLiteral("dana.longname-of-the-team@example-company.com"),
+                                    QStringLiteral("Dana"), std::nullopt});
+        AccountScreen screen(*lib.container);
+        screen.resize(430, 932);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::qWait(20);
+        QCOMPARE(screen.width(), 430);
+        QStringList outside;
+        for (QWidget *w : screen.accountTab()->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(&screen) || w->width() == 0)
+                continue;
+            const int right = w->mapTo(&screen, QPoint(w->width(), 0)).x();
+            if (right > screen.width())
+                outside << QStringLiteral("%1 (%2) ends at %3")
+                               .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                               .arg(right);
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
+    }
+
     // Google is offered only by a build that holds the deployment's OAuth client: elsewhere it cannot work.
     void googleOfferedOnlyWithAClient_data()
     {

@@ -1,9 +1,11 @@
+#include "config/app_locale_provider.h"
 #include "config/audio_providers.h"
 #include "config/connectivity_notifier.h"
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -29,6 +31,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -159,6 +162,59 @@ private Q_SLOTS:
             QCOMPARE(autoStop->height(), autoStop->sizeHint().height());
             QVERIFY(autoStop->text().endsWith(QStringLiteral("13m 37s")));
         }
+    }
+
+    // The nudge's "use the cloud AI" link shows whole in every language: its arrow stays on the line of
+    // the text's last word, points the way the text reads, and the label is as tall as its lines.
+    void nudgeLinkShowsWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QSize>("size");
+        for (const QString &lang : AppLocaleNotifier::supportedCodes()) {
+            QTest::addRow("%s 1024x700", qPrintable(lang)) << lang << QSize(1024, 700);
+            QTest::addRow("%s default", qPrintable(lang)) << lang << WindowState::defaultSize;
+        }
+    }
+    void nudgeLinkShowsWhole()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QSize, size);
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
+        guard.store->entries.insert(PrefKeys::appUiLanguage, lang);
+        LibraryFixture lib;
+        QMainWindow window;
+        auto *shell = new HomeShell(*lib.container);
+        window.setCentralWidget(shell);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(lib.container->read(appLocaleProvider).state(), lang);
+        // The model download the Record tab starts has ended before the window goes.
+        QTRY_COMPARE(lib.container->read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        CloudAiNudge *nudge = shell->captureScreen()->nudge();
+        QTRY_VERIFY(nudge->isVisible());
+        QLabel *link = nudge->actionLabel();
+        QTRY_VERIFY(link->height() >= link->heightForWidth(link->width()));
+        QVERIFY(QRect(QPoint(), nudge->size()).contains(QRect(link->mapTo(nudge, QPoint()), link->size())));
+
+        const QString text = link->text();
+        const QChar arrow = text.isRightToLeft() ? QChar(0x2190) : QChar(0x2192);
+        QVERIFY2(text.endsWith(arrow), qPrintable(text));
+        // Lay the text out as the label wraps it: the last line holds more than the arrow.
+        QTextLayout layout(text, link->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QString last;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(link->contentsRect().width());
+            last = text.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        QVERIFY2(!last.chopped(1).trimmed().isEmpty(), qPrintable(text));
     }
 };
 

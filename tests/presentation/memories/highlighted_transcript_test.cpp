@@ -1,9 +1,9 @@
 #include "presentation/memories/highlighted_transcript.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace norvel;
@@ -113,6 +113,10 @@ private Q_SLOTS:
         view.setContent(text, QStringLiteral("word"), m, 150);
         QTRY_COMPARE(view.scrollRequests(), 1);
         QTRY_VERIFY(view.view()->verticalScrollBar()->value() > 100);
+        // The current match ends up in sight.
+        QTextCursor at(view.view()->document());
+        at.setPosition(m[150]);
+        QTRY_VERIFY(view.view()->viewport()->rect().contains(view.view()->cursorRect(at)));
         view.setContent(text, QStringLiteral("word"), m, 150);
         QCoreApplication::processEvents();
         QCOMPARE(view.scrollRequests(), 1);

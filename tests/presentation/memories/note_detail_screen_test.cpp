@@ -1,7 +1,11 @@
+#include "config/app_locale_provider.h"
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
 #include "config/transcription_mode_notifier.h"
+#include "core/l10n/app_locale_notifier.h"
+#include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/preference_keys.h"
 #include "note_detail_fixture.h"
 #include "presentation/memories/audio_player_bar.h"
 #include "presentation/memories/clamped_text.h"
@@ -17,6 +21,7 @@
 #include "presentation/shared/wrapping_label.h"
 #include "services/re_analyze_job.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +31,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -219,6 +227,102 @@ private Q_SLOTS:
         s.find<QToolButton>("showMore")->click();
         QVERIFY(!s.find<HighlightedTranscript>("transcriptFull")->isVisible()
                 && s.find<ClampedText>("transcriptPreview")->isVisible());
+    }
+
+    // Opening the search must not change how the transcript reads: the same font, the same distance
+    // between lines and the same left edge as the preview, with the matches still marked.
+    void transcriptKeepsItsLinesWhenSearchOpens()
+    {
+        const QString text
+            = QStringLiteral("we agree on the budget for next quarter and who owns each item ").repeated(12);
+        Screen s(MeetingNote({.transcript = text}));
+        auto *preview = s.find<ClampedText>("transcriptPreview");
+        QVERIFY(preview->isVisible() && preview->shownLines().size() > 2);
+        const int step = preview->lineStep();
+        const int left = preview->mapTo(s.screen.get(), QPoint()).x();
+        const auto looksLikePreview = [&](HighlightedTranscript *shown) {
+            QVERIFY(shown->isVisible());
+            QTextEdit *view = shown->view();
+            QCOMPARE(view->font(), preview->font());
+            const QTextBlock block = view->document()->firstBlock();
+            (void)view->document()->documentLayout()->blockBoundingRect(block); // laid out by now
+            const QTextLayout *lines = block.layout();
+            QVERIFY(lines->lineCount() > 2);
+            QCOMPARE(qRound(lines->lineAt(1).y() - lines->lineAt(0).y()), step);
+            QCOMPARE(qRound(lines->lineAt(2).y() - lines->lineAt(1).y()), step);
+            QCOMPARE(view->viewport()->mapTo(s.screen.get(), QPoint()).x() + qRound(lines->lineAt(0).x()), left);
+        };
+
+        s.panel()->toggleSearch();
+        s.panel()->setSearchQuery(QStringLiteral("budget"));
+        auto *found = s.find<HighlightedTranscript>("transcriptHighlighted");
+        looksLikePreview(found);
+        if (QTest::currentTestFailed())
+            return;
+        QTextCursor match(found->view()->document());
+        match.setPosition(s.panel()->matches().at(1) + 1);
+        QVERIFY(match.charFormat().background().style() != Qt::NoBrush);
+
+        // Closed again, the whole transcript stays open in the reading view, which reads the same.
+        s.panel()->toggleSearch();
+        looksLikePreview(s.find<HighlightedTranscript>("transcriptFull"));
+    }
+
+    // At the narrowest window every part of the screen stays inside it, in every language: long labels
+    // wrap, shrink or are cut with an ellipsis rather than widen the page.
+    void nothingRunsPastTheRightEdge_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const QString &lang : AppLocaleNotifier::supportedCodes())
+            QTest::newRow(qPrintable(lang)) << lang;
+    }
+    void nothingRunsPastTheRightEdge()
+    {
+        QFETCH(QString, lang);
+        DetailFixture fx;
+        fx.keychain.store->entries.insert(PrefKeys::appUiLanguage, lang);
+        auto &locale = fx.container().read(appLocaleProvider);
+        const auto restore = qScopeGuard([&] { AppTr::setCurrentLanguage(QStringLiteral("en")); });
+        QTRY_COMPARE(locale.state(), lang);
+        QCOMPARE(AppTr::currentLanguage(), lang);
+        const QString audio = fx.recording();
+        ScriptedDetailUi ui;
+        NoteDetailScreen screen(fx.container(),
+                                fx.addNote(MeetingNote({
+                                    .transcript = QStringLiteral("[00:00] Thanks for joining.\n[00:41] We agreed."),
+                                    .title = QStringLiteral("Quarterly planning with the sales team"),
+                                    .summary = QStringLiteral("Revenue grew; the team agreed on the next release."),
+                                    .points = {{"decision", "Ship version 2.3.1 within 2-3 weeks"},
+                                               {"action", "Dana sends the pricing draft by next Friday"},
+                                               {"followup", "Check whether churn stays under 2.5%"},
+                                               {"discussion", "Revenue rose 12.5% to $4.2 million"}},
+                                    .participants = {"Dana", "Lee", "Sam"},
+                                    .tags = {"planning", "sales"},
+                                    .category = QStringLiteral("client-call"),
+                                    .durationSeconds = 172.0,
+                                    .localAudioPath = audio,
+                                    .transcriptionMode = QStringLiteral("gemini"),
+                                    .aiTier = QStringLiteral("Pro"),
+                                })));
+        screen.setUi(&ui);
+        screen.resize(430, 932);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("audioBlock"))->isVisible());
+        QTest::qWait(20);
+        // A page that asks for more than the window gets it as a top-level widget: the window is the edge.
+        QCOMPARE(screen.width(), 430);
+        QStringList outside;
+        for (QWidget *w : screen.findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(&screen) || w->width() == 0)
+                continue;
+            const int right = w->mapTo(&screen, QPoint(w->width(), 0)).x();
+            if (right > screen.width())
+                outside << QStringLiteral("%1 (%2) ends at %3")
+                               .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                               .arg(right);
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
     }
 
     void showMoreThreshold_data()

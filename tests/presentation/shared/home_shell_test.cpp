@@ -16,8 +16,10 @@
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "presentation/capture/capture_screen.h"
+#include "presentation/capture/carousel_card.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/shared/bottom_nav.h"
+#include "presentation/shared/feedback_bubble.h"
 #include "presentation/shared/force_update_dialog.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/nav_item.h"
@@ -114,6 +116,59 @@ private Q_SLOTS:
         qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
         Deployment::reload();
     }
+    // The bubble rests where it covers none of the Record tab's controls, in both modes, at every width
+    // from the narrowest window up, and at short and tall heights.
+    void bubbleCoversNoControl_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("cloud");
+        for (int w : {430, 500, 600, 700, 800, 900, 1024, 1100, 1280, 1600})
+            for (int h : {600, 700, 780, 932, 1100})
+                for (bool cloud : {false, true})
+                    QTest::addRow("%dx%d %s", w, h, cloud ? "cloud" : "whisper") << QSize(w, h) << cloud;
+    }
+    void bubbleCoversNoControl()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, cloud);
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        guard.store->entries.insert(PrefKeys::transcriptionMode,
+                                    cloud ? QStringLiteral("gemini") : QStringLiteral("whisper"));
+        QTemporaryDir dir;
+        Shell s(notesIn(dir.path() + "/norvel_data"));
+        s.window.resize(size);
+        s.show();
+        QTest::qWait(50);
+        FeedbackBubble *bubble = s.shell->feedbackBubble();
+        const QRect round(s.shell->mapTo(&s.window, bubble->position().toPoint()),
+                          QSize(int(FeedbackBubble::diameter), int(FeedbackBubble::diameter)));
+        CaptureScreen *capture = s.shell->captureScreen();
+        QList<QWidget *> controls = capture->controls();
+        for (CarouselCard *card : capture->findChildren<CarouselCard *>())
+            controls << card;
+        controls.removeAll(capture->carousel());
+        QStringList covered;
+        for (QWidget *w : std::as_const(controls)) {
+            if (!w || !w->isVisibleTo(&s.window))
+                continue;
+            // Only the part that shows: the scroll view and the carousel cut their children off.
+            QRect shown(w->mapTo(&s.window, QPoint()), w->size());
+            for (QWidget *p = w->parentWidget(); p && p != &s.window; p = p->parentWidget())
+                shown &= QRect(p->mapTo(&s.window, QPoint()), p->size());
+            if (shown.intersects(round))
+                covered << QStringLiteral("%1 %2,%3 %4x%5")
+                               .arg(w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName())
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height());
+        }
+        QVERIFY2(covered.isEmpty(),
+                 qPrintable(QStringLiteral("bubble %1,%2: ").arg(round.x()).arg(round.y())
+                            + covered.join(QStringLiteral("; "))));
+    }
+
     // A request for the tab already shown still goes through the switch and is cleared.
     void tabRequestsSwitchAndClear()
     {

@@ -13,6 +13,7 @@
 #include "presentation/account/usage_card.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/wrapping_label.h"
 #include "services/avatar_loader.h"
 
 #include <QHBoxLayout>
@@ -90,9 +91,10 @@ AccountTab::AccountTab(ProviderContainer &container, QWidget *parent) : QWidget(
     row->addWidget(m_avatar);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = new QLabel(m_card);
+    // Wrapped, even inside a long address, so the card's buttons stay inside a narrow window.
+    m_name = new WrappingLabel(m_card);
     m_name->setObjectName(QStringLiteral("accountName"));
-    m_email = new QLabel(m_card);
+    m_email = new WrappingLabel(m_card);
     m_email->setObjectName(QStringLiteral("accountEmail"));
     for (QLabel *l : {m_name, m_email})
         l->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/account/account_style.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +43,15 @@ private:
     QColor m_color;
 };
 
+// A label that wraps rather than widen the card past a narrow window.
+QLabel *wrappedText(const QString &t, QWidget *parent, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = new WrappingLabel(parent);
+    l->setText(t);
+    AccountStyle::setLook(l, px, weight, color);
+    return l;
+}
+
 QWidget *statRow(const QString &label, qint64 value, QRgb dot, const QString &caption, QWidget *parent)
 {
     const EchoColors &c = colors();
@@ -51,12 +61,12 @@ QWidget *statRow(const QString &label, qint64 value, QRgb dot, const QString &ca
     h->setContentsMargins(0, 2, 0, 2);
     h->setSpacing(8);
     h->addWidget(new Dot(QColor::fromRgba(dot), row), 0, Qt::AlignVCenter);
-    h->addWidget(text(label, row, 14, QFont::Normal, c.textSecondary), 1);
+    h->addWidget(wrappedText(label, row, 14, QFont::Normal, c.textSecondary), 1);
     QLabel *v = text(UsageCard::formatCount(value), row, 14, QFont::DemiBold, c.textPrimary);
     v->setObjectName(QStringLiteral("usageValue"));
     h->addWidget(v);
     if (!caption.isEmpty())
-        h->addWidget(text(QStringLiteral("· ") + caption, row, 12, QFont::Normal, c.textTertiary));
+        h->addWidget(wrappedText(QStringLiteral("· ") + caption, row, 12, QFont::Normal, c.textTertiary));
     return row;
 }
 

@@ -69,7 +69,10 @@ void CloudAiNudge::retranslate()
     m_message->setText(AppTr::t(QStringLiteral("cloudAiNudgeMessageUnlocked")));
     m_message->setFont(CaptureStyle::font(13 * m_fontScale));
     CaptureStyle::setTextColor(m_message, c.textSecondary);
-    m_action->setText(AppTr::t(QStringLiteral("cloudAiNudgeCtaSwitch")) + QStringLiteral("  \u2192"));
+    // No-break spaces keep the arrow on the text's last line; in a right-to-left language it ends up at
+    // the left and points that way.
+    const QString cta = AppTr::t(QStringLiteral("cloudAiNudgeCtaSwitch"));
+    m_action->setText(cta + QStringLiteral("\u00A0\u00A0") + QChar(cta.isRightToLeft() ? 0x2190 : 0x2192));
     m_action->setFont(CaptureStyle::font(13 * m_fontScale, QFont::DemiBold));
     CaptureStyle::setTextColor(m_action, rgba(AppColors::indigo500));
     m_close->setIcon(AppIcons::icon(QStringLiteral("close"), c.textMuted, 16));

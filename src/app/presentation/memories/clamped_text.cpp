@@ -41,7 +41,12 @@ void ClampedText::setLineHeight(double factor)
 
 int ClampedText::lineStep() const
 {
-    return int(std::ceil(fontMetrics().height() * m_lineHeight));
+    return lineStep(fontMetrics(), m_lineHeight);
+}
+
+int ClampedText::lineStep(const QFontMetrics &metrics, double factor)
+{
+    return int(std::ceil(metrics.height() * factor));
 }
 
 QList<ClampedText::Line> ClampedText::layoutLines(int width) const

@@ -17,6 +17,9 @@ public:
     void setMaxLines(int lines);
     void setColor(const QColor &color);
     void setLineHeight(double factor);
+    // Pixels from one line to the next, and the same for any font and factor.
+    int lineStep() const;
+    static int lineStep(const QFontMetrics &metrics, double factor);
     // The text as painted, line by line (tests).
     QStringList shownLines() const;
 
@@ -33,7 +36,6 @@ private:
         bool elided = false;
     };
     QList<Line> layoutLines(int width) const;
-    int lineStep() const;
 
     QString m_text;
     QColor m_color;

@@ -1,15 +1,16 @@
 #include "presentation/memories/highlighted_transcript.h"
 
 #include "core/theme/echo_colors.h"
+#include "presentation/memories/clamped_text.h"
 #include "presentation/shared/thin_scroll_bar.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,17 +53,48 @@ HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
 {
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    m_view = new QPlainTextEdit(this);
+    // A rich text view rather than a plain one: the plain layout ignores the line height, so the lines
+    // drew closer together here than in the preview. Text still only ever goes in as text.
+    m_view = new QTextEdit(this);
     m_view->setObjectName(QStringLiteral("highlightedTranscript"));
+    m_view->setAcceptRichText(false);
     m_view->setReadOnly(true);
     m_view->setUndoRedoEnabled(false);
+    // The preview draws from its left edge; so does this view.
+    m_view->document()->setDocumentMargin(0);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view->viewport()->setAutoFillBackground(false);
     ThinScrollBar::install(m_view, 6); // a narrow box: little room beside the lines
-    m_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     l->addWidget(m_view);
+    // Long texts are laid out a piece at a time; the height follows as they are.
+    connect(m_view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &HighlightedTranscript::fitHeight);
+}
+
+int HighlightedTranscript::lineStep() const
+{
+    return ClampedText::lineStep(QFontMetrics(m_view->font()), m_lineHeight);
+}
+
+void HighlightedTranscript::setLineHeight(double factor)
+{
+    if (factor == m_lineHeight)
+        return;
+    m_lineHeight = factor;
+    if (m_hasContent)
+        applyBlockFormat();
+}
+
+void HighlightedTranscript::applyBlockFormat()
+{
+    QTextCursor c(m_view->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
+    c.mergeBlockFormat(block);
 }
 
 void HighlightedTranscript::setBaseFormat(const QFont &font, const QColor &color)
@@ -83,6 +115,7 @@ void HighlightedTranscript::setBaseFormat(const QFont &font, const QColor &color
         QTextCursor c(m_view->document());
         c.select(QTextCursor::Document);
         c.setCharFormat(m_base);
+        applyBlockFormat();
         applyRuns(keep);
     }
 }
@@ -100,10 +133,14 @@ void HighlightedTranscript::setContent(const QString &text, const QString &query
     if (!m_hasContent || text != m_text) {
         m_text = text;
         m_runs.clear();
-        m_view->setPlainText(text);
         QTextCursor c(m_view->document());
         c.select(QTextCursor::Document);
-        c.setCharFormat(m_base);
+        c.removeSelectedText();
+        QTextBlockFormat block;
+        block.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
+        // Every block the text's line breaks make takes the cursor's formats.
+        c.setBlockFormat(block);
+        c.insertText(text, m_base);
     }
     m_hasContent = true;
     m_query = query;
@@ -180,7 +217,7 @@ void HighlightedTranscript::applyRuns(const QList<Run> &next)
 
 void HighlightedTranscript::fitHeight()
 {
-    const int docHeight = int(m_view->document()->size().height() * QFontMetrics(m_view->font()).lineSpacing()) + 12;
+    const int docHeight = int(std::ceil(m_view->document()->size().height())) + 2 * m_view->frameWidth() + 2;
     setFixedHeight(std::clamp(docHeight, 40, m_maxHeight));
 }
 
@@ -197,13 +234,9 @@ void HighlightedTranscript::scrollToCurrent()
     QTextCursor c(m_view->document());
     c.setPosition(std::clamp(m_matches[m_currentIndex], 0, int(m_text.size())));
     QScrollBar *bar = m_view->verticalScrollBar();
-    // QPlainTextEdit scrolls by lines: the caret's line less a third of the view's height in lines.
-    const int lineHeight = std::max(1, QFontMetrics(m_view->font()).lineSpacing());
-    const QTextBlock block = c.block();
-    int line = block.firstLineNumber();
-    if (auto *layout = block.layout(); layout && layout->lineCount() > 0)
-        line += layout->lineForTextPosition(c.positionInBlock()).lineNumber();
-    const int target = std::clamp(line - m_maxHeight / 3 / lineHeight, bar->minimum(), bar->maximum());
+    // The match's line a third of the way down the view.
+    const int y = m_view->cursorRect(c).top() + bar->value();
+    const int target = std::clamp(y - m_maxHeight / 3, bar->minimum(), bar->maximum());
     if (m_anim)
         m_anim->stop();
     m_anim = new QPropertyAnimation(bar, "value", this);

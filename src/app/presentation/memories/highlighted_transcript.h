@@ -6,7 +6,7 @@
 #include <QTextCharFormat>
 #include <QWidget>
 
-class QPlainTextEdit;
+class QTextEdit;
 class QPropertyAnimation;
 
 namespace norvel {
@@ -36,6 +36,11 @@ public:
     explicit HighlightedTranscript(QWidget *parent = nullptr);
 
     void setBaseFormat(const QFont &font, const QColor &color);
+    // Distance between lines as a factor of the font's height, as ClampedText takes it, so the
+    // transcript keeps its look when it moves from the preview into this view.
+    void setLineHeight(double factor);
+    // Pixels from one line to the next.
+    int lineStep() const;
     // Rebuilds the highlights; the text is laid out again only when it changed.
     void setContent(const QString &text, const QString &query, const QList<int> &matches, int currentIndex);
     void setMaxHeight(int maxHeight);
@@ -44,7 +49,7 @@ public:
     QList<Run> shownRuns() const { return m_runs; }
     // Scroll requests started (tests).
     int scrollRequests() const { return m_scrollRequests; }
-    QPlainTextEdit *view() const { return m_view; }
+    QTextEdit *view() const { return m_view; }
 
     QSize sizeHint() const override;
 
@@ -52,8 +57,9 @@ private:
     void scrollToCurrent();
     void applyRuns(const QList<Run> &runs);
     void fitHeight();
+    void applyBlockFormat();
 
-    QPlainTextEdit *m_view;
+    QTextEdit *m_view;
     QPointer<QPropertyAnimation> m_anim;
     QString m_text;
     QString m_query;
@@ -61,6 +67,7 @@ private:
     int m_currentIndex = -1;
     QList<Run> m_runs;
     QTextCharFormat m_base;
+    double m_lineHeight = 1.5;
     int m_maxHeight = 400;
     int m_scrollRequests = 0;
     bool m_hasContent = false;

@@ -159,6 +159,7 @@ KeyPointsSection::KeyPointsSection(ProviderContainer &container, QWidget *parent
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     m_title = plain(QString(), header);
+    m_title->setWordWrap(true); // rather than push the toggle past a narrow window's edge
     h->addWidget(m_title, 1);
     m_lock = new QToolButton(header);
     m_lock->setObjectName(QStringLiteral("detailLevelLock"));
@@ -174,7 +175,9 @@ KeyPointsSection::KeyPointsSection(ProviderContainer &container, QWidget *parent
     h->addWidget(m_lock);
     auto *toggle = new QWidget(header);
     toggle->setObjectName(QStringLiteral("detailLevelToggle"));
-    toggle->setFixedWidth(220);
+    // Wider only where the level names need it.
+    toggle->setMinimumWidth(220);
+    toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     auto *th = new QHBoxLayout(toggle);
     th->setContentsMargins(2, 2, 2, 2);
     th->setSpacing(2);

@@ -9,6 +9,7 @@
 #include "presentation/memories/note_detail_widgets.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,8 +45,15 @@ void NoteAudioBlock::build()
     m_reTranscribe = pill(audioRow, QStringLiteral("reTranscribe"), QStringLiteral("refresh"), QString(),
                           QColor::fromRgba(AppColors::amber400));
     connect(m_reTranscribe, &QToolButton::clicked, this, [this] { unawaited(m_controller.reTranscribe()); });
-    ar->addWidget(m_deleteAudio);
-    ar->addWidget(m_reTranscribe);
+    // The two chips go onto two lines where a narrow window has no room for both beside the size.
+    auto *chips = new QWidget(audioRow);
+    auto *flow = new FlowLayout(chips, 8, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_deleteAudio->setParent(chips);
+    m_reTranscribe->setParent(chips);
+    flow->addWidget(m_deleteAudio);
+    flow->addWidget(m_reTranscribe);
+    ar->addWidget(chips);
     m_layout->addWidget(audioRow);
 }
 

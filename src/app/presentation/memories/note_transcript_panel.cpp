@@ -53,6 +53,8 @@ void NoteTranscriptPanel::buildHeader(QVBoxLayout *column)
     hh->setContentsMargins(0, 0, 0, 0);
     hh->setSpacing(4);
     m_transcriptLabel = plain(header);
+    // A long label wraps rather than push the buttons past a narrow window's edge.
+    m_transcriptLabel->setWordWrap(true);
     hh->addWidget(m_transcriptLabel, 1);
     m_searchToggle = iconButton(header, QStringLiteral("searchToggle"));
     connect(m_searchToggle, &QToolButton::clicked, this, &NoteTranscriptPanel::toggleSearch);
@@ -136,6 +138,7 @@ void NoteTranscriptPanel::buildSearchView(QVBoxLayout *box)
     fieldRow->addWidget(m_closeSearch);
     sv->addLayout(fieldRow);
     m_highlighted = new HighlightedTranscript(m_searchView);
+    m_highlighted->setObjectName(QStringLiteral("transcriptHighlighted"));
     sv->addWidget(m_highlighted);
     box->addWidget(m_searchView);
 }

@@ -8,6 +8,7 @@
 #include "core/utils/deployment.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/responsive.h"
 #include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
@@ -72,6 +73,22 @@ QPointF FeedbackBubble::snapToEdge(QPointF position, QSizeF window, QMarginsF in
     // A window too low for both gaps keeps the bubble under the top gap.
     const double y = std::max(top, std::min(position.y(), bottom));
     return {x, y};
+}
+
+int FeedbackBubble::reservedBand(QPointF position, QSizeF window, double barHeight)
+{
+    // The side margin of the tabs' column, as the tabs lay themselves out.
+    const double maxWidth = Responsive::contentMaxWidth(window);
+    const double margin = Responsive::horizontalPadding(window)
+        + (std::isfinite(maxWidth) && window.width() > maxWidth ? (window.width() - maxWidth) / 2 : 0);
+    if (margin >= edgeGap + diameter + clearance)
+        return 0;
+    const double barTop = window.height() - barHeight;
+    const double band = barTop - (position.y() - clearance);
+    const double defaultBand = barTop - (defaultPosition(window).y() - clearance);
+    if (band <= 0 || band > defaultBand + diameter)
+        return 0;
+    return int(std::ceil(band));
 }
 
 QString FeedbackBubble::formatPosition(QPointF position)
@@ -141,6 +158,8 @@ void FeedbackBubble::place()
 {
     const QPointF p = position();
     move(int(std::lround(p.x())) - kGlowRoom, int(std::lround(p.y())) - kGlowRoom);
+    if (!m_dragging)
+        Q_EMIT placed();
 }
 
 void FeedbackBubble::refit(QSizeF oldSize)

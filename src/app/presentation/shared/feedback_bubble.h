@@ -33,6 +33,8 @@ public:
     static constexpr double bottomBarGap = 96;
     static constexpr double verticalGap = 80;
     static constexpr int pulseMs = 2200;
+    // Free space kept between the bubble and what it must not cover.
+    static constexpr double clearance = 8;
 
     // Top-left corner of the bubble's place on the right edge, above the bottom bar.
     static QPointF defaultPosition(QSizeF window, QMarginsF insets = {});
@@ -41,6 +43,10 @@ public:
     // "x,y" with at least one decimal place, and back; nothing for anything else.
     static QString formatPosition(QPointF position);
     static std::optional<QPointF> parsePosition(const QString &text);
+    // Height of the band the shell keeps free above its bottom bar (barHeight high) so that a bubble
+    // resting at position covers no control: 0 where the tabs' centred column leaves room beside it,
+    // and for a bubble dragged up over the content, where the user chose to have it.
+    static int reservedBand(QPointF position, QSizeF window, double barHeight);
 
     // parent: the home shell, whose coordinates the position is in.
     FeedbackBubble(ProviderContainer &container, QWidget *parent);
@@ -60,6 +66,10 @@ public:
     // The sheets the taps open; each completes when its sheet has closed.
     [[nodiscard]] static QCoro::Task<void> openFeedbackSheet(QPointer<FeedbackBubble> self);
     [[nodiscard]] static QCoro::Task<void> openQuickActionsSheet(QPointer<FeedbackBubble> self);
+
+Q_SIGNALS:
+    // Came to rest at a new place: read, dropped or moved with the window's edges.
+    void placed();
 
 protected:
     void paintEvent(QPaintEvent *) override;

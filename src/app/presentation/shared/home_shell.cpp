@@ -83,6 +83,11 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     m_tabs->addWidget(m_memories);
     m_tabs->addWidget(new AccountScreen(container, m_tabs));
     layout->addWidget(m_tabs, 1);
+    // Kept free under the bubble where it would cover the tabs' content; empty otherwise.
+    m_bubbleRoom = new QWidget(base);
+    m_bubbleRoom->setObjectName(QStringLiteral("bubbleRoom"));
+    m_bubbleRoom->setFixedHeight(0);
+    layout->addWidget(m_bubbleRoom);
 
     m_nav = new BottomNav(
         m_currentIndex, [this](int i) { onTabSwitch(i); }, base);
@@ -91,6 +96,8 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     // Floats over the tabs; a page pushed over them covers it.
     m_bubble = new FeedbackBubble(container, this);
     m_bubble->setNotificationsOpener([this, &container] { NotificationsScreen::push(this, container); });
+    connect(m_bubble, &FeedbackBubble::placed, this, &HomeShell::reserveBubbleRoom);
+    reserveBubbleRoom();
     const auto showBubble = [this] { m_bubble->setVisible(m_navigator->depth() == 0); };
     connect(m_navigator, &PageNavigator::pushed, this, showBubble);
     connect(m_navigator, &PageNavigator::popped, this, showBubble);
@@ -149,6 +156,12 @@ void HomeShell::showTab(int index)
     m_currentIndex = index;
     m_tabs->setCurrentIndex(index);
     m_nav->setCurrentIndex(index);
+}
+
+void HomeShell::reserveBubbleRoom()
+{
+    m_bubbleRoom->setFixedHeight(
+        FeedbackBubble::reservedBand(m_bubble->position(), QSizeF(size()), m_nav->sizeHint().height()));
 }
 
 void HomeShell::onTabSwitch(int index)

@@ -61,6 +61,7 @@ protected:
 
 private:
     void showTab(int index);
+    void reserveBubbleRoom();
     void afterFirstFrame();
     void retranslate();
     void showSnack(const QString &text);
@@ -87,6 +88,7 @@ private:
     CaptureScreen *m_capture;
     MemoriesScreen *m_memories;
     BottomNav *m_nav;
+    QWidget *m_bubbleRoom;
     FeedbackBubble *m_bubble;
 };
 
