@@ -44,7 +44,7 @@ CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
     m_button->setObjectName(QStringLiteral("syncNow"));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setMinimumHeight(40);
-    m_spinner = new BusySpinner(m_button, 16, colors().textTertiary);
+    m_spinner = new BusySpinner(m_button, 16, &EchoColors::textTertiary);
     m_spinner->hide();
     v->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &CloudSyncCard::syncRequested);
