@@ -390,11 +390,13 @@ private Q_SLOTS:
         MemorySecureStoreGuard prefs;
         LibraryFixture lib;
         AccountScreen screen(*lib.container);
+        screen.setPalette(ThemeController::instance().current().palette());
         screen.resize(390, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         screen.selectTab(1);
         ThemeController::instance().setMode(ThemeMode(shownIn));
+        screen.setPalette(ThemeController::instance().current().palette()); // as the main window does
         QWidget *w = screen.findChild<QWidget *>(name);
         QTRY_VERIFY(w && w->isVisible());
         for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())

@@ -48,6 +48,8 @@ CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
     m_spinner->hide();
     v->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &CloudSyncCard::syncRequested);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this,
+            [this] { setState(m_state, m_lastSync, m_enabled); });
     setState(SyncState::idle, std::nullopt, false);
 }
 
@@ -70,6 +72,8 @@ QString CloudSyncCard::lastSyncLabel(const std::optional<DateTime> &lastSync, co
 void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, bool enabled)
 {
     const EchoColors &c = colors();
+    m_state = state;
+    m_lastSync = lastSync;
     m_enabled = enabled;
     setCursor(enabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_icon->setPixmap(AppIcons::pixmap(enabled ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
