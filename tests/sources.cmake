@@ -166,6 +166,7 @@ set(NORVEL_TESTS
   presentation/shared/share_sheet_test.cpp
   presentation/shared/shared_widgets_test.cpp
   presentation/shared/splash_screen_test.cpp
+  presentation/shared/theme_follow_test.cpp
   presentation/shared/tour_overlay_test.cpp
   presentation/shared/transcription_mode_ui_test.cpp
   presentation/shared/window_state_test.cpp

@@ -674,6 +674,7 @@ set(NORVEL_APP_SOURCES
   presentation/shared/surface_card.cpp
   presentation/shared/surface_card.h
   presentation/shared/swipe_tracker.h
+  presentation/shared/theme_follow.h
   presentation/shared/theme_picker_sheet.cpp
   presentation/shared/theme_picker_sheet.h
   presentation/shared/themed_dialog.cpp

@@ -213,6 +213,9 @@ private Q_SLOTS:
     void appleIsUnavailableHere()
     {
         AuthService service(*m_auth, googleClient(), std::make_shared<UnavailableAppleSignIn>());
+        QVERIFY(!service.appleAvailable());
+        QVERIFY(!AuthService(*m_auth, googleClient()).appleAvailable());
+        QVERIFY(AuthService(*m_auth, googleClient(), std::make_shared<ScriptedApple>()).appleAvailable());
         LogCapture log;
         try {
             runTask(service.signInWithApple());

@@ -41,6 +41,8 @@ class AppleSignIn
 {
 public:
     virtual ~AppleSignIn() = default;
+    // Whether this platform can show the dialog at all; the sign-in sheets offer Apple only then.
+    virtual bool isAvailable() const { return true; }
     // nonceSha256: the hex SHA-256 of the raw nonce that the identity service later checks.
     // Throws AppleAuthorizationException, or any other exception for a failure of the dialog itself.
     [[nodiscard]] virtual QCoro::Task<AppleIdCredential> authorize(QString nonceSha256) = 0;

@@ -28,6 +28,11 @@ bool AuthService::googleAvailable() const
     return m_google->isConfigured();
 }
 
+bool AuthService::appleAvailable() const
+{
+    return m_apple->isAvailable();
+}
+
 QCoro::Task<UserCredential> AuthService::signInWithEmail(QString email, QString password)
 {
     co_return co_await m_auth.signInWithEmail(email, password);

@@ -28,6 +28,8 @@ public:
     std::optional<CloudUser> currentUser() const;
     // Whether Google sign-in can work in this build; the sign-in sheets offer it only then.
     virtual bool googleAvailable() const;
+    // Whether the platform layer can sign in with Apple; the sign-in sheets offer it only then.
+    virtual bool appleAvailable() const;
 
     [[nodiscard]] virtual QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
     [[nodiscard]] virtual QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);

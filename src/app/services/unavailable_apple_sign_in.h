@@ -10,6 +10,7 @@ namespace norvel {
 class UnavailableAppleSignIn : public AppleSignIn
 {
 public:
+    bool isAvailable() const override { return false; }
     [[nodiscard]] QCoro::Task<AppleIdCredential> authorize(QString nonceSha256) override;
 };
 

@@ -27,7 +27,7 @@ struct FakeUi : AccountUi
 {
     QStringList *events = nullptr;
     std::optional<SignInWay> way;
-    std::optional<bool> offeredGoogle;
+    std::optional<SignInOffer> offered;
     // Submitted in turn until one signs in; what the dialog was told after each.
     QList<EmailForm> forms;
     QStringList emailAnswers;
@@ -36,9 +36,9 @@ struct FakeUi : AccountUi
     QList<int> atRiskAsked;
     QStringList snacks;
 
-    QCoro::Task<std::optional<SignInWay>> chooseSignInWay(bool offerGoogle) override
+    QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) override
     {
-        offeredGoogle = offerGoogle;
+        offered = offer;
         co_return way;
     }
     QCoro::Task<void> runEmailSignIn(EmailSubmit submit) override

@@ -8,6 +8,7 @@
 #include "config/sync_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/theme/theme_controller.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
@@ -31,13 +32,49 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace norvel;
 using namespace norvel::test;
 
 namespace {
+
+// WCAG 2: relative luminance, and the contrast ratio of two colours.
+double luminance(const QColor &c)
+{
+    const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a widget writes its text in (its style sheet's when it names one, else its palette's),
+// blended over the ground it stands on when it is translucent.
+QColor inkOver(const QWidget *w, const QColor &ground)
+{
+    QColor ink = w->palette().color(w->foregroundRole());
+    static const QRegularExpression color(QStringLiteral("(?:^|[{;\\s])color\\s*:\\s*(#[0-9a-fA-F]{6,8})"));
+    if (const QRegularExpressionMatch m = color.match(w->styleSheet()); m.hasMatch())
+        ink = QColor(m.captured(1));
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(float(ink.redF() * a + ground.redF() * (1 - a)),
+                            float(ink.greenF() * a + ground.greenF() * (1 - a)),
+                            float(ink.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+// A platform layer that has Apple's dialog (never shown here).
+class PlatformApple : public AppleSignIn
+{
+public:
+    QCoro::Task<AppleIdCredential> authorize(QString) override { co_return AppleIdCredential{}; }
+};
 
 // A submit that signs in at once, keeping what it was given.
 QCoro::Task<QString> accept(QList<AccountUi::EmailForm> *submitted, AccountUi::EmailForm form)
@@ -318,18 +355,22 @@ private Q_SLOTS:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
     }
 
-    // Google is offered only by a build that holds the deployment's OAuth client: elsewhere it cannot work.
-    void googleOfferedOnlyWithAClient_data()
+    // Google is offered only by a build that holds the deployment's OAuth client, Apple only where the
+    // platform layer has its dialog: elsewhere they cannot work. Both sheets follow the same rule; the
+    // cloud-AI sheet, left with neither, points to the e-mail sign-in of the More tab.
+    void signInWaysOfferedOnlyWhereTheyWork_data()
     {
         QTest::addColumn<QString>("clientId");
-        QTest::addColumn<bool>("offered");
-        QTest::newRow("no client") << QString() << false;
-        QTest::newRow("client") << QStringLiteral("1234-abc.apps.googleusercontent.com") << true;
+        QTest::addColumn<bool>("applePlatform");
+        QTest::newRow("neither") << QString() << false;
+        QTest::newRow("google only") << QStringLiteral("1234-abc.apps.googleusercontent.com") << false;
+        QTest::newRow("apple only") << QString() << true;
+        QTest::newRow("both") << QStringLiteral("1234-abc.apps.googleusercontent.com") << true;
     }
-    void googleOfferedOnlyWithAClient()
+    void signInWaysOfferedOnlyWhereTheyWork()
     {
         QFETCH(QString, clientId);
-        QFETCH(bool, offered);
+        QFETCH(bool, applePlatform);
         qputenv("NORVEL_GOOGLE_OAUTH_CLIENT_ID", clientId.toUtf8());
         Deployment::reload();
         const auto unset = qScopeGuard([] {
@@ -338,6 +379,11 @@ private Q_SLOTS:
         });
         MemorySecureStoreGuard prefs;
         LibraryFixture lib;
+        if (applePlatform)
+            lib.container->overrideWith(authServiceProvider, [](ProviderContainer &c) {
+                return std::make_shared<AuthService>(c.read(cloudAuthProvider), nullptr,
+                                                     std::make_shared<PlatformApple>());
+            });
         AccountScreen screen(*lib.container);
         screen.resize(390, 800);
         screen.show();
@@ -346,15 +392,68 @@ private Q_SLOTS:
         SignInSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = screen.window()->findChild<SignInSheet *>()));
         QTRY_VERIFY(sheet->button(AccountUi::SignInWay::email)->isVisible());
-        QCOMPARE(sheet->button(AccountUi::SignInWay::google)->isVisible(), offered);
-        QVERIFY(sheet->button(AccountUi::SignInWay::apple)->isVisible());
+        QCOMPARE(sheet->button(AccountUi::SignInWay::google)->isVisible(), !clientId.isEmpty());
+        QCOMPARE(sheet->button(AccountUi::SignInWay::apple)->isVisible(), applePlatform);
 
         auto *cloudAi = new CloudAiSignInSheet(*lib.container, false, &screen);
         cloudAi->show();
-        QCOMPARE(cloudAi->googleButton()->isVisible(), offered);
+        QCOMPARE(cloudAi->googleButton()->isVisible(), !clientId.isEmpty());
+        QCOMPARE(cloudAi->appleButton()->isVisible(), applePlatform);
+        // With no way left there, it says where signing in works.
+        QCOMPARE(cloudAi->emailHint()->isVisible(), clientId.isEmpty() && !applePlatform);
         delete cloudAi;
         sheet->guestButton()->click();
         runTask(std::move(choosing));
+    }
+
+    // The More tab's small print (section labels, version, the deletion link) reads at 4.5:1 or better on
+    // the page it stands on, in both themes, built in either or switched to live.
+    void smallPrintIsReadable_data()
+    {
+        QTest::addColumn<int>("builtIn");
+        QTest::addColumn<int>("shownIn");
+        QTest::addColumn<QString>("name");
+        const QList<std::pair<const char *, std::pair<ThemeMode, ThemeMode>>> themes{
+            {"light", {ThemeMode::light, ThemeMode::light}},
+            {"dark", {ThemeMode::dark, ThemeMode::dark}},
+            {"light to dark", {ThemeMode::light, ThemeMode::dark}},
+            {"dark to light", {ThemeMode::dark, ThemeMode::light}}};
+        for (const auto &[label, modes] : themes)
+            for (const char *name : {"settingsHeader", "supportHeader", "versionLabel", "accountDeletionLink"})
+                QTest::addRow("%s, %s", label, name)
+                    << int(modes.first) << int(modes.second) << QString::fromLatin1(name);
+    }
+    void smallPrintIsReadable()
+    {
+        QFETCH(int, builtIn);
+        QFETCH(int, shownIn);
+        QFETCH(QString, name);
+        const auto light = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::light); });
+        ThemeController::instance().setMode(ThemeMode(builtIn));
+        MemorySecureStoreGuard prefs;
+        LibraryFixture lib;
+        AccountScreen screen(*lib.container);
+        screen.setPalette(ThemeController::instance().current().palette());
+        screen.resize(390, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.selectTab(1);
+        ThemeController::instance().setMode(ThemeMode(shownIn));
+        screen.setPalette(ThemeController::instance().current().palette()); // as the main window does
+        QWidget *w = screen.findChild<QWidget *>(name);
+        QTRY_VERIFY(w && w->isVisible());
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                area->ensureWidgetVisible(w);
+        QTest::qWait(20);
+        const QImage shot = screen.grab().toImage();
+        // The ground: beside the text, at the widget's lower leading corner.
+        const QColor ground = shot.pixelColor(w->mapTo(&screen, QPoint(0, w->height() - 1)) * shot.devicePixelRatio());
+        QCOMPARE(ground.rgb(), colors().background.rgb());
+        const QColor ink = inkOver(w, ground);
+        const double ratio = contrastRatio(ink, ground);
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(ink.name(), ground.name()).arg(ratio, 0, 'f', 2)));
     }
 
     // The screen: the empty library's meter, the card only while signed in, the segment kept.

@@ -22,6 +22,7 @@
 #include "presentation/memories/section_label.h"
 #include "presentation/memories/tag_bar.h"
 #include "presentation/memories/trash_screen.h"
+#include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/page_navigator.h"
@@ -399,6 +400,34 @@ private Q_SLOTS:
             const QColor seen = shot.pixelColor(QPoint(pill->width() / 2, 3) * shot.devicePixelRatio());
             QVERIFY2(seen.rgb() == colors().surface.rgb(),
                      qPrintable(QStringLiteral("%1, surface %2").arg(seen.name(), colors().surface.name())));
+        }
+    }
+
+    // The all-tags sheet, open during a live theme switch, restyles its chips, their remove marks and its
+    // handle in the new theme.
+    void tagSheetFollowsALiveThemeSwitch()
+    {
+        const auto light = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::light); });
+        Screen s({at("a", minutesAgo(1), {"x", "y"})});
+        s.screen->showAllTagsSheet();
+        AllTagsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.nav->window()->findChild<AllTagsSheet *>()));
+        const auto chipStyles = [sheet] {
+            QStringList out;
+            for (const QPushButton *b : sheet->findChildren<QPushButton *>(QStringLiteral("tagChip")))
+                out << b->styleSheet();
+            return out;
+        };
+        for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+            ThemeController::instance().setMode(mode);
+            const QString plain = TagBar::pillStyle(false, false);
+            QCOMPARE(chipStyles(), (QStringList{plain, plain}));
+            const QIcon mark = sheet->findChild<QToolButton *>(QStringLiteral("removeEverywhere"))->icon();
+            QCOMPARE(mark.pixmap(12, 12).toImage(),
+                     AppIcons::icon(QStringLiteral("close"), colors().textMuted, 12).pixmap(12, 12).toImage());
+            QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("dragHandle"))
+                        ->styleSheet()
+                        .contains(colors().border.name()));
         }
     }
 

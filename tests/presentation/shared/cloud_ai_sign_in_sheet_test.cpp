@@ -36,6 +36,7 @@ public:
     bool released = false;
 
     bool googleAvailable() const override { return true; }
+    bool appleAvailable() const override { return true; }
     QCoro::Task<std::optional<UserCredential>> signInWithGoogle() override { return answer(); }
     QCoro::Task<std::optional<UserCredential>> signInWithApple() override { return answer(); }
 

@@ -35,8 +35,9 @@ AccountController::AccountController(ProviderContainer &container, AccountUi &ui
 QCoro::Task<void> AccountController::signIn()
 {
     QPointer<AccountController> self(this);
-    const bool offerGoogle = m_container.read(authServiceProvider).googleAvailable();
-    const std::optional<AccountUi::SignInWay> way = co_await m_ui.chooseSignInWay(offerGoogle);
+    const AuthService &auth = m_container.read(authServiceProvider);
+    const AccountUi::SignInOffer offer{auth.googleAvailable(), auth.appleAvailable()};
+    const std::optional<AccountUi::SignInWay> way = co_await m_ui.chooseSignInWay(offer);
     if (!self || !way)
         co_return;
     co_await signIn(*way);

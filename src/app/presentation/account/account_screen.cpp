@@ -190,9 +190,9 @@ void AccountScreen::refreshSync()
                          m_container.read(cloudSyncEnabledProvider).state());
 }
 
-QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay(bool offerGoogle)
+QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay(SignInOffer offer)
 {
-    return SignInSheet::choose(this, offerGoogle);
+    return SignInSheet::choose(this, offer);
 }
 
 QCoro::Task<void> AccountScreen::runEmailSignIn(EmailSubmit submit)

@@ -38,7 +38,7 @@ public:
     QPushButton *tabButton(int index) const { return index == 0 ? m_billingButton : m_settingsButton; }
 
     // AccountUi
-    QCoro::Task<std::optional<SignInWay>> chooseSignInWay(bool offerGoogle) override;
+    QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) override;
     QCoro::Task<void> runEmailSignIn(EmailSubmit submit) override;
     QCoro::Task<bool> confirmSignOut(int notesAtRisk) override;
     void showSnack(const QString &text) override;

@@ -16,9 +16,15 @@ public:
     virtual ~AccountUi() = default;
 
     enum class SignInWay { google, apple, email };
-    // The sign-in sheet: the way chosen, or none for "Continue as Guest" and a dismissal. Google is
-    // offered only when offerGoogle is set.
-    virtual QCoro::Task<std::optional<SignInWay>> chooseSignInWay(bool offerGoogle) = 0;
+    // The ways that can work here besides e-mail, which always can.
+    struct SignInOffer
+    {
+        bool google = true;
+        bool apple = true;
+    };
+    // The sign-in sheet: the way chosen, or none for "Continue as Guest" and a dismissal. Google and
+    // Apple are offered only as offer says.
+    virtual QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) = 0;
 
     struct EmailForm
     {

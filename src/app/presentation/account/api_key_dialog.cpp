@@ -6,6 +6,7 @@
 #include "core/utils/deployment.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bullet_password_style.h"
+#include "presentation/shared/theme_follow.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,7 +26,6 @@ ApiKeyDialog::ApiKeyDialog(QWidget *parent, const QString &initialKey, bool canR
 {
     setObjectName(QStringLiteral("ApiKeyDialog"));
     setTitle(AppTr::t(QStringLiteral("geminiApiKeyTitle")));
-    const EchoColors &c = colors();
     const QColor accent = QColor::fromRgba(AppColors::primary);
     const QColor accentLight = QColor::fromRgba(AppColors::secondary);
 
@@ -63,9 +63,12 @@ ApiKeyDialog::ApiKeyDialog(QWidget *parent, const QString &initialKey, bool canR
     m_field->installEventFilter(this);
     m_field->setPlaceholderText(Deployment::get().aiKeyPrefix + QStringLiteral("..."));
     m_field->setText(initialKey);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
-                                          "padding:10px 12px;}QLineEdit:focus{border:1px solid %4;}")
-                               .arg(c.background.name(), c.textPrimary.name(), c.border.name(), accent.name()));
+    followTheme(m_field, [f = m_field, accent] {
+        const EchoColors &c = colors();
+        f->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
+                                        "padding:10px 12px;}QLineEdit:focus{border:1px solid %4;}")
+                             .arg(c.background.name(), c.textPrimary.name(), c.border.name(), accent.name()));
+    });
     col->addWidget(m_field);
     setBodyWidget(body);
 

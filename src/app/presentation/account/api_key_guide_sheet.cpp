@@ -19,7 +19,6 @@ namespace {
 // A numbered step: the number in a tinted circle, then icon and title, and the description below.
 QWidget *guideStep(int number, const QString &title, const QString &description, const QString &icon, QWidget *parent)
 {
-    const EchoColors &c = colors();
     const QColor accentLight = QColor::fromRgba(AppColors::secondary);
     auto *step = new QWidget(parent);
     step->setObjectName(QStringLiteral("guideStep%1").arg(number));
@@ -38,11 +37,13 @@ QWidget *guideStep(int number, const QString &title, const QString &description,
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     auto *iconLabel = new QLabel(step);
-    iconLabel->setPixmap(AppIcons::pixmap(icon, c.textPrimary, 16, step->devicePixelRatioF()));
+    followTheme(iconLabel, [iconLabel, icon] {
+        iconLabel->setPixmap(AppIcons::pixmap(icon, colors().textPrimary, 16, iconLabel->devicePixelRatioF()));
+    });
     head->addWidget(iconLabel);
-    head->addWidget(SheetParts::styledLabel(title, step, 17, QFont::DemiBold, c.textPrimary), 1);
+    head->addWidget(SheetParts::styledLabel(title, step, 17, QFont::DemiBold, &EchoColors::textPrimary), 1);
     text->addLayout(head);
-    text->addWidget(SheetParts::styledLabel(description, step, 15, QFont::Normal, c.textSecondary));
+    text->addWidget(SheetParts::styledLabel(description, step, 15, QFont::Normal, &EchoColors::textSecondary));
     row->addLayout(text, 1);
     return step;
 }
@@ -52,13 +53,12 @@ QWidget *guideStep(int number, const QString &title, const QString &description,
 ApiKeyGuideSheet::ApiKeyGuideSheet(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ApiKeyGuideSheet"));
-    const EchoColors &c = colors();
     const QColor accent = QColor::fromRgba(AppColors::primary);
     const QColor accentLight = QColor::fromRgba(AppColors::secondary);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 10, 0, 0);
-    SheetParts::addDragHandle(outer, this, c.textMuted, 40);
+    SheetParts::addDragHandle(outer, this, &EchoColors::textMuted, 40);
     auto *scroll = SheetParts::rowScroller(this);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
@@ -71,7 +71,7 @@ ApiKeyGuideSheet::ApiKeyGuideSheet(QWidget *parent) : QWidget(parent)
     col->addWidget(key, 0, Qt::AlignHCenter);
     auto *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("apiKeyGuideTitle")), content, 1.35);
     title->setAlignment(Qt::AlignHCenter);
-    SheetParts::setTextColor(title, c.textPrimary);
+    SheetParts::setTextRole(title, &EchoColors::textPrimary);
     col->addWidget(title);
 
     const QString site = Deployment::get().aiKeySiteUrl;
@@ -105,7 +105,7 @@ ApiKeyGuideSheet::ApiKeyGuideSheet(QWidget *parent) : QWidget(parent)
     shield->setPixmap(AppIcons::pixmap(QStringLiteral("shield"), green, 20, devicePixelRatioF()));
     fr->addWidget(shield, 0, Qt::AlignTop);
     auto *note = SheetParts::plainLabel(AppTr::t(QStringLiteral("apiKeyGuideFooter")), footer);
-    SheetParts::setTextColor(note, c.textSecondary);
+    SheetParts::setTextRole(note, &EchoColors::textSecondary);
     fr->addWidget(note, 1);
     col->addWidget(footer);
 

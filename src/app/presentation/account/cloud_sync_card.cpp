@@ -44,10 +44,12 @@ CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
     m_button->setObjectName(QStringLiteral("syncNow"));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setMinimumHeight(40);
-    m_spinner = new BusySpinner(m_button, 16, colors().textTertiary);
+    m_spinner = new BusySpinner(m_button, 16, &EchoColors::textTertiary);
     m_spinner->hide();
     v->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &CloudSyncCard::syncRequested);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this,
+            [this] { setState(m_state, m_lastSync, m_enabled); });
     setState(SyncState::idle, std::nullopt, false);
 }
 
@@ -70,6 +72,8 @@ QString CloudSyncCard::lastSyncLabel(const std::optional<DateTime> &lastSync, co
 void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, bool enabled)
 {
     const EchoColors &c = colors();
+    m_state = state;
+    m_lastSync = lastSync;
     m_enabled = enabled;
     setCursor(enabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_icon->setPixmap(AppIcons::pixmap(enabled ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),

@@ -43,6 +43,8 @@ private:
     QLabel *m_mark;
     QPushButton *m_button;
     BusySpinner *m_spinner;
+    SyncState m_state = SyncState::idle;
+    std::optional<DateTime> m_lastSync;
     bool m_enabled = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
+#include "presentation/shared/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,20 +34,14 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit try
     : ThemedDialog(parent), m_submit(std::move(trySignIn))
 {
     setObjectName(QStringLiteral("EmailSignInDialog"));
-    const EchoColors &c = colors();
     auto *body = new QWidget(this);
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    const QString field
-        = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
-                         "padding: 8px 10px; font-size: 15px; }")
-              .arg(c.background.name(), c.textPrimary.name(), c.border.name());
     m_email = new QLineEdit(body);
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setPlaceholderText(QStringLiteral("Email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_email->setStyleSheet(field);
     m_password = new QLineEdit(body);
     m_password->setObjectName(QStringLiteral("password"));
     auto *bullet = new BulletStyle;
@@ -55,7 +50,15 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit try
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
                                     | Qt::ImhNoAutoUppercase);
-    m_password->setStyleSheet(field);
+    followTheme(this, [this] {
+        const EchoColors &c = colors();
+        const QString field
+            = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+                             "padding: 8px 10px; font-size: 15px; }")
+                  .arg(c.background.name(), c.textPrimary.name(), c.border.name());
+        m_email->setStyleSheet(field);
+        m_password->setStyleSheet(field);
+    });
     m_switch = new QPushButton(body);
     m_switch->setObjectName(QStringLiteral("switchMode"));
     m_switch->setFlat(true);
@@ -85,9 +88,10 @@ EmailSignInDialog::EmailSignInDialog(QWidget *parent, AccountUi::EmailSubmit try
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
     }
-    m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 15px; }")
-            .arg(c.textSecondary.name()));
+    followTheme(m_cancel, [b = m_cancel] {
+        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 15px; }")
+                             .arg(colors().textSecondary.name()));
+    });
     m_confirm->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 15px; "
                        "font-weight: 600; }")

@@ -17,7 +17,6 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
                  QWidget *parent)
     : QWidget(parent)
 {
-    const EchoColors &c = colors();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(14, 4, 14, 4);
     col->setSpacing(0);
@@ -30,7 +29,7 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(10);
-    auto *q = SheetParts::styledLabel(question, header, 17, QFont::Medium, c.textPrimary);
+    auto *q = SheetParts::styledLabel(question, header, 17, QFont::Medium, &EchoColors::textPrimary);
     q->setObjectName(QStringLiteral("faqQuestion"));
     q->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The icons sit in boxes as tall as the question's first line, so they centre on it however many
@@ -40,13 +39,16 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
     m_icon->setObjectName(QStringLiteral("faqIcon"));
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setFixedSize(16, std::max(16, line));
-    m_icon->setPixmap(AppIcons::pixmap(iconName, iconColor, 16, devicePixelRatioF()));
+    followTheme(m_icon, [this, iconName, iconColor] {
+        m_icon->setPixmap(AppIcons::pixmap(iconName, iconColor.isValid() ? iconColor : colors().textTertiary, 16,
+                                           devicePixelRatioF()));
+    });
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(q, 1);
     m_chevron = new QLabel(header);
     m_chevron->setAlignment(Qt::AlignCenter);
     m_chevron->setFixedSize(20, std::max(20, line));
-    m_chevron->setPixmap(AppIcons::pixmap(QStringLiteral("expand_more"), c.textTertiary, 20, devicePixelRatioF()));
+    followTheme(m_chevron, [this] { showChevron(); });
     row->addWidget(m_chevron, 0, Qt::AlignTop);
     // One line at least; a longer question grows the header through its layout's height for its width
     // (a button's own height is fixed to its text-less hint).
@@ -59,7 +61,7 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
     m_header = header;
     col->addWidget(header);
 
-    m_answer = SheetParts::styledLabel(answer, this, 15, QFont::Normal, c.textSecondary);
+    m_answer = SheetParts::styledLabel(answer, this, 15, QFont::Normal, &EchoColors::textSecondary);
     m_answer->setObjectName(QStringLiteral("faqAnswer"));
     m_answer->setContentsMargins(26, 0, 0, 10);
     m_answer->hide();
@@ -70,6 +72,11 @@ void FaqItem::toggle()
 {
     m_expanded = !m_expanded;
     m_answer->setVisible(m_expanded);
+    showChevron();
+}
+
+void FaqItem::showChevron()
+{
     m_chevron->setPixmap(AppIcons::pixmap(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                           colors().textTertiary, 20, devicePixelRatioF()));
 }

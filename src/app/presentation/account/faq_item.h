@@ -13,6 +13,7 @@ class FaqItem : public QWidget
 {
     Q_OBJECT
 public:
+    // An invalid iconColor draws the icon in the theme's tertiary text colour.
     FaqItem(const QString &question, const QString &answer, const QString &iconName, const QColor &iconColor,
             QWidget *parent = nullptr);
 
@@ -27,6 +28,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void showChevron();
     bool m_expanded = false;
     QAbstractButton *m_header;
     QLabel *m_icon;

@@ -40,7 +40,7 @@ QList<Section> sections()
     const QColor amber = QColor::fromRgba(AppColors::amber400);
     const QColor light = QColor::fromRgba(AppColors::secondary);
     const QColor red = QColor::fromRgba(AppColors::error);
-    const QColor tertiary = colors().textTertiary;
+    const QColor tertiary; // none: the theme's tertiary text, followed through theme changes
     return {
         {"faqSectionGettingStarted",
          "rocket",
@@ -73,12 +73,14 @@ QWidget *sectionHeader(const QString &title, const QString &icon, const QColor &
     auto *box = new QLabel(w);
     box->setFixedSize(28, 28);
     box->setAlignment(Qt::AlignCenter);
-    QColor tint = color;
-    tint.setAlphaF(0.12);
-    box->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint.name(QColor::HexArgb)));
-    box->setPixmap(AppIcons::pixmap(icon, color, 16, w->devicePixelRatioF()));
+    followTheme(box, [box, icon, color] {
+        QColor tint = color.isValid() ? color : colors().textTertiary;
+        box->setPixmap(AppIcons::pixmap(icon, tint, 16, box->devicePixelRatioF()));
+        tint.setAlphaF(0.12);
+        box->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint.name(QColor::HexArgb)));
+    });
     row->addWidget(box);
-    row->addWidget(SheetParts::styledLabel(title, w, 17, QFont::DemiBold, colors().textPrimary), 1);
+    row->addWidget(SheetParts::styledLabel(title, w, 17, QFont::DemiBold, &EchoColors::textPrimary), 1);
     return w;
 }
 
@@ -87,20 +89,19 @@ QWidget *sectionHeader(const QString &title, const QString &icon, const QColor &
 HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HelpFaqSheet"));
-    const EchoColors &c = colors();
     const QColor accent = QColor::fromRgba(AppColors::primary);
     const QColor accentLight = QColor::fromRgba(AppColors::secondary);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 10, 0, 0);
-    SheetParts::addDragHandle(outer, this, c.textMuted, 40);
+    SheetParts::addDragHandle(outer, this, &EchoColors::textMuted, 40);
     auto *head = new QHBoxLayout;
     head->setContentsMargins(20, 12, 20, 8);
     auto *help = new QLabel(this);
     help->setPixmap(AppIcons::pixmap(QStringLiteral("help"), accentLight, 22, devicePixelRatioF()));
     head->addWidget(help);
-    auto *title
-        = SheetParts::styledLabel(AppTr::t(QStringLiteral("helpFaqTitle")), this, 20, QFont::DemiBold, c.textPrimary);
+    auto *title = SheetParts::styledLabel(AppTr::t(QStringLiteral("helpFaqTitle")), this, 20, QFont::DemiBold,
+                                          &EchoColors::textPrimary);
     title->setObjectName(QStringLiteral("title"));
     head->addWidget(title, 1);
     outer->addLayout(head);
@@ -132,9 +133,9 @@ HelpFaqSheet::HelpFaqSheet(QWidget *parent) : QWidget(parent)
     QFont ctf = cardTitle->font();
     ctf.setWeight(QFont::DemiBold);
     cardTitle->setFont(ctf);
-    SheetParts::setTextColor(cardTitle, c.textPrimary);
+    SheetParts::setTextRole(cardTitle, &EchoColors::textPrimary);
     auto *cardSub = SheetParts::plainLabel(AppTr::t(QStringLiteral("faqGetApiKeySubtitle")), m_keyCard);
-    SheetParts::setTextColor(cardSub, c.textSecondary);
+    SheetParts::setTextRole(cardSub, &EchoColors::textSecondary);
     for (auto *l : {cardTitle, cardSub}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardText->addWidget(l);

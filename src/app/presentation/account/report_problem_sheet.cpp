@@ -18,19 +18,18 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     : QWidget(parent), m_report(report)
 {
     setObjectName(QStringLiteral("ReportProblemSheet"));
-    const EchoColors &c = colors();
     const QColor accent = QColor::fromRgba(AppColors::primary);
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 10, 20, 20);
     col->setSpacing(12);
-    SheetParts::addDragHandle(col, this, c.textMuted, 40);
-    auto *title
-        = SheetParts::styledLabel(AppTr::t(QStringLiteral("reportProblem")), this, 20, QFont::DemiBold, c.textPrimary);
+    SheetParts::addDragHandle(col, this, &EchoColors::textMuted, 40);
+    auto *title = SheetParts::styledLabel(AppTr::t(QStringLiteral("reportProblem")), this, 20, QFont::DemiBold,
+                                          &EchoColors::textPrimary);
     title->setObjectName(QStringLiteral("title"));
     col->addWidget(title);
     auto *hint = SheetParts::plainLabel(AppTr::t(QStringLiteral("reportProblemHint")), this);
-    SheetParts::setTextColor(hint, c.textSecondary);
+    SheetParts::setTextRole(hint, &EchoColors::textSecondary);
     col->addWidget(hint);
 
     auto *chips = new QHBoxLayout;
@@ -53,10 +52,12 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     m_field->setTabChangesFocus(true);
     const int line = m_field->fontMetrics().lineSpacing();
     m_field->setFixedHeight(line * 4 + 20);
-    m_field->setStyleSheet(
-        QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
-                       "padding:6px;}QPlainTextEdit:focus{border:1px solid %4;}")
-            .arg(c.background.name(), c.textPrimary.name(), c.border.name(), accent.name()));
+    followTheme(m_field, [f = m_field, accent] {
+        const EchoColors &c = colors();
+        f->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
+                                        "padding:6px;}QPlainTextEdit:focus{border:1px solid %4;}")
+                             .arg(c.background.name(), c.textPrimary.name(), c.border.name(), accent.name()));
+    });
     m_field->setPlainText(m_report.text());
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         m_report.setText(m_field->toPlainText());
@@ -71,7 +72,7 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     col->addWidget(m_field);
     m_counter = new QLabel(this);
     m_counter->setAlignment(Qt::AlignRight);
-    SheetParts::setTextColor(m_counter, c.textTertiary);
+    SheetParts::setTextRole(m_counter, &EchoColors::textTertiary);
     col->addWidget(m_counter);
 
     m_send = new QPushButton(AppTr::t(QStringLiteral("sendReport")), this);
@@ -90,6 +91,7 @@ ReportProblemSheet::ReportProblemSheet(ProblemReportController &report, QWidget 
     col->addWidget(m_send);
 
     connect(&m_report, &ProblemReportController::changed, this, &ReportProblemSheet::refresh);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &ReportProblemSheet::refresh);
     refresh();
 }
 

@@ -51,7 +51,6 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
 {
     setObjectName(QStringLiteral("SettingsTab"));
     m_controller = new SettingsController(container, *this, this);
-    const EchoColors &c = colors();
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 24);
@@ -71,7 +70,7 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
         f.setWeight(QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
         l->setFont(f);
-        SheetParts::setTextColor(l, c.textTertiary);
+        SheetParts::setTextRole(l, &EchoColors::textTertiary);
         SheetParts::alignLeading(l); // over the rows it heads, in every script
         l->setContentsMargins(4, 0, 0, 4);
         m_labels.append({l, key});
@@ -135,17 +134,18 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
     QFont vf = version->font();
     vf.setPixelSize(11);
     version->setFont(vf);
-    QColor muted = c.textMuted;
-    muted.setAlphaF(0.5);
-    SheetParts::setTextColor(version, muted);
+    // Small print still has to be read: a role that keeps 4.5:1 on the page in both themes.
+    SheetParts::setTextRole(version, &EchoColors::textTertiary);
     col->addWidget(version);
     auto *deletion = new QPushButton(AppTr::t(QStringLiteral("requestAccountDeletion")), this);
     deletion->setObjectName(QStringLiteral("accountDeletionLink"));
     deletion->setFlat(true);
     deletion->setCursor(Qt::PointingHandCursor);
-    deletion->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;font-size:13px;"
-                                           "text-decoration:underline;}")
-                                .arg(c.textTertiary.name()));
+    followTheme(deletion, [deletion] {
+        deletion->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;font-size:13px;"
+                                               "text-decoration:underline;}")
+                                    .arg(colors().textTertiary.name()));
+    });
     connect(deletion, &QPushButton::clicked, this, [ctl] { ctl->openLink(SettingsController::Link::accountDeletion); });
     col->addWidget(deletion, 0, Qt::AlignHCenter);
     col->addStretch();

@@ -16,11 +16,12 @@ class SignInSheet : public QWidget
 {
     Q_OBJECT
 public:
-    // offerGoogle false leaves Google out (a build that cannot sign in with it).
-    explicit SignInSheet(bool offerGoogle = true, QWidget *parent = nullptr);
+    // Leaves out Google and Apple where offer says they cannot work.
+    explicit SignInSheet(AccountUi::SignInOffer offer = {}, QWidget *parent = nullptr);
 
     // The way chosen, or none for "Continue as Guest" and a dismissal.
-    [[nodiscard]] static QCoro::Task<std::optional<AccountUi::SignInWay>> choose(QWidget *context, bool offerGoogle);
+    [[nodiscard]] static QCoro::Task<std::optional<AccountUi::SignInWay>> choose(QWidget *context,
+                                                                                 AccountUi::SignInOffer offer);
 
     QPushButton *button(AccountUi::SignInWay way) const;
     QPushButton *guestButton() const { return m_guest; }

@@ -33,7 +33,7 @@ RecordingLanguageSheet::RecordingLanguageSheet(const QString &current, QWidget *
     auto *title = CaptureStyle::plainLabel(m_panel);
     title->setText(AppTr::t(QStringLiteral("recordingLanguage")));
     title->setFont(CaptureStyle::font(20, QFont::Bold));
-    CaptureStyle::setTextColor(title, colors().textPrimary);
+    SheetParts::setTextRole(title, &EchoColors::textPrimary);
     layout->addWidget(title);
 
     auto *scroll = SheetParts::rowScroller(m_panel);

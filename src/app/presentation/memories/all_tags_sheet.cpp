@@ -59,17 +59,16 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
     : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("AllTagsSheet"));
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 24);
     v->setSpacing(14);
-    SheetParts::addDragHandle(v, this, c.border);
+    SheetParts::addDragHandle(v, this, &EchoColors::border);
     QLabel *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("tags")), this, 1.0);
     QFont f = title->font();
     f.setPixelSize(17);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     title->setFont(f);
-    SheetParts::setTextColor(title, c.textPrimary);
+    SheetParts::setTextRole(title, &EchoColors::textPrimary);
     v->addWidget(title);
 
     const int limit = parent && parent->window() ? int(parent->window()->height() * 0.4) : 320;
@@ -90,7 +89,7 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         auto *b = new QPushButton(chipLabel(tag, count), chip);
         b->setObjectName(QStringLiteral("tagChip"));
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(TagBar::pillStyle(filter == tag, false));
+        const bool selected = filter == tag;
         connect(b, &QPushButton::clicked, this, [this, tag] {
             m_controller.toggleTagFilter(tag);
             if (BottomSheet *sheet = BottomSheet::of(this))
@@ -98,7 +97,10 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         });
         auto *x = new QToolButton(chip);
         x->setObjectName(QStringLiteral("removeEverywhere"));
-        x->setIcon(AppIcons::icon(QStringLiteral("close"), c.textMuted, 12));
+        followTheme(chip, [b, x, selected] {
+            b->setStyleSheet(TagBar::pillStyle(selected, false));
+            x->setIcon(AppIcons::icon(QStringLiteral("close"), colors().textMuted, 12));
+        });
         x->setAutoRaise(true);
         x->setAccessibleName(AppTr::t(QStringLiteral("remove")));
         x->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; }"));

@@ -30,12 +30,10 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("DestructiveConfirmSheet"));
-    const bool d = dark();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(12 + 20, 12 + 10, 12 + 20, 12 + 20);
     v->setSpacing(14);
-    SheetParts::addDragHandle(v, this,
-                              d ? AppColors::withAlpha(AppColors::white, 60) : QColor::fromRgba(AppColors::gray300));
+    QWidget *handle = SheetParts::addDragHandle(v, this, QColor::fromRgba(AppColors::gray300));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -55,7 +53,6 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     tf.setPixelSize(20);
     tf.setBold(true);
     t->setFont(tf);
-    SheetParts::setTextColor(t, d ? QColor::fromRgba(AppColors::white) : QColor::fromRgba(AppColors::gray800));
     QLabel *l = new QLabel(this);
     l->setObjectName(QStringLiteral("line"));
     l->setTextFormat(Qt::PlainText);
@@ -64,7 +61,6 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     l->setFont(lf);
     l->setText(QFontMetrics(lf).elidedText(line, Qt::ElideRight, 280));
     l->setToolTip(line);
-    SheetParts::setTextColor(l, d ? AppColors::withAlpha(AppColors::white, 138) : QColor::fromRgba(AppColors::gray500));
     texts->addWidget(t);
     texts->addWidget(l);
     row->addLayout(texts, 1);
@@ -84,9 +80,18 @@ DestructiveConfirmSheet::DestructiveConfirmSheet(const QString &title, const QSt
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 15px; }")
-            .arg(d ? AppColors::cssRgba(AppColors::white, 0.38) : AppColors::css(AppColors::gray400)));
+    followTheme(this, [this, handle, t, l] {
+        const bool d = dark();
+        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                                  .arg(d ? AppColors::withAlpha(AppColors::white, 60).name(QColor::HexArgb)
+                                         : AppColors::css(AppColors::gray300)));
+        SheetParts::setTextColor(t, d ? QColor::fromRgba(AppColors::white) : QColor::fromRgba(AppColors::gray800));
+        SheetParts::setTextColor(
+            l, d ? AppColors::withAlpha(AppColors::white, 138) : QColor::fromRgba(AppColors::gray500));
+        m_cancel->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 15px; }")
+                .arg(d ? AppColors::cssRgba(AppColors::white, 0.38) : AppColors::css(AppColors::gray400)));
+    });
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         if (BottomSheet *s = BottomSheet::of(this))
             s->close(true);

@@ -14,14 +14,13 @@ namespace norvel {
 
 ExportLanguageSheet::ExportLanguageSheet(const MeetingNote &note, QWidget *parent) : QWidget(parent)
 {
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(8);
-    SheetParts::addDragHandle(v, this, c.border);
+    SheetParts::addDragHandle(v, this, &EchoColors::border);
     v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("exportLanguage")), this, 1.2));
     auto *hint = SheetParts::plainLabel(AppTr::t(QStringLiteral("exportLanguageHint")), this);
-    SheetParts::setTextColor(hint, c.textSecondary);
+    SheetParts::setTextRole(hint, &EchoColors::textSecondary);
     v->addWidget(hint);
 
     // Many versions may not fit the sheet: the rows scroll so each one stays reachable.
@@ -43,7 +42,7 @@ ExportLanguageSheet::ExportLanguageSheet(const MeetingNote &note, QWidget *paren
     addRow(QStringLiteral("star"), QColor::fromRgba(AppColors::amber400), AppTr::t(QStringLiteral("original")),
            sourceCode());
     for (const QString &code : note.variantsByLang().keys())
-        addRow(QStringLiteral("globe"), c.textSecondary, labelForLangCode(code), code);
+        addRow(QStringLiteral("globe"), QColor(), labelForLangCode(code), code);
     rows->addStretch(1);
     scroll->setWidget(list);
     v->addWidget(scroll, 1);

@@ -83,23 +83,22 @@ QCoro::Task<std::optional<bool>> NoteDetailSheets::askDeleteScope()
 {
     if (!m_screen)
         co_return std::nullopt;
-    const EchoColors &c = colors();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("deleteNoteSheet"));
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(24, 12, 24, 24);
     v->setSpacing(12);
-    SheetParts::addDragHandle(v, content, c.border);
+    SheetParts::addDragHandle(v, content, &EchoColors::border);
     auto *icon = new QLabel(content);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("trash"), QColor::fromRgba(AppColors::error), 32));
     v->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("deleteNote")), content, 1.3);
     title->setAlignment(Qt::AlignHCenter);
-    SheetParts::setTextColor(title, c.textPrimary);
+    SheetParts::setTextRole(title, &EchoColors::textPrimary);
     v->addWidget(title);
     auto *body = SheetParts::plainLabel(AppTr::t(QStringLiteral("deleteNoteConfirm")), content);
     body->setAlignment(Qt::AlignHCenter);
-    SheetParts::setTextColor(body, c.textSecondary);
+    SheetParts::setTextRole(body, &EchoColors::textSecondary);
     v->addWidget(body);
     auto *everywhere = new QPushButton(AppTr::t(QStringLiteral("deleteEverywhere")), content);
     everywhere->setObjectName(QStringLiteral("deleteEverywhere"));
@@ -112,8 +111,10 @@ QCoro::Task<std::optional<bool>> NoteDetailSheets::askDeleteScope()
     auto *cancel = new QPushButton(AppTr::t(QStringLiteral("cancel")), content);
     cancel->setObjectName(QStringLiteral("deleteCancel"));
     cancel->setFlat(true);
-    cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(c.textSecondary.name()));
+    followTheme(cancel, [cancel] {
+        cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }")
+                                  .arg(colors().textSecondary.name()));
+    });
     v->addWidget(everywhere);
     v->addWidget(device);
     v->addWidget(cancel);
@@ -193,7 +194,6 @@ QCoro::Task<std::optional<QString>> NoteDetailSheets::pickTranslateLanguage()
 {
     if (!m_screen)
         co_return std::nullopt;
-    const EchoColors &c = colors();
     auto *body = new QWidget;
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
@@ -202,9 +202,10 @@ QCoro::Task<std::optional<QString>> NoteDetailSheets::pickTranslateLanguage()
     auto *nh = new QHBoxLayout(note);
     nh->setContentsMargins(4, 0, 4, 6);
     auto *cloud = new QLabel(note);
-    cloud->setPixmap(AppIcons::pixmap(QStringLiteral("cloud"), c.textTertiary, 14));
+    followTheme(cloud,
+                [cloud] { cloud->setPixmap(AppIcons::pixmap(QStringLiteral("cloud"), colors().textTertiary, 14)); });
     auto *noteText = SheetParts::plainLabel(AppTr::t(QStringLiteral("translateUsesCloud")), note);
-    SheetParts::setTextColor(noteText, c.textTertiary);
+    SheetParts::setTextRole(noteText, &EchoColors::textTertiary);
     nh->addWidget(cloud, 0, Qt::AlignTop);
     nh->addWidget(noteText, 1);
     v->addWidget(note);
@@ -212,10 +213,12 @@ QCoro::Task<std::optional<QString>> NoteDetailSheets::pickTranslateLanguage()
         auto *row = new QPushButton(lang.displayName, body);
         row->setObjectName(QStringLiteral("translateTo_") + lang.displayName);
         row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; color: %1; background: transparent; border: none; "
-                           "padding: 10px 8px; } QPushButton:hover { background: %2; border-radius: 8px; }")
-                .arg(c.textPrimary.name(), c.border.name()));
+        followTheme(row, [row] {
+            row->setStyleSheet(
+                QStringLiteral("QPushButton { text-align: left; color: %1; background: transparent; border: none; "
+                               "padding: 10px 8px; } QPushButton:hover { background: %2; border-radius: 8px; }")
+                    .arg(colors().textPrimary.name(), colors().border.name()));
+        });
         const QString name = lang.displayName;
         QObject::connect(row, &QPushButton::clicked, row, [row, name] {
             if (auto *sheet = BottomSheet::of(row))
@@ -260,27 +263,30 @@ QCoro::Task<std::optional<TranslationScope>> NoteDetailSheets::pickTranslationSc
 
 TranslationScopeDialog::TranslationScopeDialog(QWidget *parent) : QWidget(parent)
 {
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
-    auto option = [&](const QString &key, const QString &hintKey, QColor hintColor) {
+    // hintColor: a fixed colour, or none for the theme's secondary text.
+    auto option = [&](const QString &key, const QString &hintKey, std::optional<QRgb> hintColor) {
         auto *radio = new QRadioButton(AppTr::t(key), this);
-        radio->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(c.textPrimary.name()));
         auto *hint = SheetParts::plainLabel(AppTr::t(hintKey), this);
         hint->setContentsMargins(24, 0, 0, 6);
-        SheetParts::setTextColor(hint, hintColor);
+        followTheme(radio, [radio, hint, hintColor] {
+            radio->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors().textPrimary.name()));
+            SheetParts::setTextColor(hint, hintColor ? QColor::fromRgba(*hintColor) : colors().textSecondary);
+        });
         v->addWidget(radio);
         v->addWidget(hint);
         return radio;
     };
     m_transcript = option(QStringLiteral("translateScopeTranscript"), QStringLiteral("translateScopeTranscriptHint"),
-                          c.textSecondary);
+                          std::nullopt);
     m_full = option(QStringLiteral("translateScopeFullNote"), QStringLiteral("translateScopeFullNoteHint"),
-                    QColor::fromRgba(AppColors::error));
+                    AppColors::error);
     m_transcript->setChecked(true);
     m_ack = new QCheckBox(AppTr::t(QStringLiteral("translateScopeAcknowledge")), this);
-    m_ack->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    followTheme(m_ack,
+                [b = m_ack] { b->setStyleSheet(QStringLiteral("color: %1;").arg(colors().textSecondary.name())); });
     v->addWidget(m_ack);
 }
 
@@ -299,6 +305,8 @@ void TranslationScopeDialog::bindTranslateButton(QPushButton *button)
     };
     apply(false);
     connect(m_ack, &QCheckBox::toggled, button, apply);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, button,
+            [apply, ack = m_ack] { apply(ack->isChecked()); });
 }
 
 } // namespace norvel

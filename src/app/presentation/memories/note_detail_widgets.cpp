@@ -38,13 +38,18 @@ QToolButton *pill(QWidget *parent, const QString &objectName, const QString &ico
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIcon(AppIcons::icon(icon, color, 16));
     b->setIconSize(QSize(16, 16));
     b->setText(text);
+    paintPill(b, icon, color);
+    return b;
+}
+
+void paintPill(QToolButton *b, const QString &icon, QColor color)
+{
+    b->setIcon(AppIcons::icon(icon, color, 16));
     b->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 12px; "
                                     "padding: 4px 10px; font-weight: 600; }")
                          .arg(color.name(), css(color.rgba(), 0.10)));
-    return b;
 }
 
 void restyle(QWidget *w, const QString &css)

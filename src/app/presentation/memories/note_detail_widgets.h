@@ -19,6 +19,8 @@ QLabel *plain(QWidget *parent, const QString &text = {});
 QToolButton *iconButton(QWidget *parent, const QString &name);
 // A small rounded chip with an icon and a label in one colour over a faint fill of it.
 QToolButton *pill(QWidget *parent, const QString &objectName, const QString &icon, const QString &text, QColor color);
+// Gives a pill its icon and colours again, in color.
+void paintPill(QToolButton *b, const QString &icon, QColor color);
 // Re-polishing a widget costs as much as its first styling, so unchanged sheets are not set again.
 void restyle(QWidget *w, const QString &css);
 // Rebuilt rows may be cleared from inside one of their own buttons' signals, so they are detached at

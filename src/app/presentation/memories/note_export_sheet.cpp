@@ -56,11 +56,10 @@ bool hasAudioFile(const MeetingNote &note)
 
 NoteExportSheet::NoteExportSheet(const MeetingNote &note, QWidget *parent) : QWidget(parent)
 {
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(16, 12, 16, 16);
     v->setSpacing(8);
-    SheetParts::addDragHandle(v, this, c.border);
+    SheetParts::addDragHandle(v, this, &EchoColors::border);
     v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("exportShare")), this, 1.2));
 
     auto *scroll = SheetParts::rowScroller(this);

@@ -164,6 +164,10 @@ void NoteTranscriptPanel::buildEditor(QVBoxLayout *box)
     m_redo
         = pill(m_editorView, QStringLiteral("editorRedo"), QStringLiteral("redo"), QString(), colors().textSecondary);
     connect(m_redo, &QToolButton::clicked, m_editor, &QPlainTextEdit::redo);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] {
+        paintPill(m_undo, QStringLiteral("undo"), colors().textSecondary);
+        paintPill(m_redo, QStringLiteral("redo"), colors().textSecondary);
+    });
     m_clear = pill(m_editorView, QStringLiteral("editorClear"), QStringLiteral("clear_all"), QString(),
                    QColor::fromRgba(AppColors::error));
     connect(m_clear, &QToolButton::clicked, this, &NoteTranscriptPanel::confirmClearText);

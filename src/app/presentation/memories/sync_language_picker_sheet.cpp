@@ -28,14 +28,13 @@ SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, Q
       m_selection(std::move(notes), container.read(syncLanguagesProvider).state())
 {
     setObjectName(QStringLiteral("SyncLanguagePickerSheet"));
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(12);
-    SheetParts::addDragHandle(v, this, c.border);
+    SheetParts::addDragHandle(v, this, &EchoColors::border);
     v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("syncLanguagesTitle")), this, 1.2));
     auto *hint = SheetParts::plainLabel(AppTr::t(QStringLiteral("syncLanguagesHint")), this);
-    SheetParts::setTextColor(hint, c.textSecondary);
+    SheetParts::setTextRole(hint, &EchoColors::textSecondary);
     v->addWidget(hint);
 
     m_chipBox = new QWidget(this);
@@ -57,9 +56,10 @@ SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, Q
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; font-size: 15px; }")
-            .arg(c.textSecondary.name()));
+    followTheme(m_cancel, [b = m_cancel] {
+        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; font-size: 15px; }")
+                             .arg(colors().textSecondary.name()));
+    });
     m_sync = new QPushButton(AppTr::t(QStringLiteral("sync")), this);
     m_sync->setObjectName(QStringLiteral("sync"));
     m_sync->setCursor(Qt::PointingHandCursor);
@@ -77,6 +77,7 @@ SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, Q
             sheet->close();
     });
     connect(m_sync, &QPushButton::clicked, this, [this] { unawaited(confirm()); });
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &SyncLanguagePickerSheet::rebuild);
     rebuild();
 }
 

@@ -6,6 +6,7 @@
 #include "core/utils/relative_time.h"
 #include "presentation/memories/clamped_text.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/surface_card.h"
 
 #include <QHBoxLayout>
@@ -32,17 +33,23 @@ QLabel *plain(const QString &text, const QColor &color, int px, QWidget *parent,
     return l;
 }
 
-QPushButton *action(const QString &icon, const QString &text, const QColor &color, QWidget *parent, const QString &name)
+void styleAction(QPushButton *b, const QString &icon, const QColor &color)
 {
-    auto *b = new QPushButton(AppIcons::icon(icon, color, 18), text, parent);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(AppIcons::icon(icon, color, 18));
     QColor tint = color;
     tint.setAlphaF(0.12f);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
                                     "padding: 8px; font-size: 14px; font-weight: 600; }"
                                     "QPushButton:disabled { color: %3; }")
                          .arg(tint.name(QColor::HexArgb), color.name(), AppColors::css(AppColors::gray400)));
+}
+
+QPushButton *action(const QString &icon, const QString &text, const QColor &color, QWidget *parent, const QString &name)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    styleAction(b, icon, color);
     return b;
 }
 
@@ -77,7 +84,8 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_title, 1);
     const QString when = note.deletedAt() ? relativeTimeSince(*note.deletedAt(), Clock::nowUs()) : QString();
-    top->addWidget(plain(when, c.textMuted, 12, this, QStringLiteral("time")));
+    QLabel *time = plain(when, c.textMuted, 12, this, QStringLiteral("time"));
+    top->addWidget(time);
     v->addLayout(top);
     if (note.summary() && !note.summary()->isEmpty()) {
         m_summary = clamped(*note.summary(), QStringLiteral("summary"), 2, 1.3, c.textSecondary, 14, QFont::Normal);
@@ -101,6 +109,15 @@ TrashNoteCard::TrashNoteCard(const MeetingNote &note, QWidget *parent) : QWidget
     buttons->addWidget(m_restore, 1);
     buttons->addWidget(m_delete, 1);
     v->addLayout(buttons);
+
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this, time] {
+        const EchoColors &c = colors();
+        m_title->setColor(c.textPrimary);
+        SheetParts::setTextColor(time, c.textMuted);
+        if (m_summary)
+            m_summary->setColor(c.textSecondary);
+        styleAction(m_restore, QStringLiteral("restore"), c.textPrimary);
+    });
 }
 
 QString TrashNoteCard::titleText() const

@@ -26,7 +26,6 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_controller(new TrashController(container, *this, this))
 {
     setObjectName(QStringLiteral("TrashScreen"));
-    const EchoColors &c = colors();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The same centred column as the other pages.
@@ -39,7 +38,9 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
     auto *bar = new QWidget(column);
     bar->setObjectName(QStringLiteral("topBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#topBar { border-bottom: 1px solid %1; }").arg(c.border.name()));
+    followTheme(bar, [bar] {
+        bar->setStyleSheet(QStringLiteral("#topBar { border-bottom: 1px solid %1; }").arg(colors().border.name()));
+    });
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(8, 8, 12, 8);
     m_back = new QPushButton(AppIcons::icon(QStringLiteral("arrow_back"), QColor::fromRgba(AppColors::secondary), 18),
@@ -62,9 +63,7 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
     tf.setPixelSize(20);
     tf.setWeight(QFont::DemiBold);
     m_title->setFont(tf);
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, c.textPrimary);
-    m_title->setPalette(pal);
+    SheetParts::setTextRole(m_title, &EchoColors::textPrimary);
     m_emptyTrash = new QPushButton(AppTr::t(QStringLiteral("emptyTrash")), bar);
     m_emptyTrash->setObjectName(QStringLiteral("emptyTrash"));
     m_emptyTrash->setCursor(Qt::PointingHandCursor);
@@ -96,7 +95,10 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
         e->addStretch(1);
         auto *icon = new QLabel(m_empty);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(AppIcons::pixmap(QStringLiteral("trash"), c.textMuted, 56, devicePixelRatioF()));
+        followTheme(icon, [icon] {
+            icon->setPixmap(
+                AppIcons::pixmap(QStringLiteral("trash"), colors().textMuted, 56, icon->devicePixelRatioF()));
+        });
         auto *t = new QLabel(AppTr::t(QStringLiteral("trashEmpty")), m_empty);
         t->setObjectName(QStringLiteral("emptyTitle"));
         t->setAlignment(Qt::AlignCenter);
@@ -104,12 +106,10 @@ TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
         f.setPixelSize(20);
         f.setWeight(QFont::DemiBold);
         t->setFont(f);
-        t->setPalette(pal);
+        SheetParts::setTextRole(t, &EchoColors::textPrimary);
         auto *d = new QLabel(AppTr::t(QStringLiteral("trashEmptyDesc")), m_empty);
         d->setAlignment(Qt::AlignCenter);
-        QPalette dp = d->palette();
-        dp.setColor(QPalette::WindowText, c.textSecondary);
-        d->setPalette(dp);
+        SheetParts::setTextRole(d, &EchoColors::textSecondary);
         e->addWidget(icon);
         e->addWidget(t);
         e->addWidget(d);

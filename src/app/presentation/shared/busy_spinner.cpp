@@ -18,6 +18,16 @@ BusySpinner::BusySpinner(QWidget *parent, int size, QColor color) : QWidget(pare
     });
 }
 
+BusySpinner::BusySpinner(QWidget *parent, int size, ColorRole role) : BusySpinner(parent, size)
+{
+    m_role = role;
+}
+
+QColor BusySpinner::color() const
+{
+    return m_color.isValid() ? m_color : colors().*m_role;
+}
+
 void BusySpinner::paintArc(QPainter &p, const QRectF &rect, const QColor &color, int angle)
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -39,7 +49,7 @@ void BusySpinner::hideEvent(QHideEvent *)
 void BusySpinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintArc(p, QRectF(rect()), m_color.isValid() ? m_color : colors().textSecondary, m_angle);
+    paintArc(p, QRectF(rect()), color(), m_angle);
 }
 
 IconSpinner::IconSpinner(QWidget *target, int size, QColor color)

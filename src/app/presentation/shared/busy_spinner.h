@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shared/theme_follow.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +19,11 @@ class BusySpinner : public QWidget
     Q_OBJECT
 public:
     explicit BusySpinner(QWidget *parent = nullptr, int size = 20, QColor color = {});
+    // In a theme role, read at each frame, so the arc follows a theme change.
+    BusySpinner(QWidget *parent, int size, ColorRole role);
+
+    // The colour the arc is drawn in now.
+    QColor color() const;
 
     // The arc at one angle, inside rect.
     static void paintArc(QPainter &p, const QRectF &rect, const QColor &color, int angle);
@@ -28,7 +35,8 @@ protected:
 
 private:
     QTimer m_timer;
-    QColor m_color; // invalid: the theme's secondary text colour
+    QColor m_color; // invalid: the theme role
+    ColorRole m_role = &EchoColors::textSecondary;
     int m_angle = 0;
 };
 

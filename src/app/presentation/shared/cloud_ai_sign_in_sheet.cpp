@@ -74,35 +74,25 @@ bool isAppleUnavailable(const QString &error)
 CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowWhisperFallback, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    const bool dark = ThemeController::instance().current().isDark();
-    const QColor titleColor = dark ? QColor::fromRgba(AppColors::white) : QColor::fromRgba(AppColors::zinc900);
-    const QColor bodyColor = QColor::fromRgba(dark ? AppColors::gray400 : AppColors::gray500);
-
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 12, 24, 24);
     v->setSpacing(12);
 
-    SheetParts::addDragHandle(v, this, bodyColor, 36);
+    QWidget *handle = SheetParts::addDragHandle(v, this, QColor::fromRgba(AppColors::gray500), 36);
     v->addSpacing(8);
     v->addWidget(new CloudTile(this), 0, Qt::AlignHCenter);
 
     auto *title = centredLabel(SheetParts::titleLabel(AppTr::t(QStringLiteral("cloudAiSignInTitle")), this, 1.35));
-    SheetParts::setTextColor(title, titleColor);
     v->addWidget(title);
 
     auto *body = plainLabel(AppTr::t(QStringLiteral("cloudAiSignInBody")), this);
     body->setObjectName(QStringLiteral("body"));
-    SheetParts::setTextColor(body, bodyColor);
     v->addWidget(body);
     v->addSpacing(8);
 
     // Apple's button follows the text colour of the theme: near-black on light, white on dark.
     m_apple = new QPushButton(AppTr::t(QStringLiteral("continueWithApple")), this);
     m_apple->setObjectName(QStringLiteral("apple"));
-    m_apple->setIcon(AppIcons::icon(
-        QStringLiteral("apple"), dark ? QColor::fromRgba(AppColors::zinc900) : QColor::fromRgba(AppColors::white), 20));
-    m_apple->setStyleSheet(filledButtonStyle(
-        titleColor, dark ? QColor::fromRgba(AppColors::zinc900) : QColor::fromRgba(AppColors::white)));
     m_google = new QPushButton(QStringLiteral("G   ") + AppTr::t(QStringLiteral("continueWithGoogle")), this);
     m_google->setObjectName(QStringLiteral("google"));
     m_google->setStyleSheet(
@@ -111,21 +101,42 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
         b->setMinimumHeight(48);
         v->addWidget(b);
     }
-    // Without the deployment's OAuth client Google cannot work: it is not offered.
-    m_google->setVisible(container.read(authServiceProvider).googleAvailable());
+    // Without the deployment's OAuth client Google cannot work, nor Apple without the platform's
+    // dialog: neither is offered where it cannot work.
+    const AuthService &auth = container.read(authServiceProvider);
+    m_google->setVisible(auth.googleAvailable());
+    m_apple->setVisible(auth.appleAvailable());
+    // With neither, the sheet says where signing in does work rather than leaving no way at all.
+    m_emailHint = plainLabel(AppTr::t(QStringLiteral("cloudAiSignInEmailHint")), this);
+    m_emailHint->setObjectName(QStringLiteral("emailHint"));
+    m_emailHint->setVisible(!auth.googleAvailable() && !auth.appleAvailable());
+    v->addWidget(m_emailHint);
     if (allowWhisperFallback) {
         m_fallback = new QPushButton(AppTr::t(QStringLiteral("cloudAiSignInFallback")), this);
         m_fallback->setObjectName(QStringLiteral("fallback"));
         m_fallback->setMinimumHeight(48);
-        m_fallback->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; "
-                                                 "background: transparent; color: %2; }")
-                                      .arg(bodyColor.name(), titleColor.name()));
         v->addWidget(m_fallback);
         connect(m_fallback, &QPushButton::clicked, this, [this] {
             if (auto *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
                 sheet->close(int(SignInOutcome::fellBack));
         });
     }
+    followTheme(this, [this, handle, title, body] {
+        const bool dark = ThemeController::instance().current().isDark();
+        const QColor titleColor = dark ? QColor::fromRgba(AppColors::white) : QColor::fromRgba(AppColors::zinc900);
+        const QColor bodyColor = QColor::fromRgba(dark ? AppColors::gray400 : AppColors::gray500);
+        const QColor onApple = dark ? QColor::fromRgba(AppColors::zinc900) : QColor::fromRgba(AppColors::white);
+        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(bodyColor.name()));
+        SheetParts::setTextColor(title, titleColor);
+        SheetParts::setTextColor(body, bodyColor);
+        SheetParts::setTextColor(m_emailHint, titleColor);
+        m_apple->setIcon(AppIcons::icon(QStringLiteral("apple"), onApple, 20));
+        m_apple->setStyleSheet(filledButtonStyle(titleColor, onApple));
+        if (m_fallback)
+            m_fallback->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; "
+                                                     "background: transparent; color: %2; }")
+                                          .arg(bodyColor.name(), titleColor.name()));
+    });
     connect(m_apple, &QPushButton::clicked, this, [this] { unawaited(signIn(true)); });
     connect(m_google, &QPushButton::clicked, this, [this] { unawaited(signIn(false)); });
 }

@@ -24,6 +24,7 @@ public:
     QPushButton *googleButton() const { return m_google; }
     // nullptr when the caller did not allow the fallback.
     QPushButton *fallbackButton() const { return m_fallback; }
+    QLabel *emailHint() const { return m_emailHint; }
     bool isBusy() const { return m_busy; }
 
 protected:
@@ -38,6 +39,7 @@ private:
     QPushButton *m_apple;
     QPushButton *m_google;
     QPushButton *m_fallback = nullptr;
+    QLabel *m_emailHint;
     bool m_busy = false;
 };
 

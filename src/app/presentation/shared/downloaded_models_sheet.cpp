@@ -42,15 +42,14 @@ QString DownloadedModelsSheet::formatBytes(qint64 n)
 DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(10);
-    SheetParts::addDragHandle(v, this, c.border);
+    SheetParts::addDragHandle(v, this, &EchoColors::border);
     v->addWidget(SheetParts::titleLabel(AppTr::t(QStringLiteral("manageDownloadedModels")), this, 1.2));
     m_hint = plainLabel(QString(), this);
     m_hint->setObjectName(QStringLiteral("hint"));
-    setTextColor(m_hint, c.textSecondary);
+    SheetParts::setTextRole(m_hint, &EchoColors::textSecondary);
     v->addWidget(m_hint);
 
     auto *loading = new BusySpinner(this);
@@ -61,13 +60,15 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
     m_row = new QWidget(this);
     m_row->setObjectName(QStringLiteral("whisperRow"));
     m_row->setAttribute(Qt::WA_StyledBackground, true);
-    m_row->setStyleSheet(
-        QStringLiteral("#whisperRow { border: 1px solid %1; border-radius: 12px; }").arg(c.border.name()));
     auto *h = new QHBoxLayout(m_row);
     h->setContentsMargins(14, 12, 10, 12);
     h->setSpacing(12);
     auto *chip = new QLabel(m_row);
-    chip->setPixmap(AppIcons::pixmap(QStringLiteral("chip"), c.textSecondary, 24, devicePixelRatioF()));
+    followTheme(m_row, [this, chip] {
+        m_row->setStyleSheet(
+            QStringLiteral("#whisperRow { border: 1px solid %1; border-radius: 12px; }").arg(colors().border.name()));
+        chip->setPixmap(AppIcons::pixmap(QStringLiteral("chip"), colors().textSecondary, 24, devicePixelRatioF()));
+    });
     h->addWidget(chip, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -76,7 +77,7 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
     nf.setBold(true);
     name->setFont(nf);
     auto *desc = plainLabel(AppTr::t(QStringLiteral("whisperModelDesc")), m_row);
-    setTextColor(desc, c.textSecondary);
+    SheetParts::setTextRole(desc, &EchoColors::textSecondary);
     m_sizeLabel = plainLabel(QString(), m_row);
     m_sizeLabel->setObjectName(QStringLiteral("size"));
     texts->addWidget(name);
@@ -95,9 +96,10 @@ DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidg
     connect(m_delete, &QToolButton::clicked, this, [this] { unawaited(confirmAndDelete(whisperId, kWhisperLabel)); });
 
     auto *foot = plainLabel(AppTr::t(QStringLiteral("deleteModelsFootnote")), this);
-    setTextColor(foot, c.textMuted);
+    SheetParts::setTextRole(foot, &EchoColors::textMuted);
     v->addWidget(foot);
 
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &DownloadedModelsSheet::rebuild);
     rebuild();
     unawaited(reload());
 }

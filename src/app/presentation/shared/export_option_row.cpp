@@ -23,6 +23,11 @@ ExportOptionRow::ExportOptionRow(const QString &iconName, const QColor &color, c
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QColor ExportOptionRow::color() const
+{
+    return m_color.isValid() ? m_color : colors().textSecondary;
+}
+
 QSize ExportOptionRow::sizeHint() const
 {
     return QSize(320, m_subtitle.isEmpty() ? 48 : 60);
@@ -31,12 +36,13 @@ QSize ExportOptionRow::sizeHint() const
 void ExportOptionRow::paintEvent(QPaintEvent *)
 {
     const EchoColors &c = colors();
+    const QColor iconColor = color();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown()) {
         QPainterPath hover;
         hover.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        QColor tint = m_color;
+        QColor tint = iconColor;
         tint.setAlphaF(0.06);
         p.fillPath(hover, tint);
     }
@@ -44,10 +50,10 @@ void ExportOptionRow::paintEvent(QPaintEvent *)
     const QRectF tile(8, (height() - 36) / 2.0, 36, 36);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 10, 10);
-    QColor tileColor = m_color;
+    QColor tileColor = iconColor;
     tileColor.setAlphaF(0.15);
     p.fillPath(tilePath, tileColor);
-    p.drawPixmap(QPointF(tile.x() + 7, tile.y() + 7), AppIcons::pixmap(m_icon, m_color, 22, devicePixelRatioF()));
+    p.drawPixmap(QPointF(tile.x() + 7, tile.y() + 7), AppIcons::pixmap(m_icon, iconColor, 22, devicePixelRatioF()));
 
     const int textLeft = 56;
     const int right = m_chevron ? 36 : 12;

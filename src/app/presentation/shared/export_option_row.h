@@ -11,13 +11,14 @@ class ExportOptionRow : public QAbstractButton
 {
     Q_OBJECT
 public:
+    // An invalid color draws the icon in the theme's secondary text colour, following theme changes.
     ExportOptionRow(const QString &iconName, const QColor &color, const QString &title, const QString &subtitle,
                     bool chevron, QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
     QString iconName() const { return m_icon; }
-    QColor color() const { return m_color; }
+    QColor color() const;
 
     QSize sizeHint() const override;
 

@@ -75,10 +75,9 @@ BottomSheetOptions FeedbackSheet::sheetOptions()
 FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("FeedbackSheet"));
-    const EchoColors &c = colors();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 10, 0, 0);
-    SheetParts::addDragHandle(outer, this, c.border);
+    SheetParts::addDragHandle(outer, this, &EchoColors::border);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);
 
@@ -90,10 +89,10 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     layout->setContentsMargins(20, 12, 20, 20);
     layout->setSpacing(10);
     auto *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("feedbackTitle")), form, 1.35);
-    SheetParts::setTextColor(title, c.textPrimary);
+    SheetParts::setTextRole(title, &EchoColors::textPrimary);
     layout->addWidget(title);
     auto *subtitle = SheetParts::plainLabel(AppTr::t(QStringLiteral("feedbackSubtitle")), form);
-    SheetParts::setTextColor(subtitle, c.textSecondary);
+    SheetParts::setTextRole(subtitle, &EchoColors::textSecondary);
     layout->addWidget(subtitle);
 
     auto *ratings = new QHBoxLayout;
@@ -133,7 +132,7 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     QFont bold = tagsHeader->font();
     bold.setBold(true);
     tagsHeader->setFont(bold);
-    SheetParts::setTextColor(tagsHeader, c.textPrimary);
+    SheetParts::setTextRole(tagsHeader, &EchoColors::textPrimary);
     layout->addSpacing(4);
     layout->addWidget(tagsHeader);
     auto *tagBox = new QWidget(form);
@@ -155,8 +154,10 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     m_notNow = new QPushButton(AppTr::t(QStringLiteral("feedbackNotNow")), form);
     m_notNow->setFlat(true);
     m_notNow->setCursor(Qt::PointingHandCursor);
-    m_notNow->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: %1; padding: 10px 16px; }").arg(c.textSecondary.name()));
+    followTheme(m_notNow, [b = m_notNow] {
+        b->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 10px 16px; }")
+                             .arg(colors().textSecondary.name()));
+    });
     connect(m_notNow, &QPushButton::clicked, this, [this] { unawaited(dismiss(QPointer<FeedbackSheet>(this))); });
     m_send = new QPushButton(AppTr::t(QStringLiteral("feedbackSubmit")), form);
     m_send->setMinimumSize(120, 42);
@@ -188,15 +189,16 @@ FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QW
     auto *thanksTitle = SheetParts::titleLabel(AppTr::t(QStringLiteral("feedbackThanksTitle")), thanks, 1.35);
     thanksTitle->setObjectName(QStringLiteral("thanksTitle"));
     thanksTitle->setAlignment(Qt::AlignHCenter);
-    SheetParts::setTextColor(thanksTitle, c.textPrimary);
+    SheetParts::setTextRole(thanksTitle, &EchoColors::textPrimary);
     tl->addWidget(thanksTitle);
     auto *thanksBody = SheetParts::plainLabel(AppTr::t(QStringLiteral("feedbackThanksBody")), thanks);
     thanksBody->setAlignment(Qt::AlignHCenter);
-    SheetParts::setTextColor(thanksBody, c.textSecondary);
+    SheetParts::setTextRole(thanksBody, &EchoColors::textSecondary);
     tl->addWidget(thanksBody);
     tl->addStretch(1);
     m_pages->addWidget(thanks);
 
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &FeedbackSheet::refreshControls);
     refreshControls();
 }
 

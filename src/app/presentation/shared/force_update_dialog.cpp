@@ -5,6 +5,7 @@
 #include "core/utils/deployment.h"
 #include "core/utils/url_launcher.h"
 #include "presentation/shared/app_icons.h"
+#include "presentation/shared/theme_follow.h"
 #include "presentation/shared/window_translucency.h"
 
 #include <QCloseEvent>
@@ -18,7 +19,7 @@
 namespace norvel {
 
 namespace {
-QLabel *textLabel(QWidget *parent, const QString &text, int px, QFont::Weight weight, const QColor &color)
+QLabel *textLabel(QWidget *parent, const QString &text, int px, QFont::Weight weight, ColorRole role)
 {
     auto *l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
@@ -28,7 +29,10 @@ QLabel *textLabel(QWidget *parent, const QString &text, int px, QFont::Weight we
     f.setPixelSize(px);
     f.setWeight(weight);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    followTheme(l, [l, role] {
+        l->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg((colors().*role).name(QColor::HexArgb)));
+    });
     return l;
 }
 } // namespace
@@ -43,7 +47,6 @@ ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cl
     // Rounded only where the screen shows through transparent pixels; elsewhere the corners would be black.
     m_rounded = WindowTranslucency::available();
     setAttribute(Qt::WA_TranslucentBackground, m_rounded);
-    const EchoColors &c = colors();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(24, 24, 24, 20);
     col->setSpacing(12);
@@ -51,15 +54,17 @@ ForceUpdateDialog::ForceUpdateDialog(const QString &installed, const QString &cl
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("system_update"), QColor::fromRgba(AppColors::secondary), 32,
                                      devicePixelRatioF()));
     col->addWidget(icon, 0, Qt::AlignHCenter);
-    col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateTitle")), 20, QFont::Bold, c.textPrimary));
-    col->addWidget(textLabel(this, AppTr::t(QStringLiteral("forceUpdateBody")), 15, QFont::Normal, c.textSecondary));
+    col->addWidget(
+        textLabel(this, AppTr::t(QStringLiteral("forceUpdateTitle")), 20, QFont::Bold, &EchoColors::textPrimary));
+    col->addWidget(
+        textLabel(this, AppTr::t(QStringLiteral("forceUpdateBody")), 15, QFont::Normal, &EchoColors::textSecondary));
     col->addSpacing(10 - col->spacing());
     m_installed = textLabel(this, AppTr::t(QStringLiteral("forceUpdateInstalled")) + QStringLiteral(": ") + installed,
-                            13, QFont::Normal, c.textTertiary);
+                            13, QFont::Normal, &EchoColors::textTertiary);
     col->addWidget(m_installed);
     if (!cloud.isEmpty()) {
         m_cloud = textLabel(this, AppTr::t(QStringLiteral("forceUpdateCloud")) + QStringLiteral(": ") + cloud, 13,
-                            QFont::Normal, c.textTertiary);
+                            QFont::Normal, &EchoColors::textTertiary);
         col->addWidget(m_cloud);
     }
     m_store = new QPushButton(AppIcons::icon(QStringLiteral("open_in_new"), QColor::fromRgba(AppColors::white), 16),

@@ -118,11 +118,10 @@ void LocalLLMBackendRow::paintEvent(QPaintEvent *)
 
 LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(10);
-    SheetParts::addDragHandle(v, this, c.border);
+    SheetParts::addDragHandle(v, this, &EchoColors::border);
     v->addWidget(SheetParts::titleLabel(QStringLiteral("AI backend for note structuring"), this, 1.2));
     auto *intro = plainLabel(
         QStringLiteral("Pick which model produces the title, summary, tags, and points. Transcription is unchanged."),
@@ -137,7 +136,7 @@ LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : 
     auto *foot = plainLabel(
         QStringLiteral("Cloud is always available. \"Auto\" picks the best local option when present."), this);
     foot->setObjectName(QStringLiteral("footnote"));
-    SheetParts::setTextColor(foot, c.textMuted);
+    SheetParts::setTextRole(foot, &EchoColors::textMuted);
     v->addWidget(foot);
 
     connect(&m_container.read(localLLMBackendProvider), &NotifierBase::changed, this, &LocalLLMPicker::refresh);

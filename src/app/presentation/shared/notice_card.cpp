@@ -17,9 +17,10 @@ NoticeCard::NoticeCard(ProviderContainer &container, const AdminNotice &notice, 
     : QFrame(parent), m_notice(notice)
 {
     setObjectName(QStringLiteral("NoticeCard"));
-    const EchoColors &c = colors();
-    setStyleSheet(QStringLiteral("#NoticeCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(c.surface.name(), c.border.name()));
+    followTheme(this, [this] {
+        setStyleSheet(QStringLiteral("#NoticeCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                          .arg(colors().surface.name(), colors().border.name()));
+    });
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(8);
@@ -30,16 +31,18 @@ NoticeCard::NoticeCard(ProviderContainer &container, const AdminNotice &notice, 
     if (notice.status == QLatin1String("archived")) {
         m_archived = new QLabel(AppTr::t(QStringLiteral("notificationsArchived")), this);
         m_archived->setObjectName(QStringLiteral("archived"));
-        m_archived->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; "
-                                                 "padding: 2px 8px; font-size: 11px; }")
-                                      .arg(c.textTertiary.name(), c.border.name()));
+        followTheme(m_archived, [l = m_archived] {
+            l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; "
+                                            "padding: 2px 8px; font-size: 11px; }")
+                                 .arg(colors().textTertiary.name(), colors().border.name()));
+        });
         head->addWidget(m_archived);
     }
     head->addStretch(1);
     if (notice.publishedAt) {
         m_published = new QLabel(formatPublished(*notice.publishedAt, Clock::nowUs()), this);
         m_published->setObjectName(QStringLiteral("published"));
-        SheetParts::setTextColor(m_published, c.textTertiary);
+        SheetParts::setTextRole(m_published, &EchoColors::textTertiary);
         head->addWidget(m_published);
     }
     v->addLayout(head);
@@ -50,7 +53,7 @@ NoticeCard::NoticeCard(ProviderContainer &container, const AdminNotice &notice, 
     tf.setPixelSize(17);
     tf.setBold(true);
     m_title->setFont(tf);
-    SheetParts::setTextColor(m_title, c.textPrimary);
+    SheetParts::setTextRole(m_title, &EchoColors::textPrimary);
     v->addWidget(m_title);
 
     m_body = SheetParts::plainLabel(notice.bodyFor(lang), this);
@@ -58,7 +61,7 @@ NoticeCard::NoticeCard(ProviderContainer &container, const AdminNotice &notice, 
     QFont bf = m_body->font();
     bf.setPixelSize(15);
     m_body->setFont(bf);
-    SheetParts::setTextColor(m_body, c.textSecondary);
+    SheetParts::setTextRole(m_body, &EchoColors::textSecondary);
     v->addWidget(m_body);
 
     if (notice.actionUrl) {

@@ -25,7 +25,6 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
     : QWidget(parent), m_container(container), m_notice(std::move(notice))
 {
     setObjectName(QStringLiteral("NoticeDetailSheet"));
-    const EchoColors &c = colors();
     const NoticePalette pal = NoticePalette::of(m_notice.severity);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -36,7 +35,7 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(20, 10, 20, 20);
     v->setSpacing(12);
-    SheetParts::addDragHandle(v, column, c.border, 36);
+    SheetParts::addDragHandle(v, column, &EchoColors::border, 36);
 
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
@@ -45,7 +44,7 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
         m_published = SheetParts::plainLabel(publishedText(*m_notice.publishedAt), column);
         m_published->setObjectName(QStringLiteral("published"));
         m_published->setWordWrap(false);
-        SheetParts::setTextColor(m_published, c.textTertiary);
+        SheetParts::setTextRole(m_published, &EchoColors::textTertiary);
         head->addWidget(m_published);
     }
     head->addStretch(1);
@@ -57,7 +56,7 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
     tf.setPixelSize(20);
     tf.setBold(true);
     m_title->setFont(tf);
-    SheetParts::setTextColor(m_title, c.textPrimary);
+    SheetParts::setTextRole(m_title, &EchoColors::textPrimary);
     v->addWidget(m_title);
 
     m_body = SheetParts::plainLabel(m_notice.bodyFor(lang), column);
@@ -65,7 +64,7 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
     QFont bf = m_body->font();
     bf.setPixelSize(17);
     m_body->setFont(bf);
-    SheetParts::setTextColor(m_body, c.textSecondary);
+    SheetParts::setTextRole(m_body, &EchoColors::textSecondary);
     v->addWidget(m_body);
 
     if (m_notice.actionUrl) {
@@ -79,9 +78,11 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
         m_cancel = new QPushButton(AppTr::t(QStringLiteral("cancel")), column);
         m_cancel->setObjectName(QStringLiteral("cancel"));
         m_cancel->setCursor(Qt::PointingHandCursor);
-        m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
-                                               "padding: 8px 12px; font-size: 15px; }")
-                                    .arg(c.textSecondary.name()));
+        followTheme(m_cancel, [b = m_cancel] {
+            b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                            "padding: 8px 12px; font-size: 15px; }")
+                                 .arg(colors().textSecondary.name()));
+        });
         connect(m_cancel, &QPushButton::clicked, this, [this] {
             if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
                 sheet->close();

@@ -25,7 +25,6 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
     : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("NotificationsScreen"));
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -33,7 +32,9 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
     auto *bar = new QWidget(this);
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(8, 8, 12, 8);
-    m_back = new QPushButton(AppIcons::icon(QStringLiteral("arrow_back"), c.textPrimary, 20), QString(), bar);
+    m_back = new QPushButton(bar);
+    followTheme(m_back,
+                [b = m_back] { b->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), colors().textPrimary, 20)); });
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setFixedSize(40, 40);
@@ -48,7 +49,7 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
     tf.setPixelSize(20);
     tf.setWeight(QFont::DemiBold);
     m_title->setFont(tf);
-    SheetParts::setTextColor(m_title, c.textPrimary);
+    SheetParts::setTextRole(m_title, &EchoColors::textPrimary);
     h->addWidget(m_back);
     h->addWidget(m_title, 1);
     v->addWidget(bar);
@@ -58,14 +59,14 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
     {
         auto *l = new QVBoxLayout(m_loading);
         l->addStretch(1);
-        l->addWidget(new BusySpinner(m_loading, 20, c.textTertiary), 0, Qt::AlignCenter);
+        l->addWidget(new BusySpinner(m_loading, 20, &EchoColors::textTertiary), 0, Qt::AlignCenter);
         l->addStretch(1);
     }
     m_error = SheetParts::plainLabel(QString(), m_body);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setContentsMargins(24, 0, 24, 0);
-    SheetParts::setTextColor(m_error, c.textTertiary);
+    SheetParts::setTextRole(m_error, &EchoColors::textTertiary);
     m_empty = new QWidget(m_body);
     {
         auto *e = new QVBoxLayout(m_empty);
@@ -73,11 +74,14 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
         e->addStretch(1);
         auto *icon = new QLabel(m_empty);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(AppIcons::pixmap(QStringLiteral("notifications_off"), c.textTertiary, 48, devicePixelRatioF()));
+        followTheme(icon, [icon] {
+            icon->setPixmap(AppIcons::pixmap(QStringLiteral("notifications_off"), colors().textTertiary, 48,
+                                             icon->devicePixelRatioF()));
+        });
         m_emptyText = SheetParts::plainLabel(QString(), m_empty);
         m_emptyText->setObjectName(QStringLiteral("emptyText"));
         m_emptyText->setAlignment(Qt::AlignCenter);
-        SheetParts::setTextColor(m_emptyText, c.textSecondary);
+        SheetParts::setTextRole(m_emptyText, &EchoColors::textSecondary);
         e->addWidget(icon);
         e->addSpacing(12);
         e->addWidget(m_emptyText);

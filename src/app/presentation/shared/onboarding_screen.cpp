@@ -130,8 +130,11 @@ QString t(const char *key)
     return AppTr::t(QString::fromLatin1(key));
 }
 
-QLabel *label(QWidget *parent, const QString &text, int px, QFont::Weight weight, const QColor &color,
-              bool italic = false, Qt::Alignment align = Qt::AlignHCenter)
+using PaletteRole = QColor Palette::*;
+
+// color: a fixed colour, or none for role, which follows the theme.
+QLabel *label(QWidget *parent, const QString &text, int px, QFont::Weight weight, std::optional<QRgb> color,
+              PaletteRole role, bool italic = false, Qt::Alignment align = Qt::AlignHCenter)
 {
     auto *l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
@@ -143,8 +146,17 @@ QLabel *label(QWidget *parent, const QString &text, int px, QFont::Weight weight
     f.setWeight(weight);
     f.setItalic(italic);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    followTheme(l, [l, color, role] {
+        const QColor c = color ? QColor::fromRgba(*color) : Palette::current().*role;
+        l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb)));
+    });
     return l;
+}
+
+QLabel *label(QWidget *parent, const QString &text, int px, QFont::Weight weight, PaletteRole role, bool italic = false,
+              Qt::Alignment align = Qt::AlignHCenter)
+{
+    return label(parent, text, px, weight, std::nullopt, role, italic, align);
 }
 
 QString cardStyle(const Palette &pal)
@@ -154,12 +166,11 @@ QString cardStyle(const Palette &pal)
 }
 
 // An icon in a tinted square tile, then a title over a body.
-QWidget *iconCard(QWidget *parent, const QString &icon, const QColor &color, const QString &title, const QString &body,
-                  const Palette &pal)
+QWidget *iconCard(QWidget *parent, const QString &icon, const QColor &color, const QString &title, const QString &body)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("card"));
-    card->setStyleSheet(cardStyle(pal));
+    followTheme(card, [card] { card->setStyleSheet(cardStyle(Palette::current())); });
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -174,8 +185,8 @@ QWidget *iconCard(QWidget *parent, const QString &icon, const QColor &color, con
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
-    col->addWidget(label(card, title, 15, QFont::DemiBold, pal.text, false, Qt::AlignLeft));
-    col->addWidget(label(card, body, 13, QFont::Normal, pal.secondary, false, Qt::AlignLeft));
+    col->addWidget(label(card, title, 15, QFont::DemiBold, &Palette::text, false, Qt::AlignLeft));
+    col->addWidget(label(card, body, 13, QFont::Normal, &Palette::secondary, false, Qt::AlignLeft));
     row->addLayout(col, 1);
     return card;
 }
@@ -202,7 +213,7 @@ QWidget *scrollPage(QWidget *content)
     return scroll;
 }
 
-QWidget *slideContent(const SlideData &s, const Palette &pal)
+QWidget *slideContent(const SlideData &s)
 {
     auto *content = new QWidget;
     auto *outer = new QVBoxLayout(content);
@@ -211,19 +222,19 @@ QWidget *slideContent(const SlideData &s, const Palette &pal)
     auto *hero = new HeroIcon(QString::fromLatin1(s.icon), QColor::fromRgba(s.from), QColor::fromRgba(s.to), content);
     outer->addWidget(hero, 0, Qt::AlignHCenter);
     outer->addSpacing(s.features.isEmpty() ? 40 : 32);
-    outer->addWidget(label(content, t(s.titleKey), 28, QFont::Bold, pal.text));
+    outer->addWidget(label(content, t(s.titleKey), 28, QFont::Bold, &Palette::text));
     outer->addSpacing(6);
-    outer->addWidget(label(content, t(s.subtitleKey), 17, QFont::Medium, QColor::fromRgba(s.accent)));
+    outer->addWidget(label(content, t(s.subtitleKey), 17, QFont::Medium, s.accent, nullptr));
     outer->addSpacing(20);
     if (s.descKey) {
-        auto *desc = label(content, t(s.descKey), 15, QFont::Normal, pal.secondary);
+        auto *desc = label(content, t(s.descKey), 15, QFont::Normal, &Palette::secondary);
         desc->setMaximumWidth(300);
         outer->addLayout(centred(desc));
     } else {
         for (int i = 0; i < s.features.size(); ++i) {
             const FeatureData &f = s.features[i];
             auto *card = iconCard(content, QString::fromLatin1(f.icon), QColor::fromRgba(f.color), t(f.titleKey),
-                                  t(f.descKey), pal);
+                                  t(f.descKey));
             card->setMaximumWidth(420);
             card->setMinimumWidth(280);
             outer->addLayout(centred(card));
@@ -264,7 +275,7 @@ OnboardingScreen::~OnboardingScreen() = default;
 
 void OnboardingScreen::build()
 {
-    const Palette pal = Palette::current();
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -279,9 +290,11 @@ void OnboardingScreen::build()
     m_skip->setObjectName(QStringLiteral("onboardingSkip"));
     m_skip->setFlat(true);
     m_skip->setCursor(Qt::PointingHandCursor);
-    m_skip->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 15px; }")
-            .arg(pal.secondary.name(QColor::HexArgb)));
+    followTheme(m_skip, [b = m_skip] {
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 15px; }")
+                .arg(Palette::current().secondary.name(QColor::HexArgb)));
+    });
     connect(m_skip, &QPushButton::clicked, this, &OnboardingScreen::complete);
     top->addWidget(m_skip);
     layout->addWidget(m_top);
@@ -301,24 +314,27 @@ void OnboardingScreen::build()
             col->addWidget(
                 new HeroIcon(QString::fromLatin1(s.icon), QColor::fromRgba(s.from), QColor::fromRgba(s.to), content), 0,
                 Qt::AlignHCenter);
-            col->addWidget(label(content, t("consentTitle"), 26, QFont::Bold, pal.text));
-            col->addWidget(label(content, t("consentIntro"), 15, QFont::Normal, pal.secondary));
-            col->addWidget(label(content, t("consentSignInNote"), 14, QFont::Normal, pal.secondary, true));
+            col->addWidget(label(content, t("consentTitle"), 26, QFont::Bold, &Palette::text));
+            col->addWidget(label(content, t("consentIntro"), 15, QFont::Normal, &Palette::secondary));
+            col->addWidget(label(content, t("consentSignInNote"), 14, QFont::Normal, &Palette::secondary, true));
             col->addWidget(iconCard(content, QStringLiteral("upload"), QColor::fromRgba(AppColors::orange500),
-                                    t("consentSendTitle"), t("consentSendBody"), pal));
+                                    t("consentSendTitle"), t("consentSendBody")));
             col->addWidget(iconCard(content, QStringLiteral("cloud"), QColor::fromRgba(AppColors::blue500),
-                                    t("consentWhereTitle"), t("consentWhereBody"), pal));
+                                    t("consentWhereTitle"), t("consentWhereBody")));
             col->addWidget(iconCard(content, QStringLiteral("refresh"), QColor::fromRgba(AppColors::emerald500),
-                                    t("consentChangeTitle"), t("consentChangeBody"), pal));
+                                    t("consentChangeTitle"), t("consentChangeBody")));
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(12);
             m_decline = new QPushButton(t("consentDecline"), content);
             m_decline->setObjectName(QStringLiteral("consentDecline"));
             m_decline->setCursor(Qt::PointingHandCursor);
-            m_decline->setStyleSheet(
-                QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
-                               " border-radius: 14px; padding: 13px; font-size: 16px; }")
-                    .arg(pal.text.name(QColor::HexArgb), pal.border.name(QColor::HexArgb)));
+            followTheme(m_decline, [b = m_decline] {
+                const Palette pal = Palette::current();
+                b->setStyleSheet(
+                    QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
+                                   " border-radius: 14px; padding: 13px; font-size: 16px; }")
+                        .arg(pal.text.name(QColor::HexArgb), pal.border.name(QColor::HexArgb)));
+            });
             m_accept = new QPushButton(t("consentAccept"), content);
             m_accept->setObjectName(QStringLiteral("consentAccept"));
             m_accept->setCursor(Qt::PointingHandCursor);
@@ -334,7 +350,7 @@ void OnboardingScreen::build()
             col->addLayout(buttons);
             col->addStretch(1);
         } else {
-            content = slideContent(s, pal);
+            content = slideContent(s);
         }
         QWidget *page = scrollPage(content);
         page->setParent(m_pager);
@@ -356,9 +372,12 @@ void OnboardingScreen::build()
     m_back->setObjectName(QStringLiteral("onboardingBack"));
     m_back->setFixedSize(52, 52);
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setIcon(AppIcons::icon(QStringLiteral("chevron_left"), pal.text, 22));
-    m_back->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                              .arg(pal.card.name(QColor::HexArgb), pal.border.name(QColor::HexArgb)));
+    followTheme(m_back, [b = m_back] {
+        const Palette pal = Palette::current();
+        b->setIcon(AppIcons::icon(QStringLiteral("chevron_left"), pal.text, 22));
+        b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                             .arg(pal.card.name(QColor::HexArgb), pal.border.name(QColor::HexArgb)));
+    });
     connect(m_back, &QToolButton::clicked, this, [this] { goTo(m_page - 1); });
     row->addWidget(m_back);
     m_main = new QPushButton(m_bottom);

@@ -40,23 +40,22 @@ const ActionEntry kActions[] = {
 QuickActionsSheet::QuickActionsSheet(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("QuickActionsSheet"));
-    const EchoColors &c = colors();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 20);
     layout->setSpacing(6);
-    SheetParts::addDragHandle(layout, this, c.border);
+    SheetParts::addDragHandle(layout, this, &EchoColors::border);
 
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("sparkles"), QColor(AppColors::amber500), 22, devicePixelRatioF()));
     header->addWidget(icon);
     auto *title = SheetParts::titleLabel(AppTr::t(QStringLiteral("quickActionsTitle")), this, 1.25);
-    SheetParts::setTextColor(title, c.textPrimary);
+    SheetParts::setTextRole(title, &EchoColors::textPrimary);
     header->addWidget(title, 1);
     layout->addSpacing(6);
     layout->addLayout(header);
     auto *subtitle = SheetParts::plainLabel(AppTr::t(QStringLiteral("quickActionsSubtitle")), this);
-    SheetParts::setTextColor(subtitle, c.textSecondary);
+    SheetParts::setTextRole(subtitle, &EchoColors::textSecondary);
     layout->addWidget(subtitle);
     layout->addSpacing(6);
 

@@ -20,8 +20,9 @@ namespace norvel {
 namespace {
 
 // Filled for the main action, outlined for the others, in the theme's colours.
-QString buttonStyle(bool primary, const EchoColors &c)
+QString buttonStyle(bool primary)
 {
+    const EchoColors &c = colors();
     if (primary)
         return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
                               "padding: 9px 16px; font-weight: 600; }"
@@ -45,17 +46,16 @@ ShareSheet::ShareSheet(QStringList paths, const QString &text, Clipboard &clipbo
       m_saveAs(saver)
 {
     setObjectName(QStringLiteral("shareSheet"));
-    const EchoColors &c = colors();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(8);
-    SheetParts::addDragHandle(v, this, c.border);
+    SheetParts::addDragHandle(v, this, &EchoColors::border);
     auto *buttons = new FlowLayout(nullptr, 8, 8);
     auto addButton = [&](const QString &name, const QString &key, bool primary, auto slot) {
         auto *b = new QPushButton(AppTr::t(key), this);
         b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(buttonStyle(primary, c));
+        followTheme(b, [b, primary] { b->setStyleSheet(buttonStyle(primary)); });
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);
         return b;
@@ -63,16 +63,20 @@ ShareSheet::ShareSheet(QStringList paths, const QString &text, Clipboard &clipbo
     if (!m_paths.isEmpty()) {
         m_fileName = SheetParts::titleLabel(QString(), this, 1.2);
         m_fileName->setObjectName(QStringLiteral("fileName"));
-        SheetParts::setTextColor(m_fileName, c.textPrimary);
+        SheetParts::setTextRole(m_fileName, &EchoColors::textPrimary);
         v->addWidget(m_fileName);
-        m_folder = SheetParts::styledLabel(QString(), this, 13, QFont::Normal, c.textTertiary);
+        m_folder = SheetParts::styledLabel(QString(), this, 13, QFont::Normal, &EchoColors::textTertiary);
         m_folder->setObjectName(QStringLiteral("folder"));
         m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(m_folder);
         if (!text.isEmpty())
-            v->addWidget(SheetParts::styledLabel(text, this, 15, QFont::Normal, c.textSecondary));
-        m_status = SheetParts::styledLabel(QString(), this, 13, QFont::Normal, c.textSecondary);
+            v->addWidget(SheetParts::styledLabel(text, this, 15, QFont::Normal, &EchoColors::textSecondary));
+        m_status = SheetParts::styledLabel(QString(), this, 13, QFont::Normal, colors().textSecondary);
         m_status->setObjectName(QStringLiteral("status"));
+        followTheme(m_status, [this] {
+            SheetParts::setTextColor(m_status,
+                                     m_statusFailed ? QColor::fromRgba(AppColors::error) : colors().textSecondary);
+        });
         m_status->hide();
         v->addWidget(m_status);
         showFile();
@@ -89,9 +93,12 @@ ShareSheet::ShareSheet(QStringList paths, const QString &text, Clipboard &clipbo
         view->setReadOnly(true);
         view->setPlainText(text);
         view->setFrameShape(QFrame::NoFrame);
-        view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: 12px; padding: 8px; }")
-                                .arg(c.background.name(), c.textSecondary.name(), c.border.name()));
+        followTheme(view, [view] {
+            const EchoColors &c = colors();
+            view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                               "border-radius: 12px; padding: 8px; }")
+                                    .arg(c.background.name(), c.textSecondary.name(), c.border.name()));
+        });
         v->addWidget(view, 1);
         addButton(QStringLiteral("copy"), QStringLiteral("copy"), true, [this] { m_clipboard.setText(m_text); });
     }
@@ -120,6 +127,7 @@ void ShareSheet::showFile()
 void ShareSheet::showStatus(const QString &text, bool failed)
 {
     m_status->setText(text);
+    m_statusFailed = failed;
     SheetParts::setTextColor(m_status, failed ? QColor::fromRgba(AppColors::error) : colors().textSecondary);
     m_status->show();
 }

@@ -50,6 +50,7 @@ private:
     QLabel *m_fileName = nullptr;
     QLabel *m_folder = nullptr;
     QLabel *m_status = nullptr;
+    bool m_statusFailed = false;
 };
 
 } // namespace norvel

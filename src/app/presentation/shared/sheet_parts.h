@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shared/theme_follow.h"
 #include "presentation/shared/thin_scroll_bar.h"
 
 #include <QColor>
@@ -45,6 +46,12 @@ inline void setTextColor(QLabel *label, const QColor &color)
     label->setPalette(pal);
 }
 
+// The label's text in a theme role, kept in the theme that shows.
+inline void setTextRole(QLabel *label, ColorRole role)
+{
+    followTheme(label, [label, role] { setTextColor(label, colors().*role); });
+}
+
 // A plain label in the given pixel size, weight and colour.
 inline QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight,
                            const QColor &color)
@@ -58,13 +65,32 @@ inline QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, 
     return l;
 }
 
+// A plain label in the given pixel size and weight, its text in a theme role.
+inline QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight, ColorRole role)
+{
+    QLabel *l = styledLabel(text, parent, pixelSize, weight, colors().*role);
+    setTextRole(l, role);
+    return l;
+}
+
 // The rounded bar at the top of a sheet that shows it can be dragged away.
-inline void addDragHandle(QVBoxLayout *layout, QWidget *parent, const QColor &color, int width = 32)
+inline QWidget *addDragHandle(QVBoxLayout *layout, QWidget *parent, const QColor &color, int width = 32)
 {
     auto *handle = new QWidget(parent);
+    handle->setObjectName(QStringLiteral("dragHandle"));
     handle->setFixedSize(width, 4);
     handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(color.name()));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
+    return handle;
+}
+
+// The same in a theme role, kept in the theme that shows.
+inline void addDragHandle(QVBoxLayout *layout, QWidget *parent, ColorRole role, int width = 32)
+{
+    QWidget *handle = addDragHandle(layout, parent, colors().*role, width);
+    followTheme(handle, [handle, role] {
+        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg((colors().*role).name()));
+    });
 }
 
 // A bold title, scaled from the default font; named "title" so tests can find it.

@@ -150,7 +150,11 @@ void ThemedDialog::applyTheme()
     QPalette mp = m_message->palette();
     mp.setColor(QPalette::WindowText, c.textSecondary);
     m_message->setPalette(mp);
-    for (auto *b : findChildren<QPushButton *>()) {
+    // Only the action row: buttons of the body keep the look their owner gave them.
+    for (int i = 0; i < m_actions->count(); ++i) {
+        auto *b = qobject_cast<QPushButton *>(m_actions->itemAt(i)->widget());
+        if (!b)
+            continue;
         const QVariant col = b->property("norvelActionColor");
         const QColor fg = col.isValid() ? col.value<QColor>() : c.textPrimary;
         b->setStyleSheet(
