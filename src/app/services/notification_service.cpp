@@ -1,5 +1,6 @@
 #include "services/notification_service.h"
 
+#include "core/utils/scope_guard.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
@@ -133,32 +134,26 @@ QCoro::Task<void> NotificationService::show(int id, QString title, QString body)
 {
     QPointer<NotificationService> self(this);
     co_await waitForTurn();
-    try {
-        auto showing = showNow(id, std::move(title), std::move(body));
-        co_await std::move(showing);
-    } catch (...) {
+    // The turn ends however the call ends.
+    const auto endOfTurn = onScopeExit([&self] {
         if (self)
-            endTurn();
-        throw;
-    }
-    if (self)
-        endTurn();
+            self->endTurn();
+    });
+    auto showing = showNow(id, std::move(title), std::move(body));
+    co_await std::move(showing);
 }
 
 QCoro::Task<void> NotificationService::cancel(int id)
 {
     QPointer<NotificationService> self(this);
     co_await waitForTurn();
-    try {
-        auto closing = cancelNow(id);
-        co_await std::move(closing);
-    } catch (...) {
+    // The turn ends however the call ends.
+    const auto endOfTurn = onScopeExit([&self] {
         if (self)
-            endTurn();
-        throw;
-    }
-    if (self)
-        endTurn();
+            self->endTurn();
+    });
+    auto closing = cancelNow(id);
+    co_await std::move(closing);
 }
 
 QCoro::Task<void> NotificationService::showNow(int id, QString title, QString body)

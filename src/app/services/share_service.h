@@ -36,18 +36,18 @@ public:
 
     static QString defaultExportFolder();
 
-    QCoro::Task<void> shareAsTextFile(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> shareAsMarkdown(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> shareFullNote(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> shareSummary(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> copySummary(MeetingNote note);
-    QCoro::Task<void> copyTranscript(MeetingNote note);
-    QCoro::Task<void> emailSummary(MeetingNote note);
-    QCoro::Task<void> shareAudio(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> shareAsTextFile(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> shareAsMarkdown(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> shareFullNote(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> shareSummary(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> copySummary(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> copyTranscript(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> emailSummary(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> shareAudio(MeetingNote note, Origin origin = {});
     // One note goes out as its own text file; several as one dated file.
-    QCoro::Task<void> shareNotesAsTextFile(QList<MeetingNote> notes);
-    QCoro::Task<void> shareDocx(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> sharePdf(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> shareNotesAsTextFile(QList<MeetingNote> notes);
+    [[nodiscard]] QCoro::Task<void> shareDocx(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> sharePdf(MeetingNote note, Origin origin = {});
 
     QByteArray generatePdfBytes(const MeetingNote &note);
     QByteArray generateDocxBytes(const MeetingNote &note);
@@ -61,9 +61,9 @@ public:
 private:
     QString exportPath(const QString &fileName) const;
     // Writes a DOCX or PDF file named after the note and the current time, logs it and shares it.
-    QCoro::Task<void> shareDocument(MeetingNote note, QByteArray bytes, QString extension, QString label,
+    [[nodiscard]] QCoro::Task<void> shareDocument(MeetingNote note, QByteArray bytes, QString extension, QString label,
                                     QString mimeType, Origin origin);
-    QCoro::Task<void> writeAndShare(QString path, QByteArray bytes, QString mimeType, QString text, Origin origin);
+    [[nodiscard]] QCoro::Task<void> writeAndShare(QString path, QByteArray bytes, QString mimeType, QString text, Origin origin);
 
     ShareSink &m_sink;
     UrlLauncher &m_launcher;

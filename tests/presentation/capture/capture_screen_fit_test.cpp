@@ -103,8 +103,9 @@ private Q_SLOTS:
             guard.store->entries.insert(PrefKeys::cloudAiConsent, QStringLiteral("false"));
         LibraryFixture lib(scene == Scene::processing ? QList<MeetingNote>{processingNote()} : QList<MeetingNote>{});
         ProviderContainer &c = *lib.container;
-        auto audio = std::make_shared<AudioService>(std::make_unique<FakeAudioRecorder>());
-        c.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        c.overrideWith(audioServiceProvider, [](ProviderContainer &pc) {
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider), std::make_unique<FakeAudioRecorder>());
+        });
         c.overrideWith(connectivityProvider, [offline](ProviderContainer &) {
             return std::make_shared<ConnectivityNotifier>(
                 [offline](QObject *, std::function<void(bool)> done) { done(!offline); });

@@ -96,8 +96,10 @@ struct Fixture
         qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
         auto owned = std::make_unique<SlowRecorder>();
         recorder = owned.get();
-        auto audio = std::make_shared<AudioService>(std::move(owned));
-        container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        auto pending = std::make_shared<std::unique_ptr<SlowRecorder>>(std::move(owned));
+        container.overrideWith(audioServiceProvider, [pending](ProviderContainer &pc) {
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider), std::move(*pending));
+        });
         // A queue whose jobs only say that they came.
         catchRecordingJobs(container, jobs);
         runTask(container.read(meetingNotesProvider).ready());

@@ -456,8 +456,9 @@ private Q_SLOTS:
         Deployment::reload();
         MemorySecureStoreGuard store;
         ProcessingHarness h;
-        auto audio = std::make_shared<AudioService>(std::make_unique<WavRecorder>());
-        h.container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        h.container.overrideWith(audioServiceProvider, [](ProviderContainer &pc) {
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider), std::make_unique<WavRecorder>());
+        });
         bool release = false;
         h.services->onTrim
             = [](QString path) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(path, 12); };

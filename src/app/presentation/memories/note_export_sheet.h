@@ -36,8 +36,8 @@ public:
 
     // The whole flow from a note screen's share control: the language sheet when the note has versions,
     // then the actions sheet for the note rendered in the chosen language. context: the calling screen.
-    static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container, MeetingNote note);
-    static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container, MeetingNote note);
+    [[nodiscard]] static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container, MeetingNote note);
+    [[nodiscard]] static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container, MeetingNote note);
 
     // The note as exported in a language version; unchanged when it has none under the code.
     static MeetingNote renderInLanguage(const MeetingNote &note, const QString &code);
@@ -49,7 +49,7 @@ public:
     QList<Action> actions() const { return m_actions; }
 
 private:
-    static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
+    [[nodiscard]] static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
                                  Action action);
 
     QList<ExportOptionRow *> m_rows;
