@@ -316,8 +316,7 @@ private Q_SLOTS:
         QList<AudioInterruption> seen;
         {
             AudioService audio(platform, std::make_unique<FakeAudioRecorder>());
-            connect(&audio, &AudioService::interruption, this,
-                    [&seen](const AudioInterruption &e) { seen << e; });
+            connect(&audio, &AudioService::interruption, this, [&seen](const AudioInterruption &e) { seen << e; });
             QVERIFY(platform.interrupt(AudioInterruption::began()));
             QVERIFY(platform.interrupt(AudioInterruption::ended(true)));
         }

@@ -18,7 +18,8 @@ private Q_SLOTS:
     void failsAtTheFirstWrite()
     {
         FakeWidgetStore widgets;
-        widgets.failure = [] { throw MissingPluginException(QStringLiteral("home_widget"), QStringLiteral("saveWidgetData")); };
+        widgets.failure
+            = [] { throw MissingPluginException(QStringLiteral("home_widget"), QStringLiteral("saveWidgetData")); };
         HomeWidgetService service(widgets);
         LogCapture log;
         QVERIFY_THROWS_EXCEPTION(MissingPluginException, runTask(service.updateWidgetData({})));

@@ -17,7 +17,8 @@ public:
     QCoro::Task<bool> convertWavToM4a(QString inputPath, QString outputPath) override
     {
         if (!onConvert)
-            throw MissingPluginException(QString::fromLatin1(channels::audioConvert), QStringLiteral("convertWavToM4a"));
+            throw MissingPluginException(QString::fromLatin1(channels::audioConvert),
+                                         QStringLiteral("convertWavToM4a"));
         auto answer = onConvert(inputPath, outputPath);
         co_return co_await std::move(answer);
     }

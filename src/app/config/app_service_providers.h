@@ -1,8 +1,8 @@
 #pragma once
 
-#include "config/cloud_providers.h"
 #include "config/channel_home_widget_platform.h"
 #include "config/channel_local_llm_platform.h"
+#include "config/cloud_providers.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/provider_container.h"
 #include "services/app_version_service.h"

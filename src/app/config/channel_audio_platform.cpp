@@ -15,7 +15,8 @@ bool wrote(const QVariant &answer)
 }
 } // namespace
 
-ChannelAudioPlatform::ChannelAudioPlatform(PlatformChannels &channels) : m_channels(channels) { }
+ChannelAudioPlatform::ChannelAudioPlatform(PlatformChannels &channels) : m_channels(channels)
+{ }
 
 ChannelAudioPlatform::~ChannelAudioPlatform()
 {
@@ -40,8 +41,8 @@ QCoro::Task<bool> ChannelAudioPlatform::segmentM4a(QString inputPath, QString ou
     args.insert(QStringLiteral("outputPath"), outputPath);
     args.insert(QStringLiteral("startSec"), startSec);
     args.insert(QStringLiteral("endSec"), endSec);
-    const QVariant answer =
-        co_await m_channels.invoke(QString::fromLatin1(channels::audioConvert), QStringLiteral("segmentM4a"), args);
+    const QVariant answer
+        = co_await m_channels.invoke(QString::fromLatin1(channels::audioConvert), QStringLiteral("segmentM4a"), args);
     co_return wrote(answer);
 }
 
@@ -56,7 +57,8 @@ void ChannelAudioPlatform::setInterruptionListener(InterruptionListener listener
         return;
     }
     m_channels.registerHandler(
-        channel, [listener = std::move(listener)](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
+        channel,
+        [listener = std::move(listener)](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
             if (method != QLatin1String(interruptionMethod))
                 co_return QVariant();
             const QVariantMap map = args.toMap();

@@ -31,7 +31,8 @@ public:
     // True when the file was written at outputPath.
     [[nodiscard]] virtual QCoro::Task<bool> convertWavToM4a(QString inputPath, QString outputPath) = 0;
     [[nodiscard]] virtual QCoro::Task<bool> segmentM4a(QString inputPath, QString outputPath, double startSec,
-                                                       double endSec) = 0;
+                                                       double endSec)
+        = 0;
 
     // Native code reports interruptions to the listener set last; an empty one stops the reports.
     virtual void setInterruptionListener(InterruptionListener listener) = 0;

@@ -194,7 +194,8 @@ SliceOutcome sliceWavOutcome(const QString &path, const QList<AudioChunkRange> &
 } // namespace
 
 AudioService::AudioService(AudioPlatform &platform, std::unique_ptr<AudioRecorder> recorder, QObject *parent)
-    : QObject(parent), m_platform(platform),
+    : QObject(parent),
+      m_platform(platform),
       m_recorder(recorder ? std::move(recorder) : std::make_unique<QtAudioRecorder>())
 {
     QPointer<AudioService> self(this);
@@ -329,8 +330,8 @@ QCoro::Task<QString> AudioService::convertWavToM4a(QString wavPath, bool keepWav
     logLine("[AudioService] Converting WAV → M4A: " + wavPath);
     try {
         auto work = m_platform.convertWavToM4a(wavPath, m4aPath);
-        const bool wrote =
-            co_await callWithin(std::move(work), QStringLiteral("convertWavToM4a"), std::chrono::seconds(90), m4aPath);
+        const bool wrote = co_await callWithin(std::move(work), QStringLiteral("convertWavToM4a"),
+                                               std::chrono::seconds(90), m4aPath);
         if (wrote && QFileInfo::exists(m4aPath)) {
             const qint64 wavBytes = QFileInfo(wavPath).size();
             const qint64 m4aBytes = QFileInfo(m4aPath).size();
@@ -368,8 +369,8 @@ QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioCh
             QFile::remove(out);
         });
         auto work = m_platform.segmentM4a(path, out, ranges[i].startSec, ranges[i].endSec);
-        const bool wrote =
-            co_await callWithin(std::move(work), QStringLiteral("segmentM4a"), std::chrono::seconds(60), out);
+        const bool wrote
+            = co_await callWithin(std::move(work), QStringLiteral("segmentM4a"), std::chrono::seconds(60), out);
         discard.dismiss();
         if (wrote && QFileInfo::exists(out))
             made.append(out);

@@ -1,10 +1,10 @@
 #include "services/export_save_as.h"
 
-#include "core/utils/scope_guard.h"
 #include "core/utils/atomic_file.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/save_file_picker.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/secure_storage.h"
 
 #include <QCoroFuture>

@@ -116,9 +116,9 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
     const QJsonObject body = JsonText::parse(reply.body).object();
     if (reply.status != 200)
         throw GoogleSignInException(("Google Sign-In failed: the token endpoint answered HTTP "
-                                  + QString::number(reply.status) + " "
-                                  + body.value(QStringLiteral("error")).toString().left(80))
-                                     .toStdString());
+                                     + QString::number(reply.status) + " "
+                                     + body.value(QStringLiteral("error")).toString().left(80))
+                                        .toStdString());
     GoogleTokens tokens;
     tokens.idToken = body.value(QStringLiteral("id_token")).toString();
     tokens.accessToken = body.value(QStringLiteral("access_token")).toString();

@@ -9,11 +9,12 @@ QCoro::Task<void> HomeWidgetService::updateWidgetData(WidgetData d)
     co_await m_platform.saveWidgetData(QStringLiteral("totalRecordings"), d.totalRecordings);
     co_await m_platform.saveWidgetData(QStringLiteral("totalDuration"), d.totalDuration);
     co_await m_platform.saveWidgetData(QStringLiteral("lastRecordingTitle"),
-                  d.lastRecordingTitle.value_or(QStringLiteral("No recordings yet")));
+                                       d.lastRecordingTitle.value_or(QStringLiteral("No recordings yet")));
     co_await m_platform.saveWidgetData(QStringLiteral("lastRecordingDate"), d.lastRecordingDate.value_or(QString()));
     co_await m_platform.saveWidgetData(QStringLiteral("isRecording"), false);
     co_await m_platform.saveWidgetData(QStringLiteral("lastNoteSummary"), d.lastNoteSummary.value_or(QString()));
-    co_await m_platform.saveWidgetData(QStringLiteral("lastNoteCategory"), d.lastNoteCategory.value_or(QStringLiteral("other")));
+    co_await m_platform.saveWidgetData(QStringLiteral("lastNoteCategory"),
+                                       d.lastNoteCategory.value_or(QStringLiteral("other")));
     co_await m_platform.saveWidgetData(QStringLiteral("lastNoteActions"), d.lastNoteActions.value_or(0));
     co_await m_platform.saveWidgetData(QStringLiteral("lastNoteDecisions"), d.lastNoteDecisions.value_or(0));
     co_await m_platform.saveWidgetData(QStringLiteral("lastNoteDuration"), d.lastNoteDuration);

@@ -1,10 +1,10 @@
 #include "services/notification_service.h"
 
-#include "core/utils/scope_guard.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/platform_channels.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroDBusPendingReply>
@@ -34,7 +34,7 @@ const QString kProductName = QStringLiteral("Norvelo");
     if (e.type() == QDBusError::ServiceUnknown
         || e.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         throw PlatformServiceMissingException(text);
-    throw std::runtime_error(text);
+    throw NotificationServerException(text);
 }
 
 QDBusConnection connected(QDBusConnection bus)

@@ -62,8 +62,9 @@ private:
     QString exportPath(const QString &fileName) const;
     // Writes a DOCX or PDF file named after the note and the current time, logs it and shares it.
     [[nodiscard]] QCoro::Task<void> shareDocument(MeetingNote note, QByteArray bytes, QString extension, QString label,
-                                    QString mimeType, Origin origin);
-    [[nodiscard]] QCoro::Task<void> writeAndShare(QString path, QByteArray bytes, QString mimeType, QString text, Origin origin);
+                                                  QString mimeType, Origin origin);
+    [[nodiscard]] QCoro::Task<void> writeAndShare(QString path, QByteArray bytes, QString mimeType, QString text,
+                                                  Origin origin);
 
     ShareSink &m_sink;
     UrlLauncher &m_launcher;

@@ -1,8 +1,8 @@
 #include "services/usage_service.h"
 
-#include "core/utils/scope_guard.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/secure_storage.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"

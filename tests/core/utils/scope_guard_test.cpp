@@ -47,8 +47,7 @@ private Q_SLOTS:
                 throw std::runtime_error("failed");
             if (dismiss)
                 guard.dismiss();
-        } catch (const std::runtime_error &) {
-        }
+        } catch (const std::runtime_error &) { }
         QTEST(cleanups, "cleanups");
     }
 

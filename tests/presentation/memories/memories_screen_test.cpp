@@ -7,6 +7,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
+#include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "fake_audio_recorder.h"
 #include "library_fixture.h"
@@ -479,7 +480,7 @@ private Q_SLOTS:
         window.resize(430, 900);
         window.show();
         CaptureScreen *capture = shell->captureScreen();
-        capture->toggleRecording();
+        unawaited(capture->toggleRecording());
         auto &rec = h.container.read(recordingStateProvider);
         QTRY_VERIFY(rec.state().recording);
         const qint64 t0 = Clock::nowUs();

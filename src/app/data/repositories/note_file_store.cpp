@@ -1,10 +1,10 @@
 #include "data/repositories/note_file_store.h"
 
-#include "core/utils/scope_guard.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/write_faults.h"
 #include "data/models/note_json.h"
 

@@ -36,8 +36,10 @@ public:
 
     // The whole flow from a note screen's share control: the language sheet when the note has versions,
     // then the actions sheet for the note rendered in the chosen language. context: the calling screen.
-    [[nodiscard]] static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container, MeetingNote note);
-    [[nodiscard]] static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container, MeetingNote note);
+    [[nodiscard]] static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container,
+                                                          MeetingNote note);
+    [[nodiscard]] static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container,
+                                                       MeetingNote note);
 
     // The note as exported in a language version; unchanged when it has none under the code.
     static MeetingNote renderInLanguage(const MeetingNote &note, const QString &code);
@@ -49,8 +51,8 @@ public:
     QList<Action> actions() const { return m_actions; }
 
 private:
-    [[nodiscard]] static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
-                                 Action action);
+    [[nodiscard]] static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note,
+                                               QRect origin, Action action);
 
     QList<ExportOptionRow *> m_rows;
     QList<Action> m_actions;

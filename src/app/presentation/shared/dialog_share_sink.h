@@ -20,7 +20,7 @@ public:
     ~DialogShareSink() override;
 
     [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
-                                 std::optional<QRect> origin) override;
+                                               std::optional<QRect> origin) override;
     [[nodiscard]] QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) override;
 
 private:
