@@ -78,6 +78,7 @@ set(NORVEL_TESTS
   config/admin_notice_providers_test.cpp
   config/auth_providers_test.cpp
   config/background_processing_restart_test.cpp
+  config/channel_audio_platform_test.cpp
   config/cloud_ai_consent_provider_test.cpp
   config/connectivity_notifier_test.cpp
   config/cross_account_wipe_guard_test.cpp

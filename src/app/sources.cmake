@@ -264,6 +264,7 @@ set(NORVEL_CORE_SOURCES
   services/audio_convert_channel.h
   services/audio_decoder.cpp
   services/audio_decoder.h
+  services/audio_exceptions.h
   services/audio_platform.h
   services/audio_player.h
   services/audio_recorder.h
