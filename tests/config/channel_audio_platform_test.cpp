@@ -32,7 +32,8 @@ private Q_SLOTS:
                             [&](const QString &method, const QVariant &a) -> QCoro::Task<QVariant> {
                                 methods << method;
                                 args << a.toMap();
-                                co_return answer;
+                                const QVariant reply = answer; // GCC 12 would move from the captured one
+                                co_return reply;
                             });
         ChannelAudioPlatform platform(bus);
         QTEST(runTask(platform.convertWavToM4a("/in.wav", "/out.m4a")), "wrote");

@@ -3,6 +3,7 @@
 #include "fake_audio_platform.h"
 #include "fake_audio_recorder.h"
 #include "log_capture.h"
+#include "services/audio_exceptions.h"
 #include "services/audio_service.h"
 #include "services/wav_reader.h"
 #include "wav_fixture.h"
@@ -169,9 +170,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString src = file("bad.wav", bytes);
         QCOMPARE(errorOf([&] { runTask(m_audio->segmentWav(src, {{0, 1}})); }), message.arg(src));
+        QVERIFY_THROWS_EXCEPTION(WavFormatException, runTask(m_audio->segmentWav(src, {{0, 1}})));
         QVERIFY(QDir(tmp()).isEmpty());
         const QString missing = m_home.filePath("missing.wav");
         QCOMPARE(errorOf([&] { runTask(m_audio->segmentWav(missing, {{0, 1}})); }), "WAV not found: " + missing);
+        QVERIFY_THROWS_EXCEPTION(AudioFileException, runTask(m_audio->segmentWav(missing, {{0, 1}})));
     }
 
     // The caller never learns the names of chunks already written when slicing fails, so they go too.
