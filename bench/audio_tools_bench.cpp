@@ -1,5 +1,6 @@
 // Silence trimming and WAV slicing of a one-hour 16 kHz mono recording, against a plain copy of the file.
 #include "coro_test.h"
+#include "fake_audio_platform.h"
 #include "fake_audio_recorder.h"
 #include "services/audio_segmenter.h"
 #include "services/wav_writer.h"
@@ -77,7 +78,8 @@ int main(int argc, char **argv)
     QFile::remove(home.filePath("copy.wav"));
     std::printf("plain copy:      %7.0f ms  %7.1f MB/s\n", copyNs / 1e6, mbPerSecond(size, copyNs));
 
-    AudioService audio(std::make_unique<test::FakeAudioRecorder>());
+    test::FakeAudioPlatform platform;
+    AudioService audio(platform, std::make_unique<test::FakeAudioRecorder>());
     VadService vad;
     AudioSegmenter segmenter(audio, vad);
 

@@ -15,6 +15,7 @@ set(NORVEL_TEST_SUPPORT
   support/export_fixtures.h
   support/external_tool.cpp
   support/external_tool.h
+  support/fake_audio_platform.h
   support/fake_audio_player.cpp
   support/fake_audio_player.h
   support/fake_audio_recorder.cpp
@@ -27,6 +28,7 @@ set(NORVEL_TEST_SUPPORT
   support/fake_http_server.h
   support/fake_identity.cpp
   support/fake_identity.h
+  support/fake_local_llm_platform.h
   support/fake_notification_server.cpp
   support/fake_notification_server.h
   support/fake_session_recorder.cpp
@@ -76,6 +78,7 @@ set(NORVEL_TESTS
   config/admin_notice_providers_test.cpp
   config/auth_providers_test.cpp
   config/background_processing_restart_test.cpp
+  config/channel_audio_platform_test.cpp
   config/cloud_ai_consent_provider_test.cpp
   config/connectivity_notifier_test.cpp
   config/cross_account_wipe_guard_test.cpp
@@ -112,6 +115,7 @@ set(NORVEL_TESTS
   core/utils/recording_file_test.cpp
   core/utils/relative_time_test.cpp
   core/utils/responsive_test.cpp
+  core/utils/scope_guard_test.cpp
   core/utils/secure_storage_test.cpp
   core/utils/tag_bar_pills_test.cpp
   core/utils/url_launcher_test.cpp

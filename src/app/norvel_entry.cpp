@@ -16,7 +16,7 @@ namespace norvel {
 
 void runApp(QMainWindow *window, PlatformChannels &channels, EntryOptions options)
 {
-    Q_UNUSED(channels); // services reach the channels through PlatformChannels::instance()
+    Q_UNUSED(channels); // services reach the channels through the platform adapters built in config/
     // The container outlives every view: it goes when the window itself is destroyed, after its children.
     auto *container = new ProviderContainer();
     QObject::connect(window, &QObject::destroyed, [container] { delete container; });

@@ -22,6 +22,12 @@ set(NORVEL_CORE_SOURCES
   config/auto_stop_notifier.h
   config/capture_collaborators.cpp
   config/capture_collaborators.h
+  config/channel_audio_platform.cpp
+  config/channel_audio_platform.h
+  config/channel_home_widget_platform.cpp
+  config/channel_home_widget_platform.h
+  config/channel_local_llm_platform.cpp
+  config/channel_local_llm_platform.h
   config/cloud_ai_consent_provider.cpp
   config/cloud_ai_consent_provider.h
   config/cloud_ai_nudge_dismissed_notifier.cpp
@@ -198,6 +204,7 @@ set(NORVEL_CORE_SOURCES
   core/utils/responsive.h
   core/utils/resume_once.h
   core/utils/save_file_picker.h
+  core/utils/scope_guard.h
   core/utils/secure_storage.cpp
   core/utils/secure_storage.h
   core/utils/setting_binding.h
@@ -262,6 +269,8 @@ set(NORVEL_CORE_SOURCES
   services/audio_convert_channel.h
   services/audio_decoder.cpp
   services/audio_decoder.h
+  services/audio_exceptions.h
+  services/audio_platform.h
   services/audio_player.h
   services/audio_recorder.h
   services/audio_segmenter.cpp
@@ -315,6 +324,7 @@ set(NORVEL_CORE_SOURCES
   services/gemini_client.h
   services/google_sign_in.cpp
   services/google_sign_in.h
+  services/home_widget_platform.h
   services/home_widget_service.cpp
   services/home_widget_service.h
   services/identity_client.cpp
@@ -324,6 +334,7 @@ set(NORVEL_CORE_SOURCES
   services/job_services.h
   services/local_data_reset_service.cpp
   services/local_data_reset_service.h
+  services/local_llm_platform.h
   services/local_llm_service.cpp
   services/local_llm_service.h
   services/loopback_redirect_receiver.cpp

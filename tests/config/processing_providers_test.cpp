@@ -140,15 +140,16 @@ private Q_SLOTS:
     void finishedRecordingUpdatesTheWidget()
     {
         test::ProcessingHarness h;
-        test::FakeWidgetStore widget;
+        auto widget = std::make_shared<test::FakeWidgetStore>();
+        h.container.overrideWith(homeWidgetPlatformProvider, [widget](ProviderContainer &) { return widget; });
         const QString id = h.createPendingNote(MeetingNote({.transcript = "", .durationSeconds = 75}));
         h.runner().enqueue(
             RecordingJob(id, std::nullopt, TranscriptionMode::speechToText, "English", "en", "hello", 75));
         QTRY_VERIFY(h.idle());
-        QTRY_VERIFY(widget.calls.contains("updateWidget"));
-        QVERIFY2(widget.calls.contains("lastRecordingTitle=Weekly sync"), qPrintable(widget.calls.join('|')));
-        QVERIFY(widget.calls.contains("totalRecordings=1"));
-        QVERIFY(widget.calls.contains("lastNoteDuration=1m 15s"));
+        QTRY_VERIFY(widget->calls.contains("updateWidget"));
+        QVERIFY2(widget->calls.contains("lastRecordingTitle=Weekly sync"), qPrintable(widget->calls.join('|')));
+        QVERIFY(widget->calls.contains("totalRecordings=1"));
+        QVERIFY(widget->calls.contains("lastNoteDuration=1m 15s"));
         QCOMPARE(h.note(id)->title(), QString("Weekly sync"));
         QVERIFY(!h.note(id)->processing());
         QVERIFY(!h.note(id)->processingStage());

@@ -38,10 +38,10 @@ struct Session
     {
         qputenv("NORVEL_HOME_OVERRIDE", home.path().toUtf8());
         Clock::setOverride([this] { return nowUs; });
-        c.overrideWith(audioServiceProvider, [this](ProviderContainer &) {
+        c.overrideWith(audioServiceProvider, [this](ProviderContainer &pc) {
             auto r = std::make_unique<FakeAudioRecorder>();
             recorder = r.get();
-            return std::make_shared<AudioService>(std::move(r));
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider), std::move(r));
         });
         c.overrideWith(transcriptionServiceProvider,
                        [this](ProviderContainer &) { return std::make_shared<TranscriptionService>(speech); });
@@ -364,11 +364,11 @@ private Q_SLOTS:
         Session s;
         s.start();
         LogCapture log;
-        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, AudioService::interruptionMethod,
+        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, ChannelAudioPlatform::interruptionMethod,
                                                     QVariantMap{{"event", "began"}}));
         QTRY_VERIFY(s.state().paused);
         QVERIFY(log.contains("[RecordingNotifier] Audio interruption began — pausing"));
-        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, AudioService::interruptionMethod,
+        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, ChannelAudioPlatform::interruptionMethod,
                                                     QVariantMap{{"event", "ended"}, {"shouldResume", true}}));
         QVERIFY(log.lines().contains(
             "[RecordingNotifier] Audio interruption ended (shouldResume=true) — leaving paused for user"));
@@ -376,7 +376,7 @@ private Q_SLOTS:
         // Unknown events and methods are ignored.
         runTask(
             PlatformChannels::instance().invoke(channels::audioInterrupt, "other", QVariantMap{{"event", "began"}}));
-        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, AudioService::interruptionMethod,
+        runTask(PlatformChannels::instance().invoke(channels::audioInterrupt, ChannelAudioPlatform::interruptionMethod,
                                                     QVariantMap{{"event", "bogus"}}));
         QVERIFY(s.state().paused);
     }

@@ -1,9 +1,9 @@
 #include "cloud_account_fixture.h"
 #include "config/admin_notice_providers.h"
 #include "config/app_locale_provider.h"
+#include "config/app_service_providers.h"
 #include "config/widget_auto_push_bootstrap.h"
 #include "core/l10n/app_locale_notifier.h"
-#include "core/utils/platform_channels.h"
 #include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "fake_widget_store.h"
@@ -44,10 +44,11 @@ private Q_SLOTS:
     {
         MemorySecureStoreGuard store;
         CloudAccountFixture account;
-        FakeWidgetStore widgets;
-        QStringList &calls = widgets.calls;
+        auto widgets = std::make_shared<FakeWidgetStore>();
+        QStringList &calls = widgets->calls;
         LogCapture log;
         ProviderContainer c;
+        c.overrideWith(homeWidgetPlatformProvider, [widgets](ProviderContainer &) { return widgets; });
         c.read(widgetAutoPushBootstrapProvider);
         const QStringList once = {"noticeId=", "noticeTitle=", "noticeBody=", "noticeSeverity=info", "updateWidget"};
         QTRY_COMPARE(calls, once);
@@ -71,30 +72,31 @@ private Q_SLOTS:
         NoticeFixtures::put(account.cloud, QStringLiteral("formats"),
                             NoticeFixtures::notice(QStringLiteral("critical"), QStringLiteral("New formats"),
                                                    QStringLiteral("DOCX and PDF."), 3600));
-        FakeWidgetStore widgets;
+        auto widgets = std::make_shared<FakeWidgetStore>();
         LogCapture log;
         ProviderContainer c;
+        c.overrideWith(homeWidgetPlatformProvider, [widgets](ProviderContainer &) { return widgets; });
         unawaited(c.read(appLocaleProvider).set(QStringLiteral("en")));
         c.read(widgetAutoPushBootstrapProvider);
-        QTRY_COMPARE(noticeFields(widgets.calls),
+        QTRY_COMPARE(noticeFields(widgets->calls),
                      QStringList({"noticeId=maintenance", "noticeTitle=Maintenance", "noticeBody=Sync pauses at 22:00.",
                                   "noticeSeverity=warning"}));
         QTRY_VERIFY(log.contains(QStringLiteral("[HomeWidget] Notice updated: Maintenance")));
 
         unawaited(c.read(appLocaleProvider).set(QStringLiteral("ja")));
-        QTRY_COMPARE(noticeFields(widgets.calls),
+        QTRY_COMPARE(noticeFields(widgets->calls),
                      QStringList({"noticeId=maintenance", "noticeTitle=保守", "noticeBody=22時に同期を停止します。",
                                   "noticeSeverity=warning"}));
 
         runTask(dismissAdminNotice(c, QStringLiteral("maintenance")));
-        QTRY_COMPARE(noticeFields(widgets.calls),
+        QTRY_COMPARE(noticeFields(widgets->calls),
                      QStringList({"noticeId=formats", "noticeTitle=New formats", "noticeBody=DOCX and PDF.",
                                   "noticeSeverity=critical"}));
 
         runTask(dismissAdminNotice(c, QStringLiteral("formats")));
-        QTRY_COMPARE(noticeFields(widgets.calls),
+        QTRY_COMPARE(noticeFields(widgets->calls),
                      QStringList({"noticeId=", "noticeTitle=", "noticeBody=", "noticeSeverity=info"}));
-        QTRY_COMPARE(widgets.calls.last(), QStringLiteral("updateWidget"));
+        QTRY_COMPARE(widgets->calls.last(), QStringLiteral("updateWidget"));
     }
 
     // Without a widget store the push fails quietly; a store that fails has its error logged.
@@ -111,21 +113,17 @@ private Q_SLOTS:
         QFETCH(QString, line);
         MemorySecureStoreGuard prefs;
         CloudAccountFixture account;
-        if (store) {
-            PlatformChannels::instance().registerHandler(
-                HomeWidgetService::channel(), [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-                    throw std::runtime_error("disk full");
-                    co_return QVariant();
-                });
-        }
         LogCapture log;
         {
             ProviderContainer c;
+            if (store) {
+                auto widgets = std::make_shared<FakeWidgetStore>();
+                widgets->failure = [] { throw std::runtime_error("disk full"); };
+                c.overrideWith(homeWidgetPlatformProvider, [widgets](ProviderContainer &) { return widgets; });
+            }
             c.read(widgetAutoPushBootstrapProvider);
             QTest::qWait(20);
         }
-        if (store)
-            PlatformChannels::instance().unregisterHandler(HomeWidgetService::channel());
         QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
     }
 };

@@ -1,4 +1,5 @@
 #include "coro_test.h"
+#include "fake_audio_platform.h"
 #include "fake_audio_recorder.h"
 #include "log_capture.h"
 #include "services/audio_segmenter.h"
@@ -34,6 +35,7 @@ class AudioSegmenterTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
+    FakeAudioPlatform m_platform;
     std::unique_ptr<AudioService> m_audio;
     VadService m_vad;
     std::unique_ptr<AudioSegmenter> m_segmenter;
@@ -42,7 +44,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
-        m_audio = std::make_unique<AudioService>(std::make_unique<FakeAudioRecorder>());
+        m_audio = std::make_unique<AudioService>(m_platform, std::make_unique<FakeAudioRecorder>());
         m_segmenter = std::make_unique<AudioSegmenter>(*m_audio, m_vad);
     }
 

@@ -1,5 +1,6 @@
 #include "audio_fixtures.h"
 #include "coro_test.h"
+#include "fake_audio_platform.h"
 #include "file_mode.h"
 #include "log_capture.h"
 #include "services/audio_service.h"
@@ -41,7 +42,8 @@ private Q_SLOTS:
 
     void whisperModeWritesA16kMonoWav()
     {
-        AudioService audio;
+        FakeAudioPlatform platform;
+        AudioService audio(platform);
         QList<double> bars;
         connect(&audio, &AudioService::amplitude, this, [&](double v) { bars.append(v); });
         LogCapture log;
@@ -86,7 +88,8 @@ private Q_SLOTS:
 
     void cloudModeWritesAMonoAacM4a()
     {
-        AudioService audio;
+        FakeAudioPlatform platform;
+        AudioService audio(platform);
         runTask(audio.startRecording(false));
         QVERIFY(AudioFixtures::playIntoMic(m_speech));
         QTest::qWait(300);
@@ -115,7 +118,8 @@ private Q_SLOTS:
 
     void pausedTimeIsNotRecorded()
     {
-        AudioService audio;
+        FakeAudioPlatform platform;
+        AudioService audio(platform);
         runTask(audio.startRecording(true));
         QTest::qWait(2000);
         runTask(audio.pauseRecording());

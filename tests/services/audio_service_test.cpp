@@ -1,8 +1,9 @@
 #include "core/utils/clock.h"
-#include "core/utils/platform_channels.h"
 #include "coro_test.h"
+#include "fake_audio_platform.h"
 #include "fake_audio_recorder.h"
 #include "log_capture.h"
+#include "services/audio_exceptions.h"
 #include "services/audio_service.h"
 #include "services/wav_reader.h"
 #include "wav_fixture.h"
@@ -43,6 +44,7 @@ class AudioServiceTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
+    FakeAudioPlatform m_platform;
     std::unique_ptr<AudioService> m_audio;
 
     QString tmp() const { return QDir(m_home.filePath("tmp")).absolutePath(); }
@@ -59,7 +61,12 @@ private Q_SLOTS:
     {
         qputenv("NORVEL_HOME_OVERRIDE", m_home.path().toUtf8());
         Clock::setOverride([] { return kMs * 1000; });
-        m_audio = std::make_unique<AudioService>(std::make_unique<FakeAudioRecorder>());
+        m_audio = std::make_unique<AudioService>(m_platform, std::make_unique<FakeAudioRecorder>());
+    }
+    void init()
+    {
+        m_platform.onConvert = nullptr;
+        m_platform.onSegment = nullptr;
     }
     void cleanup()
     {
@@ -163,9 +170,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString src = file("bad.wav", bytes);
         QCOMPARE(errorOf([&] { runTask(m_audio->segmentWav(src, {{0, 1}})); }), message.arg(src));
+        QVERIFY_THROWS_EXCEPTION(WavFormatException, runTask(m_audio->segmentWav(src, {{0, 1}})));
         QVERIFY(QDir(tmp()).isEmpty());
         const QString missing = m_home.filePath("missing.wav");
         QCOMPARE(errorOf([&] { runTask(m_audio->segmentWav(missing, {{0, 1}})); }), "WAV not found: " + missing);
+        QVERIFY_THROWS_EXCEPTION(AudioFileException, runTask(m_audio->segmentWav(missing, {{0, 1}})));
     }
 
     // The caller never learns the names of chunks already written when slicing fails, so they go too.
@@ -252,20 +261,16 @@ private Q_SLOTS:
     void conversionByANativeHandlerReplacesTheWav()
     {
         const QString wav = file("recording_7.wav", WavFixture::pcmFile(1, 16000, 16, pattern(102400)));
-        QVariantMap seen;
-        PlatformChannels::instance().registerHandler(
-            channels::audioConvert, [&seen](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
-                seen = args.toMap();
-                seen["method"] = method;
-                WavFixture::write(seen["outputPath"].toString(), QByteArray(25600, 'm'));
-                co_return QVariant(true);
-            });
+        QString seenInput;
+        m_platform.onConvert = [&seenInput](QString in, QString out) -> QCoro::Task<bool> {
+            seenInput = in;
+            WavFixture::write(out, QByteArray(25600, 'm'));
+            co_return true;
+        };
         LogCapture log;
         const QString out = runTask(m_audio->convertWavToM4a(wav));
-        PlatformChannels::instance().unregisterHandler(channels::audioConvert);
         QCOMPARE(out, m_home.filePath("recording_7.m4a"));
-        QCOMPARE(seen["method"].toString(), QString("convertWavToM4a"));
-        QCOMPARE(seen["inputPath"].toString(), wav);
+        QCOMPARE(seenInput, wav);
         QVERIFY(!QFile::exists(wav));
         QVERIFY(log.contains("[AudioService] Converted: 100KB → 25KB (75% reduction)"));
         QVERIFY(log.contains("[AudioService] Deleted original WAV"));
@@ -284,14 +289,13 @@ private Q_SLOTS:
         const QString m4a = file("recording_9.m4a", "m4a");
         int calls = 0;
         bool throwOnThird = false;
-        PlatformChannels::instance().registerHandler(
-            channels::audioConvert, [&](const QString &, const QVariant &args) -> QCoro::Task<QVariant> {
-                const int n = calls++;
-                if (n == 2 && throwOnThird)
-                    throw std::runtime_error("PlatformException(segment failed)");
-                WavFixture::write(args.toMap()["outputPath"].toString(), "chunk");
-                co_return QVariant(n != 1);
-            });
+        m_platform.onSegment = [&](QString, QString out, double, double) -> QCoro::Task<bool> {
+            const int n = calls++;
+            if (n == 2 && throwOnThird)
+                throw std::runtime_error("PlatformException(segment failed)");
+            WavFixture::write(out, "chunk");
+            co_return n != 1;
+        };
         LogCapture log;
         const auto files = runTask(m_audio->segmentM4a(m4a, {{0, 300}, {300, 600}, {600, 700}}));
         QCOMPARE(files.size(), 2);
@@ -305,8 +309,22 @@ private Q_SLOTS:
                      runTask(m_audio->segmentM4a(m4a, {{0, 300}, {300, 600}, {600, 700}}));
                  }),
                  QString("PlatformException(segment failed)"));
-        PlatformChannels::instance().unregisterHandler(channels::audioConvert);
         QCOMPARE(QDir(tmp()).entryList(QDir::Files), QStringList{});
+    }
+
+    // Interruptions from native code reach the service's stream while it lives, and no longer after.
+    void interruptionsFollowTheServiceLife()
+    {
+        FakeAudioPlatform platform;
+        QList<AudioInterruption> seen;
+        {
+            AudioService audio(platform, std::make_unique<FakeAudioRecorder>());
+            connect(&audio, &AudioService::interruption, this, [&seen](const AudioInterruption &e) { seen << e; });
+            QVERIFY(platform.interrupt(AudioInterruption::began()));
+            QVERIFY(platform.interrupt(AudioInterruption::ended(true)));
+        }
+        QCOMPARE(seen, (QList<AudioInterruption>{AudioInterruption::began(), AudioInterruption::ended(true)}));
+        QVERIFY(!platform.interrupt(AudioInterruption::began()));
     }
 };
 

@@ -14,13 +14,16 @@ class HomeWidgetServiceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // This host has no widget store: the push fails at its first write.
-    void failsWithoutAWidgetStore()
+    // A store that fails stops the push at its first write, with nothing logged.
+    void failsAtTheFirstWrite()
     {
-        QVERIFY(!PlatformChannels::instance().hasHandler(HomeWidgetService::channel()));
-        HomeWidgetService service;
+        FakeWidgetStore widgets;
+        widgets.failure
+            = [] { throw MissingPluginException(QStringLiteral("home_widget"), QStringLiteral("saveWidgetData")); };
+        HomeWidgetService service(widgets);
         LogCapture log;
         QVERIFY_THROWS_EXCEPTION(MissingPluginException, runTask(service.updateWidgetData({})));
+        QVERIFY(widgets.calls.isEmpty());
         QVERIFY(log.lines().isEmpty());
     }
 
@@ -35,7 +38,7 @@ private Q_SLOTS:
         d.totalDuration = "2h 5m";
         d.lastNoteDuration = "3m 7s";
         d.weeklyActivity = "0,2,1,0,0,0,0";
-        HomeWidgetService service;
+        HomeWidgetService service(widgets);
         runTask(service.updateWidgetData(d));
 
         QCOMPARE(calls,

@@ -1,7 +1,7 @@
 #include "config/local_llm_backend_notifier.h"
-#include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
+#include "fake_local_llm_platform.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "services/local_llm_service.h"
@@ -17,18 +17,21 @@ using namespace norvel::test;
 
 namespace {
 const QString kNotInRelease = QStringLiteral("On-device models are not available in this release");
-const QString kChannel = QString::fromLatin1(channels::localLlm);
 } // namespace
 
 class LocalLLMServiceTest : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<FakeLocalLLMPlatform> m_platform;
     std::unique_ptr<LocalLLMService> m_service;
     LocalLLMService &service() { return *m_service; }
 
 private slots:
-    void init() { m_service = std::make_unique<LocalLLMService>(); }
-    void cleanup() { PlatformChannels::instance().unregisterHandler(kChannel); }
+    void init()
+    {
+        m_platform = std::make_unique<FakeLocalLLMPlatform>();
+        m_service = std::make_unique<LocalLLMService>(*m_platform);
+    }
 
     void probe_data()
     {
@@ -45,19 +48,14 @@ private slots:
     void probe()
     {
         QFETCH(int, handler);
-        int calls = 0;
         if (handler) {
-            PlatformChannels::instance().registerHandler(
-                kChannel, [&](const QString &method, const QVariant &) -> QCoro::Task<QVariant> {
-                    ++calls;
-                    if (method != QLatin1String("probe"))
-                        throw std::runtime_error("unknown method");
-                    if (handler == 2)
-                        throw std::runtime_error("PlatformException(unavailable)");
-                    if (handler == 3)
-                        co_return QVariant();
-                    co_return QVariantMap{{"geminiNano", true}, {"geminiNanoUnavailableReason", "not yet"}};
-                });
+            m_platform->onProbe = [handler]() -> QCoro::Task<QVariant> {
+                if (handler == 2)
+                    throw std::runtime_error("PlatformException(unavailable)");
+                if (handler == 3)
+                    co_return QVariant();
+                co_return QVariantMap{{"geminiNano", true}, {"geminiNanoUnavailableReason", "not yet"}};
+            };
         }
         LogCapture cap;
         const LocalLLMCapabilities caps = runTask(service().probe());
@@ -71,27 +69,25 @@ private slots:
                              + ", qwen=false, tinyLlama=false"));
         // Asked once per process.
         QCOMPARE(runTask(service().probe()), caps);
-        QCOMPARE(calls, handler ? 1 : 0);
+        QCOMPARE(m_platform->calls, 1);
         QCOMPARE(service().resolveAuto(), LocalLLMBackend::cloud);
     }
 
     void badShapeReachesTheCallerAndKeepsTheInitialValue()
     {
-        PlatformChannels::instance().registerHandler(
-            kChannel, [](const QString &, const QVariant &) -> QCoro::Task<QVariant> { co_return QVariantList{true}; });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(service().probe()));
+        m_platform->onProbe = []() -> QCoro::Task<QVariant> { co_return QVariantList{true}; };
+        QVERIFY_THROWS_EXCEPTION(LocalLLMReplyFormatException, runTask(service().probe()));
         QCOMPARE(runTask(service().probe()), LocalLLMCapabilities{});
     }
 
     void secondProbeWhileWaitingAnswersTheInitialValue()
     {
-        PlatformChannels::instance().registerHandler(kChannel,
-                                                     [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-                                                         QTimer timer;
-                                                         timer.start(100);
-                                                         co_await timer;
-                                                         co_return QVariantMap{{"geminiNano", true}};
-                                                     });
+        m_platform->onProbe = []() -> QCoro::Task<QVariant> {
+            QTimer timer;
+            timer.start(100);
+            co_await timer;
+            co_return QVariantMap{{"geminiNano", true}};
+        };
         auto first = service().probe();
         QCOMPARE(runTask(service().probe()), LocalLLMCapabilities{});
         QVERIFY(runTask(std::move(first)).geminiNano);

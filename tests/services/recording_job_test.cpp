@@ -1,8 +1,9 @@
+#include "config/audio_providers.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "core/utils/deployment.h"
-#include "core/utils/platform_channels.h"
+#include "fake_audio_platform.h"
 #include "log_capture.h"
 #include "processing_harness.h"
 #include "services/recording_job.h"
@@ -517,14 +518,12 @@ private Q_SLOTS:
         const QString m4a = recordingsDir() + "/recording_1700000000000.m4a";
         const QString id = pending(wav);
         bool wavThereWhenConverted = false;
-        PlatformChannels::instance().registerHandler(
-            "com.quobrin.norvel/audio_convert",
-            [&](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
-                if (method != "convertWavToM4a")
-                    co_return QVariant();
-                writeBytes(args.toMap().value("outputPath").toString(), 2048);
-                co_return QVariant(true);
-            });
+        auto platform = std::make_shared<FakeAudioPlatform>();
+        platform->onConvert = [](QString, QString out) -> QCoro::Task<bool> {
+            writeBytes(out, 2048);
+            co_return true;
+        };
+        h->container.overrideWith(audioPlatformProvider, [platform](ProviderContainer &) { return platform; });
         h->services->onConvert = [&](QString path) -> QCoro::Task<QString> {
             auto real = h->services->JobServices::convertWavToM4a(path);
             const QString out = co_await std::move(real);
@@ -532,7 +531,6 @@ private Q_SLOTS:
             co_return out;
         };
         run(id, wav, TranscriptionMode::whisper);
-        PlatformChannels::instance().unregisterHandler("com.quobrin.norvel/audio_convert");
         QVERIFY(wavThereWhenConverted);
         QCOMPARE(h->note(id)->localAudioPath(), m4a);
         QVERIFY(!QFile::exists(wav));

@@ -1,33 +1,36 @@
 #pragma once
 
-#include "core/utils/platform_channels.h"
-#include "services/home_widget_service.h"
+#include "services/home_widget_platform.h"
 
 #include <QStringList>
 
+#include <functional>
+
 namespace norvel::test {
 
-// A home-screen widget store on the widget channel for as long as it lives; records "key=value" for
-// each saved value and the method name of every other call.
-class FakeWidgetStore
+// A home-screen widget store; records "key=value" for each saved value and "updateWidget" for each
+// refresh. `failure`, when set, is thrown by every call.
+class FakeWidgetStore : public HomeWidgetPlatform
 {
 public:
-    FakeWidgetStore()
+    QCoro::Task<void> saveWidgetData(QString id, QVariant data) override
     {
-        PlatformChannels::instance().registerHandler(
-            HomeWidgetService::channel(), [this](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
-                const QVariantMap m = args.toMap();
-                calls << (method == QLatin1String("saveWidgetData") ? m.value(QStringLiteral("id")).toString() + '='
-                                  + m.value(QStringLiteral("data")).toString()
-                                                                    : method);
-                co_return QVariant(true);
-            });
+        if (failure)
+            failure();
+        calls << id + '=' + data.toString();
+        co_return;
     }
-    ~FakeWidgetStore() { PlatformChannels::instance().unregisterHandler(HomeWidgetService::channel()); }
-    FakeWidgetStore(const FakeWidgetStore &) = delete;
-    FakeWidgetStore &operator=(const FakeWidgetStore &) = delete;
+
+    QCoro::Task<void> updateWidget() override
+    {
+        if (failure)
+            failure();
+        calls << QStringLiteral("updateWidget");
+        co_return;
+    }
 
     QStringList calls;
+    std::function<void()> failure;
 };
 
 } // namespace norvel::test

@@ -13,7 +13,7 @@ public:
 
     // True erases the previous account's notes for the new one; false keeps them and signs the new
     // account out, so signing in with the previous one can still back them up.
-    virtual QCoro::Task<bool> confirmAccountChange(int notesAtRisk) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmAccountChange(int notesAtRisk) = 0;
 };
 
 } // namespace norvel

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "config/channel_home_widget_platform.h"
+#include "config/channel_local_llm_platform.h"
 #include "config/cloud_providers.h"
+#include "core/utils/platform_channels.h"
 #include "core/utils/provider_container.h"
 #include "services/app_version_service.h"
 #include "services/home_widget_service.h"
@@ -38,8 +41,13 @@ inline const Provider<LocalDataResetService> localDataResetServiceProvider{
         return std::make_shared<LocalDataResetService>(c.read(telemetryServiceProvider), c.read(usageServiceProvider));
     }};
 
+inline const Provider<LocalLLMPlatform> localLLMPlatformProvider{
+    "localLLMPlatformProvider",
+    [](ProviderContainer &) { return std::make_shared<ChannelLocalLLMPlatform>(PlatformChannels::instance()); }};
+
 inline const Provider<LocalLLMService> localLLMServiceProvider{
-    "localLLMServiceProvider", [](ProviderContainer &) { return std::make_shared<LocalLLMService>(); }};
+    "localLLMServiceProvider",
+    [](ProviderContainer &c) { return std::make_shared<LocalLLMService>(c.read(localLLMPlatformProvider)); }};
 
 inline const Provider<TutorialService> tutorialServiceProvider{
     "tutorialServiceProvider", [](ProviderContainer &) { return std::make_shared<TutorialService>(); }};
@@ -48,7 +56,12 @@ inline const Provider<TutorialService> tutorialServiceProvider{
 inline const Provider<NotificationService> notificationServiceProvider{
     "notificationServiceProvider", [](ProviderContainer &) { return std::make_shared<NotificationService>(); }};
 
+inline const Provider<HomeWidgetPlatform> homeWidgetPlatformProvider{
+    "homeWidgetPlatformProvider",
+    [](ProviderContainer &) { return std::make_shared<ChannelHomeWidgetPlatform>(PlatformChannels::instance()); }};
+
 inline const Provider<HomeWidgetService> homeWidgetServiceProvider{
-    "homeWidgetServiceProvider", [](ProviderContainer &) { return std::make_shared<HomeWidgetService>(); }};
+    "homeWidgetServiceProvider",
+    [](ProviderContainer &c) { return std::make_shared<HomeWidgetService>(c.read(homeWidgetPlatformProvider)); }};
 
 } // namespace norvel

@@ -21,12 +21,12 @@ inline const Provider<Clipboard> clipboardProvider{
 class NoShareSink : public ShareSink
 {
 public:
-    QCoro::Task<void> shareFiles(QStringList, QString, QString, std::optional<QRect>) override
+    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList, QString, QString, std::optional<QRect>) override
     {
         throw std::runtime_error("Sharing is not available here");
         co_return;
     }
-    QCoro::Task<void> shareText(QString, std::optional<QRect>) override
+    [[nodiscard]] QCoro::Task<void> shareText(QString, std::optional<QRect>) override
     {
         throw std::runtime_error("Sharing is not available here");
         co_return;

@@ -1,6 +1,7 @@
 #include "config/sync_providers.h"
 
 #include "core/l10n/app_tr.h"
+#include "services/sync_coordinator.h"
 
 #include <stdexcept>
 
@@ -12,7 +13,7 @@ QCoro::Task<bool> syncReadyFor(ProviderContainer *container, QString uid)
     QPointer<CrossAccountWipeGuard> alive(&guard);
     const bool ready = co_await guard.readyFor(uid);
     if (!ready && alive && alive->wipeFailedFor(uid))
-        throw std::runtime_error(AppTr::t(QStringLiteral("syncPreviousNotesKept")).toStdString());
+        throw SyncInterruptedException(AppTr::t(QStringLiteral("syncPreviousNotesKept")).toStdString());
     co_return ready;
 }
 

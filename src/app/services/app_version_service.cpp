@@ -94,12 +94,12 @@ namespace {
         const QVariant build = doc->fields.value(QStringLiteral("max_build"));
         if (semver.isValid() && !semver.isNull()) {
             if (semver.metaType() != QMetaType::fromType<QString>())
-                throw std::runtime_error("max_semver is not text");
+                throw AppVersionFormatException("max_semver is not text");
             storedVersion = semver.toString();
         }
         if (build.isValid() && !build.isNull()) {
             if (build.metaType() != QMetaType::fromType<qint64>())
-                throw std::runtime_error("max_build is not an integer");
+                throw AppVersionFormatException("max_build is not an integer");
             storedBuild = build.toLongLong();
         }
     }
@@ -149,9 +149,9 @@ QCoro::Task<std::optional<AppVersionService::KnownVersion>> AppVersionService::f
         if (!semver.isValid() || semver.isNull())
             co_return std::nullopt;
         if (semver.metaType() != QMetaType::fromType<QString>())
-            throw std::runtime_error("max_semver is not text");
+            throw AppVersionFormatException("max_semver is not text");
         if (build.isValid() && !build.isNull() && build.metaType() != QMetaType::fromType<qint64>())
-            throw std::runtime_error("max_build is not an integer");
+            throw AppVersionFormatException("max_build is not an integer");
         m_maxSemver = semver.toString();
         co_return KnownVersion{int(build.toLongLong()), semver.toString()};
     } catch (const std::exception &e) {

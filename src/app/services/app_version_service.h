@@ -7,11 +7,19 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
 
 class CloudAuth;
 class DocumentStore;
+
+// A version field of the wrong kind in the cloud's version document.
+class AppVersionFormatException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The running program's version, as the package information gives it.
 class AppVersionService

@@ -1,5 +1,6 @@
 #include "services/audio_decoder.h"
 
+#include "services/audio_exceptions.h"
 #include "services/media_codecs.h"
 #include "services/wav_writer.h"
 
@@ -15,16 +16,16 @@ void AudioDecoder::decodeToWav16kMono(const QString &inputPath, const QString &w
     QString why;
     MediaCodecs *codecs = MediaCodecs::get(&why);
     if (!codecs)
-        throw std::runtime_error(("No audio decoder available: " + why).toStdString());
+        throw AudioFileException(("No audio decoder available: " + why).toStdString());
     WavWriter out;
     if (!out.open(wavPath, 16000, 1, 16, true))
-        throw std::runtime_error(("Cannot create " + wavPath + ": " + out.errorString()).toStdString());
+        throw AudioFileException(("Cannot create " + wavPath + ": " + out.errorString()).toStdString());
     const QString error = codecs->decodeToPcm16kMono(
         inputPath, [&out](const char *data, qint64 size) { return out.write(data, size); });
     if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
+        throw AudioFileException(error.toStdString());
     if (!out.close())
-        throw std::runtime_error("Cannot write the converted audio");
+        throw AudioFileException("Cannot write the converted audio");
 }
 
 QCoro::Task<void> AudioDecoder::decodeToWav16kMonoAsync(QString inputPath, QString wavPath)
@@ -41,7 +42,7 @@ QCoro::Task<void> AudioDecoder::decodeToWav16kMonoAsync(QString inputPath, QStri
     });
     const QString error = co_await work;
     if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
+        throw AudioFileException(error.toStdString());
 }
 
 } // namespace norvel

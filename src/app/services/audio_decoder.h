@@ -10,10 +10,10 @@ namespace norvel {
 class AudioDecoder
 {
 public:
-    // Writes the WAV at wavPath, which must not exist yet. Throws std::runtime_error with the reason.
+    // Writes the WAV at wavPath, which must not exist yet. Throws AudioFileException with the reason.
     static void decodeToWav16kMono(const QString &inputPath, const QString &wavPath);
     // The same on a worker thread, so a long recording does not hold up the interface.
-    static QCoro::Task<void> decodeToWav16kMonoAsync(QString inputPath, QString wavPath);
+    [[nodiscard]] static QCoro::Task<void> decodeToWav16kMonoAsync(QString inputPath, QString wavPath);
 };
 
 } // namespace norvel

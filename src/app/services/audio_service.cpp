@@ -3,7 +3,9 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
-#include "core/utils/platform_channels.h"
+#include "core/utils/scope_guard.h"
+#include "core/utils/unawaited.h"
+#include "services/audio_exceptions.h"
 #include "services/qt_audio_recorder.h"
 #include "services/wav_reader.h"
 
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -28,9 +29,9 @@ namespace norvel {
 namespace {
 constexpr qint64 kCopyPiece = 262144;
 
-std::runtime_error error(const QString &message)
+AudioFileException error(const QString &message)
 {
-    return std::runtime_error(message.toStdString());
+    return AudioFileException(message);
 }
 
 void removeAll(const QList<QString> &paths)
@@ -40,22 +41,23 @@ void removeAll(const QList<QString> &paths)
 }
 } // namespace
 
-// Lets a channel call be awaited with a time limit.
-class ChannelCall : public QObject
+// Lets a platform call be awaited with a time limit.
+class PlatformCall : public QObject
 {
     Q_OBJECT
 public:
-    QVariant value;
+    bool value = false;
     std::exception_ptr error;
     bool done = false;
     bool late = false;
     // A file the call writes: removed when the call ends after its caller gave up on it.
     QString output;
 
-    static QCoro::Task<void> run(std::shared_ptr<ChannelCall> call, QString channel, QString method, QVariant args)
+    static QCoro::Task<void> run(std::shared_ptr<PlatformCall> call, QCoro::Task<bool> work)
     {
         try {
-            call->value = co_await PlatformChannels::instance().invoke(channel, method, args);
+            auto running = std::move(work);
+            call->value = co_await std::move(running);
         } catch (...) {
             call->error = std::current_exception();
         }
@@ -70,19 +72,18 @@ Q_SIGNALS:
 };
 
 namespace {
-[[nodiscard]] QCoro::Task<QVariant> invokeWithin(QString channel, QString method, QVariant args,
-                                                 std::chrono::milliseconds limit, QString output)
+// `what` names the call in the time-out message.
+[[nodiscard]] QCoro::Task<bool> callWithin(QCoro::Task<bool> work, QString what, std::chrono::milliseconds limit,
+                                           QString output)
 {
-    auto call = std::make_shared<ChannelCall>();
+    auto call = std::make_shared<PlatformCall>();
     call->output = output;
-    ChannelCall::run(call, channel, method, args);
+    unawaited(PlatformCall::run(call, std::move(work)));
     if (!call->done) {
-        const auto finished = co_await qCoro(call.get(), &ChannelCall::finished, limit);
+        const auto finished = co_await qCoro(call.get(), &PlatformCall::finished, limit);
         if (!finished) {
             call->late = true;
-            throw error(QString("TimeoutException: %1 on %2 did not answer within %3 s")
-                            .arg(method, channel)
-                            .arg(limit.count() / 1000));
+            throw error(QString("TimeoutException: %1 did not answer within %2 s").arg(what).arg(limit.count() / 1000));
         }
     }
     if (call->error)
@@ -100,15 +101,16 @@ QList<QString> sliceWavBlocking(const QString &path, const QList<AudioChunkRange
         throw error("Cannot open WAV: " + path + ": " + in.errorString());
     const WavLayout w = WavReader::walk(in);
     if (!w.isRiffWave)
-        throw error("Not a RIFF/WAVE file: " + path);
+        throw WavFormatException(("Not a RIFF/WAVE file: " + path).toStdString());
     if (!w.hasAudio())
-        throw error(QString("Malformed WAV (sr=%1, dataStart=%2, dataSize=%3)")
-                        .arg(w.sampleRate)
-                        .arg(w.dataStart)
-                        .arg(w.dataSize));
+        throw WavFormatException(QString("Malformed WAV (sr=%1, dataStart=%2, dataSize=%3)")
+                                     .arg(w.sampleRate)
+                                     .arg(w.dataStart)
+                                     .arg(w.dataSize)
+                                     .toStdString());
     const qint64 blockAlign = w.blockAlign();
     if (blockAlign < 1)
-        throw error(QString("Invalid blockAlign=%1").arg(blockAlign));
+        throw WavFormatException(QString("Invalid blockAlign=%1").arg(blockAlign).toStdString());
     const double bytesPerSecond = double(blockAlign) * w.sampleRate;
     const qint64 dataSize = w.dataSize;
     auto offsetOf = [&](double sec, qint64 lo) {
@@ -136,28 +138,7 @@ QList<QString> sliceWavBlocking(const QString &path, const QList<AudioChunkRange
         const QString out = dir + QString("/wav_chunk_%1_%2.wav").arg(ms).arg(i);
         QFile f(out);
         bool created = false;
-        try {
-            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                throw error("Cannot create " + out + ": " + f.errorString());
-            created = true;
-            const QByteArray header = w.headerFor(quint32(length));
-            if (f.write(header) != header.size())
-                throw error("Writing " + out + " failed: " + f.errorString());
-            if (!in.seek(w.dataStart + start))
-                throw error("Reading " + path + " failed: " + in.errorString());
-            qint64 left = length;
-            while (left > 0) {
-                const qint64 n = in.read(buf.data(), std::min(left, kCopyPiece));
-                if (n <= 0)
-                    break; // the file ends before its declared data size
-                if (f.write(buf.constData(), n) != n)
-                    throw error("Writing " + out + " failed: " + f.errorString());
-                left -= n;
-            }
-            if (!f.flush())
-                throw error("Writing " + out + " failed: " + f.errorString());
-            f.close();
-        } catch (...) {
+        auto discard = onScopeExit([&] {
             if (f.isOpen()) {
                 f.flush();
                 f.close();
@@ -166,15 +147,33 @@ QList<QString> sliceWavBlocking(const QString &path, const QList<AudioChunkRange
                 QFile::remove(out);
             // The caller never learns the names of chunks made so far; they go with the error.
             removeAll(made);
-            throw;
+        });
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw error("Cannot create " + out + ": " + f.errorString());
+        created = true;
+        const QByteArray header = w.headerFor(quint32(length));
+        if (f.write(header) != header.size())
+            throw error("Writing " + out + " failed: " + f.errorString());
+        if (!in.seek(w.dataStart + start))
+            throw error("Reading " + path + " failed: " + in.errorString());
+        qint64 left = length;
+        while (left > 0) {
+            const qint64 n = in.read(buf.data(), std::min(left, kCopyPiece));
+            if (n <= 0)
+                break; // the file ends before its declared data size
+            if (f.write(buf.constData(), n) != n)
+                throw error("Writing " + out + " failed: " + f.errorString());
+            left -= n;
         }
+        if (!f.flush())
+            throw error("Writing " + out + " failed: " + f.errorString());
+        f.close();
+        discard.dismiss();
         made.append(out);
     }
     logLine(QString("[AudioService] segmentWav: produced %1 chunks from %2").arg(made.size()).arg(path));
     return made;
 }
-
-AudioService *g_interruptOwner = nullptr;
 
 struct SliceOutcome
 {
@@ -194,31 +193,21 @@ SliceOutcome sliceWavOutcome(const QString &path, const QList<AudioChunkRange> &
 }
 } // namespace
 
-AudioService::AudioService(std::unique_ptr<AudioRecorder> recorder, QObject *parent)
-    : QObject(parent), m_recorder(recorder ? std::move(recorder) : std::make_unique<QtAudioRecorder>())
+AudioService::AudioService(AudioPlatform &platform, std::unique_ptr<AudioRecorder> recorder, QObject *parent)
+    : QObject(parent),
+      m_platform(platform),
+      m_recorder(recorder ? std::move(recorder) : std::make_unique<QtAudioRecorder>())
 {
     QPointer<AudioService> self(this);
-    PlatformChannels::instance().registerHandler(
-        channels::audioInterrupt, [self](const QString &method, const QVariant &args) -> QCoro::Task<QVariant> {
-            if (!self || method != QLatin1String(interruptionMethod))
-                co_return QVariant();
-            const QVariantMap map = args.toMap();
-            const QString event = map.value(QString("event")).toString();
-            if (event == QLatin1String("began"))
-                Q_EMIT self->interruption(AudioInterruption::began());
-            else if (event == QLatin1String("ended"))
-                Q_EMIT self->interruption(AudioInterruption::ended(map.value(QString("shouldResume")).toBool()));
-            co_return QVariant();
-        });
-    g_interruptOwner = this;
+    m_platform.setInterruptionListener([self](const AudioInterruption &event) {
+        if (self)
+            Q_EMIT self->interruption(event);
+    });
 }
 
 AudioService::~AudioService()
 {
-    if (g_interruptOwner == this) {
-        PlatformChannels::instance().unregisterHandler(channels::audioInterrupt);
-        g_interruptOwner = nullptr;
-    }
+    m_platform.setInterruptionListener({});
     disconnect(m_amplitudeSub);
     disconnect(m_writeFailedSub);
     // Finishing the recorder closes the file properly (sizes written, M4A trailer).
@@ -340,13 +329,10 @@ QCoro::Task<QString> AudioService::convertWavToM4a(QString wavPath, bool keepWav
     const QString m4aPath = m4aPathFor(wavPath);
     logLine("[AudioService] Converting WAV → M4A: " + wavPath);
     try {
-        QVariantMap args;
-        args.insert(QString("inputPath"), wavPath);
-        args.insert(QString("outputPath"), m4aPath);
-        const QString channel = QString::fromLatin1(channels::audioConvert);
-        const QString method = QString("convertWavToM4a");
-        const QVariant answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(90), m4aPath);
-        if (answer.typeId() == QMetaType::Bool && answer.toBool() && QFileInfo::exists(m4aPath)) {
+        auto work = m_platform.convertWavToM4a(wavPath, m4aPath);
+        const bool wrote = co_await callWithin(std::move(work), QStringLiteral("convertWavToM4a"),
+                                               std::chrono::seconds(90), m4aPath);
+        if (wrote && QFileInfo::exists(m4aPath)) {
             const qint64 wavBytes = QFileInfo(wavPath).size();
             const qint64 m4aBytes = QFileInfo(m4aPath).size();
             const double reduction = wavBytes > 0 ? (1.0 - double(m4aBytes) / double(wavBytes)) * 100.0 : 0.0;
@@ -377,23 +363,16 @@ QCoro::Task<QList<QString>> AudioService::segmentM4a(QString path, QList<AudioCh
     QList<QString> made;
     for (int i = 0; i < ranges.size(); ++i) {
         const QString out = dir + QString("/m4a_chunk_%1_%2.m4a").arg(ms).arg(i);
-        QVariant answer;
-        try {
-            QVariantMap args;
-            args.insert(QString("inputPath"), path);
-            args.insert(QString("outputPath"), out);
-            args.insert(QString("startSec"), ranges[i].startSec);
-            args.insert(QString("endSec"), ranges[i].endSec);
-            const QString channel = QString::fromLatin1(channels::audioConvert);
-            const QString method = QString("segmentM4a");
-            answer = co_await invokeWithin(channel, method, args, std::chrono::seconds(60), out);
-        } catch (...) {
-            // The caller never learns the names of chunks made so far; they go with the error.
+        // The caller never learns the names of chunks made so far; they go with the error.
+        auto discard = onScopeExit([&made, &out] {
             removeAll(made);
             QFile::remove(out);
-            throw;
-        }
-        if (answer.typeId() == QMetaType::Bool && answer.toBool() && QFileInfo::exists(out))
+        });
+        auto work = m_platform.segmentM4a(path, out, ranges[i].startSec, ranges[i].endSec);
+        const bool wrote
+            = co_await callWithin(std::move(work), QStringLiteral("segmentM4a"), std::chrono::seconds(60), out);
+        discard.dismiss();
+        if (wrote && QFileInfo::exists(out))
             made.append(out);
         else {
             QFile::remove(out); // whatever a failed chunk left behind in our folder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/audio_platform.h"
 #include "services/audio_recorder.h"
 #include "services/chunk_plan.h"
 
@@ -13,25 +14,14 @@
 
 namespace norvel {
 
-// An audio-session interruption reported by native code.
-struct AudioInterruption
-{
-    enum class Kind { began, ended };
-    Kind kind = Kind::began;
-    bool shouldResume = false; // only for `ended`; false when native code gives none
-
-    static AudioInterruption began() { return {Kind::began, false}; }
-    static AudioInterruption ended(bool shouldResume) { return {Kind::ended, shouldResume}; }
-    bool operator==(const AudioInterruption &) const = default;
-};
-
 // The microphone recorder and the tools that work on finished audio files.
 class AudioService : public QObject
 {
     Q_OBJECT
 public:
     // Without a recorder, the platform one (QAudioSource on the default input) is used.
-    explicit AudioService(std::unique_ptr<AudioRecorder> recorder = {}, QObject *parent = nullptr);
+    explicit AudioService(AudioPlatform &platform, std::unique_ptr<AudioRecorder> recorder = {},
+                          QObject *parent = nullptr);
     ~AudioService() override;
 
     // Records into a new file in the documents folder: a 16 kHz mono WAV when `wav`, else an AAC M4A.
@@ -50,7 +40,7 @@ public:
     // The M4A made from a WAV, or the WAV's own path when nothing was converted. Never throws.
     // keepWav: the caller deletes the WAV itself once nothing points at it any more.
     [[nodiscard]] QCoro::Task<QString> convertWavToM4a(QString wavPath, bool keepWav = false);
-    // Chunk files cut by native code. Throws "M4A not found: " + path or the channel's error.
+    // Chunk files cut by native code. Throws "M4A not found: " + path or the platform's error.
     [[nodiscard]] QCoro::Task<QList<QString>> segmentM4a(QString path, QList<AudioChunkRange> ranges);
     // Chunk files cut by the RIFF walk, each with the source's header. Throws with the reason.
     [[nodiscard]] QCoro::Task<QList<QString>> segmentWav(QString path, QList<AudioChunkRange> ranges);
@@ -67,9 +57,6 @@ public:
     // outside the temporary folder.
     static void discardLateFiles(const QList<QString> &files, const QString &keep);
 
-    // Native code reports interruptions on this channel method.
-    static constexpr auto interruptionMethod = "onInterruption";
-
 Q_SIGNALS:
     // One bar height per recorder level event while recording (the amplitude stream).
     void amplitude(double barHeight);
@@ -81,6 +68,7 @@ Q_SIGNALS:
 private:
     void onRecorderAmplitude(double dbfs);
 
+    AudioPlatform &m_platform;
     std::unique_ptr<AudioRecorder> m_recorder;
     std::optional<QString> m_currentPath;
     bool m_isRecording = false;

@@ -64,8 +64,8 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle()
         logLine(QStringLiteral("[Auth] Google user: ") + tokens->email);
         if (tokens->idToken.isEmpty()) {
             logLine(QStringLiteral("[Auth] Google Sign-In: no idToken — check SERVER_CLIENT_ID / serverClientId"));
-            throw std::runtime_error("Google Sign-In failed: no ID token received. Check Firebase Console > "
-                                     "Authentication > Google provider configuration.");
+            throw GoogleSignInException("Google Sign-In failed: no ID token received. Check Firebase Console > "
+                                        "Authentication > Google provider configuration.");
         }
         logLine(QStringLiteral("[Auth] Signing in to Firebase with Google credential..."));
         const QString provider = QStringLiteral("google.com");

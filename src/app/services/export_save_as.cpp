@@ -4,6 +4,7 @@
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/save_file_picker.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/secure_storage.h"
 
 #include <QCoroFuture>
@@ -61,18 +62,17 @@ void ExportSaveAs::copyFile(const QString &from, const QString &to)
     QFile out(twin);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(("Cannot write " + twin + ": " + out.errorString()).toStdString());
-    try {
-        QByteArray chunk;
-        while (!(chunk = in.read(1 << 20)).isEmpty())
-            AtomicFile::writeAll(out.handle(), chunk.constData(), chunk.size(), twin);
-        if (in.error() != QFileDevice::NoError)
-            throw std::runtime_error(("Cannot read " + from + ": " + in.errorString()).toStdString());
-        AtomicFile::commit(out, to);
-    } catch (...) {
+    auto discardTwin = onScopeExit([&out, &twin] {
         out.close();
         QFile::remove(twin);
-        throw;
-    }
+    });
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        AtomicFile::writeAll(out.handle(), chunk.constData(), chunk.size(), twin);
+    if (in.error() != QFileDevice::NoError)
+        throw std::runtime_error(("Cannot read " + from + ": " + in.errorString()).toStdString());
+    AtomicFile::commit(out, to);
+    discardTwin.dismiss();
 }
 
 } // namespace norvel

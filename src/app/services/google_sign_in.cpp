@@ -60,12 +60,12 @@ QString GoogleSignIn::randomText(int bytes)
 QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel)
 {
     if (m_settings.clientId.isEmpty())
-        throw std::runtime_error("Google Sign-In is not configured for this build (no OAuth client id).");
+        throw GoogleSignInException("Google Sign-In is not configured for this build (no OAuth client id).");
     const QString state = randomText(24);
     const QString verifier = randomText(48); // 64 characters, within PKCE's 43..128
     LoopbackRedirectReceiver receiver(state);
     if (!receiver.isListening())
-        throw std::runtime_error("Google Sign-In could not open its local redirect port.");
+        throw GoogleSignInException("Google Sign-In could not open its local redirect port.");
     const QString redirectUri = receiver.redirectUri();
 
     QUrl auth(m_settings.authEndpoint);
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
     };
     auth.setQuery(QString::fromLatin1(RestCall::formBody(params)), QUrl::StrictMode);
     if (!m_launcher || !m_launcher->openUrl(auth))
-        throw std::runtime_error("Google Sign-In could not open the browser.");
+        throw GoogleSignInException("Google Sign-In could not open the browser.");
 
     const std::optional<QUrlQuery> redirect = co_await receiver.wait(m_settings.waitLimitMs, cancel);
     if (!redirect)
@@ -89,7 +89,7 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
     if (error == QLatin1String("access_denied"))
         co_return std::nullopt;
     if (!error.isEmpty())
-        throw std::runtime_error(("Google Sign-In failed: " + error.left(80)).toStdString());
+        throw GoogleSignInException(("Google Sign-In failed: " + error.left(80)).toStdString());
     const QString code = redirect->queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
 
     QList<QPair<QString, QString>> exchange{
@@ -103,7 +103,7 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
         exchange.append({QStringLiteral("client_secret"), m_settings.clientSecret});
     const QUrl tokenUrl(m_settings.tokenEndpoint);
     if (!Deployment::safeForSecrets(tokenUrl))
-        throw std::runtime_error("refusing to send credentials over an insecure connection");
+        throw GoogleSignInException("refusing to send credentials over an insecure connection");
     QNetworkRequest req(tokenUrl);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     const QByteArray verb("POST");
@@ -112,13 +112,13 @@ QCoro::Task<std::optional<GoogleTokens>> GoogleSignIn::signIn(CancelToken cancel
     if (reply.cancelled)
         co_return std::nullopt;
     if (reply.transportFailed())
-        throw std::runtime_error(("Google Sign-In failed: " + RestCall::transportErrorText(reply)).toStdString());
+        throw GoogleSignInException(("Google Sign-In failed: " + RestCall::transportErrorText(reply)).toStdString());
     const QJsonObject body = JsonText::parse(reply.body).object();
     if (reply.status != 200)
-        throw std::runtime_error(("Google Sign-In failed: the token endpoint answered HTTP "
-                                  + QString::number(reply.status) + " "
-                                  + body.value(QStringLiteral("error")).toString().left(80))
-                                     .toStdString());
+        throw GoogleSignInException(("Google Sign-In failed: the token endpoint answered HTTP "
+                                     + QString::number(reply.status) + " "
+                                     + body.value(QStringLiteral("error")).toString().left(80))
+                                        .toStdString());
     GoogleTokens tokens;
     tokens.idToken = body.value(QStringLiteral("id_token")).toString();
     tokens.accessToken = body.value(QStringLiteral("access_token")).toString();

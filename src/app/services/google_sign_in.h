@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
 
@@ -31,6 +32,13 @@ struct GoogleTokens
     QString email; // read from the ID token, for the log
 };
 
+// Google sign-in could not run or its token exchange failed; the text is what the user is told.
+class GoogleSignInException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Google's installed-app OAuth flow: the system browser opens the consent page, Google redirects to
 // http://127.0.0.1:<ephemeral port> with the code, and the code is exchanged at the token endpoint with
 // its PKCE verifier (S256). A random state ties the redirect to this request.
@@ -45,7 +53,7 @@ public:
 
     // The tokens; nothing when the user cancelled: the browser did not come back within the limit,
     // cancel fired (the user closed the wait), or the consent page answered access_denied.
-    // Throws std::runtime_error for everything else (no client id, the browser cannot open, the exchange fails).
+    // Throws GoogleSignInException for everything else (no client id, the browser cannot open, the exchange fails).
     [[nodiscard]] virtual QCoro::Task<std::optional<GoogleTokens>> signIn(CancelToken cancel);
 
     // PKCE: the S256 challenge of a verifier (base64url of its SHA-256, no padding).

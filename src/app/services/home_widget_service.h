@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/home_widget_platform.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariant>
@@ -14,6 +16,8 @@ namespace norvel {
 class HomeWidgetService
 {
 public:
+    explicit HomeWidgetService(HomeWidgetPlatform &platform) : m_platform(platform) { }
+
     struct WidgetData
     {
         int totalRecordings = 0;
@@ -31,12 +35,8 @@ public:
     [[nodiscard]] QCoro::Task<void> updateNoticeData(std::optional<QString> id, std::optional<QString> title,
                                                      std::optional<QString> body, QString severity);
 
-    // The platform channel of the widget store.
-    static QString channel() { return QStringLiteral("home_widget"); }
-
 private:
-    [[nodiscard]] static QCoro::Task<void> save(QString key, QVariant value);
-    [[nodiscard]] static QCoro::Task<void> refresh();
+    HomeWidgetPlatform &m_platform;
 };
 
 } // namespace norvel

@@ -5,8 +5,6 @@
 
 #include <QVariantMap>
 
-#include <stdexcept>
-
 namespace norvel {
 
 QString localLlmBackendName(LocalLLMBackend backend)
@@ -45,10 +43,7 @@ QCoro::Task<LocalLLMCapabilities> LocalLLMService::probe()
     bool answered = false;
     const LifeToken::Watch alive = m_life.watch();
     try {
-        const QString channel = QString::fromLatin1(channels::localLlm);
-        const QString method = QStringLiteral("probe");
-        const QVariant noArgs;
-        reply = co_await PlatformChannels::instance().invoke(channel, method, noArgs);
+        reply = co_await m_platform.probe();
         answered = true;
     } catch (const MissingPluginException &) {
         // No native side on this platform: nothing to report.
@@ -59,14 +54,14 @@ QCoro::Task<LocalLLMCapabilities> LocalLLMService::probe()
         co_return LocalLLMCapabilities{};
     if (answered && reply.isValid() && !reply.isNull()) {
         if (reply.typeId() != QMetaType::QVariantMap)
-            throw std::runtime_error("local LLM probe answered an unexpected shape");
+            throw LocalLLMReplyFormatException("local LLM probe answered an unexpected shape");
         const QVariantMap map = reply.toMap();
         const QVariant flag = map.value(QStringLiteral("geminiNano"));
         nano = flag.typeId() == QMetaType::Bool && flag.toBool();
         const QVariant why = map.value(QStringLiteral("geminiNanoUnavailableReason"));
         if (why.isValid() && !why.isNull()) {
             if (why.typeId() != QMetaType::QString)
-                throw std::runtime_error("local LLM probe answered a reason that is not text");
+                throw LocalLLMReplyFormatException("local LLM probe answered a reason that is not text");
             reason = why.toString();
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/life_token.h"
+#include "services/local_llm_platform.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -38,6 +39,8 @@ struct LocalLLMCapabilities
 class LocalLLMService
 {
 public:
+    explicit LocalLLMService(LocalLLMPlatform &platform) : m_platform(platform) { }
+
     // The first call asks the platform; every later call (also one made while the first still waits)
     // answers the stored capabilities at once.
     [[nodiscard]] QCoro::Task<LocalLLMCapabilities> probe();
@@ -45,6 +48,7 @@ public:
     const LocalLLMCapabilities &capabilities() const { return m_capabilities; }
 
 private:
+    LocalLLMPlatform &m_platform;
     LocalLLMCapabilities m_capabilities;
     bool m_probeStarted = false;
     LifeToken m_life;

@@ -1,6 +1,7 @@
 #include "services/m4a_encoder.h"
 
 #include "core/utils/write_faults.h"
+#include "services/audio_exceptions.h"
 #include "services/media_codecs.h"
 
 #include <cerrno>
@@ -14,7 +15,7 @@ namespace {
 void throwIfFaulted(WriteFaults::Step step)
 {
     if (WriteFaults::hit(step))
-        throw std::runtime_error(std::string("Writing the M4A failed: ") + std::strerror(errno));
+        throw AudioFileException(std::string("Writing the M4A failed: ") + std::strerror(errno));
 }
 } // namespace
 
@@ -27,7 +28,7 @@ void M4aEncoder::open(const QString &path, int sampleRate, int channels, int bit
         QString error;
         MediaCodecs *codecs = MediaCodecs::get(&error);
         if (!codecs)
-            throw std::runtime_error(("No AAC encoder available: " + error).toStdString());
+            throw AudioFileException(("No AAC encoder available: " + error).toStdString());
         m_impl = codecs->createM4aEncoder();
     }
     m_impl->open(path, sampleRate, channels, bitRate);

@@ -19,7 +19,7 @@ public:
     M4aEncoder(const M4aEncoder &) = delete;
     M4aEncoder &operator=(const M4aEncoder &) = delete;
 
-    // Creates the file (never over an existing one). Throws std::runtime_error with the reason.
+    // Creates the file (never over an existing one). Throws AudioFileException (or the codec's own error) with the reason.
     void open(const QString &path, int sampleRate, int channels, int bitRate);
     bool isOpen() const;
     // Interleaved samples at the rate and channel count given to open(). Throws on an encoder failure.

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/platform_channels.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/unawaited.h"
 
 #include <QCoro/QCoroDBusPendingReply>
@@ -33,7 +34,7 @@ const QString kProductName = QStringLiteral("Norvelo");
     if (e.type() == QDBusError::ServiceUnknown
         || e.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         throw PlatformServiceMissingException(text);
-    throw std::runtime_error(text);
+    throw NotificationServerException(text);
 }
 
 QDBusConnection connected(QDBusConnection bus)
@@ -133,32 +134,26 @@ QCoro::Task<void> NotificationService::show(int id, QString title, QString body)
 {
     QPointer<NotificationService> self(this);
     co_await waitForTurn();
-    try {
-        auto showing = showNow(id, std::move(title), std::move(body));
-        co_await std::move(showing);
-    } catch (...) {
+    // The turn ends however the call ends.
+    const auto endOfTurn = onScopeExit([&self] {
         if (self)
-            endTurn();
-        throw;
-    }
-    if (self)
-        endTurn();
+            self->endTurn();
+    });
+    auto showing = showNow(id, std::move(title), std::move(body));
+    co_await std::move(showing);
 }
 
 QCoro::Task<void> NotificationService::cancel(int id)
 {
     QPointer<NotificationService> self(this);
     co_await waitForTurn();
-    try {
-        auto closing = cancelNow(id);
-        co_await std::move(closing);
-    } catch (...) {
+    // The turn ends however the call ends.
+    const auto endOfTurn = onScopeExit([&self] {
         if (self)
-            endTurn();
-        throw;
-    }
-    if (self)
-        endTurn();
+            self->endTurn();
+    });
+    auto closing = cancelNow(id);
+    co_await std::move(closing);
 }
 
 QCoro::Task<void> NotificationService::showNow(int id, QString title, QString body)

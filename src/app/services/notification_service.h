@@ -10,8 +10,16 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace norvel {
+
+// The notification server answered a call with an error; the text is the bus error's name and message.
+class NotificationServerException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Local notifications through the desktop's notification server (org.freedesktop.Notifications), with
 // the repeating reminders kept by a scheduler of our own.

@@ -1,5 +1,7 @@
 #include "services/qt_audio_player.h"
 
+#include "services/audio_exceptions.h"
+
 #include <QAudioOutput>
 #include <QCoroSignal>
 #include <QMediaPlayer>
@@ -53,7 +55,7 @@ QCoro::Task<std::optional<qint64>> QtAudioPlayer::open(QString path)
         co_return std::nullopt;
     if (m_player->error() != QMediaPlayer::NoError || m_player->mediaStatus() == QMediaPlayer::InvalidMedia
         || !settled())
-        throw std::runtime_error(m_player->errorString().isEmpty() ? "cannot open audio file"
+        throw AudioFileException(m_player->errorString().isEmpty() ? std::string("cannot open audio file")
                                                                    : m_player->errorString().toStdString());
     for (int i = 0; i < 25 && self && m_player->duration() <= 0; ++i) {
         QTimer tick;

@@ -1,6 +1,7 @@
 #include "services/qt_audio_recorder.h"
 
 #include "core/utils/log.h"
+#include "services/audio_exceptions.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -35,10 +36,10 @@ QCoro::Task<bool> QtAudioRecorder::hasPermission()
 QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
 {
     if (m_source)
-        throw std::runtime_error("A recording is already running");
+        throw AudioInputException("A recording is already running");
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
-        throw std::runtime_error("No audio input device available");
+        throw AudioInputException("No audio input device available");
 
     QAudioFormat format;
     format.setSampleRate(config.sampleRate);
@@ -53,14 +54,14 @@ QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
             format = int16;
     }
     if (!m_resampler.open(format, config.sampleRate, config.channels))
-        throw std::runtime_error("Unsupported input format of " + device.description().toStdString());
+        throw AudioInputException("Unsupported input format of " + device.description().toStdString());
 
     m_config = config;
     m_path = path;
     m_writeFailed = false;
     if (config.encoder == RecorderConfig::Encoder::pcm16Wav) {
         if (!m_wav.open(path, config.sampleRate, config.channels, 16, true))
-            throw std::runtime_error(("Cannot create " + path + ": " + m_wav.errorString()).toStdString());
+            throw AudioFileException(("Cannot create " + path + ": " + m_wav.errorString()).toStdString());
     } else {
         m_m4a = std::make_unique<M4aEncoder>();
         m_m4a->open(path, config.sampleRate, config.channels, config.bitRate); // throws with the reason
@@ -82,8 +83,8 @@ QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
             m_m4a.reset();
         }
         QFile::remove(path);
-        throw std::runtime_error("Audio input " + device.description().toStdString() + " could not be opened (error "
-                                 + std::to_string(err) + ")");
+        throw AudioInputException("Audio input " + device.description().toStdString() + " could not be opened (error "
+                                  + std::to_string(err) + ")");
     }
     m_source = source;
     m_io = io;

@@ -3,6 +3,7 @@
 #include "core/utils/date_time.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "services/audio_exceptions.h"
 #include "services/audio_service.h"
 #include "services/job_run.h"
 #include "services/job_services.h"
@@ -430,7 +431,7 @@ struct CloudState
     if (job.audioPath) {
         const QFileInfo file(*job.audioPath);
         if (!file.exists())
-            throw std::runtime_error(("Audio file not found: " + *job.audioPath).toStdString());
+            throw AudioFileException("Audio file not found: " + *job.audioPath);
         const qint64 size = file.size();
         if (size < 1024) {
             logLine(kTag + QStringLiteral("Audio file too small (%1B) — no real audio captured").arg(size));

@@ -47,14 +47,14 @@ public:
     // Writes the note as a file of the format with this extension and shares it.
     [[nodiscard]] QCoro::Task<void> shareFile(QString extension, MeetingNote note, Origin origin = {});
 
-    QCoro::Task<void> shareFullNote(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> shareSummary(MeetingNote note, Origin origin = {});
-    QCoro::Task<void> copySummary(MeetingNote note);
-    QCoro::Task<void> copyTranscript(MeetingNote note);
-    QCoro::Task<void> emailSummary(MeetingNote note);
-    QCoro::Task<void> shareAudio(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> shareFullNote(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> shareSummary(MeetingNote note, Origin origin = {});
+    [[nodiscard]] QCoro::Task<void> copySummary(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> copyTranscript(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> emailSummary(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> shareAudio(MeetingNote note, Origin origin = {});
     // One note goes out as its own text file; several as one dated file.
-    QCoro::Task<void> shareNotesAsTextFile(QList<MeetingNote> notes);
+    [[nodiscard]] QCoro::Task<void> shareNotesAsTextFile(QList<MeetingNote> notes);
     // The bytes of the note's file in the format with this extension, written now.
     QByteArray fileBytes(QStringView extension, const MeetingNote &note);
 

@@ -138,17 +138,17 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     // Never list local notes that may still be the previous account's.
     const bool ready = co_await m_with.readyFor(*uid);
     if (!alive)
-        throw std::runtime_error("sync stopped");
+        throw SyncInterruptedException("sync stopped");
     if (!ready) {
         if (m_with.uid() == uid) // same account, but the device could not tell whose data it holds
-            throw std::runtime_error(AppTr::t(QStringLiteral("syncAccountUnconfirmed")).toStdString());
-        throw std::runtime_error("the account changed during the sync");
+            throw SyncInterruptedException(AppTr::t(QStringLiteral("syncAccountUnconfirmed")).toStdString());
+        throw SyncInterruptedException("the account changed during the sync");
     }
 
     MeetingNoteRepository &repo = m_with.repository();
     co_await repo.loadFromDisk();
     if (!alive)
-        throw std::runtime_error("sync stopped");
+        throw SyncInterruptedException("sync stopped");
     // Stamped before the notes are read: an edit from here on is not in this sync.
     outcome.startedAt = DateTime::nowUtc();
     const QList<MeetingNote> local = repo.listAll();
@@ -163,10 +163,10 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     auto syncing = service.syncNotes(local, request.allowedLangs, !outcome.fetchOnly, trashed);
     const FirestoreSyncService::SyncResult result = co_await std::move(syncing);
     if (!alive)
-        throw std::runtime_error("sync stopped");
+        throw SyncInterruptedException("sync stopped");
     // The same user must still be signed in, and no sign-out begun, before anything is written back.
     if (m_with.uid() != uid || m_signingOut > 0)
-        throw std::runtime_error("the account changed during the sync");
+        throw SyncInterruptedException("the account changed during the sync");
     outcome.uploaded = result.upload.written;
     outcome.failedUploads = result.upload.failed;
     outcome.notUploaded = result.upload.tooLarge;

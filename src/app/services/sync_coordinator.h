@@ -12,10 +12,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
 
 class MeetingNoteRepository;
+
+// A sync attempt that stopped before writing anything back: the coordinator went away, or the account
+// changed or could not be confirmed. The text is the outcome's error.
+class SyncInterruptedException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Runs one cloud sync at a time for every flow (automatic, Notes tab, More tab): fetch, merge, write the
 // notes this device has newer, write back. A request made while a sync runs joins it and gets its outcome

@@ -2,6 +2,7 @@
 
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/secure_storage.h"
 #include "services/cloud_auth.h"
 #include "services/document_store.h"
@@ -187,14 +188,14 @@ QCoro::Task<void> UsageService::readyForCurrentAccount()
             release();
             continue;
         }
-        try {
-            if (!isLoaded || m_loadedUid != uid)
-                co_await loadLocked(true);
-        } catch (...) {
+        // A failed load lets go of the gate; a successful one keeps it for the caller.
+        auto releaseOnFailure = onScopeExit([this, &alive] {
             if (alive)
                 release();
-            throw;
-        }
+        });
+        if (!isLoaded || m_loadedUid != uid)
+            co_await loadLocked(true);
+        releaseOnFailure.dismiss();
         co_return;
     }
 }

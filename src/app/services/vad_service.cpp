@@ -3,6 +3,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "services/audio_exceptions.h"
 #include "services/wav_reader.h"
 
 #include <QCoro/QCoroFuture>
@@ -26,11 +27,11 @@ QString oneDecimal(double v)
 QCoro::Task<VadTrimResult> VadService::trimSilence(QString wavPath) const
 {
     if (!QFileInfo::exists(wavPath))
-        throw std::runtime_error(("VAD: file not found: " + wavPath).toStdString());
+        throw AudioFileException(("VAD: file not found: " + wavPath).toStdString());
     {
         QFile probe(wavPath);
         if (!probe.open(QIODevice::ReadOnly))
-            throw std::runtime_error(("Cannot open " + wavPath + ": " + probe.errorString()).toStdString());
+            throw AudioFileException(("Cannot open " + wavPath + ": " + probe.errorString()).toStdString());
     }
     // Reading and scanning an hour of audio takes a while; keep it off the interface's thread.
     QFuture<VadTrimResult> work = QtConcurrent::run(&VadService::trimBlocking, wavPath);
@@ -42,7 +43,7 @@ VadTrimResult VadService::trimBlocking(const QString &wavPath)
     try {
         QFile f(wavPath);
         if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error(f.errorString().toStdString());
+            throw AudioFileException(f.errorString().toStdString());
         const WavLayout w = WavReader::walk(f);
         if (!w.isRiffWave) {
             logLine("[VadService] Not a RIFF/WAVE file, passthrough: " + wavPath);
@@ -59,10 +60,10 @@ VadTrimResult VadService::trimBlocking(const QString &wavPath)
             return VadTrimResult::passthrough(wavPath, bytesPerSec > 0 ? double(available) / double(bytesPerSec) : 0.0);
         }
         if (!f.seek(w.dataStart))
-            throw std::runtime_error(f.errorString().toStdString());
+            throw AudioFileException(f.errorString().toStdString());
         const QByteArray pcm = f.read(available);
         if (pcm.size() != available)
-            throw std::runtime_error(("short read: " + f.errorString()).toStdString());
+            throw AudioFileException(("short read: " + f.errorString()).toStdString());
         f.close();
 
         const qint64 bytesPerSecond = qint64(w.sampleRate) * w.channels * 2; // a wild header must not overflow
@@ -182,7 +183,7 @@ QString VadService::writeTrimmedWav(const QString &baseName, int frameBytes, qin
     const QString out = AppPaths::tempDir() + "/" + baseName + "_vad_" + QString::number(Clock::nowMs()) + ".wav";
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw std::runtime_error(("Cannot create " + out + ": " + f.errorString()).toStdString());
+        throw AudioFileException(("Cannot create " + out + ": " + f.errorString()).toStdString());
     const QByteArray header = layout.headerFor(quint32(std::min<qint64>(total, 0xFFFFFFFFLL)));
     bool ok = f.write(header) == header.size();
     for (const auto &[from, to] : kept) {
@@ -195,7 +196,7 @@ QString VadService::writeTrimmedWav(const QString &baseName, int frameBytes, qin
     f.close();
     if (!ok) {
         QFile::remove(out);
-        throw std::runtime_error(("Writing " + out + " failed: " + reason).toStdString());
+        throw AudioFileException(("Writing " + out + " failed: " + reason).toStdString());
     }
     return out;
 }

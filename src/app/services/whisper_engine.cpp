@@ -38,7 +38,7 @@ void notifyObserver(bool entering, const char *language)
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw std::runtime_error(message.toStdString());
+    throw WhisperException(message.toStdString());
 }
 
 // The samples of a 16 kHz mono 16-bit PCM WAV as floats in [-1, 1).

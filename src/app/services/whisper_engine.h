@@ -9,12 +9,21 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 
 namespace norvel {
 
 class WhisperModel;
+
+// The on-device speech engine could not read the audio, load the model or finish a transcription; the
+// text is what the note's failure shows.
+class WhisperException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The one thread that talks to whisper.cpp. It owns the whisper context and runs one call at a time, in
 // the order they were asked for: whisper.cpp is not thread-safe on one context, and a second note in

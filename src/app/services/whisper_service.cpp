@@ -3,6 +3,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
 #include "core/utils/log.h"
+#include "services/audio_exceptions.h"
 #include "services/model_download.h"
 #include "services/whisper_engine.h"
 
@@ -28,7 +29,7 @@ QString megabytes(qint64 bytes)
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw std::runtime_error(message.toStdString());
+    throw AudioFileException(message);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "ffmpeg_m4a_encoder.h"
 
+#include "core/utils/scope_guard.h"
+
 #include <QFile>
 
 #include <stdexcept>
@@ -51,57 +53,57 @@ void FfmpegM4aEncoder::open(const QString &path, int sampleRate, int channels, i
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw std::runtime_error(("Cannot create " + path + ": " + f.errorString()).toStdString());
     }
-    try {
-        m_channels = channels;
-        const QByteArray file = QFile::encodeName(path);
-        av_log_set_level(AV_LOG_ERROR); // the encoder's statistics are not ours to print
-        check(avformat_alloc_output_context2(&m_fmt, nullptr, "mp4", file.constData()), "Cannot set up MP4 output");
-        const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec)
-            throw std::runtime_error("No AAC encoder available");
-        m_stream = avformat_new_stream(m_fmt, nullptr);
-        m_enc = avcodec_alloc_context3(codec);
-        if (!m_stream || !m_enc)
-            throw std::runtime_error("Out of memory");
-        m_enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        m_enc->sample_rate = sampleRate;
-        av_channel_layout_default(&m_enc->ch_layout, channels);
-        m_enc->bit_rate = bitRate;
-        m_enc->profile = FF_PROFILE_AAC_LOW;
-        m_enc->time_base = AVRational{1, sampleRate};
-        if (m_fmt->oformat->flags & AVFMT_GLOBALHEADER)
-            m_enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(m_enc, codec, nullptr), "Cannot open the AAC encoder");
-        check(avcodec_parameters_from_context(m_stream->codecpar, m_enc), "Cannot set the stream parameters");
-        m_stream->time_base = m_enc->time_base;
-
-        check(swr_alloc_set_opts2(&m_swr, &m_enc->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate, &m_enc->ch_layout,
-                                  AV_SAMPLE_FMT_S16, sampleRate, 0, nullptr),
-              "Cannot set up the sample converter");
-        check(swr_init(m_swr), "Cannot set up the sample converter");
-        m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, m_enc->frame_size > 0 ? m_enc->frame_size : 1024);
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
-        if (!m_fifo || !m_frame || !m_packet)
-            throw std::runtime_error("Out of memory");
-
-        check(avio_open(&m_fmt->pb, file.constData(), AVIO_FLAG_WRITE), "Cannot open the output file");
-        AVDictionary *opts = nullptr;
-        if (m_fragmented) {
-            // Fragments of about one second, each with its own moof, behind an empty moov.
-            av_dict_set(&opts, "movflags", "+empty_moov+default_base_moof+frag_keyframe", 0);
-            av_dict_set(&opts, "frag_duration", "1000000", 0);
-        }
-        const int rc = avformat_write_header(m_fmt, &opts);
-        av_dict_free(&opts);
-        check(rc, "Cannot write the M4A header");
-        m_headerWritten = true;
-        avio_flush(m_fmt->pb);
-    } catch (...) {
+    // A failed set-up leaves neither FFmpeg state nor a partial file behind.
+    auto undo = onScopeExit([this, &path] {
         release();
         QFile::remove(path);
-        throw;
+    });
+    m_channels = channels;
+    const QByteArray file = QFile::encodeName(path);
+    av_log_set_level(AV_LOG_ERROR); // the encoder's statistics are not ours to print
+    check(avformat_alloc_output_context2(&m_fmt, nullptr, "mp4", file.constData()), "Cannot set up MP4 output");
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        throw std::runtime_error("No AAC encoder available");
+    m_stream = avformat_new_stream(m_fmt, nullptr);
+    m_enc = avcodec_alloc_context3(codec);
+    if (!m_stream || !m_enc)
+        throw std::runtime_error("Out of memory");
+    m_enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    m_enc->sample_rate = sampleRate;
+    av_channel_layout_default(&m_enc->ch_layout, channels);
+    m_enc->bit_rate = bitRate;
+    m_enc->profile = FF_PROFILE_AAC_LOW;
+    m_enc->time_base = AVRational{1, sampleRate};
+    if (m_fmt->oformat->flags & AVFMT_GLOBALHEADER)
+        m_enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(m_enc, codec, nullptr), "Cannot open the AAC encoder");
+    check(avcodec_parameters_from_context(m_stream->codecpar, m_enc), "Cannot set the stream parameters");
+    m_stream->time_base = m_enc->time_base;
+
+    check(swr_alloc_set_opts2(&m_swr, &m_enc->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate, &m_enc->ch_layout,
+                              AV_SAMPLE_FMT_S16, sampleRate, 0, nullptr),
+          "Cannot set up the sample converter");
+    check(swr_init(m_swr), "Cannot set up the sample converter");
+    m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, m_enc->frame_size > 0 ? m_enc->frame_size : 1024);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_fifo || !m_frame || !m_packet)
+        throw std::runtime_error("Out of memory");
+
+    check(avio_open(&m_fmt->pb, file.constData(), AVIO_FLAG_WRITE), "Cannot open the output file");
+    AVDictionary *opts = nullptr;
+    if (m_fragmented) {
+        // Fragments of about one second, each with its own moof, behind an empty moov.
+        av_dict_set(&opts, "movflags", "+empty_moov+default_base_moof+frag_keyframe", 0);
+        av_dict_set(&opts, "frag_duration", "1000000", 0);
     }
+    const int rc = avformat_write_header(m_fmt, &opts);
+    av_dict_free(&opts);
+    check(rc, "Cannot write the M4A header");
+    m_headerWritten = true;
+    avio_flush(m_fmt->pb);
+    undo.dismiss();
 }
 
 void FfmpegM4aEncoder::write(const qint16 *samples, int frames)

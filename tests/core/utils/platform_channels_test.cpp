@@ -18,6 +18,7 @@ private Q_SLOTS:
         QTest::newRow("audio_convert") << QString::fromLatin1(channels::audioConvert);
         QTest::newRow("audio_interrupt") << QString::fromLatin1(channels::audioInterrupt);
         QTest::newRow("local_llm") << QString::fromLatin1(channels::localLlm);
+        QTest::newRow("home_widget") << QString::fromLatin1(channels::homeWidget);
     }
     void ownChannelsAreMissing()
     {

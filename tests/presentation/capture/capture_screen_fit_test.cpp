@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "fake_audio_recorder.h"
 #include "library_fixture.h"
@@ -106,8 +107,10 @@ private Q_SLOTS:
             guard.store->entries.insert(PrefKeys::cloudAiConsent, QStringLiteral("false"));
         LibraryFixture lib(scene == Scene::processing ? QList<MeetingNote>{processingNote()} : QList<MeetingNote>{});
         ProviderContainer &c = *lib.container;
-        auto audio = std::make_shared<AudioService>(std::make_unique<FakeAudioRecorder>());
-        c.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        c.overrideWith(audioServiceProvider, [](ProviderContainer &pc) {
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider),
+                                                  std::make_unique<FakeAudioRecorder>());
+        });
         c.overrideWith(connectivityProvider, [offline](ProviderContainer &) {
             return std::make_shared<ConnectivityNotifier>(
                 [offline](QObject *, std::function<void(bool)> done) { done(!offline); });
@@ -128,13 +131,13 @@ private Q_SLOTS:
         QList<QWidget *> expected{capture->micButton()};
         if (scene == Scene::recording || scene == Scene::paused) {
             const qint64 start = Clock::nowUs();
-            capture->toggleRecording();
+            unawaited(capture->toggleRecording());
             auto &rec = c.read(recordingStateProvider);
             QTRY_VERIFY(rec.state().recording);
             Clock::setOverride([start] { return start + 83'500'000LL; });
             rec.tick();
             if (scene == Scene::paused) {
-                capture->toggleRecording();
+                unawaited(capture->toggleRecording());
                 QTRY_VERIFY(rec.state().paused);
                 expected << capture->hintLabel();
             }

@@ -11,6 +11,7 @@
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
@@ -96,8 +97,10 @@ struct Fixture
         qputenv("NORVEL_HOME_OVERRIDE", home.path().toLocal8Bit());
         auto owned = std::make_unique<SlowRecorder>();
         recorder = owned.get();
-        auto audio = std::make_shared<AudioService>(std::move(owned));
-        container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        auto pending = std::make_shared<std::unique_ptr<SlowRecorder>>(std::move(owned));
+        container.overrideWith(audioServiceProvider, [pending](ProviderContainer &pc) {
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider), std::move(*pending));
+        });
         // A queue whose jobs only say that they came.
         catchRecordingJobs(container, jobs);
         runTask(container.read(meetingNotesProvider).ready());
@@ -113,7 +116,7 @@ struct Fixture
     void setMode(TranscriptionMode m) { runTask(container.read(transcriptionModeProvider).set(m)); }
     void start()
     {
-        screen->toggleRecording();
+        unawaited(screen->toggleRecording());
         QTRY_VERIFY(rec().state().recording);
     }
     // Moves the wall clock on and lets the ticker see it.
@@ -167,7 +170,7 @@ private Q_SLOTS:
         LogCapture log;
         f.screen->endSessionButton()->press();
         f.screen->endSessionButton()->press();
-        f.screen->toggleRecording(); // a tap while the stop runs pauses nothing
+        unawaited(f.screen->toggleRecording()); // a tap while the stop runs pauses nothing
         QTRY_COMPARE(f.endSessions, 1);
         QCOMPARE(f.recorder->stops, 1);
         QVERIFY(!log.contains(QStringLiteral("[RecordingNotifier] Paused")));
@@ -250,19 +253,19 @@ private Q_SLOTS:
     {
         Fixture f;
         f.setMode(TranscriptionMode::whisper);
-        f.screen->toggleRecording();
-        f.screen->toggleRecording();
+        unawaited(f.screen->toggleRecording());
+        unawaited(f.screen->toggleRecording());
         QTRY_VERIFY(f.rec().state().recording);
         QTest::qWait(150);
         QCOMPARE(f.recorder->starts, 1);
         QVERIFY(!f.rec().state().paused);
         // Now a tap pauses and the next resumes.
-        f.screen->toggleRecording();
+        unawaited(f.screen->toggleRecording());
         QTRY_COMPARE(f.screen->view(), CaptureScreen::View::paused);
         QCOMPARE(f.screen->hintLabel()->text(), QStringLiteral("Tap to resume recording"));
         QCOMPARE(f.screen->statusLabel()->text(), QStringLiteral("Paused"));
         QVERIFY(f.screen->micButton()->isPaused());
-        f.screen->toggleRecording();
+        unawaited(f.screen->toggleRecording());
         QTRY_COMPARE(f.screen->view(), CaptureScreen::View::recording);
     }
 
@@ -287,10 +290,10 @@ private Q_SLOTS:
             return QRect(mic->mapTo(&f.window, QPoint(0, 0)), mic->size());
         };
         const QRect recording = micAt();
-        f.screen->toggleRecording();
+        unawaited(f.screen->toggleRecording());
         QTRY_COMPARE(f.screen->view(), CaptureScreen::View::paused);
         QCOMPARE(micAt(), recording);
-        f.screen->toggleRecording();
+        unawaited(f.screen->toggleRecording());
         QTRY_COMPARE(f.screen->view(), CaptureScreen::View::recording);
         QCOMPARE(micAt(), recording);
     }
@@ -344,7 +347,7 @@ private Q_SLOTS:
         {
             Fixture f;
             f.setMode(TranscriptionMode::gemini);
-            f.screen->toggleRecording();
+            unawaited(f.screen->toggleRecording());
             CloudAiConsentSheet *consent = nullptr;
             QTRY_VERIFY((consent = f.window.findChild<CloudAiConsentSheet *>()) && consent->isVisible());
             consent->declineButton()->click();
@@ -367,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(f.snack().isEmpty());
         QCOMPARE(f.container.read(transcriptionModeProvider).state(), TranscriptionMode::gemini);
 
-        f.screen->toggleRecording();
+        unawaited(f.screen->toggleRecording());
         QTRY_VERIFY((signIn = f.window.findChild<CloudAiSignInSheet *>()) && signIn->isVisible());
         QVERIFY(signIn->fallbackButton());
         signIn->fallbackButton()->click();

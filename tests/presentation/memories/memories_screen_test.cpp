@@ -7,6 +7,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
+#include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "fake_audio_recorder.h"
 #include "library_fixture.h"
@@ -485,8 +486,9 @@ private Q_SLOTS:
         Deployment::reload();
         MemorySecureStoreGuard store;
         ProcessingHarness h;
-        auto audio = std::make_shared<AudioService>(std::make_unique<WavRecorder>());
-        h.container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+        h.container.overrideWith(audioServiceProvider, [](ProviderContainer &pc) {
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider), std::make_unique<WavRecorder>());
+        });
         bool release = false;
         h.services->onTrim
             = [](QString path) -> QCoro::Task<VadTrimResult> { co_return VadTrimResult::passthrough(path, 12); };
@@ -507,7 +509,7 @@ private Q_SLOTS:
         window.resize(430, 900);
         window.show();
         CaptureScreen *capture = shell->captureScreen();
-        capture->toggleRecording();
+        unawaited(capture->toggleRecording());
         auto &rec = h.container.read(recordingStateProvider);
         QTRY_VERIFY(rec.state().recording);
         const qint64 t0 = Clock::nowUs();

@@ -1,7 +1,8 @@
+#include "config/app_service_providers.h"
 #include "config/local_llm_backend_notifier.h"
-#include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
+#include "fake_local_llm_platform.h"
 #include "memory_secure_store.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
@@ -83,19 +84,18 @@ private slots:
     // While the probe waits there are no capabilities: the on-device row is disabled without a reason.
     void waitingProbeLeavesNoCapabilities()
     {
-        const QString channel = QString::fromLatin1(channels::localLlm);
-        PlatformChannels::instance().registerHandler(channel,
-                                                     [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-                                                         QTimer timer;
-                                                         timer.start(200);
-                                                         co_await timer;
-                                                         co_return QVariantMap{{"geminiNano", true}};
-                                                     });
+        auto platform = std::make_shared<FakeLocalLLMPlatform>();
+        platform->onProbe = []() -> QCoro::Task<QVariant> {
+            QTimer timer;
+            timer.start(200);
+            co_await timer;
+            co_return QVariantMap{{"geminiNano", true}};
+        };
+        m_c->overrideWith(localLLMPlatformProvider, [platform](ProviderContainer &) { return platform; });
         LocalLLMPicker picker(*m_c);
         QVERIFY(!m_c->read(localLLMCapabilitiesProvider).state());
         QCOMPARE(view(&picker).at(1), (RowView{false, false, {}}));
         QTRY_COMPARE(view(&picker).at(1), (RowView{true, false, {}}));
-        PlatformChannels::instance().unregisterHandler(channel);
     }
 
     void reasonShowsOnTheDisabledRow()

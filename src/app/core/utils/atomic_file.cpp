@@ -1,5 +1,6 @@
 #include "core/utils/atomic_file.h"
 
+#include "core/utils/scope_guard.h"
 #include "core/utils/write_faults.h"
 
 #include <QFile>
@@ -45,19 +46,14 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
             ::close(fd);
         throw failure;
     }
-    try {
+    auto discardTwin = onScopeExit([&twinName] { ::unlink(twinName.constData()); });
+    {
+        auto closeTwin = onScopeExit([fd] { ::close(fd); });
         writeAll(fd, bytes.constData(), bytes.size(), path);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(twinName.constData());
-        throw;
+        closeTwin.dismiss(); // commit closes it
     }
-    try {
-        commit(fd, twin, path);
-    } catch (...) {
-        ::unlink(twinName.constData());
-        throw;
-    }
+    commit(fd, twin, path);
+    discardTwin.dismiss();
 }
 
 void AtomicFile::writeAll(int fd, const char *data, qsizetype size, const QString &path)

@@ -108,7 +108,7 @@ private:
 
     [[noreturn]] void fail(const char *what) const
     {
-        throw std::runtime_error("invalid JSON at offset " + std::to_string(m_p - m_begin) + ": " + what);
+        throw JsonFormatException("invalid JSON at offset " + std::to_string(m_p - m_begin) + ": " + what);
     }
 
     void skipSpace()

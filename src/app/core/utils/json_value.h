@@ -6,10 +6,18 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace norvel {
+
+// Text that is not JSON; the message names the offset of the first fault.
+class JsonFormatException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A parsed JSON value whose objects keep their keys in document order (QJsonObject sorts them, and
 // the note file writes maps back in the order it read them). Parsing is a single pass over UTF-8.
@@ -29,7 +37,7 @@ public:
     static JsonValue array(std::vector<JsonValue> items);
     static JsonValue object(std::vector<Member> members);
 
-    // Throws std::runtime_error with the offset of the first fault.
+    // Throws JsonFormatException with the offset of the first fault.
     static JsonValue parse(QByteArrayView utf8);
     static JsonValue fromQJson(const QJsonValue &v);
 

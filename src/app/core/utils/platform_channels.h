@@ -50,6 +50,7 @@ private:
 namespace channels {
 inline constexpr auto audioConvert = "com.quobrin.norvel/audio_convert";
 inline constexpr auto audioInterrupt = "com.quobrin.norvel/audio_interrupt";
+inline constexpr auto homeWidget = "home_widget";
 inline constexpr auto localLlm = "com.quobrin.norvel/local_llm";
 } // namespace channels
 

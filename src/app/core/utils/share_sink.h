@@ -17,9 +17,10 @@ public:
     virtual ~ShareSink() = default;
 
     // origin: window coordinates of the control that asked, where the platform anchors its sheet.
-    virtual QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text, std::optional<QRect> origin)
+    [[nodiscard]] virtual QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
+                                                       std::optional<QRect> origin)
         = 0;
-    virtual QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) = 0;
 };
 
 } // namespace norvel

@@ -4,6 +4,7 @@
 #include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/write_faults.h"
 #include "data/models/note_json.h"
 
@@ -124,7 +125,7 @@ JsonValue NoteFileStore::parseArray(QByteArrayView json)
 {
     JsonValue doc = JsonValue::parse(json);
     if (!doc.isArray())
-        throw std::runtime_error("the note file is not a JSON array");
+        throw NoteFormatException(QStringLiteral("the note file is not a JSON array"));
     return doc;
 }
 
@@ -257,7 +258,10 @@ void NoteFileStore::write(const QList<MeetingNote> &notes) const
     const int fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         throw AtomicFile::error(QStringLiteral("cannot open"), tmp);
-    try {
+    // A half-written twin only takes room on a disk that may be full.
+    auto discardTwin = onScopeExit([&tmp] { ::unlink(QFile::encodeName(tmp).constData()); });
+    {
+        auto closeTwin = onScopeExit([fd] { ::close(fd); });
         if (::fchmod(fd, 0600) != 0)
             throw AtomicFile::error(QStringLiteral("cannot restrict"), tmp);
         // Encode and write in slices so a large library never needs a second copy in memory.
@@ -275,18 +279,10 @@ void NoteFileStore::write(const QList<MeetingNote> &notes) const
         }
         w.endArray();
         AtomicFile::writeAll(fd, buf.constData(), buf.size(), tmp);
-    } catch (...) {
-        ::close(fd);
-        // A half-written twin only takes room on a disk that may be full.
-        ::unlink(QFile::encodeName(tmp).constData());
-        throw;
+        closeTwin.dismiss(); // commit closes it
     }
-    try {
-        AtomicFile::commit(fd, tmp, filePath());
-    } catch (...) {
-        ::unlink(QFile::encodeName(tmp).constData());
-        throw;
-    }
+    AtomicFile::commit(fd, tmp, filePath());
+    discardTwin.dismiss();
 }
 
 void NoteFileStore::removeFiles() const

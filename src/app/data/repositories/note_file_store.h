@@ -53,7 +53,7 @@ public:
     void removeFiles() const;
 
     static QByteArray encode(const QList<MeetingNote> &notes);
-    // Throws NoteFormatException (a note does not fit) or std::runtime_error (not JSON, not an array).
+    // Throws JsonFormatException (not JSON) or NoteFormatException (not an array, a note does not fit).
     static QList<MeetingNote> decode(QByteArrayView json);
 
 private:

@@ -23,18 +23,18 @@ public:
     AccountController(ProviderContainer &container, AccountUi &ui, QObject *parent = nullptr);
 
     // The sign-in sheet and the way chosen there.
-    QCoro::Task<void> signIn();
-    QCoro::Task<void> signIn(AccountUi::SignInWay way);
+    [[nodiscard]] QCoro::Task<void> signIn();
+    [[nodiscard]] QCoro::Task<void> signIn(AccountUi::SignInWay way);
     // Count, confirm, wipe, sign out.
-    QCoro::Task<void> confirmSignOut();
-    QCoro::Task<void> signOut();
+    [[nodiscard]] QCoro::Task<void> confirmSignOut();
+    [[nodiscard]] QCoro::Task<void> signOut();
     // Every live note not yet in the cloud: changed since the last successful sync, never uploaded
     // (no sync yet, device-only, nothing to upload); 0 while the list loads.
     int notesAtRisk() const;
 
     // The notes' own fields up, the cloud's notes down, tried up to four times; never fails.
-    QCoro::Task<void> performSync();
-    QCoro::Task<void> toggleCloudSync();
+    [[nodiscard]] QCoro::Task<void> performSync();
+    [[nodiscard]] QCoro::Task<void> toggleCloudSync();
 
     bool signingOut() const { return m_signingOut; }
 
@@ -42,9 +42,9 @@ Q_SIGNALS:
     void signingOutChanged();
 
 private:
-    QCoro::Task<void> afterSignIn(QString uid);
+    [[nodiscard]] QCoro::Task<void> afterSignIn(QString uid);
     // One try of the e-mail dialog's form; keeps the credential on success.
-    QCoro::Task<QString> submitEmail(AccountUi::EmailForm form);
+    [[nodiscard]] QCoro::Task<QString> submitEmail(AccountUi::EmailForm form);
 
     ProviderContainer &m_container;
     AccountUi &m_ui;

@@ -38,12 +38,12 @@ public:
     QPushButton *tabButton(int index) const { return index == 0 ? m_billingButton : m_settingsButton; }
 
     // AccountUi
-    QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) override;
-    QCoro::Task<void> runEmailSignIn(EmailSubmit submit) override;
-    QCoro::Task<bool> confirmSignOut(int notesAtRisk) override;
+    [[nodiscard]] QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) override;
+    [[nodiscard]] QCoro::Task<void> runEmailSignIn(EmailSubmit submit) override;
+    [[nodiscard]] QCoro::Task<bool> confirmSignOut(int notesAtRisk) override;
     void showSnack(const QString &text) override;
     // AccountChangeUi
-    QCoro::Task<bool> confirmAccountChange(int notesAtRisk) override;
+    [[nodiscard]] QCoro::Task<bool> confirmAccountChange(int notesAtRisk) override;
 
 protected:
     void mousePressEvent(QMouseEvent *) override;

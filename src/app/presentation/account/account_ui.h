@@ -24,7 +24,7 @@ public:
     };
     // The sign-in sheet: the way chosen, or none for "Continue as Guest" and a dismissal. Google and
     // Apple are offered only as offer says.
-    virtual QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) = 0;
 
     struct EmailForm
     {
@@ -36,10 +36,10 @@ public:
     using EmailSubmit = std::function<QCoro::Task<QString>(EmailForm)>;
     // The e-mail dialog. It submits only a form with both fields filled in and stays open, with what
     // was typed, until a submit succeeds (then it closes) or the user cancels; a failure shows in it.
-    virtual QCoro::Task<void> runEmailSignIn(EmailSubmit submit) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> runEmailSignIn(EmailSubmit submit) = 0;
 
     // The sign-out confirmation with the number of notes not backed up; true signs out.
-    virtual QCoro::Task<bool> confirmSignOut(int notesAtRisk) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmSignOut(int notesAtRisk) = 0;
 
     // A 2 s floating snack; nothing once the screen is gone.
     virtual void showSnack(const QString &text) = 0;

@@ -46,13 +46,13 @@ private:
     bool isShown() const override;
     void showSnack(const QString &text) override;
     void popToFirstPage() override;
-    QCoro::Task<void> showConsentSheet() override;
-    QCoro::Task<KeyAnswer> askApiKey(QString initialKey, bool canRemove) override;
-    QCoro::Task<bool> showApiKeyGuide() override;
-    QCoro::Task<bool> showHelpFaq() override;
-    QCoro::Task<bool> askSignInToReport() override;
+    [[nodiscard]] QCoro::Task<void> showConsentSheet() override;
+    [[nodiscard]] QCoro::Task<KeyAnswer> askApiKey(QString initialKey, bool canRemove) override;
+    [[nodiscard]] QCoro::Task<bool> showApiKeyGuide() override;
+    [[nodiscard]] QCoro::Task<bool> showHelpFaq() override;
+    [[nodiscard]] QCoro::Task<bool> askSignInToReport() override;
     void showAccountTab() override;
-    QCoro::Task<void> showReportSheet(ProblemReportController &report) override;
+    [[nodiscard]] QCoro::Task<void> showReportSheet(ProblemReportController &report) override;
     void closeReportSheet(ProblemReportController &report) override;
 
     ProviderContainer &m_container;

@@ -21,7 +21,7 @@ public:
     virtual void popToFirstPage() = 0;
 
     // The consent sheet, answered or closed.
-    virtual QCoro::Task<void> showConsentSheet() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> showConsentSheet() = 0;
 
     // The AI key dialog: how it was closed and, for save, the field's text as typed.
     enum class KeyAction { dismissed, cancel, save, remove, guide };
@@ -30,18 +30,18 @@ public:
         KeyAction action = KeyAction::dismissed;
         QString text;
     };
-    virtual QCoro::Task<KeyAnswer> askApiKey(QString initialKey, bool canRemove) = 0;
+    [[nodiscard]] virtual QCoro::Task<KeyAnswer> askApiKey(QString initialKey, bool canRemove) = 0;
     // The key guide; true when "Set Up API Key" closed it.
-    virtual QCoro::Task<bool> showApiKeyGuide() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> showApiKeyGuide() = 0;
     // The FAQ; true when its key card closed it.
-    virtual QCoro::Task<bool> showHelpFaq() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> showHelpFaq() = 0;
 
     // "Sign in to send feedback": true for "Sign In".
-    virtual QCoro::Task<bool> askSignInToReport() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> askSignInToReport() = 0;
     // Switches the account screen to its account tab.
     virtual void showAccountTab() = 0;
     // The report sheet for this report, until it closes.
-    virtual QCoro::Task<void> showReportSheet(ProblemReportController &report) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> showReportSheet(ProblemReportController &report) = 0;
     // Closes that report's sheet when it is still open.
     virtual void closeReportSheet(ProblemReportController &report) = 0;
 };

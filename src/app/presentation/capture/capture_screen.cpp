@@ -202,7 +202,7 @@ void CaptureScreen::build()
     settings->addWidget(m_trust, 0, Qt::AlignHCenter);
 
     // 8. The microphone.
-    m_mic = new MicButton([this] { toggleRecording(); }, m_stagePane);
+    m_mic = new MicButton([this] { unawaited(toggleRecording()); }, m_stagePane);
     TutorialKeys::attach(TutorialKeys::micButton, m_mic->buttonArea());
     stage->addWidget(m_mic, 0, Qt::AlignHCenter);
 
@@ -228,7 +228,7 @@ void CaptureScreen::build()
     stage->addWidget(m_carouselSlot);
 
     // 12. End Session.
-    m_endSession = new EndSessionButton([this] { handleEndSession(); }, m_stagePane);
+    m_endSession = new EndSessionButton([this] { unawaited(handleEndSession()); }, m_stagePane);
     stage->addWidget(m_endSession);
 
     settings->addStretch(1);

@@ -52,11 +52,11 @@ public:
     QString recordingLabel(TranscriptionMode mode) const;
 
     // The microphone button's tap.
-    QCoro::Task<void> toggleRecording();
+    [[nodiscard]] QCoro::Task<void> toggleRecording();
     // The cancel button's tap.
     void cancelRecording();
     // The End Session button and the auto-stop edge.
-    QCoro::Task<void> handleEndSession();
+    [[nodiscard]] QCoro::Task<void> handleEndSession();
 
     MicButton *micButton() const { return m_mic; }
     WaveformVisualizer *waveform() const { return m_waveform; }

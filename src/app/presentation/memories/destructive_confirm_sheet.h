@@ -15,7 +15,7 @@ public:
     DestructiveConfirmSheet(const QString &title, const QString &line, QWidget *parent = nullptr);
 
     // True only when confirmed; Cancel, a tap outside or a drag give false.
-    static QCoro::Task<bool> ask(QWidget *context, QString title, QString line);
+    [[nodiscard]] static QCoro::Task<bool> ask(QWidget *context, QString title, QString line);
 
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *cancelButton() const { return m_cancel; }

@@ -23,7 +23,7 @@ public:
     explicit ExportLanguageSheet(const MeetingNote &note, QWidget *parent = nullptr);
 
     // Nothing at once for a note without versions; nothing when the sheet is dismissed.
-    static QCoro::Task<std::optional<QString>> pick(QWidget *context, MeetingNote note);
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> pick(QWidget *context, MeetingNote note);
     // The English name of the recording language with that code, else the code in upper case.
     static QString labelForLangCode(const QString &code);
 

@@ -18,11 +18,11 @@ public:
     virtual ~LibraryUi() = default;
 
     // The "Add a tag" dialog: the text entered, or none when cancelled or dismissed.
-    virtual QCoro::Task<std::optional<QString>> askTag() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> askTag() = 0;
     // "Delete notes?" for count notes: true delete, false cancel, none dismissed.
-    virtual QCoro::Task<std::optional<bool>> confirmBatchDelete(int count) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<bool>> confirmBatchDelete(int count) = 0;
     // "Remove tag from all notes?": true remove, false cancel, none dismissed.
-    virtual QCoro::Task<std::optional<bool>> confirmRemoveTag(QString tag, int count) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<bool>> confirmRemoveTag(QString tag, int count) = 0;
     // Closes the all-tags sheet when it is open.
     virtual void closeTagSheet() = 0;
 
@@ -30,7 +30,7 @@ public:
     virtual void showSnack(const QString &text, Snack kind) = 0;
 
     // The sync-language sheet over these notes: the codes to upload, or none when it was dismissed.
-    virtual QCoro::Task<std::optional<QStringList>> pickSyncLanguages(QList<MeetingNote> notes) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QStringList>> pickSyncLanguages(QList<MeetingNote> notes) = 0;
 
     virtual void openNote(const QString &id) = 0;
     virtual void openTrash() = 0;

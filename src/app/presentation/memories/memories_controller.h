@@ -58,21 +58,21 @@ public:
     void toggleStar(const QString &id);
     void togglePin(const QString &id);
 
-    QCoro::Task<void> batchTag();
-    QCoro::Task<void> batchDelete();
-    QCoro::Task<void> batchExport();
+    [[nodiscard]] QCoro::Task<void> batchTag();
+    [[nodiscard]] QCoro::Task<void> batchDelete();
+    [[nodiscard]] QCoro::Task<void> batchExport();
 
     // Tag bar and sheet.
     void clearTagFilter();
     void toggleTagFilter(const QString &tag);
-    QCoro::Task<void> removeTagEverywhere(QString tag, int count);
+    [[nodiscard]] QCoro::Task<void> removeTagEverywhere(QString tag, int count);
 
     bool generatingDemo() const { return m_generatingDemo; }
-    QCoro::Task<void> generateDemo();
+    [[nodiscard]] QCoro::Task<void> generateDemo();
 
     // The header's Sync button: the language sheet, then one sync of every note with the chosen
     // languages. Ignored while any sync runs.
-    QCoro::Task<void> performSync();
+    [[nodiscard]] QCoro::Task<void> performSync();
 
     // The batch tag dialog's text as a tag: blanks trimmed, then one leading "#" dropped.
     static QString normalizeTag(const QString &text);

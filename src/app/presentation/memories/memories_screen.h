@@ -50,12 +50,12 @@ public:
     QLabel *errorLabel() const { return m_error; }
 
     // LibraryUi
-    QCoro::Task<std::optional<QString>> askTag() override;
-    QCoro::Task<std::optional<bool>> confirmBatchDelete(int count) override;
-    QCoro::Task<std::optional<bool>> confirmRemoveTag(QString tag, int count) override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> askTag() override;
+    [[nodiscard]] QCoro::Task<std::optional<bool>> confirmBatchDelete(int count) override;
+    [[nodiscard]] QCoro::Task<std::optional<bool>> confirmRemoveTag(QString tag, int count) override;
     void closeTagSheet() override;
     void showSnack(const QString &text, Snack kind) override;
-    QCoro::Task<std::optional<QStringList>> pickSyncLanguages(QList<MeetingNote> notes) override;
+    [[nodiscard]] QCoro::Task<std::optional<QStringList>> pickSyncLanguages(QList<MeetingNote> notes) override;
     void openNote(const QString &id) override;
     void openTrash() override;
 

@@ -26,8 +26,10 @@ public:
 
     // The whole flow from a note screen's share control: the language sheet when the note has versions,
     // then the actions sheet for the note rendered in the chosen language. context: the calling screen.
-    static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container, MeetingNote note);
-    static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container, MeetingNote note);
+    [[nodiscard]] static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container,
+                                                          MeetingNote note);
+    [[nodiscard]] static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container,
+                                                       MeetingNote note);
 
     // The note as exported in a language version; unchanged when it has none under the code.
     static MeetingNote renderInLanguage(const MeetingNote &note, const QString &code);
@@ -39,8 +41,8 @@ public:
 
 private:
     // rowIndex: the chosen row of the table, as the sheet closed with it.
-    static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
-                                 int rowIndex);
+    [[nodiscard]] static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note,
+                                               QRect origin, int rowIndex);
 
     QList<ExportOptionRow *> m_rows;
 };

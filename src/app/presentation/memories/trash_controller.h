@@ -24,8 +24,8 @@ public:
     bool busy() const { return m_busy; }
 
     void restore(const MeetingNote &note);
-    QCoro::Task<void> deletePermanently(MeetingNote note);
-    QCoro::Task<void> emptyTrash();
+    [[nodiscard]] QCoro::Task<void> deletePermanently(MeetingNote note);
+    [[nodiscard]] QCoro::Task<void> emptyTrash();
 
 Q_SIGNALS:
     // The note list or the trash changed, or the busy flag did.

@@ -30,7 +30,7 @@ public:
     bool showsEmptyState() const;
 
     // TrashUi
-    QCoro::Task<bool> confirmDestructive(QString title, QString line) override;
+    [[nodiscard]] QCoro::Task<bool> confirmDestructive(QString title, QString line) override;
     void showSnack(const QString &text) override;
 
 Q_SIGNALS:

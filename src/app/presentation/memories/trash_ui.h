@@ -11,7 +11,7 @@ class TrashUi
 public:
     virtual ~TrashUi() = default;
     // True only when the user confirms; cancel, a tap outside or a drag give false.
-    virtual QCoro::Task<bool> confirmDestructive(QString title, QString line) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmDestructive(QString title, QString line) = 0;
     virtual void showSnack(const QString &text) = 0;
 };
 

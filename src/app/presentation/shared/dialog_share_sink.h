@@ -19,12 +19,12 @@ public:
     DialogShareSink(Clipboard &clipboard, UrlLauncher &launcher, std::shared_ptr<SaveFilePicker> picker = nullptr);
     ~DialogShareSink() override;
 
-    QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
-                                 std::optional<QRect> origin) override;
-    QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) override;
+    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QString mimeType, QString text,
+                                               std::optional<QRect> origin) override;
+    [[nodiscard]] QCoro::Task<void> shareText(QString text, std::optional<QRect> origin) override;
 
 private:
-    QCoro::Task<void> show(QStringList paths, QString text);
+    [[nodiscard]] QCoro::Task<void> show(QStringList paths, QString text);
 
     Clipboard &m_clipboard;
     UrlLauncher &m_launcher;

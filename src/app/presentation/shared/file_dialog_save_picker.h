@@ -8,7 +8,7 @@ namespace norvel {
 class FileDialogSavePicker : public SaveFilePicker
 {
 public:
-    QCoro::Task<std::optional<QString>> pickSavePath(QString suggestedPath) override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> pickSavePath(QString suggestedPath) override;
 };
 
 } // namespace norvel

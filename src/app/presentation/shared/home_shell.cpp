@@ -117,7 +117,7 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
         const bool was = m_forceUpdateRequired;
         m_forceUpdateRequired = f->state();
         if (m_forceUpdateRequired && !was)
-            showForceUpdateDialog(QPointer<HomeShell>(this));
+            unawaited(showForceUpdateDialog(QPointer<HomeShell>(this)));
     });
 
     // Only a probe that answered "offline" shows the strip; no answer yet counts as online.
@@ -169,7 +169,7 @@ void HomeShell::onTabSwitch(int index)
     m_previousIndex = m_currentIndex;
     showTab(index);
     if (index == 1 && m_previousIndex != 1)
-        maybeShowMemoriesTips(QPointer<HomeShell>(this));
+        unawaited(maybeShowMemoriesTips(QPointer<HomeShell>(this)));
 }
 
 void HomeShell::switchToNotes()
@@ -205,8 +205,8 @@ void HomeShell::afterFirstFrame()
     m_container.read(geminiApiKeyProvider);
     m_container.read(appLocaleProvider);
     unawaited(SyncManager::syncIfNeeded(m_container));
-    maybeShowMainTour(QPointer<HomeShell>(this));
-    checkCrashRecovery(QPointer<HomeShell>(this));
+    unawaited(maybeShowMainTour(QPointer<HomeShell>(this)));
+    unawaited(checkCrashRecovery(QPointer<HomeShell>(this)));
     m_container.read(shareServiceProvider).removeStaleTwins();
     const QString keptAside = m_container.read(meetingNoteRepositoryProvider).keptAsidePath();
     if (!keptAside.isEmpty())

@@ -66,10 +66,10 @@ private:
     void retranslate();
     void showSnack(const QString &text);
     void tellNoteFileKeptAside(const QString &path);
-    static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
-    static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
-    static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);
-    static QCoro::Task<void> showForceUpdateDialog(QPointer<HomeShell> self);
+    [[nodiscard]] static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
+    [[nodiscard]] static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
+    [[nodiscard]] static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);
+    [[nodiscard]] static QCoro::Task<void> showForceUpdateDialog(QPointer<HomeShell> self);
 
     ProviderContainer &m_container;
     int m_currentIndex = 0;

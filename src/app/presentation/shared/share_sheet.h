@@ -35,7 +35,7 @@ Q_SIGNALS:
     void saveFinished();
 
 private:
-    QCoro::Task<void> saveAs();
+    [[nodiscard]] QCoro::Task<void> saveAs();
     void showFile();
     void showStatus(const QString &text, bool failed);
     void openFile();
