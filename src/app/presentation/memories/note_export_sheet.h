@@ -10,7 +10,7 @@
 namespace norvel {
 
 class ExportOptionRow;
-class ProviderContainer;
+class ShareService;
 
 // The export and share actions for one note. A tap closes the sheet first, then runs the action; a
 // failure shows a snack with the row's prefix (copies show "Copied to clipboard" and no failure).
@@ -36,8 +36,9 @@ public:
 
     // The whole flow from a note screen's share control: the language sheet when the note has versions,
     // then the actions sheet for the note rendered in the chosen language. context: the calling screen.
-    static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container, MeetingNote note);
-    static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container, MeetingNote note);
+    // share outlives the flow (the program's own).
+    static QCoro::Task<void> showExportFlow(QWidget *context, ShareService &share, MeetingNote note);
+    static QCoro::Task<void> showActions(QWidget *context, ShareService &share, MeetingNote note);
 
     // The note as exported in a language version; unchanged when it has none under the code.
     static MeetingNote renderInLanguage(const MeetingNote &note, const QString &code);
@@ -49,8 +50,7 @@ public:
     QList<Action> actions() const { return m_actions; }
 
 private:
-    static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
-                                 Action action);
+    static QCoro::Task<void> run(QWidget *context, ShareService &share, MeetingNote note, QRect origin, Action action);
 
     QList<ExportOptionRow *> m_rows;
     QList<Action> m_actions;
