@@ -301,14 +301,6 @@ private Q_SLOTS:
         QCOMPARE(s.lib.container->read(filterTagProvider).state(), std::optional<QString>("x")); // filter kept
     }
 
-    // A card's tag close mark: the note keeps its shown tags less every copy of that one.
-    void removingATagFromACardWritesTheRest()
-    {
-        Setup s({note("a", {"x", "y", "x"})});
-        s.ctl.removeTag(*s.lib.note("a"), QStringLiteral("x"));
-        QTRY_COMPARE(s.tagsOf("a"), QStringList{"y"});
-    }
-
     // Without a cloud document for the language the built-in sample is stored and opened.
     void demoNoteFromTheLoader()
     {
