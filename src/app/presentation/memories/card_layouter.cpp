@@ -74,7 +74,8 @@ QStaticText shapedText(const QString &s, const QFont &font, int wrapWidth = -1)
     return t;
 }
 
-Piece textPiece(const QString &s, const QFont &font, const QColor &color, const QString &name, int maxWidth = 0)
+// A text piece before it is shaped and measured.
+Piece unshapedText(const QString &s, const QFont &font, const QColor &color, const QString &name)
 {
     Piece p;
     p.kind = Piece::Kind::text;
@@ -82,6 +83,12 @@ Piece textPiece(const QString &s, const QFont &font, const QColor &color, const 
     p.fullText = s;
     p.font = font;
     p.color = color;
+    return p;
+}
+
+Piece textPiece(const QString &s, const QFont &font, const QColor &color, const QString &name, int maxWidth = 0)
+{
+    Piece p = unshapedText(s, font, color, name);
     const QFontMetrics fm(font);
     p.shaped = shapedText(s, font);
     if (maxWidth > 0 && p.shaped.size().width() > maxWidth) {
@@ -95,12 +102,7 @@ Piece textPiece(const QString &s, const QFont &font, const QColor &color, const 
 // A text wrapped at width; its height is that of all its lines.
 Piece wrappedPiece(const QString &s, const QFont &font, const QColor &color, const QString &name, int width)
 {
-    Piece p;
-    p.kind = Piece::Kind::text;
-    p.name = name;
-    p.fullText = s;
-    p.font = font;
-    p.color = color;
+    Piece p = unshapedText(s, font, color, name);
     p.alignTop = true;
     p.shaped = shapedText(s, font, width);
     p.rect = QRect(0, 0, width, qCeil(p.shaped.size().height()));
@@ -207,6 +209,19 @@ void append(QList<Piece> &out, const Group &g, const QPoint &at)
         p.rect.translate(at);
         out << p;
     }
+}
+
+// Places groups left to right on one line, each centred on it; returns the line's height.
+int line(const QList<Group> &groups, int x, int y, int spacing, QList<Piece> &out)
+{
+    int h = 0;
+    for (const Group &g : groups)
+        h = std::max(h, g.size.height());
+    for (const Group &g : groups) {
+        append(out, g, QPoint(x, y + (h - g.size.height()) / 2));
+        x += g.size.width() + spacing;
+    }
+    return h;
 }
 
 // Places groups left to right and wraps; returns the height used.
@@ -464,16 +479,8 @@ void CardLayouter::pointBadges()
                                QColor::fromRgba(AppColors::blue400), base, QStringLiteral("badge"), 0, true, &g.size);
             badges << g;
         }
-        int h = 0;
-        for (const Group &b : badges)
-            h = std::max(h, b.size.height());
         gap();
-        int x = x0;
-        for (const Group &b : badges) {
-            append(ps, b, QPoint(x, y + (h - b.size.height()) / 2));
-            x += b.size.width() + 6;
-        }
-        next(h);
+        next(line(badges, x0, y, 6, ps));
     }
 }
 
@@ -497,16 +504,8 @@ void CardLayouter::sourceInfo()
                                QStringLiteral("aiExtracted"), 0, false, &g.size);
             bits << g;
         }
-        int h = 0;
-        for (const Group &b : bits)
-            h = std::max(h, b.size.height());
         gap();
-        int x = x0;
-        for (const Group &b : bits) {
-            append(ps, b, QPoint(x, y + (h - b.size.height()) / 2));
-            x += b.size.width() + 10;
-        }
-        next(h);
+        next(line(bits, x0, y, 10, ps));
     }
 }
 
