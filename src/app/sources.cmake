@@ -521,6 +521,10 @@ set(NORVEL_APP_SOURCES
   presentation/memories/all_tags_sheet.h
   presentation/memories/audio_player_bar.cpp
   presentation/memories/audio_player_bar.h
+  presentation/memories/card_control_accessible.cpp
+  presentation/memories/card_control_accessible.h
+  presentation/memories/card_layouter.cpp
+  presentation/memories/card_layouter.h
   presentation/memories/clamped_text.cpp
   presentation/memories/clamped_text.h
   presentation/memories/destructive_confirm_sheet.cpp
@@ -538,6 +542,8 @@ set(NORVEL_APP_SOURCES
   presentation/memories/library_ui.h
   presentation/memories/meeting_note_card.cpp
   presentation/memories/meeting_note_card.h
+  presentation/memories/meeting_note_card_accessible.cpp
+  presentation/memories/meeting_note_card_accessible.h
   presentation/memories/memories_controller.cpp
   presentation/memories/memories_controller.h
   presentation/memories/memories_screen.cpp

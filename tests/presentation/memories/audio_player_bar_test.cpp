@@ -45,7 +45,14 @@ struct Bar
     }
     void open(const QString &path)
     {
-        bar = std::make_unique<AudioPlayerBar>(container, path);
+        // Wired as the note detail screen wires it: the shared speed setting, and a redraw when it changes.
+        ProviderContainer *c = &container;
+        AudioPlayerBar::Playback playback{[c] { return c->read(audioPlayerFactoryProvider).make(); },
+                                          [c] { return c->read(playbackSpeedProvider).state(); },
+                                          [c] { return c->read(playbackSpeedProvider).cycle(); }};
+        bar = std::make_unique<AudioPlayerBar>(std::move(playback), path);
+        QObject::connect(&container.read(playbackSpeedProvider), &NotifierBase::changed, bar.get(),
+                         &AudioPlayerBar::refresh);
         bar->show();
     }
 };

@@ -1,9 +1,7 @@
-#include "config/note_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "data/models/note_card_text.h"
-#include "library_fixture.h"
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/tier_chip.h"
 
@@ -16,7 +14,6 @@
 #include <QtTest>
 
 using namespace norvel;
-using namespace norvel::test;
 
 namespace {
 
@@ -43,8 +40,7 @@ private Q_SLOTS:
     {
         const qint64 now = Clock::nowUs();
         Clock::setOverride([now] { return now; });
-        LibraryFixture lib;
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         card.setNote(MeetingNote({.id = "n1",
                                   .transcript = "t",
                                   .title = "<b>x</b>",
@@ -76,8 +72,7 @@ private Q_SLOTS:
     void titleIsDrawnLiterallyFromTheLeft()
     {
         QFETCH(QString, title);
-        LibraryFixture lib;
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         card.setNote(MeetingNote({.id = "n1", .transcript = "t", .title = title}), false, false);
         card.resize(380, card.heightForWidth(380));
         QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
@@ -123,7 +118,6 @@ private Q_SLOTS:
             AppTr::setCurrentLanguage(QStringLiteral("en"));
             ThemeController::instance().setMode(ThemeMode::light);
         });
-        LibraryFixture lib;
         const MeetingNote note({.id = "n1",
                                 .transcript = "t",
                                 .title = "Weekly sync",
@@ -135,14 +129,14 @@ private Q_SLOTS:
                                 .recordedAt = DateTime::fromEpochUs(now - 3600LL * 1000000, false),
                                 .localOnly = true,
                                 .transcriptionMode = "whisper"});
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         card.setNote(note, false, false);
         card.resize(380, card.heightForWidth(380));
         (void)card.grab(); // drawn and kept in English and light
 
         AppTr::setCurrentLanguage(language);
         ThemeController::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
-        MeetingNoteCard fresh(*lib.container);
+        MeetingNoteCard fresh;
         fresh.setNote(note, false, false);
         QCOMPARE(card.heightForWidth(380), fresh.heightForWidth(380));
         fresh.resize(380, fresh.heightForWidth(380));
@@ -199,8 +193,7 @@ private Q_SLOTS:
 
     void processingNoteShowsStageAndHidesChipAndTags()
     {
-        LibraryFixture lib;
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         card.setNote(MeetingNote({.transcript = "t",
                                   .points = points(1, 1),
                                   .tags = {"a"},
@@ -219,8 +212,7 @@ private Q_SLOTS:
     // A failed job's reason shows whole, wrapped beside its icon: its last words say what to do next.
     void failureReasonShowsWhole()
     {
-        LibraryFixture lib;
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         const QString reason = QStringLiteral("Transcription failed: the on-device model is not downloaded. "
                                               "Download it on the Record tab, then tap Redo transcript");
         card.setNote(MeetingNote({.id = "n1", .transcript = "t", .title = "T", .processingStage = reason}), false,
@@ -242,8 +234,7 @@ private Q_SLOTS:
 
     void selectionModeSwapsTogglesForTheMark()
     {
-        LibraryFixture lib;
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         const MeetingNote n({.id = "n", .transcript = "t", .pinned = true});
         card.setNote(n, false, false);
         QVERIFY(!card.controlRect("pinToggle").isNull() && !card.controlRect("pinnedMark").isNull());
@@ -255,18 +246,29 @@ private Q_SLOTS:
         QCOMPARE(card.buildCount(), builds);
     }
 
-    void removingATagWritesTheRest()
+    // The card changes nothing itself: a press on a tag's close mark or on cancel hands the tag or the
+    // press back, and is no tap.
+    void removeTagAndCancelHandThePressBack()
     {
-        LibraryFixture lib({MeetingNote({.id = "n", .transcript = "t", .tags = {"a", "b", "a"}})});
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         int taps = 0;
+        int cancels = 0;
+        QStringList removed;
         card.onTap = [&] { ++taps; };
-        card.setNote(*lib.note("n"), false, false);
+        card.onCancelProcessing = [&] { ++cancels; };
+        card.onRemoveTag = [&](const QString &tag) { removed << tag; };
+        card.setNote(MeetingNote({.id = "n", .transcript = "t", .tags = {"a", "b", "a"}}), false, false);
         card.resize(380, card.heightForWidth(380));
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
-        QTest::mouseClick(&card, Qt::LeftButton, {}, card.controlRect("removeTag").center());
-        QTRY_COMPARE(lib.note("n")->tags(), QStringList{"b"});
+        QTest::mouseClick(&card, Qt::LeftButton, {}, card.controlRect("removeTag", 1).center());
+        QCOMPARE(removed, QStringList{"b"});
+
+        card.setNote(MeetingNote({.id = "n", .transcript = "t", .processing = true}), false, false);
+        card.resize(380, card.heightForWidth(380));
+        QVERIFY(!card.controlRect("cancelProcessing").isNull());
+        QTest::mouseClick(&card, Qt::LeftButton, {}, card.controlRect("cancelProcessing").center());
+        QCOMPARE(cancels, 1);
         QCOMPARE(taps, 0);
     }
 
@@ -274,10 +276,9 @@ private Q_SLOTS:
     // leaves the card, Space presses the one it is on, Backtab comes back in at the last control.
     void keyboardReachesTheToggles()
     {
-        LibraryFixture lib;
         QWidget window;
         auto *before = new QPushButton(QStringLiteral("before"), &window);
-        auto *card = new MeetingNoteCard(*lib.container, &window);
+        auto *card = new MeetingNoteCard(&window);
         auto *after = new QPushButton(QStringLiteral("after"), &window);
         before->setGeometry(0, 0, 80, 30);
         card->setNote(MeetingNote({.id = "n", .transcript = "t"}), false, false);
@@ -323,8 +324,7 @@ private Q_SLOTS:
     // The card paints its controls, so it tells assistive technology about them itself.
     void accessibilityNamesTheCardAndEachControl()
     {
-        LibraryFixture lib;
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         int stars = 0;
         int pins = 0;
         card.onStarToggle = [&] { ++stars; };
@@ -370,8 +370,7 @@ private Q_SLOTS:
     // A title with no blanks wraps inside the card instead of running past its edge.
     void titleWithoutBlanksWraps()
     {
-        LibraryFixture lib;
-        MeetingNoteCard card(*lib.container);
+        MeetingNoteCard card;
         card.setNote(MeetingNote({.id = "n", .transcript = "t", .title = QString(300, QLatin1Char('W'))}), false,
                      false);
         card.resize(380, card.heightForWidth(380));

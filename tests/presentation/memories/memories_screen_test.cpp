@@ -464,6 +464,28 @@ private Q_SLOTS:
         QCOMPARE(s.screen->listState(), QStringLiteral("list"));
     }
 
+    // A card's own controls write through the tab: a tag's close mark leaves the note its shown tags less
+    // every copy of that one, and cancel ends a processing mark that no job holds.
+    void cardControlsWriteTheNote()
+    {
+        Screen s({at("a", minutesAgo(1), {"x", "y", "x"}), at("b", minutesAgo(2))});
+        runTask(s.lib.notes().updateNote(
+            "b", MeetingNote::Changes{.processing = true, .processingStage = QStringLiteral("Transcribing")}));
+        NoteListView *list = s.screen->list();
+        QTRY_VERIFY(list->cardFor("a") && list->cardFor("a")->isVisible() && list->cardFor("b"));
+        const int depth = s.nav->depth();
+        MeetingNoteCard *card = list->cardFor("a");
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->controlRect("removeTag").center());
+        QTRY_COMPARE(s.lib.note("a")->tags(), QStringList{"y"});
+
+        card = list->cardFor("b");
+        QTRY_VERIFY(!card->controlRect("cancelProcessing").isNull());
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->controlRect("cancelProcessing").center());
+        QTRY_VERIFY(!s.lib.note("b")->processing());
+        QVERIFY(s.lib.note("b")->processingCancelled());
+        QCOMPARE(s.nav->depth(), depth); // no press opened a note
+    }
+
     // A tag holding a placeholder keeps it, in the bar and in the all-tags sheet beside its count.
     void tagWithPlaceholderKeepsItsText()
     {

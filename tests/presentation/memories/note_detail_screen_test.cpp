@@ -1,6 +1,7 @@
 #include "config/app_locale_provider.h"
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
+#include "config/playback_speed_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
@@ -599,6 +600,19 @@ private Q_SLOTS:
         s.keyPoints()->levelButton(2)->click();
         QCOMPARE(s.groupCount(QStringLiteral("action")), QStringLiteral("7"));
         QCOMPARE(s.keyPoints()->findChildren<QWidget *>(QStringLiteral("pointText")).size(), 7);
+
+        // The checkbox shows the setting and switches it; switching it on keeps the level shown.
+        QToolButton *lock = s.keyPoints()->lockBox();
+        QVERIFY(lock->isChecked());
+        lock->click();
+        QTRY_VERIFY(!s.fx.container().read(detailLevelLockedProvider).state());
+        QVERIFY(!lock->isChecked());
+        s.keyPoints()->levelButton(1)->click();
+        QCOMPARE(s.fx.container().read(defaultDetailLevelProvider).state(), 2);
+        lock->click();
+        QTRY_VERIFY(s.fx.container().read(detailLevelLockedProvider).state());
+        QVERIFY(lock->isChecked());
+        QTRY_COMPARE(s.fx.container().read(defaultDetailLevelProvider).state(), 1);
     }
 
     void languageTabsAndVersions()
@@ -645,6 +659,10 @@ private Q_SLOTS:
         QVERIFY(s.find("audioBlock")->isVisible());
         AudioPlayerBar *bar = s.screen->findChild<AudioPlayerBar *>();
         QVERIFY(bar);
+        QTRY_VERIFY(!bar->isLoading());
+        // The speed setting changed elsewhere shows on the bar.
+        runTask(s.fx.container().read(playbackSpeedProvider).cycle());
+        QCOMPARE(bar->speedButton()->text(), QStringLiteral("1.25x"));
         // A change of the note keeps the same player.
         runTask(s.fx.container().read(meetingNotesProvider).toggleStar(s.id));
         QCOMPARE(s.screen->findChild<AudioPlayerBar *>(), bar);

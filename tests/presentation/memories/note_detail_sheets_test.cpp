@@ -1,4 +1,3 @@
-#include "core/utils/provider_container.h"
 #include "coro_test.h"
 #include "presentation/memories/note_detail_sheets.h"
 #include "presentation/shared/bottom_sheet.h"
@@ -27,9 +26,8 @@ QPushButton *buttonWithText(QWidget *in, const QString &text)
 // A shown screen whose questions the real sheets and dialogs ask.
 struct Host
 {
-    ProviderContainer container;
     QWidget screen;
-    NoteDetailSheets sheets{&screen, container};
+    NoteDetailSheets sheets{&screen, {}};
     Host()
     {
         screen.resize(400, 800);

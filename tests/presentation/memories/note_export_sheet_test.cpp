@@ -57,7 +57,8 @@ class NoteExportSheetTest : public QObject
     void startFlow(const MeetingNote &note)
     {
         m_done = false;
-        m_flow.emplace(flagWhenDone(NoteExportSheet::showExportFlow(m_screen, *m_c, note), &m_done));
+        m_flow.emplace(
+            flagWhenDone(NoteExportSheet::showExportFlow(m_screen, m_c->read(shareServiceProvider), note), &m_done));
     }
 
     NoteExportSheet *actionsSheet() const { return m_window->findChild<NoteExportSheet *>(); }

@@ -1,4 +1,3 @@
-#include "config/sync_languages_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "coro_test.h"
 #include "presentation/memories/sync_language_picker_sheet.h"
@@ -21,6 +20,14 @@ MeetingNote withVersions(const QString &transcript, const QStringList &codes)
         variants.insert(code, version);
     return MeetingNote({.id = transcript, .transcript = transcript, .variantsByLang = variants});
 }
+
+const QStringList kStored{QStringLiteral("__source__")};
+
+QCoro::Task<void> storeInto(QStringList *into, QStringList languages)
+{
+    *into = std::move(languages);
+    co_return;
+}
 } // namespace
 
 class SyncLanguagePickerSheetTest : public QObject, public SheetFixture
@@ -29,15 +36,20 @@ class SyncLanguagePickerSheetTest : public QObject, public SheetFixture
 
 private Q_SLOTS:
     void init() { QVERIFY(setUpSheetWindow()); }
-    void cleanup() { tearDownSheetWindow(); }
+    void cleanup()
+    {
+        tearDownSheetWindow();
+        m_saved.clear();
+    }
 
     // Chips in order, "Original" kept, a choice stored and answered by "Sync".
     void chooseAndSync()
     {
         std::optional<std::optional<QStringList>> answer;
         auto showing
-            = storeWhenDone(SyncLanguagePickerSheet::show(m_window.get(), *m_c,
-                                                          {withVersions("a", {"ja", "xx"}), withVersions("b", {"fr"})}),
+            = storeWhenDone(SyncLanguagePickerSheet::show(
+                                m_window.get(), {withVersions("a", {"ja", "xx"}), withVersions("b", {"fr"})}, kStored,
+                                [this](QStringList chosen) { return storeInto(&m_saved, std::move(chosen)); }),
                             &answer);
         QTRY_VERIFY(openSheet());
         auto *sheet = openSheet()->findChild<SyncLanguagePickerSheet *>();
@@ -58,13 +70,13 @@ private Q_SLOTS:
         sheet->syncButton()->click();
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<QStringList>(QStringList{"__source__", "ja"}));
-        QCOMPARE(m_c->read(syncLanguagesProvider).state(), (QStringList{"__source__", "ja"}));
+        QCOMPARE(m_saved, (QStringList{"__source__", "ja"}));
     }
 
     void cancelAnswersNothing()
     {
         std::optional<std::optional<QStringList>> answer;
-        auto showing = storeWhenDone(SyncLanguagePickerSheet::show(m_window.get(), *m_c, {}), &answer);
+        auto showing = storeWhenDone(SyncLanguagePickerSheet::show(m_window.get(), {}, kStored, {}), &answer);
         QTRY_VERIFY(openSheet());
         openSheet()->findChild<SyncLanguagePickerSheet *>()->cancelButton()->click();
         QTRY_VERIFY(answer.has_value());
@@ -75,11 +87,14 @@ private Q_SLOTS:
     void overTheCapDisablesSync()
     {
         const MeetingNote big({.id = QStringLiteral("big"), .transcript = QString(20971520, QLatin1Char('x'))});
-        SyncLanguagePickerSheet sheet(*m_c, {big});
+        SyncLanguagePickerSheet sheet({big}, kStored, {});
         QVERIFY(!sheet.syncButton()->isEnabled());
         QVERIFY(sheet.sizeLabel()->text().startsWith(AppTr::t("syncSizeOverCap")));
         QVERIFY(sheet.sizeLabel()->text().endsWith(QStringLiteral(" / 20 MB")));
     }
+
+private:
+    QStringList m_saved;
 };
 
 QTEST_MAIN(SyncLanguagePickerSheetTest)

@@ -1,8 +1,5 @@
 #include "presentation/memories/audio_player_bar.h"
 
-#include "config/app_locale_provider.h"
-#include "config/audio_player_factory.h"
-#include "config/playback_speed_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
@@ -10,6 +7,7 @@
 #include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
+#include "services/audio_player.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,8 +43,8 @@ QFont figures(QFont f, int px, int weight)
 
 } // namespace
 
-AudioPlayerBar::AudioPlayerBar(ProviderContainer &container, QString path, QWidget *parent)
-    : QWidget(parent), m_container(container), m_path(std::move(path))
+AudioPlayerBar::AudioPlayerBar(Playback playback, QString path, QWidget *parent)
+    : QWidget(parent), m_playback(std::move(playback)), m_path(std::move(path))
 {
     setObjectName(QStringLiteral("AudioPlayerBar"));
     m_stack = new QStackedLayout(this);
@@ -91,8 +89,6 @@ AudioPlayerBar::AudioPlayerBar(ProviderContainer &container, QString path, QWidg
     pl->addWidget(m_speed);
     m_stack->addWidget(m_playerRow);
 
-    connect(&container.read(playbackSpeedProvider), &NotifierBase::changed, this, &AudioPlayerBar::refresh);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &AudioPlayerBar::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &AudioPlayerBar::refresh);
     refresh();
     unawaited(init());
@@ -114,7 +110,7 @@ QString AudioPlayerBar::speedLabel(double speed)
 QCoro::Task<void> AudioPlayerBar::init()
 {
     QPointer<AudioPlayerBar> self(this);
-    m_player = m_container.read(audioPlayerFactoryProvider).make();
+    m_player = m_playback.makePlayer();
     AudioPlayer *player = m_player.get();
     std::optional<qint64> duration;
     try {
@@ -122,7 +118,7 @@ QCoro::Task<void> AudioPlayerBar::init()
         duration = co_await player->open(path);
         if (!self)
             co_return;
-        const double speed = m_container.read(playbackSpeedProvider).state();
+        const double speed = m_playback.speed();
         co_await player->setSpeed(speed);
     } catch (const std::exception &) {
         if (self) {
@@ -173,12 +169,12 @@ void AudioPlayerBar::seek(double ms)
 QCoro::Task<void> AudioPlayerBar::cycleSpeed()
 {
     QPointer<AudioPlayerBar> self(this);
-    auto &speed = m_container.read(playbackSpeedProvider);
-    co_await speed.cycle();
+    auto cycling = m_playback.cycleSpeed();
+    co_await std::move(cycling);
     if (!self || !m_player)
         co_return;
     try {
-        const double value = speed.state();
+        const double value = m_playback.speed();
         co_await m_player->setSpeed(value);
     } catch (const std::exception &) { }
 }
@@ -229,7 +225,7 @@ void AudioPlayerBar::refresh()
                        "QSlider::handle:horizontal { background: %2; width: 10px; height: 10px; margin: -4px 0; "
                        "border-radius: 5px; }")
             .arg(c.border.name(), accent.name()));
-    const double speed = m_container.read(playbackSpeedProvider).state();
+    const double speed = m_playback.speed();
     const bool normal = speed == 1.0;
     m_speed->setText(speedLabel(speed));
     m_speed->setFont(figures(font(), 13, normal ? 500 : 700));

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -13,15 +14,24 @@ class QToolButton;
 namespace norvel {
 
 class AudioPlayer;
-class ProviderContainer;
 
 // Plays a note's recording: play/pause, position, seek slider, duration and the shared speed setting.
-// Playback that reaches the end returns to the start, paused.
+// Playback that reaches the end returns to the start, paused. The owner calls refresh() when the speed
+// setting or the UI language changes.
 class AudioPlayerBar : public QWidget
 {
     Q_OBJECT
 public:
-    AudioPlayerBar(ProviderContainer &container, QString path, QWidget *parent = nullptr);
+    // What the bar plays with: a new player, and the shared speed setting.
+    struct Playback
+    {
+        std::function<std::unique_ptr<AudioPlayer>()> makePlayer;
+        std::function<double()> speed;
+        // Moves the setting to the next speed.
+        std::function<QCoro::Task<void>()> cycleSpeed;
+    };
+
+    AudioPlayerBar(Playback playback, QString path, QWidget *parent = nullptr);
     ~AudioPlayerBar() override;
 
     // "1x", "1.25x", "1.5x", "2x".
@@ -45,15 +55,15 @@ public:
     void togglePlay();
     void seek(double ms);
     [[nodiscard]] QCoro::Task<void> cycleSpeed();
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     [[nodiscard]] QCoro::Task<void> init();
-    void refresh();
 
-    ProviderContainer &m_container;
+    Playback m_playback;
     QString m_path;
     std::unique_ptr<AudioPlayer> m_player;
     bool m_loading = true;

@@ -1,9 +1,7 @@
 #include "presentation/memories/key_points_section.h"
 
-#include "config/detail_level_locked_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
-#include "core/utils/unawaited.h"
 #include "presentation/memories/entity_text.h"
 #include "presentation/memories/point_groups.h"
 #include "presentation/shared/app_icons.h"
@@ -146,8 +144,7 @@ void setTextLook(QLabel *label, const QColor &color, QFont::Weight weight)
 
 } // namespace
 
-KeyPointsSection::KeyPointsSection(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+KeyPointsSection::KeyPointsSection(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("KeyPointsSection"));
     auto *v = new QVBoxLayout(this);
@@ -165,13 +162,7 @@ KeyPointsSection::KeyPointsSection(ProviderContainer &container, QWidget *parent
     m_lock->setObjectName(QStringLiteral("detailLevelLock"));
     m_lock->setFixedSize(20, 20);
     m_lock->setCursor(Qt::PointingHandCursor);
-    connect(m_lock, &QToolButton::clicked, this, [this] {
-        auto &locked = m_container.read(detailLevelLockedProvider);
-        const bool was = locked.state();
-        unawaited(locked.set(!was));
-        if (!was)
-            Q_EMIT lockSwitchedOn();
-    });
+    connect(m_lock, &QToolButton::clicked, this, [this] { Q_EMIT lockSwitched(!m_locked); });
     h->addWidget(m_lock);
     auto *toggle = new QWidget(header);
     toggle->setObjectName(QStringLiteral("detailLevelToggle"));
@@ -202,8 +193,12 @@ KeyPointsSection::KeyPointsSection(ProviderContainer &container, QWidget *parent
     m_groupsLayout->setContentsMargins(0, 0, 0, 0);
     m_groupsLayout->setSpacing(8);
     v->addWidget(m_groups);
+}
 
-    connect(&container.read(detailLevelLockedProvider), &NotifierBase::changed, this, &KeyPointsSection::refreshChrome);
+void KeyPointsSection::setLocked(bool locked)
+{
+    m_locked = locked;
+    refreshChrome();
 }
 
 void KeyPointsSection::refreshChrome()
@@ -212,7 +207,7 @@ void KeyPointsSection::refreshChrome()
     m_title->setText(AppTr::t(QStringLiteral("keyPoints")));
     m_title->setStyleSheet(
         QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(c.textTertiary.name()));
-    const bool locked = m_container.read(detailLevelLockedProvider).state();
+    const bool locked = m_locked;
     m_lock->setToolTip(
         AppTr::t(locked ? QStringLiteral("detailLevelLockedHint") : QStringLiteral("detailLevelUnlockedHint")));
     m_lock->setIcon(locked ? AppIcons::icon(QStringLiteral("check"), QColor::fromRgba(AppColors::white), 14) : QIcon());

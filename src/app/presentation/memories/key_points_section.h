@@ -14,15 +14,16 @@ class QVBoxLayout;
 
 namespace norvel {
 
-class ProviderContainer;
-
 // The key points of the note detail screen: header with the lock checkbox and the detail-level toggle,
 // the per-group counts, and the groups with their entity-highlighted points.
 class KeyPointsSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit KeyPointsSection(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit KeyPointsSection(QWidget *parent = nullptr);
+
+    // Whether the chosen level is kept as the default (the lock checkbox).
+    void setLocked(bool locked);
 
     void setContent(const QList<MeetingPoint> &points, int detailLevel, int generatedLevel,
                     const QSet<QString> &expandedGroups);
@@ -34,7 +35,8 @@ public:
 
 Q_SIGNALS:
     void levelChosen(int level);
-    void lockSwitchedOn();
+    // The lock checkbox was pressed: on is the state it asks for.
+    void lockSwitched(bool on);
     void groupToggled(const QString &type);
 
 private:
@@ -53,7 +55,7 @@ private:
     };
     std::optional<Shown> m_shown;
 
-    ProviderContainer &m_container;
+    bool m_locked = false;
     QLabel *m_title;
     QToolButton *m_lock;
     QToolButton *m_levels[3];

@@ -15,18 +15,17 @@
 namespace norvel {
 
 class BusySpinner;
-class ProviderContainer;
 
 // One note in the library list. A pure view of the note: it paints every part itself (a list scrolls
-// through thousands of cards, and a card of child widgets costs milliseconds to build), cancels
-// processing or removes a tag itself, and hands everything else back through the callbacks.
+// through thousands of cards, and a card of child widgets costs milliseconds to build), and hands every
+// press back through the callbacks.
 class MeetingNoteCard : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int longPressMs = 500;
 
-    MeetingNoteCard(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit MeetingNoteCard(QWidget *parent = nullptr);
     ~MeetingNoteCard() override;
 
     // The fonts a card may draw in on top of the base font.
@@ -39,6 +38,9 @@ public:
     std::function<void()> onTap;
     std::function<void()> onStarToggle;
     std::function<void()> onPinToggle;
+    std::function<void()> onCancelProcessing;
+    // With the tag whose close mark was pressed.
+    std::function<void(const QString &tag)> onRemoveTag;
     // Unset means no long-press action.
     std::function<void()> onLongPress;
 
@@ -70,7 +72,7 @@ public:
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
 
-    // The parts of a laid-out card; public so the layout helpers in the source file can build them.
+    // The parts of a laid-out card (card_layouter.h); public so the layouter can build them.
     struct Piece;
     struct Layout;
 
@@ -104,7 +106,6 @@ private:
     friend class MeetingNoteCardAccessible;
     friend class CardControlAccessible;
 
-    ProviderContainer &m_container;
     MeetingNote m_note;
     bool m_selectionMode = false;
     bool m_selected = false;

@@ -1,11 +1,17 @@
 #include "presentation/memories/memories_controller.h"
 
+#include "config/all_tags_notifier.h"
+#include "config/app_locale_provider.h"
+#include "config/auth_providers.h"
 #include "config/demo_note_maker.h"
 #include "config/filtered_notes_notifier.h"
 #include "config/note_list_follower.h"
 #include "config/notes_text_exporter.h"
+#include "config/processing_providers.h"
+#include "config/sync_languages_notifier.h"
 #include "config/sync_outcome_text.h"
 #include "config/sync_providers.h"
+#include "config/tag_counts_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
@@ -47,6 +53,13 @@ MemoriesController::MemoriesController(ProviderContainer &container, LibraryUi &
             [this] { m_container.read(searchQueryProvider).setState(m_pendingSearch); });
     m_liveCount = std::make_unique<LiveCount>(container);
     connect(m_liveCount.get(), &NotifierBase::changed, this, &MemoriesController::liveCountChanged);
+    connect(&m_filtered, &NotifierBase::changed, this, &MemoriesController::listChanged);
+    for (NotifierBase *chrome :
+         std::initializer_list<NotifierBase *>{&container.read(allTagsProvider), &container.read(filterTagProvider),
+                                               &container.read(filterStarredProvider),
+                                               &container.read(isSignedInProvider), &container.read(syncStateProvider)})
+        connect(chrome, &NotifierBase::changed, this, &MemoriesController::chromeChanged);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &MemoriesController::languageChanged);
 }
 
 MemoriesController::~MemoriesController() = default;
@@ -71,6 +84,64 @@ LibraryGrouping::List MemoriesController::items() const
 int MemoriesController::liveCount() const
 {
     return static_cast<LiveCount *>(m_liveCount.get())->state();
+}
+
+const NoteListState &MemoriesController::listState() const
+{
+    return m_filtered.state();
+}
+
+bool MemoriesController::searching() const
+{
+    return !m_container.read(searchQueryProvider).state().trimmed().isEmpty();
+}
+
+bool MemoriesController::starredOnly() const
+{
+    return m_container.read(filterStarredProvider).state();
+}
+
+void MemoriesController::toggleStarredOnly()
+{
+    m_container.read(filterStarredProvider).toggle();
+}
+
+QStringList MemoriesController::allTags() const
+{
+    return m_container.read(allTagsProvider).state();
+}
+
+std::optional<QString> MemoriesController::tagFilter() const
+{
+    return m_container.read(filterTagProvider).state();
+}
+
+QMap<QString, int> MemoriesController::tagCounts() const
+{
+    return m_container.read(tagCountsProvider).state();
+}
+
+bool MemoriesController::signedIn() const
+{
+    return m_container.read(isSignedInProvider).state();
+}
+
+bool MemoriesController::syncing() const
+{
+    return m_container.read(syncStateProvider).state() == SyncState::syncing;
+}
+
+QStringList MemoriesController::syncLanguages() const
+{
+    return m_container.read(syncLanguagesProvider).state();
+}
+
+std::function<QCoro::Task<void>(QStringList)> MemoriesController::syncLanguagesSaver() const
+{
+    // The container outlives any sheet; the setting is looked up when the choice is stored.
+    ProviderContainer *container = &m_container;
+    return
+        [container](QStringList languages) { return container->read(syncLanguagesProvider).set(std::move(languages)); };
 }
 
 void MemoriesController::onSearchChanged(const QString &text)
@@ -156,6 +227,20 @@ void MemoriesController::toggleStar(const QString &id)
 void MemoriesController::togglePin(const QString &id)
 {
     unawaited(notes().togglePin(id));
+}
+
+void MemoriesController::cancelProcessing(const QString &id)
+{
+    m_container.read(backgroundProcessingProvider).cancel(id);
+}
+
+void MemoriesController::removeTag(const MeetingNote &shown, const QString &tag)
+{
+    if (!shown.id())
+        return;
+    QStringList rest = shown.tags();
+    rest.removeAll(tag);
+    unawaited(notes().updateNote(*shown.id(), MeetingNote::Changes{.tags = rest}));
 }
 
 QString MemoriesController::normalizeTag(const QString &text)
@@ -304,7 +389,7 @@ QCoro::Task<void> MemoriesController::generateDemo()
 
 QCoro::Task<void> MemoriesController::performSync()
 {
-    if (m_container.read(syncStateProvider).state() == SyncState::syncing)
+    if (syncing())
         co_return;
     QPointer<MemoriesController> self(this);
     MeetingNoteRepository &repo = m_container.read(meetingNoteRepositoryProvider);

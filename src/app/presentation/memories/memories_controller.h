@@ -2,24 +2,28 @@
 
 #include "data/models/meeting_note.h"
 #include "data/repositories/library_grouping.h"
+#include "data/repositories/meeting_notes_notifier.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace norvel {
 
 class FilteredNotesNotifier;
 class LibraryUi;
-class MeetingNotesNotifier;
 class NotifierBase;
 class ProviderContainer;
 
 // The notes library's state and flows without widgets: the debounced search hand-over, open month
-// groups, selection mode and the batch actions, the tag filter actions and the demo note.
+// groups, selection mode and the batch actions, the tag filter actions and the demo note. The screen
+// reads the library's state through it alone.
 class MemoriesController : public QObject
 {
     Q_OBJECT
@@ -35,6 +39,26 @@ public:
     LibraryGrouping::List items() const;
     // Live notes, filters ignored; 0 while loading.
     int liveCount() const;
+    // The visible notes as they load: loading, an error or the list.
+    const NoteListState &listState() const;
+    // A search is applied to the list (the debounced text, blanks aside).
+    bool searching() const;
+
+    // The starred-only switch.
+    bool starredOnly() const;
+    void toggleStarredOnly();
+
+    // Every tag, the tag filter and how many notes carry each tag.
+    QStringList allTags() const;
+    std::optional<QString> tagFilter() const;
+    QMap<QString, int> tagCounts() const;
+
+    bool signedIn() const;
+    // A sync of any kind runs.
+    bool syncing() const;
+    // The stored sync languages, and how a new choice is stored.
+    QStringList syncLanguages() const;
+    std::function<QCoro::Task<void>(QStringList languages)> syncLanguagesSaver() const;
 
     // Each change of the search field's text.
     void onSearchChanged(const QString &text);
@@ -57,6 +81,9 @@ public:
     void longPressNote(const MeetingNote &note);
     void toggleStar(const QString &id);
     void togglePin(const QString &id);
+    void cancelProcessing(const QString &id);
+    // Writes the note's tags as its card shows them, without this one.
+    void removeTag(const MeetingNote &shown, const QString &tag);
 
     [[nodiscard]] QCoro::Task<void> batchTag();
     [[nodiscard]] QCoro::Task<void> batchDelete();
@@ -82,6 +109,12 @@ Q_SIGNALS:
     void changed();
     // The live note count changed (the list was republished or replaced).
     void liveCountChanged();
+    // The visible notes changed.
+    void listChanged();
+    // The tags, the filters, the sign-in or the sync state changed.
+    void chromeChanged();
+    // The UI language changed.
+    void languageChanged();
 
 private:
     MeetingNotesNotifier &notes();

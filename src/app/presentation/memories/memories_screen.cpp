@@ -1,12 +1,5 @@
 #include "presentation/memories/memories_screen.h"
 
-#include "config/all_tags_notifier.h"
-#include "config/app_locale_provider.h"
-#include "config/auth_providers.h"
-#include "config/filtered_notes_notifier.h"
-#include "config/sync_providers.h"
-#include "config/tag_counts_notifier.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/log.h"
@@ -118,15 +111,11 @@ MemoriesScreen::MemoriesScreen(ProviderContainer &container, QWidget *parent)
 
     // The list is the costly part: it is redrawn only when the visible notes or the screen state change.
     const auto chrome = [this] { refreshChrome(); };
-    connect(&container.read(filteredNotesProvider), &NotifierBase::changed, this, [this] { refreshList(true); });
-    connect(&container.read(allTagsProvider), &NotifierBase::changed, this, chrome);
-    connect(&container.read(filterTagProvider), &NotifierBase::changed, this, chrome);
-    connect(&container.read(filterStarredProvider), &NotifierBase::changed, this, chrome);
-    connect(&container.read(isSignedInProvider), &NotifierBase::changed, this, chrome);
-    connect(&container.read(syncStateProvider), &NotifierBase::changed, this, chrome);
+    connect(m_controller, &MemoriesController::listChanged, this, [this] { refreshList(true); });
+    connect(m_controller, &MemoriesController::chromeChanged, this, chrome);
     connect(m_controller, &MemoriesController::changed, this, [this] { refresh(); });
     connect(m_controller, &MemoriesController::liveCountChanged, this, chrome);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, [this] {
+    connect(m_controller, &MemoriesController::languageChanged, this, [this] {
         retranslate();
         refresh();
         update(); // the cards keep their last drawing until they paint again
@@ -245,7 +234,7 @@ void MemoriesScreen::build()
         connect(m_search, &QLineEdit::textChanged, m_controller, &MemoriesController::onSearchChanged);
         m_star = toolButton(QStringLiteral("starFilter"), m_searchRow);
         m_star->setFixedSize(40, 40);
-        connect(m_star, &QToolButton::clicked, this, [this] { m_container.read(filterStarredProvider).toggle(); });
+        connect(m_star, &QToolButton::clicked, m_controller, &MemoriesController::toggleStarredOnly);
         h->addWidget(m_search, 1);
         h->addWidget(m_star);
     }
@@ -297,13 +286,15 @@ void MemoriesScreen::build()
         e->addWidget(m_demoDesc);
         e->addStretch(2);
     }
-    m_list = new NoteListView(m_container, m_body);
+    m_list = new NoteListView(m_body);
     m_list->setSideMargin(0); // the column already keeps the side margins
     m_list->onTap = [this](const MeetingNote &n) { m_controller->tapNote(n); };
     m_list->onLongPress = [this](const MeetingNote &n) { m_controller->longPressNote(n); };
     m_list->onStarToggle = [this](const QString &id) { m_controller->toggleStar(id); };
     m_list->onPinToggle = [this](const QString &id) { m_controller->togglePin(id); };
     m_list->onMonthTap = [this](const QString &key) { m_controller->toggleMonth(key); };
+    m_list->onCancelProcessing = [this](const QString &id) { m_controller->cancelProcessing(id); };
+    m_list->onRemoveTag = [this](const MeetingNote &n, const QString &tag) { m_controller->removeTag(n, tag); };
     m_body->addWidget(m_skeleton);
     m_body->addWidget(m_error);
     m_body->addWidget(m_empty);
@@ -415,7 +406,7 @@ void MemoriesScreen::refreshChrome()
                                  {{QStringLiteral("count"), QString::number(ctl.selectedIds().size())}}));
 
     // Star switch: amber while on.
-    const bool starred = m_container.read(filterStarredProvider).state();
+    const bool starred = ctl.starredOnly();
     const QColor amber = QColor::fromRgba(AppColors::amber400);
     m_star->setIcon(AppIcons::icon(starred ? QStringLiteral("star") : QStringLiteral("star_outline"),
                                    starred ? amber : c.textSecondary, 20));
@@ -429,14 +420,13 @@ void MemoriesScreen::refreshChrome()
         m_star->setStyleSheet(starStyle);
 
     // Tag bar.
-    const QList<TagPill> pills
-        = tagBarPills(m_container.read(allTagsProvider).state(), m_container.read(filterTagProvider).state());
+    const QList<TagPill> pills = tagBarPills(ctl.allTags(), ctl.tagFilter());
     m_tagBar->setPills(pills);
     m_tagBar->setVisible(!pills.isEmpty());
 
     // Sync button.
-    const bool syncing = m_container.read(syncStateProvider).state() == SyncState::syncing;
-    m_sync->setVisible(m_container.read(isSignedInProvider).state());
+    const bool syncing = ctl.syncing();
+    m_sync->setVisible(ctl.signedIn());
     m_sync->setEnabled(!syncing);
     if (syncing) {
         QPixmap blank(16, 16); // keeps the text in place under the spinner
@@ -461,7 +451,7 @@ void MemoriesScreen::refreshChrome()
 void MemoriesScreen::refreshList(bool mayPatch)
 {
     MemoriesController &ctl = *m_controller;
-    const NoteListState &state = m_container.read(filteredNotesProvider).state();
+    const NoteListState &state = ctl.listState();
     if (mayPatch && state.hasValue() && patchList(state.value()))
         return;
     m_built.reset();
@@ -482,15 +472,13 @@ void MemoriesScreen::refreshList(bool mayPatch)
         model.language = AppTr::currentLanguage();
         m_list->setModel(std::move(model));
         m_body->setCurrentWidget(m_list);
-        m_built = Built{state.value(), !m_container.read(searchQueryProvider).state().trimmed().isEmpty(),
-                        LibraryGrouping::monthKey(DateTime::nowLocal())};
+        m_built = Built{state.value(), ctl.searching(), LibraryGrouping::monthKey(DateTime::nowLocal())};
     }
 }
 
 bool MemoriesScreen::patchList(const QList<MeetingNote> &notes)
 {
-    if (!m_built || m_body->currentWidget() != m_list
-        || m_built->searching != !m_container.read(searchQueryProvider).state().trimmed().isEmpty())
+    if (!m_built || m_body->currentWidget() != m_list || m_built->searching != m_controller->searching())
         return false;
     const DateTime now = DateTime::nowLocal();
     if (m_built->currentMonth != LibraryGrouping::monthKey(now))
@@ -539,9 +527,9 @@ void MemoriesScreen::mousePressEvent(QMouseEvent *e)
 
 void MemoriesScreen::showAllTagsSheet()
 {
-    const QStringList tags = m_container.read(allTagsProvider).state();
-    const auto filter = m_container.read(filterTagProvider).state();
-    const QMap<QString, int> counts = m_container.read(tagCountsProvider).state();
+    const QStringList tags = m_controller->allTags();
+    const auto filter = m_controller->tagFilter();
+    const QMap<QString, int> counts = m_controller->tagCounts();
     auto *sheet = new AllTagsSheet(*m_controller, tags, filter, counts, this);
     auto run = [](QPointer<MemoriesScreen> self, QWidget *content) -> QCoro::Task<void> {
         BottomSheetOptions options;
@@ -622,7 +610,8 @@ void MemoriesScreen::pushPage(QWidget *page)
 
 QCoro::Task<std::optional<QStringList>> MemoriesScreen::pickSyncLanguages(QList<MeetingNote> notes)
 {
-    return SyncLanguagePickerSheet::show(this, m_container, std::move(notes));
+    return SyncLanguagePickerSheet::show(this, std::move(notes), m_controller->syncLanguages(),
+                                         m_controller->syncLanguagesSaver());
 }
 
 void MemoriesScreen::openNote(const QString &id)

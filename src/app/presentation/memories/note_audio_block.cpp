@@ -10,6 +10,7 @@
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
 #include "presentation/shared/flow_layout.h"
+#include "services/audio_player.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +21,8 @@ namespace norvel {
 
 using namespace note_detail;
 
-NoteAudioBlock::NoteAudioBlock(ProviderContainer &container, NoteDetailController &controller, QWidget *parent)
-    : QWidget(parent), m_container(container), m_controller(controller)
+NoteAudioBlock::NoteAudioBlock(NoteDetailController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("audioBlock"));
     build();
@@ -75,7 +76,13 @@ void NoteAudioBlock::refresh(const MeetingNote &note)
     // One player per path for the life of the block, so a note change does not restart playback.
     if (!m_bar || m_bar->path() != *path) {
         dropPlayer();
-        m_bar = new AudioPlayerBar(m_container, *path, this);
+        NoteDetailController *ctl = &m_controller;
+        AudioPlayerBar::Playback playback{[ctl] { return ctl->makeAudioPlayer(); },
+                                          [ctl] { return ctl->playbackSpeed(); },
+                                          [ctl] { return ctl->cyclePlaybackSpeed(); }};
+        m_bar = new AudioPlayerBar(std::move(playback), *path, this);
+        connect(ctl, &NoteDetailController::playbackSpeedChanged, m_bar, &AudioPlayerBar::refresh);
+        connect(ctl, &NoteDetailController::languageChanged, m_bar, &AudioPlayerBar::refresh);
         m_layout->insertWidget(0, m_bar);
     }
     const EchoColors &c = colors();

@@ -11,7 +11,6 @@ namespace norvel {
 class AudioPlayerBar;
 class MeetingNote;
 class NoteDetailController;
-class ProviderContainer;
 
 // The note's recording on the device: its player, the file size, and the Delete audio and Redo
 // transcript chips. Shown only while the note has a playable recording.
@@ -19,7 +18,7 @@ class NoteAudioBlock : public QWidget
 {
     Q_OBJECT
 public:
-    NoteAudioBlock(ProviderContainer &container, NoteDetailController &controller, QWidget *parent = nullptr);
+    NoteAudioBlock(NoteDetailController &controller, QWidget *parent = nullptr);
 
     void refresh(const MeetingNote &note);
     // The player goes with the note.
@@ -28,7 +27,6 @@ public:
 private:
     void build();
 
-    ProviderContainer &m_container;
     NoteDetailController &m_controller;
     QVBoxLayout *m_layout = nullptr;
     AudioPlayerBar *m_bar = nullptr;

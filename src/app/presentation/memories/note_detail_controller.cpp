@@ -1,14 +1,18 @@
 #include "presentation/memories/note_detail_controller.h"
 
 #include "config/ai_providers.h"
+#include "config/app_locale_provider.h"
+#include "config/audio_player_factory.h"
 #include "config/auth_providers.h"
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
 #include "config/note_detail_actions.h"
 #include "config/note_providers.h"
+#include "config/playback_speed_notifier.h"
 #include "config/processing_providers.h"
 #include "config/recent_tag_vocabulary_notifier.h"
 #include "config/recording_language_notifier.h"
+#include "config/share_providers.h"
 #include "config/transcription_mode_notifier.h"
 #include "config/whisper_providers.h"
 #include "core/l10n/app_tr.h"
@@ -95,6 +99,44 @@ NoteDetailController::NoteDetailController(ProviderContainer &container, QString
     m_services.transcribeOnDevice = [c](QString wavPath, QString code) {
         return c->read(whisperServiceProvider).transcribe(std::move(wavPath), std::move(code));
     };
+    connect(&container.read(meetingNotesProvider), &NotifierBase::changed, this, &NoteDetailController::notesChanged);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &NoteDetailController::languageChanged);
+    connect(&container.read(playbackSpeedProvider), &NotifierBase::changed, this,
+            &NoteDetailController::playbackSpeedChanged);
+    connect(&container.read(detailLevelLockedProvider), &NotifierBase::changed, this,
+            &NoteDetailController::detailLevelLockedChanged);
+}
+
+bool NoteDetailController::detailLevelLocked() const
+{
+    return m_container.read(detailLevelLockedProvider).state();
+}
+
+void NoteDetailController::setDetailLevelLocked(bool on)
+{
+    unawaited(m_container.read(detailLevelLockedProvider).set(on));
+    if (on)
+        lockDetailLevel();
+}
+
+std::unique_ptr<AudioPlayer> NoteDetailController::makeAudioPlayer() const
+{
+    return m_container.read(audioPlayerFactoryProvider).make();
+}
+
+double NoteDetailController::playbackSpeed() const
+{
+    return m_container.read(playbackSpeedProvider).state();
+}
+
+QCoro::Task<void> NoteDetailController::cyclePlaybackSpeed()
+{
+    return m_container.read(playbackSpeedProvider).cycle();
+}
+
+ShareService &NoteDetailController::shareService() const
+{
+    return m_container.read(shareServiceProvider);
 }
 
 std::optional<MeetingNote> NoteDetailController::note() const

@@ -9,11 +9,14 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace norvel {
 
+class AudioPlayer;
 class ProviderContainer;
+class ShareService;
 
 // What the screen shows of a note: a language version's fields where it has them, the note's own
 // otherwise.
@@ -32,7 +35,8 @@ struct ShownNoteFields
 };
 
 // The state and the flows of the note detail screen, without widgets. The note is looked up afresh in
-// the live list every time; nothing of it is kept here.
+// the live list every time; nothing of it is kept here. The screen and its widgets reach the program's
+// state through it alone.
 class NoteDetailController : public QObject
 {
     Q_OBJECT
@@ -67,6 +71,18 @@ public:
     bool isReTranscribing() const { return m_isReTranscribing; }
     bool isSaving() const { return m_isSaving; }
     std::optional<qint64> audioFileSize() const { return m_audioFileSize; }
+
+    // Whether the chosen detail level is kept as the default; switching it on keeps the current one.
+    bool detailLevelLocked() const;
+    void setDetailLevelLocked(bool on);
+
+    // The note's player and the shared playback speed.
+    std::unique_ptr<AudioPlayer> makeAudioPlayer() const;
+    double playbackSpeed() const;
+    [[nodiscard]] QCoro::Task<void> cyclePlaybackSpeed();
+
+    // Where the export sheet's actions go.
+    ShareService &shareService() const;
 
     // The transcript the reading view, search and Copy use.
     QString activeTranscript(const MeetingNote &note) const;
@@ -106,6 +122,11 @@ Q_SIGNALS:
     void stateChanged();
     // The note is gone from this screen (deleted).
     void closeRequested();
+    // The live note list was republished.
+    void notesChanged();
+    void languageChanged();
+    void playbackSpeedChanged();
+    void detailLevelLockedChanged();
 
 private:
     [[nodiscard]] QCoro::Task<void> write(QString id, MeetingNote::Changes changes);

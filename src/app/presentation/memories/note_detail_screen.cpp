@@ -1,9 +1,5 @@
 #include "presentation/memories/note_detail_screen.h"
 
-#include "config/ai_providers.h"
-#include "config/app_locale_provider.h"
-#include "config/note_detail_actions.h"
-#include "config/note_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/category_colors.h"
@@ -23,6 +19,7 @@
 #include "presentation/memories/tier_chip.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/snack_bar.h"
@@ -102,7 +99,9 @@ private:
 class NoteDetailScreen::ForwardingUi : public NoteDetailUi
 {
 public:
-    ForwardingUi(QWidget *screen, ProviderContainer &container) : sheets(screen, container) { }
+    ForwardingUi(QWidget *screen, ProviderContainer &container)
+        : sheets(screen, [&container](QWidget *s) { return showCloudAiSignInSheet(s, container, false); })
+    { }
     NoteDetailUi &target() { return override ? *override : sheets; }
 
     void showSnack(const QString &text) override { target().showSnack(text); }
@@ -134,8 +133,8 @@ NoteDetailScreen::NoteDetailScreen(ProviderContainer &container, const QString &
     build();
     connect(m_controller, &NoteDetailController::stateChanged, this, &NoteDetailScreen::refresh);
     connect(m_controller, &NoteDetailController::closeRequested, this, &NoteDetailScreen::closeRequested);
-    connect(&container.read(meetingNotesProvider), &NotifierBase::changed, this, &NoteDetailScreen::refresh);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &NoteDetailScreen::refresh);
+    connect(m_controller, &NoteDetailController::notesChanged, this, &NoteDetailScreen::refresh);
+    connect(m_controller, &NoteDetailController::languageChanged, this, &NoteDetailScreen::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &NoteDetailScreen::refresh);
     refresh();
     unawaited(m_controller->loadAudioFileSize());
@@ -202,7 +201,7 @@ void NoteDetailScreen::build()
     cv->setContentsMargins(0, 8, 0, 32);
     cv->setSpacing(14);
     buildNoteFields(cv);
-    m_audio = new NoteAudioBlock(m_container, *m_controller, column);
+    m_audio = new NoteAudioBlock(*m_controller, column);
     cv->addWidget(m_audio);
     buildAnalysisCard(cv);
     m_tier = new TierChip(std::nullopt, column);
@@ -355,9 +354,12 @@ void NoteDetailScreen::buildSummaryCard(QVBoxLayout *column)
 void NoteDetailScreen::buildKeyPointsAndTags(QVBoxLayout *column)
 {
     QWidget *parent = column->parentWidget();
-    m_keyPoints = new KeyPointsSection(m_container, parent);
+    m_keyPoints = new KeyPointsSection(parent);
+    m_keyPoints->setLocked(m_controller->detailLevelLocked());
+    connect(m_controller, &NoteDetailController::detailLevelLockedChanged, m_keyPoints,
+            [this] { m_keyPoints->setLocked(m_controller->detailLevelLocked()); });
     connect(m_keyPoints, &KeyPointsSection::levelChosen, m_controller, &NoteDetailController::setDetailLevel);
-    connect(m_keyPoints, &KeyPointsSection::lockSwitchedOn, m_controller, &NoteDetailController::lockDetailLevel);
+    connect(m_keyPoints, &KeyPointsSection::lockSwitched, m_controller, &NoteDetailController::setDetailLevelLocked);
     connect(m_keyPoints, &KeyPointsSection::groupToggled, m_controller, &NoteDetailController::toggleGroup);
     column->addWidget(m_keyPoints);
 
@@ -724,7 +726,7 @@ void NoteDetailScreen::showShare()
     const auto n = m_controller->note();
     if (!n)
         return;
-    unawaited(NoteExportSheet::showExportFlow(this, m_container, *n));
+    unawaited(NoteExportSheet::showExportFlow(this, m_controller->shareService(), *n));
 }
 
 void NoteDetailScreen::mousePressEvent(QMouseEvent *e)

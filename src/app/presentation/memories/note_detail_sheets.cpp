@@ -5,7 +5,6 @@
 #include "core/utils/recording_language.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/sheet_shell.h"
 #include "presentation/shared/snack_bar.h"
@@ -60,8 +59,8 @@ QCoro::Task<std::optional<int>> askDialog(QWidget *screen, QString name, QString
 
 } // namespace
 
-NoteDetailSheets::NoteDetailSheets(QWidget *screen, ProviderContainer &container)
-    : m_screen(screen), m_container(container)
+NoteDetailSheets::NoteDetailSheets(QWidget *screen, SignInSheet signInSheet)
+    : m_screen(screen), m_signInSheet(std::move(signInSheet))
 { }
 
 void NoteDetailSheets::showSnack(const QString &text)
@@ -72,10 +71,10 @@ void NoteDetailSheets::showSnack(const QString &text)
 
 QCoro::Task<SignInOutcome> NoteDetailSheets::signIn()
 {
-    if (!m_screen)
+    if (!m_screen || !m_signInSheet)
         co_return SignInOutcome::dismissed;
     QWidget *screen = m_screen;
-    const SignInOutcome outcome = co_await showCloudAiSignInSheet(screen, m_container, false);
+    const SignInOutcome outcome = co_await m_signInSheet(screen);
     co_return outcome;
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
@@ -18,7 +20,10 @@ class ThemedDialog;
 class NoteDetailSheets : public NoteDetailUi
 {
 public:
-    NoteDetailSheets(QWidget *screen, ProviderContainer &container);
+    // Shows the cloud-AI sign-in sheet over the screen.
+    using SignInSheet = std::function<QCoro::Task<SignInOutcome>(QWidget *screen)>;
+
+    NoteDetailSheets(QWidget *screen, SignInSheet signInSheet);
 
     void showSnack(const QString &text) override;
     [[nodiscard]] QCoro::Task<SignInOutcome> signIn() override;
@@ -32,7 +37,7 @@ public:
 
 private:
     QPointer<QWidget> m_screen;
-    ProviderContainer &m_container;
+    SignInSheet m_signInSheet;
 };
 
 // The scope choice of a translation: transcript only or the entire note, confirmed by a tick.

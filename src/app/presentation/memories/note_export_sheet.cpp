@@ -1,6 +1,5 @@
 #include "presentation/memories/note_export_sheet.h"
 
-#include "config/share_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/log.h"
@@ -9,6 +8,7 @@
 #include "presentation/shared/export_option_row.h"
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
+#include "services/share_service.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -110,7 +110,7 @@ MeetingNote NoteExportSheet::renderInLanguage(const MeetingNote &note, const QSt
     });
 }
 
-QCoro::Task<void> NoteExportSheet::showExportFlow(QWidget *context, ProviderContainer &container, MeetingNote note)
+QCoro::Task<void> NoteExportSheet::showExportFlow(QWidget *context, ShareService &share, MeetingNote note)
 {
     QPointer<QWidget> screen(context);
     const std::optional<QString> code = co_await ExportLanguageSheet::pick(context, note);
@@ -120,10 +120,10 @@ QCoro::Task<void> NoteExportSheet::showExportFlow(QWidget *context, ProviderCont
         co_return;
     const MeetingNote exported
         = !code || *code == ExportLanguageSheet::sourceCode() ? note : renderInLanguage(note, *code);
-    co_await showActions(screen, container, exported);
+    co_await showActions(screen, share, exported);
 }
 
-QCoro::Task<void> NoteExportSheet::showActions(QWidget *context, ProviderContainer &container, MeetingNote note)
+QCoro::Task<void> NoteExportSheet::showActions(QWidget *context, ShareService &share, MeetingNote note)
 {
     QPointer<QWidget> screen(context);
     const QRect origin = shareOrigin(context);
@@ -134,14 +134,13 @@ QCoro::Task<void> NoteExportSheet::showActions(QWidget *context, ProviderContain
     const QVariant chosen = co_await BottomSheet::show(context, content, options);
     if (!chosen.isValid() || !screen)
         co_return;
-    co_await run(screen, container, note, origin, chosen.toInt());
+    co_await run(screen, share, note, origin, chosen.toInt());
 }
 
-QCoro::Task<void> NoteExportSheet::run(QWidget *context, ProviderContainer &container, MeetingNote note, QRect origin,
+QCoro::Task<void> NoteExportSheet::run(QWidget *context, ShareService &share, MeetingNote note, QRect origin,
                                        int rowIndex)
 {
     QPointer<QWidget> screen(context);
-    ShareService &share = container.read(shareServiceProvider);
     const RowDef &row = kRows[rowIndex];
     try {
         switch (row.action) {

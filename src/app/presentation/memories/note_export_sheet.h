@@ -10,7 +10,7 @@
 namespace norvel {
 
 class ExportOptionRow;
-class ProviderContainer;
+class ShareService;
 
 // The export and share actions for one note. A tap closes the sheet first, then runs the action; a
 // failure shows a snack with the row's prefix (copies show "Copied to clipboard" and no failure).
@@ -26,10 +26,9 @@ public:
 
     // The whole flow from a note screen's share control: the language sheet when the note has versions,
     // then the actions sheet for the note rendered in the chosen language. context: the calling screen.
-    [[nodiscard]] static QCoro::Task<void> showExportFlow(QWidget *context, ProviderContainer &container,
-                                                          MeetingNote note);
-    [[nodiscard]] static QCoro::Task<void> showActions(QWidget *context, ProviderContainer &container,
-                                                       MeetingNote note);
+    // share outlives the flow (the program's own).
+    [[nodiscard]] static QCoro::Task<void> showExportFlow(QWidget *context, ShareService &share, MeetingNote note);
+    [[nodiscard]] static QCoro::Task<void> showActions(QWidget *context, ShareService &share, MeetingNote note);
 
     // The note as exported in a language version; unchanged when it has none under the code.
     static MeetingNote renderInLanguage(const MeetingNote &note, const QString &code);
@@ -41,8 +40,8 @@ public:
 
 private:
     // rowIndex: the chosen row of the table, as the sheet closed with it.
-    [[nodiscard]] static QCoro::Task<void> run(QWidget *context, ProviderContainer &container, MeetingNote note,
-                                               QRect origin, int rowIndex);
+    [[nodiscard]] static QCoro::Task<void> run(QWidget *context, ShareService &share, MeetingNote note, QRect origin,
+                                               int rowIndex);
 
     QList<ExportOptionRow *> m_rows;
 };

@@ -59,8 +59,7 @@ private:
 
 } // namespace
 
-NoteListView::NoteListView(ProviderContainer &container, QWidget *parent)
-    : QAbstractScrollArea(parent), m_container(container)
+NoteListView::NoteListView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("NoteList"));
     setFrameShape(QFrame::NoFrame);
@@ -283,7 +282,7 @@ QWidget *NoteListView::widgetFor(int i, bool *created)
     const QString key = note.id() ? *note.id() : QStringLiteral("\u0001idless:%1").arg(item.noteIndex);
     MeetingNoteCard *card = m_cards.value(key);
     if (!card) {
-        card = new MeetingNoteCard(m_container, viewport());
+        card = new MeetingNoteCard(viewport());
         // Hidden until placed: a child shown with its parent is first sized to its size hint, which
         // would lay the card out at a width it never has.
         card->hide();
@@ -308,6 +307,14 @@ QWidget *NoteListView::widgetFor(int i, bool *created)
     card->onPinToggle = [this, card] {
         if (onPinToggle && card->note().id())
             onPinToggle(*card->note().id());
+    };
+    card->onCancelProcessing = [this, card] {
+        if (onCancelProcessing && card->note().id())
+            onCancelProcessing(*card->note().id());
+    };
+    card->onRemoveTag = [this, card](const QString &tag) {
+        if (onRemoveTag)
+            onRemoveTag(card->note(), tag);
     };
     return card;
 }

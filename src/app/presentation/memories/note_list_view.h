@@ -15,7 +15,6 @@ namespace norvel {
 
 class MeetingNoteCard;
 class MonthGroupHeader;
-class ProviderContainer;
 class SectionLabel;
 
 // The library's item list, built lazily: only the items in and near the viewport have widgets.
@@ -29,7 +28,7 @@ public:
     static constexpr int keepCards = 120;
     static constexpr int warmUpDelayMs = 200;
 
-    explicit NoteListView(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit NoteListView(QWidget *parent = nullptr);
 
     struct Model
     {
@@ -52,6 +51,9 @@ public:
     std::function<void(const QString &)> onStarToggle;
     std::function<void(const QString &)> onPinToggle;
     std::function<void(const QString &)> onMonthTap;
+    std::function<void(const QString &)> onCancelProcessing;
+    // With the note as its card shows it and the tag whose close mark was pressed.
+    std::function<void(const MeetingNote &, const QString &tag)> onRemoveTag;
 
     // Widgets that exist now (tests, bench).
     MeetingNoteCard *cardFor(const QString &id) const { return m_cards.value(id); }
@@ -83,7 +85,6 @@ private:
     void playEntrance(QWidget *card, int index);
     void evict(const QSet<QWidget *> &keep);
 
-    ProviderContainer &m_container;
     Model m_model;
     int m_margin = sideMarginDefault;
     std::vector<int> m_heights; // measured (>0) or 0 for not yet

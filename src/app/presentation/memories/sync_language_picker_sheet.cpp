@@ -1,6 +1,5 @@
 #include "presentation/memories/sync_language_picker_sheet.h"
 
-#include "config/sync_languages_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
@@ -21,11 +20,9 @@ namespace {
 const QString kSource = QStringLiteral("__source__");
 } // namespace
 
-SyncLanguagePickerSheet::SyncLanguagePickerSheet(ProviderContainer &container, QList<MeetingNote> notes,
+SyncLanguagePickerSheet::SyncLanguagePickerSheet(QList<MeetingNote> notes, const QStringList &stored, Save save,
                                                  QWidget *parent)
-    : QWidget(parent),
-      m_container(container),
-      m_selection(std::move(notes), container.read(syncLanguagesProvider).state())
+    : QWidget(parent), m_save(std::move(save)), m_selection(std::move(notes), stored)
 {
     setObjectName(QStringLiteral("SyncLanguagePickerSheet"));
     auto *v = new QVBoxLayout(this);
@@ -166,20 +163,21 @@ QCoro::Task<void> SyncLanguagePickerSheet::confirm()
     m_confirming = true;
     QPointer<SyncLanguagePickerSheet> self(this);
     const QStringList chosen = m_selection.selected();
-    co_await m_container.read(syncLanguagesProvider).set(chosen);
+    if (m_save)
+        co_await m_save(chosen);
     if (!self)
         co_return;
     if (BottomSheet *sheet = BottomSheet::of(this); sheet && !sheet->isClosing())
         sheet->close(chosen);
 }
 
-QCoro::Task<std::optional<QStringList>> SyncLanguagePickerSheet::show(QWidget *context, ProviderContainer &container,
-                                                                      QList<MeetingNote> notes)
+QCoro::Task<std::optional<QStringList>> SyncLanguagePickerSheet::show(QWidget *context, QList<MeetingNote> notes,
+                                                                      QStringList stored, Save save)
 {
     BottomSheetOptions options;
     options.scrollControlled = true;
-    const QVariant result
-        = co_await BottomSheet::show(context, new SyncLanguagePickerSheet(container, std::move(notes)), options);
+    const QVariant result = co_await BottomSheet::show(
+        context, new SyncLanguagePickerSheet(std::move(notes), stored, std::move(save)), options);
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toStringList();

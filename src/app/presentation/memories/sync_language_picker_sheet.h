@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -14,19 +15,20 @@ class QPushButton;
 
 namespace norvel {
 
-class ProviderContainer;
-
 // Before a sync from the Notes tab: which language versions go up, with the upload's estimated size
 // against the cloud cap. "Sync" stores the choice as the sync-language setting and closes with it.
+// stored: the setting as it is; save: stores a choice.
 class SyncLanguagePickerSheet : public QWidget
 {
     Q_OBJECT
 public:
-    SyncLanguagePickerSheet(ProviderContainer &container, QList<MeetingNote> notes, QWidget *parent = nullptr);
+    using Save = std::function<QCoro::Task<void>(QStringList languages)>;
+
+    SyncLanguagePickerSheet(QList<MeetingNote> notes, const QStringList &stored, Save save, QWidget *parent = nullptr);
 
     // The chosen codes, or none when the sheet was cancelled or dismissed.
-    [[nodiscard]] static QCoro::Task<std::optional<QStringList>> show(QWidget *context, ProviderContainer &container,
-                                                                      QList<MeetingNote> notes);
+    [[nodiscard]] static QCoro::Task<std::optional<QStringList>> show(QWidget *context, QList<MeetingNote> notes,
+                                                                      QStringList stored, Save save);
 
     const SyncLanguageSelection &selection() const { return m_selection; }
     QList<QPushButton *> chips() const { return m_chips; }
@@ -39,7 +41,7 @@ private:
     void rebuild();
     [[nodiscard]] QCoro::Task<void> confirm();
 
-    ProviderContainer &m_container;
+    Save m_save;
     SyncLanguageSelection m_selection;
     QWidget *m_chipBox;
     QList<QPushButton *> m_chips;
