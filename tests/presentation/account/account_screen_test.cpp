@@ -306,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->button(AccountUi::SignInWay::google)->isVisible(), offered);
         QVERIFY(sheet->button(AccountUi::SignInWay::apple)->isVisible());
 
-        auto *cloudAi = new CloudAiSignInSheet(*lib.container, false, &screen);
+        auto *cloudAi = new CloudAiSignInSheet(lib.container->read(authServiceProvider), false, &screen);
         cloudAi->show();
         QCOMPARE(cloudAi->googleButton()->isVisible(), offered);
         delete cloudAi;

@@ -29,6 +29,7 @@
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/local_llm_chip.h"
+#include "presentation/shared/local_llm_controller.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
 #include "services/tutorial_keys.h"
@@ -160,7 +161,8 @@ void CaptureScreen::build()
     TutorialKeys::attach(TutorialKeys::languagePicker, m_languagePicker);
     langRow->addWidget(m_languagePicker, 1);
     langRow->addSpacing(8);
-    m_llmChip = new LocalLLMChip(m_container, langRowWidget);
+    m_llmChip = new LocalLLMChip(langRowWidget);
+    LocalLLMController::attach(m_llmChip, m_container);
     langRow->addWidget(m_llmChip);
     ml->addWidget(m_modeSelector);
     ml->addWidget(m_modeDescription);

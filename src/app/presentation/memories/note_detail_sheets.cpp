@@ -1,5 +1,6 @@
 #include "presentation/memories/note_detail_sheets.h"
 
+#include "config/auth_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/recording_language.h"
@@ -75,7 +76,7 @@ QCoro::Task<SignInOutcome> NoteDetailSheets::signIn()
     if (!m_screen)
         co_return SignInOutcome::dismissed;
     QWidget *screen = m_screen;
-    const SignInOutcome outcome = co_await showCloudAiSignInSheet(screen, m_container, false);
+    const SignInOutcome outcome = co_await showCloudAiSignInSheet(screen, m_container.read(authServiceProvider), false);
     co_return outcome;
 }
 
