@@ -40,10 +40,9 @@ struct ShellCollaborators
     std::function<ForceUpdateNotifier &()> forceUpdateRequired;
     std::function<ConnectivityNotifier &()> connectivity;
     std::function<MeetingNoteRepository &()> notes;
-    // The work after the first frame.
-    // Creates what loads the stored AI key (which picks how the AI client is reached) and the UI language.
+    // The work after the first frame: the stored AI key and UI language, the automatic sync (never
+    // raises), the tours, the interrupted recording, the leftover share files.
     std::function<void()> loadStoredSettings;
-    // Never raises.
     std::function<QCoro::Task<void>()> syncIfNeeded;
     std::function<TutorialService &()> tutorial;
     std::function<RecordingSessionService &()> recordingSession;

@@ -273,7 +273,8 @@ void HomeShell::runQuickAction(int action)
         unawaited(showAutoStopPicker(m_bubble, m_container));
         return;
     case FeedbackBubble::QuickAction::notifications:
-        NotificationsScreen::push(this, m_container);
+        // The shell holds the page stack rather than sitting on it: push onto it directly.
+        m_navigator->push(new NotificationsScreen(m_container));
         return;
     case FeedbackBubble::QuickAction::feedback:
     case FeedbackBubble::QuickAction::faq:
