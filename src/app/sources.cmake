@@ -63,6 +63,8 @@ set(NORVEL_CORE_SOURCES
   config/local_data_reset_targets.h
   config/local_llm_backend_notifier.cpp
   config/local_llm_backend_notifier.h
+  config/local_llm_collaborators.cpp
+  config/local_llm_collaborators.h
   config/monthly_usage_notifier.cpp
   config/monthly_usage_notifier.h
   config/note_detail_actions.h
@@ -71,6 +73,10 @@ set(NORVEL_CORE_SOURCES
   config/notes_not_uploaded_notifier.cpp
   config/notes_not_uploaded_notifier.h
   config/notes_text_exporter.h
+  config/notifications_collaborators.cpp
+  config/notifications_collaborators.h
+  config/onboarding_collaborators.cpp
+  config/onboarding_collaborators.h
   config/playback_speed_notifier.cpp
   config/playback_speed_notifier.h
   config/problem_report_service_provider.h
@@ -95,6 +101,8 @@ set(NORVEL_CORE_SOURCES
   config/setting_bindings.h
   config/settings_providers.h
   config/share_providers.h
+  config/shell_collaborators.cpp
+  config/shell_collaborators.h
   config/summary_language_notifier.cpp
   config/summary_language_notifier.h
   config/sync_languages_notifier.cpp
@@ -634,12 +642,15 @@ set(NORVEL_APP_SOURCES
   presentation/shared/link_failure_notice.h
   presentation/shared/local_llm_chip.cpp
   presentation/shared/local_llm_chip.h
+  presentation/shared/local_llm_controller.cpp
+  presentation/shared/local_llm_controller.h
   presentation/shared/local_llm_picker.cpp
   presentation/shared/local_llm_picker.h
   presentation/shared/nav_item.cpp
   presentation/shared/nav_item.h
   presentation/shared/norvel_app.cpp
   presentation/shared/norvel_app.h
+  presentation/shared/notice_actions.h
   presentation/shared/notice_card.cpp
   presentation/shared/notice_card.h
   presentation/shared/notice_detail_sheet.cpp
@@ -651,10 +662,13 @@ set(NORVEL_APP_SOURCES
   presentation/shared/notice_page.cpp
   presentation/shared/notice_page.h
   presentation/shared/notice_palette.h
+  presentation/shared/notifications_controller.cpp
+  presentation/shared/notifications_controller.h
   presentation/shared/notifications_screen.cpp
   presentation/shared/notifications_screen.h
   presentation/shared/offline_strip.cpp
   presentation/shared/offline_strip.h
+  presentation/shared/onboarding_controller.h
   presentation/shared/onboarding_screen.cpp
   presentation/shared/onboarding_screen.h
   presentation/shared/option_picker_sheet.cpp
@@ -682,6 +696,8 @@ set(NORVEL_APP_SOURCES
   presentation/shared/sheet_parts.h
   presentation/shared/sheet_shell.cpp
   presentation/shared/sheet_shell.h
+  presentation/shared/shell_controller.cpp
+  presentation/shared/shell_controller.h
   presentation/shared/snack_bar.cpp
   presentation/shared/snack_bar.h
   presentation/shared/splash_screen.cpp

@@ -395,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->button(AccountUi::SignInWay::google)->isVisible(), !clientId.isEmpty());
         QCOMPARE(sheet->button(AccountUi::SignInWay::apple)->isVisible(), applePlatform);
 
-        auto *cloudAi = new CloudAiSignInSheet(*lib.container, false, &screen);
+        auto *cloudAi = new CloudAiSignInSheet(lib.container->read(authServiceProvider), false, &screen);
         cloudAi->show();
         QCOMPARE(cloudAi->googleButton()->isVisible(), !clientId.isEmpty());
         QCOMPARE(cloudAi->appleButton()->isVisible(), applePlatform);

@@ -1,3 +1,4 @@
+#include "config/shell_collaborators.h"
 #include "notice_ui_fixture.h"
 #include "presentation/shared/acknowledge_chip.h"
 #include "presentation/shared/admin_notice_banner.h"
@@ -6,6 +7,7 @@
 #include "presentation/shared/notice_dots_row.h"
 #include "presentation/shared/notice_link_button.h"
 #include "presentation/shared/notice_page.h"
+#include "presentation/shared/shell_controller.h"
 #include "presentation/shared/themed_dialog.h"
 #include "sheet_fixture.h"
 
@@ -29,7 +31,9 @@ class AdminNoticeBannerTest : public QObject, NoticeUiFixture
     AdminNoticeBanner *makeBanner()
     {
         auto *layout = new QVBoxLayout(m_window.get());
-        m_banner = new AdminNoticeBanner(*m_c, m_window.get());
+        auto *controller = new ShellController(shellCollaborators(*m_c), m_window.get());
+        m_banner = new AdminNoticeBanner(controller->noticeActions(), m_window.get());
+        controller->bindNoticeBanner(m_banner);
         layout->addWidget(m_banner);
         layout->addStretch(1);
         return m_banner;

@@ -28,6 +28,15 @@ class CloudAiConsentSheetTest : public QObject, public SheetFixture
         QTest::qWait(10);
     }
 
+    // The stored decision, and the setting that stores the answer.
+    QCoro::Task<std::optional<bool>> ask()
+    {
+        ProviderContainer *c = m_c.get();
+        return CloudAiConsentSheet::showIfNeeded(
+            m_window.get(), c->read(cloudAiConsentProvider).state(),
+            [c](bool accepted) { return c->read(cloudAiConsentProvider).set(accepted); });
+    }
+
 private slots:
     void init() { QVERIFY(setUpSheetWindow()); }
 
@@ -46,7 +55,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, expected);
         loadConsent(stored);
-        QCOMPARE(runTask(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c)), std::optional<bool>(expected));
+        QCOMPARE(runTask(ask()), std::optional<bool>(expected));
         QVERIFY(!openSheet());
     }
 
@@ -67,7 +76,7 @@ private slots:
         loadConsent(QStringLiteral("maybe"));
         QCOMPARE(m_c->read(cloudAiConsentProvider).state(), std::optional<bool>());
         std::optional<std::optional<bool>> answer;
-        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto task = storeWhenDone(ask(), &answer);
         auto *content = m_window->findChild<CloudAiConsentSheet *>();
         QVERIFY(content);
         QVERIFY(openSheet());
@@ -104,7 +113,7 @@ private slots:
         loadConsent(std::nullopt);
         m_store->store->delayMs = 100;
         std::optional<std::optional<bool>> answer;
-        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto task = storeWhenDone(ask(), &answer);
         QPointer<BottomSheet> sheet = openSheet();
         QSignalSpy closed(sheet.data(), &BottomSheet::closed);
         m_window->findChild<CloudAiConsentSheet *>()->findChild<QPushButton *>(button)->click();
@@ -129,7 +138,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("already closing")));
         loadConsent(std::nullopt);
         std::optional<std::optional<bool>> answer;
-        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto task = storeWhenDone(ask(), &answer);
         QPointer<BottomSheet> sheet = openSheet();
         QVERIFY(sheet);
         QSignalSpy closed(sheet.data(), &BottomSheet::closed);
@@ -151,7 +160,7 @@ private slots:
         runTask(m_c->read(cloudAiConsentProvider).reset());
         QVERIFY(!m_store->store->entries.contains(PrefKeys::cloudAiConsent));
         std::optional<std::optional<bool>> answer;
-        auto task = storeWhenDone(CloudAiConsentSheet::showIfNeeded(m_window.get(), *m_c), &answer);
+        auto task = storeWhenDone(ask(), &answer);
         QVERIFY(m_window->findChild<CloudAiConsentSheet *>());
         m_window->findChild<CloudAiConsentSheet *>()->declineButton()->click();
         QTRY_COMPARE(answer, std::optional<std::optional<bool>>(std::optional<bool>(false)));

@@ -73,7 +73,8 @@ class CloudAiSignInSheetTest : public QObject, public SheetFixture
 
     CloudAiSignInSheet *open(bool allowFallback)
     {
-        m_task.emplace(storeWhenDone(showCloudAiSignInSheet(m_window.get(), *m_c, allowFallback), &m_outcome));
+        m_task.emplace(storeWhenDone(
+            showCloudAiSignInSheet(m_window.get(), m_c->read(authServiceProvider), allowFallback), &m_outcome));
         return m_window->findChild<CloudAiSignInSheet *>();
     }
 

@@ -3,6 +3,7 @@
 #include "core/utils/app_paths.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "presentation/account/settings_controller.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/downloaded_models_sheet.h"
 #include "presentation/shared/snack_bar.h"
@@ -77,7 +78,7 @@ private slots:
 
     void noModelFile()
     {
-        DownloadedModelsSheet sheet(*m_c);
+        DownloadedModelsSheet sheet(SettingsController::downloadedModels(*m_c));
         QTRY_VERIFY(sheet.isLoaded());
         QVERIFY(sheet.hintText().endsWith(QStringLiteral(" • 0 MB on device")));
         QCOMPARE(sheet.sizeText(), AppTr::t(QStringLiteral("notDownloaded")));
@@ -99,7 +100,7 @@ private slots:
         auto task = [](QCoro::Task<void> t, bool *d) -> QCoro::Task<void> {
             co_await std::move(t);
             *d = true;
-        }(DownloadedModelsSheet::show(m_window.get(), *m_c), &done);
+        }(DownloadedModelsSheet::show(m_window.get(), SettingsController::downloadedModels(*m_c)), &done);
         auto *sheet = m_window->findChild<DownloadedModelsSheet *>();
         QTRY_VERIFY(sheet->isLoaded());
         QCOMPARE(sheet->sizeText(), QStringLiteral("3.0 MB"));

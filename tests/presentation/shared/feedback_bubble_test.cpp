@@ -3,6 +3,7 @@
 #include "config/app_service_providers.h"
 #include "config/feedback_providers.h"
 #include "config/share_providers.h"
+#include "config/shell_collaborators.h"
 #include "core/theme/platform_appearance.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
@@ -13,6 +14,7 @@
 #include "presentation/shared/feedback_bubble.h"
 #include "presentation/shared/feedback_sheet.h"
 #include "presentation/shared/quick_actions_sheet.h"
+#include "presentation/shared/shell_controller.h"
 #include "recording_url_launcher.h"
 #include "services/app_version_service.h"
 #include "services/cloud_auth.h"
@@ -20,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvel;
@@ -77,7 +80,8 @@ class FeedbackBubbleTest : public QObject
             .setSession(CloudUser{QStringLiteral("u1"), {}, {}, {}}, m_idToken, {}, std::numeric_limits<qint64>::max());
         m_window = std::make_unique<QWidget>();
         m_window->resize(size);
-        auto *bubble = new FeedbackBubble(container(), m_window.get());
+        auto *bubble = new FeedbackBubble(m_window.get());
+        (new ShellController(shellCollaborators(container()), m_window.get()))->bindFeedbackBubble(bubble);
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             return nullptr;
@@ -308,6 +312,41 @@ private slots:
         QVERIFY(!entries().contains(PrefKeys::feedbackLastDismissedAt));
         QVERIFY(!entries().contains(PrefKeys::feedbackLastSubmittedAt));
         QCOMPARE(b->mode(), FeedbackBubble::Mode::feedback);
+    }
+
+    // Without a container: the bubble asks while told so, and hands every quick action but "Send
+    // feedback" to its owner.
+    void quickActionsGoToTheOwner_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<FeedbackBubble::QuickAction>("action");
+        QTest::newRow("language") << 0 << FeedbackBubble::QuickAction::language;
+        QTest::newRow("theme") << 1 << FeedbackBubble::QuickAction::theme;
+        QTest::newRow("auto-stop") << 2 << FeedbackBubble::QuickAction::autoStop;
+        QTest::newRow("notifications") << 3 << FeedbackBubble::QuickAction::notifications;
+        QTest::newRow("help") << 5 << FeedbackBubble::QuickAction::faq;
+    }
+    void quickActionsGoToTheOwner()
+    {
+        QFETCH(int, row);
+        QFETCH(FeedbackBubble::QuickAction, action);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1280, 800);
+        auto *b = new FeedbackBubble(m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(b->mode(), FeedbackBubble::Mode::quickActions);
+        b->setAsking(true);
+        QCOMPARE(b->mode(), FeedbackBubble::Mode::feedback);
+        b->setAsking(false);
+
+        QSignalSpy chosen(b, &FeedbackBubble::quickActionChosen);
+        auto task = FeedbackBubble::openQuickActionsSheet(b);
+        QTRY_VERIFY(sheetContent<QuickActionsSheet>());
+        sheetContent<QuickActionsSheet>()->rows().at(row)->click();
+        QTRY_COMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().value<FeedbackBubble::QuickAction>(), action);
+        QVERIFY(!b->sheetOpen());
     }
 
     void quickActions()

@@ -19,12 +19,15 @@
 #include "presentation/capture/carousel_card.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/shared/bottom_nav.h"
+#include "presentation/shared/export_option_row.h"
 #include "presentation/shared/feedback_bubble.h"
 #include "presentation/shared/force_update_dialog.h"
 #include "presentation/shared/home_shell.h"
 #include "presentation/shared/nav_item.h"
+#include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/offline_strip.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/quick_actions_sheet.h"
 #include "presentation/shared/save_failure_strip.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
@@ -210,6 +213,23 @@ private Q_SLOTS:
         QVERIFY(s.shell->tab(2)->isVisible());
         QVERIFY(!s.shell->tab(0)->isVisible());
         QCOMPARE(more->label(), QStringLiteral("More"));
+    }
+
+    // The bubble's "Notifications" opens the notifications page over the tabs, which hides the bubble.
+    void notificationsQuickActionOpensThePage()
+    {
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        Shell s;
+        s.show();
+        auto task = FeedbackBubble::openQuickActionsSheet(s.shell->feedbackBubble());
+        QuickActionsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.window.findChild<QuickActionsSheet *>()));
+        QCOMPARE(sheet->rows().at(3)->title(), QStringLiteral("Notifications"));
+        sheet->rows().at(3)->click();
+        QTRY_COMPARE(s.shell->navigator()->depth(), 1);
+        QVERIFY(qobject_cast<NotificationsScreen *>(s.shell->navigator()->top()));
+        QVERIFY(!s.shell->feedbackBubble()->isVisible());
     }
 
     // A message shows above the bottom bar, never over its labels.

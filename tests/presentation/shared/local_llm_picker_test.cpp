@@ -1,11 +1,13 @@
 #include "config/app_service_providers.h"
 #include "config/local_llm_backend_notifier.h"
+#include "config/local_llm_collaborators.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "fake_local_llm_platform.h"
 #include "memory_secure_store.h"
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
+#include "presentation/shared/local_llm_controller.h"
 #include "presentation/shared/local_llm_picker.h"
 #include "sheet_fixture.h"
 
@@ -37,6 +39,18 @@ class LocalLLMPickerTest : public QObject, public SheetFixture
 {
     Q_OBJECT
 
+    // A picker shown outside a sheet, kept current by its own controller.
+    struct BoundPicker
+    {
+        LocalLLMController controller;
+        LocalLLMPicker picker;
+        explicit BoundPicker(ProviderContainer &c)
+            : controller(localLLMCollaborators(c)), picker([this](LocalLLMBackend b) { return controller.choose(b); })
+        {
+            controller.bindPicker(&picker);
+        }
+    };
+
 private slots:
     void init() { QVERIFY(setUpSheetWindow()); }
 
@@ -45,13 +59,14 @@ private slots:
     // This host has no on-device engine: the on-device row is disabled without a reason line.
     void hostWithoutOnDeviceModel()
     {
-        LocalLLMChip chip(*m_c, m_window.get());
+        LocalLLMChip chip(m_window.get());
+        LocalLLMController *controller = LocalLLMController::attach(&chip, *m_c);
         QTRY_VERIFY(m_c->read(localLLMCapabilitiesProvider).state().has_value());
         QCOMPARE(chip.label(), QStringLiteral("Auto"));
         QVERIFY(!chip.hasOnDeviceLook());
 
         bool done = false;
-        auto task = flagWhenDone(LocalLLMPicker::show(m_window.get(), *m_c), &done);
+        auto task = flagWhenDone(controller->showPicker(m_window.get()), &done);
         auto *picker = m_window->findChild<LocalLLMPicker *>();
         QVERIFY(picker);
         QCOMPARE(view(picker), (QList<RowView>{{true, true, {}}, {false, false, {}}, {true, false, {}}}));
@@ -72,12 +87,14 @@ private slots:
     void storedOnDeviceChoiceStays()
     {
         m_store->store->entries.insert(PrefKeys::localLlmBackend, QStringLiteral("geminiNano"));
-        LocalLLMChip chip(*m_c, m_window.get());
+        LocalLLMChip chip(m_window.get());
+        LocalLLMController::attach(&chip, *m_c);
         QTRY_COMPARE(m_c->read(localLLMBackendProvider).state(), LocalLLMBackend::geminiNano);
         QTRY_VERIFY(m_c->read(localLLMCapabilitiesProvider).state().has_value());
         QCOMPARE(chip.label(), QStringLiteral("On-device"));
         QVERIFY(chip.hasOnDeviceLook());
-        LocalLLMPicker picker(*m_c);
+        BoundPicker bound(*m_c);
+        const LocalLLMPicker &picker = bound.picker;
         QCOMPARE(view(&picker), (QList<RowView>{{true, false, {}}, {false, true, {}}, {true, false, {}}}));
     }
 
@@ -92,7 +109,8 @@ private slots:
             co_return QVariantMap{{"geminiNano", true}};
         };
         m_c->overrideWith(localLLMPlatformProvider, [platform](ProviderContainer &) { return platform; });
-        LocalLLMPicker picker(*m_c);
+        BoundPicker bound(*m_c);
+        const LocalLLMPicker &picker = bound.picker;
         QVERIFY(!m_c->read(localLLMCapabilitiesProvider).state());
         QCOMPARE(view(&picker).at(1), (RowView{false, false, {}}));
         QTRY_COMPARE(view(&picker).at(1), (RowView{true, false, {}}));
@@ -105,7 +123,8 @@ private slots:
         LocalLLMCapabilities c = *caps.state();
         c.geminiNanoUnavailableReason = QStringLiteral("Needs a newer phone");
         caps.setState(c);
-        LocalLLMPicker picker(*m_c);
+        BoundPicker bound(*m_c);
+        const LocalLLMPicker &picker = bound.picker;
         QCOMPARE(view(&picker).at(1), (RowView{false, false, QStringLiteral("Needs a newer phone")}));
         c.geminiNano = true;
         caps.setState(c);

@@ -1,16 +1,22 @@
 #include "presentation/account/account_controller.h"
 
+#include "config/account_change_ui.h"
+#include "config/app_locale_provider.h"
 #include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_data_reset_targets.h"
+#include "config/monthly_usage_notifier.h"
+#include "config/sync_languages_notifier.h"
 #include "config/sync_outcome_text.h"
 #include "config/sync_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "presentation/account/auth_error_text.h"
+#include "presentation/account/provider_watch.h"
 #include "services/auth_exception.h"
+#include "services/sync_payload_estimator.h"
 
 namespace norvel {
 
@@ -188,6 +194,102 @@ QCoro::Task<void> AccountController::toggleCloudSync()
     m_ui.showSnack(AppTr::t(on ? QStringLiteral("cloudSyncEnabled") : QStringLiteral("cloudSyncDisabled")));
     if (on && m_container.read(isSignedInProvider).state())
         unawaited(performSync());
+}
+
+void AccountController::watchAccount()
+{
+    const auto changed = [this] { Q_EMIT accountChanged(); };
+    watchAcrossRebuilds(this, m_container, isSignedInProvider, changed);
+    watchAcrossRebuilds(this, m_container, userDisplayNameProvider, changed);
+    watchAcrossRebuilds(this, m_container, userEmailProvider, changed);
+    watchAcrossRebuilds(this, m_container, userPhotoUrlProvider, changed);
+    watchAcrossRebuilds(this, m_container, syncStateProvider, changed);
+    watchAcrossRebuilds(this, m_container, monthlyUsageProvider, changed);
+    watchAcrossRebuilds(this, m_container, appLocaleProvider, changed);
+}
+
+bool AccountController::signedIn() const
+{
+    return m_container.read(isSignedInProvider).state();
+}
+
+bool AccountController::syncing() const
+{
+    return syncState() == SyncState::syncing;
+}
+
+QString AccountController::displayName() const
+{
+    return m_container.read(userDisplayNameProvider).state();
+}
+
+std::optional<QString> AccountController::email() const
+{
+    return m_container.read(userEmailProvider).state();
+}
+
+QString AccountController::photoUrl() const
+{
+    return m_container.read(userPhotoUrlProvider).state().value_or(QString());
+}
+
+MonthlyUsage AccountController::monthlyUsage() const
+{
+    return m_container.read(monthlyUsageProvider).state();
+}
+
+void AccountController::watchSync()
+{
+    const auto changed = [this] { Q_EMIT syncChanged(); };
+    watchAcrossRebuilds(this, m_container, isSignedInProvider, changed);
+    watchAcrossRebuilds(this, m_container, syncStateProvider, changed);
+    watchAcrossRebuilds(this, m_container, lastSyncProvider, changed);
+    watchAcrossRebuilds(this, m_container, cloudSyncEnabledProvider, changed);
+    watchAcrossRebuilds(this, m_container, syncLanguagesProvider, changed);
+    watchAcrossRebuilds(this, m_container, meetingNotesProvider, changed);
+    connect(&m_container.read(appLocaleProvider), &NotifierBase::changed, this, &AccountController::localeChanged);
+}
+
+SyncState AccountController::syncState() const
+{
+    return m_container.read(syncStateProvider).state();
+}
+
+std::optional<DateTime> AccountController::lastSync() const
+{
+    return m_container.read(lastSyncProvider).state();
+}
+
+bool AccountController::cloudSyncEnabled() const
+{
+    return m_container.read(cloudSyncEnabledProvider).state();
+}
+
+qint64 AccountController::cloudBytes() const
+{
+    const NoteListState &notes = m_container.read(meetingNotesProvider).state();
+    static const QList<MeetingNote> none;
+    const QList<MeetingNote> &live = notes.valueOrNull() ? *notes.valueOrNull() : none;
+    return SyncPayloadEstimator::estimateBytes(live, m_container.read(syncLanguagesProvider).state());
+}
+
+void AccountController::requestSync()
+{
+    if (!syncing())
+        unawaited(performSync());
+}
+
+void AccountController::askBeforeAccountChange(AccountChangeUi *ui)
+{
+    m_container.read(crossAccountWipeGuardProvider).setQuestion({ui, [controller = QPointer<AccountController>(this)] {
+                                                                     return controller ? controller->notesAtRisk() : 0;
+                                                                 }});
+}
+
+void AccountController::stopAskingBeforeAccountChange(AccountChangeUi *ui)
+{
+    if (m_container.exists(crossAccountWipeGuardProvider))
+        m_container.read(crossAccountWipeGuardProvider).clearQuestion(ui);
 }
 
 } // namespace norvel

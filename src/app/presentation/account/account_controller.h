@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/utils/date_time.h"
 #include "presentation/account/account_ui.h"
 #include "services/cloud_user.h"
+#include "services/monthly_usage.h"
+#include "services/sync_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -9,6 +12,7 @@
 
 namespace norvel {
 
+class AccountChangeUi;
 class ProviderContainer;
 
 // The More tab's account flows without widgets: sign-in and what follows it, sign-out with the local
@@ -38,8 +42,35 @@ public:
 
     bool signingOut() const { return m_signingOut; }
 
+    // What the account tab shows; accountChanged() follows it from watchAccount() on.
+    void watchAccount();
+    bool signedIn() const;
+    bool syncing() const;
+    QString displayName() const;
+    std::optional<QString> email() const;
+    QString photoUrl() const;
+    MonthlyUsage monthlyUsage() const;
+
+    // What the sync card and the storage meter show; syncChanged() follows it from watchSync() on.
+    void watchSync();
+    SyncState syncState() const;
+    std::optional<DateTime> lastSync() const;
+    bool cloudSyncEnabled() const;
+    // The cloud size of the live notes in the languages kept in sync.
+    qint64 cloudBytes() const;
+    // The sync button of the tab and of the card: nothing while a sync runs.
+    void requestSync();
+
+    // The wipe guard asks ui before another account's sign-in erases notes not yet in the cloud; the
+    // count is the sign-out's.
+    void askBeforeAccountChange(AccountChangeUi *ui);
+    void stopAskingBeforeAccountChange(AccountChangeUi *ui);
+
 Q_SIGNALS:
     void signingOutChanged();
+    void accountChanged();
+    void syncChanged();
+    void localeChanged();
 
 private:
     [[nodiscard]] QCoro::Task<void> afterSignIn(QString uid);

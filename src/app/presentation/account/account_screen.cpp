@@ -1,11 +1,5 @@
 #include "presentation/account/account_screen.h"
 
-#include "config/app_locale_provider.h"
-#include "config/auth_providers.h"
-#include "config/note_providers.h"
-#include "config/sync_languages_notifier.h"
-#include "config/sync_providers.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -14,7 +8,6 @@
 #include "presentation/account/cloud_storage_meter.h"
 #include "presentation/account/cloud_sync_card.h"
 #include "presentation/account/email_sign_in_dialog.h"
-#include "presentation/account/provider_watch.h"
 #include "presentation/account/settings_tab.h"
 #include "presentation/account/sign_in_sheet.h"
 #include "presentation/shared/app_icons.h"
@@ -24,7 +17,6 @@
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
-#include "services/sync_payload_estimator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,7 +71,7 @@ AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
     v->addWidget(bar);
 
     m_pages = new QStackedWidget(column);
-    m_account = new AccountTab(container, nullptr);
+    m_account = new AccountTab(*m_controller, nullptr);
     m_pages->addWidget(scroller(m_account, m_pages));
     auto *settings = new QWidget;
     auto *sv = new QVBoxLayout(settings);
@@ -104,33 +96,19 @@ AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
     v->addWidget(m_pages, 1);
 
     // The count is the sign-out's: the previous account's notes not yet in the cloud.
-    container.read(crossAccountWipeGuardProvider)
-        .setQuestion({this, [controller = QPointer<AccountController>(m_controller)] {
-                          return controller ? controller->notesAtRisk() : 0;
-                      }});
+    m_controller->askBeforeAccountChange(this);
 
     connect(m_account, &AccountTab::signInRequested, this, [this] { unawaited(m_controller->signIn()); });
     connect(m_account, &AccountTab::signOutRequested, this, [this] { unawaited(m_controller->confirmSignOut()); });
-    connect(m_account, &AccountTab::syncRequested, this, [this] {
-        if (m_container.read(syncStateProvider).state() != SyncState::syncing)
-            unawaited(m_controller->performSync());
-    });
-    connect(m_syncCard, &CloudSyncCard::syncRequested, this, [this] {
-        if (m_container.read(syncStateProvider).state() != SyncState::syncing)
-            unawaited(m_controller->performSync());
-    });
+    connect(m_account, &AccountTab::syncRequested, m_controller, &AccountController::requestSync);
+    connect(m_syncCard, &CloudSyncCard::syncRequested, m_controller, &AccountController::requestSync);
     connect(m_syncCard, &CloudSyncCard::toggleRequested, this, [this] { unawaited(m_controller->toggleCloudSync()); });
     connect(m_controller, &AccountController::signingOutChanged, this,
             [this] { m_account->setSigningOut(m_controller->signingOut()); });
 
-    const auto sync = [this] { refreshSync(); };
-    watchAcrossRebuilds(this, container, isSignedInProvider, sync);
-    watchAcrossRebuilds(this, container, syncStateProvider, sync);
-    watchAcrossRebuilds(this, container, lastSyncProvider, sync);
-    watchAcrossRebuilds(this, container, cloudSyncEnabledProvider, sync);
-    watchAcrossRebuilds(this, container, syncLanguagesProvider, sync);
-    watchAcrossRebuilds(this, container, meetingNotesProvider, sync);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, [this] {
+    m_controller->watchSync();
+    connect(m_controller, &AccountController::syncChanged, this, &AccountScreen::refreshSync);
+    connect(m_controller, &AccountController::localeChanged, this, [this] {
         refreshTabs();
         refreshSync();
     });
@@ -145,8 +123,7 @@ AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
 
 AccountScreen::~AccountScreen()
 {
-    if (m_container.exists(crossAccountWipeGuardProvider))
-        m_container.read(crossAccountWipeGuardProvider).clearQuestion(this);
+    m_controller->stopAskingBeforeAccountChange(this);
 }
 
 void AccountScreen::selectTab(int index)
@@ -180,14 +157,9 @@ void AccountScreen::refreshTabs()
 
 void AccountScreen::refreshSync()
 {
-    const bool signedIn = m_container.read(isSignedInProvider).state();
-    m_syncBox->setVisible(signedIn);
-    const NoteListState &notes = m_container.read(meetingNotesProvider).state();
-    static const QList<MeetingNote> none;
-    const QList<MeetingNote> &live = notes.valueOrNull() ? *notes.valueOrNull() : none;
-    m_meter->setBytes(SyncPayloadEstimator::estimateBytes(live, m_container.read(syncLanguagesProvider).state()));
-    m_syncCard->setState(m_container.read(syncStateProvider).state(), m_container.read(lastSyncProvider).state(),
-                         m_container.read(cloudSyncEnabledProvider).state());
+    m_syncBox->setVisible(m_controller->signedIn());
+    m_meter->setBytes(m_controller->cloudBytes());
+    m_syncCard->setState(m_controller->syncState(), m_controller->lastSync(), m_controller->cloudSyncEnabled());
 }
 
 QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay(SignInOffer offer)

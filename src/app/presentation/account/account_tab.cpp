@@ -1,15 +1,10 @@
 #include "presentation/account/account_tab.h"
 
-#include "config/app_locale_provider.h"
-#include "config/auth_providers.h"
-#include "config/monthly_usage_notifier.h"
-#include "config/sync_providers.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
+#include "presentation/account/account_controller.h"
 #include "presentation/account/account_style.h"
-#include "presentation/account/provider_watch.h"
 #include "presentation/account/usage_card.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
@@ -70,7 +65,7 @@ QPixmap roundPicture(const QImage &image, qreal dpr)
 }
 } // namespace
 
-AccountTab::AccountTab(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+AccountTab::AccountTab(AccountController &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("AccountTab"));
     auto *v = new QVBoxLayout(this);
@@ -131,13 +126,8 @@ AccountTab::AccountTab(ProviderContainer &container, QWidget *parent) : QWidget(
     connect(m_sync, &QPushButton::clicked, this, &AccountTab::syncRequested);
 
     const auto again = [this] { refresh(); };
-    watchAcrossRebuilds(this, container, isSignedInProvider, again);
-    watchAcrossRebuilds(this, container, userDisplayNameProvider, again);
-    watchAcrossRebuilds(this, container, userEmailProvider, again);
-    watchAcrossRebuilds(this, container, userPhotoUrlProvider, again);
-    watchAcrossRebuilds(this, container, syncStateProvider, again);
-    watchAcrossRebuilds(this, container, monthlyUsageProvider, again);
-    watchAcrossRebuilds(this, container, appLocaleProvider, again);
+    controller.watchAccount();
+    connect(&controller, &AccountController::accountChanged, this, again);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, again);
     refresh();
 }
@@ -151,8 +141,8 @@ void AccountTab::setSigningOut(bool signingOut)
 void AccountTab::refresh()
 {
     const EchoColors &c = colors();
-    const bool signedIn = m_container.read(isSignedInProvider).state();
-    const bool syncing = m_container.read(syncStateProvider).state() == SyncState::syncing;
+    const bool signedIn = m_controller.signedIn();
+    const bool syncing = m_controller.syncing();
     m_header->setText(AppTr::t(QStringLiteral("account")));
     AccountStyle::setLook(m_header, 13, QFont::DemiBold, c.textTertiary);
 
@@ -164,12 +154,12 @@ void AccountTab::refresh()
         m_email->setText(AppTr::t(QStringLiteral("signInToSync")));
         m_email->show();
     } else {
-        const QString name = m_container.read(userDisplayNameProvider).state();
+        const QString name = m_controller.displayName();
         m_name->setText(name.isEmpty() ? AppTr::t(QStringLiteral("user")) : name);
-        const std::optional<QString> email = m_container.read(userEmailProvider).state();
+        const std::optional<QString> email = m_controller.email();
         m_email->setText(email.value_or(QString()));
         m_email->setVisible(email && !email->isEmpty());
-        const QString url = m_container.read(userPhotoUrlProvider).state().value_or(QString());
+        const QString url = m_controller.photoUrl();
         if (url != m_avatarUrl) {
             m_avatarUrl = url;
             m_avatarImage = QImage();
@@ -203,7 +193,7 @@ void AccountTab::refresh()
                                             "font-size: 15px; font-weight: 600; background: transparent; } "
                                             "QPushButton:disabled { color: %2; border-color: %2; }")
                                  .arg(AppColors::css(AppColors::error), AppColors::cssRgba(AppColors::error, 0.4)));
-    m_usage->setUsage(m_container.read(monthlyUsageProvider).state());
+    m_usage->setUsage(m_controller.monthlyUsage());
 }
 
 void AccountTab::loadAvatar(const QString &url)

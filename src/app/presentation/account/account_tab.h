@@ -10,7 +10,7 @@ class QPushButton;
 namespace norvel {
 
 class BusySpinner;
-class ProviderContainer;
+class AccountController;
 class UsageCard;
 
 // The account tab: who is signed in (or the offer to sign in), sign-out, and the month's usage.
@@ -18,7 +18,7 @@ class AccountTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AccountTab(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit AccountTab(AccountController &controller, QWidget *parent = nullptr);
 
     QPushButton *signInButton() const { return m_signIn; }
     QPushButton *signOutButton() const { return m_signOut; }
@@ -38,7 +38,7 @@ private:
     void refresh();
     void loadAvatar(const QString &url);
 
-    ProviderContainer &m_container;
+    AccountController &m_controller;
     QLabel *m_header;
     QWidget *m_card;
     QLabel *m_avatar;

@@ -7,12 +7,14 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_llm_backend_notifier.h"
+#include "config/local_llm_collaborators.h"
 #include "config/problem_report_service_provider.h"
 #include "config/reminder_providers.h"
 #include "config/share_providers.h"
 #include "config/summary_language_notifier.h"
 #include "config/sync_providers.h"
 #include "config/theme_mode_notifier.h"
+#include "config/whisper_providers.h"
 #include "core/l10n/app_language_names.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
@@ -21,11 +23,25 @@
 #include "core/utils/unawaited.h"
 #include "presentation/account/problem_report_controller.h"
 #include "presentation/account/settings_ui.h"
+#include "presentation/shared/local_llm_controller.h"
 
 #include <QPointer>
 #include <QUrlQuery>
 
 namespace norvel {
+
+namespace {
+QCoro::Task<qint64> deleteWhisperModel(ProviderContainer *container)
+{
+    WhisperService &whisper = container->read(whisperServiceProvider);
+    const qint64 freed = co_await whisper.deleteModel();
+    // The download banner mirrors the shared service only while a download runs, so it hears of the
+    // deletion here and offers the download again.
+    if (freed > 0 && container->exists(whisperDownloadProvider))
+        container->read(whisperDownloadProvider).setState({whisper.state(), whisper.progress(), whisper.error()});
+    co_return freed;
+}
+} // namespace
 
 SettingsController::SettingsController(ProviderContainer &container, SettingsUi &ui, QObject *parent)
     : QObject(parent), m_container(container), m_ui(ui)
@@ -40,6 +56,7 @@ SettingsController::SettingsController(ProviderContainer &container, SettingsUi 
     };
     for (NotifierBase *n : watched)
         connect(n, &NotifierBase::changed, this, &SettingsController::changed);
+    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &SettingsController::localeChanged);
 }
 
 bool SettingsController::signedIn() const
@@ -138,6 +155,33 @@ QCoro::Task<void> SettingsController::tapRecordingReminder()
 void SettingsController::tapSyncReminder()
 {
     unawaited(m_container.read(syncReminderEnabledProvider).toggle());
+}
+
+LocalLLMController &SettingsController::localLLM()
+{
+    if (!m_localLLM)
+        m_localLLM = new LocalLLMController(localLLMCollaborators(m_container), this);
+    return *m_localLLM;
+}
+
+DownloadedModelsSheet::Models SettingsController::downloadedModels(ProviderContainer &container)
+{
+    ProviderContainer *c = &container;
+    DownloadedModelsSheet::Models models;
+    models.sizeBytes = [c] { return c->read(whisperServiceProvider).modelSizeBytes(); };
+    models.deleteModel = [c] { return deleteWhisperModel(c); };
+    return models;
+}
+
+std::optional<bool> SettingsController::consentDecision() const
+{
+    return m_container.read(cloudAiConsentProvider).state();
+}
+
+std::function<QCoro::Task<void>(bool accepted)> SettingsController::consentStore() const
+{
+    // Looked up at the answer: a local wipe may rebuild the setting while the sheet is open.
+    return [c = &m_container](bool accepted) { return c->read(cloudAiConsentProvider).set(accepted); };
 }
 
 QCoro::Task<void> SettingsController::tapConsent()

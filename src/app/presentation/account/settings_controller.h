@@ -1,11 +1,17 @@
 #pragma once
 
+#include "presentation/shared/downloaded_models_sheet.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace norvel {
 
+class LocalLLMController;
 class ProviderContainer;
 class SettingsUi;
 
@@ -36,6 +42,15 @@ public:
     QString recordingReminderValue() const;
     QString syncReminderValue() const;
 
+    // The cloud AI decision stored so far, and what stores a new one.
+    std::optional<bool> consentDecision() const;
+    std::function<QCoro::Task<void>(bool accepted)> consentStore() const;
+
+    // The AI back-end choice, made when first asked for.
+    LocalLLMController &localLLM();
+    // Measures and deletes the downloaded whisper model.
+    static DownloadedModelsSheet::Models downloadedModels(ProviderContainer &container);
+
     [[nodiscard]] QCoro::Task<void> tapConsent();
     [[nodiscard]] QCoro::Task<void> replayTutorial();
     // Asks for notification permission on every tap (its answer changes nothing), then switches.
@@ -52,10 +67,12 @@ public:
 Q_SIGNALS:
     // A value shown on a row, or the sign-in state, changed.
     void changed();
+    void localeChanged();
 
 private:
     ProviderContainer &m_container;
     SettingsUi &m_ui;
+    LocalLLMController *m_localLLM = nullptr;
 };
 
 } // namespace norvel

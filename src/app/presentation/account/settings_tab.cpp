@@ -1,8 +1,5 @@
 #include "presentation/account/settings_tab.h"
 
-#include "config/app_locale_provider.h"
-#include "config/setting_bindings.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
@@ -17,7 +14,7 @@
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/cloud_ai_consent_sheet.h"
 #include "presentation/shared/downloaded_models_sheet.h"
-#include "presentation/shared/local_llm_picker.h"
+#include "presentation/shared/local_llm_controller.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/quobrin_text.h"
@@ -93,9 +90,9 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
     addRow(col, QStringLiteral("apiKeyRow"), QStringLiteral("robot"), QStringLiteral("geminiApiKeyLabel"),
            [ctl] { unawaited(ctl->openApiKeyDialog()); });
     addRow(col, QStringLiteral("backendRow"), QStringLiteral("bolt"), QStringLiteral("aiBackend"),
-           [this] { unawaited(LocalLLMPicker::show(this, m_container)); });
+           [this] { unawaited(m_controller->localLLM().showPicker(this)); });
     addRow(col, QStringLiteral("modelsRow"), QStringLiteral("chip"), QStringLiteral("manageDownloadedModels"),
-           [this] { unawaited(DownloadedModelsSheet::show(this, m_container)); });
+           [this] { unawaited(DownloadedModelsSheet::show(this, SettingsController::downloadedModels(m_container))); });
     addRow(col, QStringLiteral("cloudSyncRow"), QStringLiteral("cloud"), QStringLiteral("cloudSync"), [this] {
         if (m_toggleCloudSync)
             m_toggleCloudSync();
@@ -151,7 +148,7 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
     col->addStretch();
 
     connect(m_controller, &SettingsController::changed, this, &SettingsTab::refresh);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, [this, deletion] {
+    connect(m_controller, &SettingsController::localeChanged, this, [this, deletion] {
         retranslate();
         deletion->setText(AppTr::t(QStringLiteral("requestAccountDeletion")));
     });
@@ -230,7 +227,7 @@ void SettingsTab::popToFirstPage()
 
 QCoro::Task<void> SettingsTab::showConsentSheet()
 {
-    auto shown = CloudAiConsentSheet::showIfNeeded(this, m_container);
+    auto shown = CloudAiConsentSheet::showIfNeeded(this, m_controller->consentDecision(), m_controller->consentStore());
     co_await std::move(shown);
 }
 

@@ -26,6 +26,7 @@
 #include "presentation/shared/local_llm_chip.h"
 #include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/quick_pickers.h"
+#include "presentation/shared/local_llm_controller.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
 #include "services/tutorial_keys.h"
@@ -151,7 +152,8 @@ void CaptureScreen::build()
     TutorialKeys::attach(TutorialKeys::languagePicker, m_languagePicker);
     langRow->addWidget(m_languagePicker, 1);
     langRow->addSpacing(8);
-    m_llmChip = new LocalLLMChip(m_container, langRowWidget);
+    m_llmChip = new LocalLLMChip(langRowWidget);
+    LocalLLMController::attach(m_llmChip, m_container);
     langRow->addWidget(m_llmChip);
     ml->addWidget(m_modeSelector);
     ml->addWidget(m_modeDescription);

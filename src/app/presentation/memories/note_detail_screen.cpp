@@ -22,6 +22,7 @@
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/flow_layout.h"
 #include "presentation/shared/local_llm_chip.h"
+#include "presentation/shared/local_llm_controller.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/thin_scroll_bar.h"
 #include "presentation/shared/transcription_mode_ui.h"
@@ -426,7 +427,9 @@ void NoteDetailScreen::buildActions(QVBoxLayout *column)
     QWidget *parent = column->parentWidget();
     auto *chipRow = new QHBoxLayout;
     chipRow->addStretch(1);
-    chipRow->addWidget(new LocalLLMChip(m_container, parent));
+    auto *llmChip = new LocalLLMChip(parent);
+    LocalLLMController::attach(llmChip, m_container);
+    chipRow->addWidget(llmChip);
     column->addLayout(chipRow);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);

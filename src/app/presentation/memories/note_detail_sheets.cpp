@@ -1,5 +1,6 @@
 #include "presentation/memories/note_detail_sheets.h"
 
+#include "config/auth_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/recording_language.h"

@@ -1,8 +1,5 @@
 #include "presentation/shared/admin_notice_banner.h"
 
-#include "config/admin_notice_providers.h"
-#include "config/app_locale_provider.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/unawaited.h"
 #include "presentation/shared/notice_detail_sheet.h"
@@ -24,8 +21,8 @@ constexpr int swipeDistance = 40;
 constexpr int tapSlop = 10;
 } // namespace
 
-AdminNoticeBanner::AdminNoticeBanner(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+AdminNoticeBanner::AdminNoticeBanner(NoticeActions actions, QWidget *parent)
+    : QWidget(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("AdminNoticeBanner"));
     auto *v = new QVBoxLayout(this);
@@ -51,9 +48,6 @@ AdminNoticeBanner::AdminNoticeBanner(ProviderContainer &container, QWidget *pare
     });
 
     hide(); // no room until there is a notice
-    connect(&container.read(adminNoticeBannerListProvider), &NotifierBase::changed, this, &AdminNoticeBanner::rebuild);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &AdminNoticeBanner::rebuild);
-    rebuild();
 }
 
 AdminNoticeBanner::~AdminNoticeBanner() = default;
@@ -63,18 +57,12 @@ int AdminNoticeBanner::pageAreaHeight(double textScale)
     return int(std::round(pageHeight * std::clamp(textScale, 1.0, 2.0)));
 }
 
-QString AdminNoticeBanner::lang() const
+void AdminNoticeBanner::setNotices(const QList<AdminNotice> &list, const QString &lang)
 {
-    return m_container.read(appLocaleProvider).state();
-}
-
-void AdminNoticeBanner::rebuild()
-{
-    const QList<AdminNotice> &list = m_container.read(adminNoticeBannerListProvider).state();
-    if (list == m_shown && lang() == m_shownLang)
+    if (list == m_shown && lang == m_shownLang)
         return;
     m_shown = list;
-    m_shownLang = lang();
+    m_shownLang = lang;
     for (NoticePage *p : std::as_const(m_pages)) {
         p->hide();
         p->deleteLater(); // its button may be the one being clicked
@@ -190,7 +178,7 @@ bool AdminNoticeBanner::eventFilter(QObject *watched, QEvent *event)
 
 QCoro::Task<void> AdminNoticeBanner::openSheet(AdminNotice notice)
 {
-    auto opening = NoticeDetailSheet::open(this, m_container, std::move(notice), lang());
+    auto opening = NoticeDetailSheet::open(this, m_actions, std::move(notice), m_shownLang);
     co_await std::move(opening);
 }
 
@@ -205,7 +193,7 @@ QCoro::Task<void> AdminNoticeBanner::dismissTapped(AdminNotice notice)
         if (!self || answer != std::optional<bool>(true))
             co_return;
     }
-    auto dismissing = dismissAdminNotice(m_container, notice.id);
+    auto dismissing = m_actions.dismiss(notice.id);
     co_await std::move(dismissing);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shared/notice_actions.h"
 #include "services/admin_notice.h"
 
 #include <QCoro/QCoroTask>
@@ -13,7 +14,6 @@ namespace norvel {
 
 class NoticeDotsRow;
 class NoticePage;
-class ProviderContainer;
 
 // The strip of current admin notices at the top of the home shell. Takes no room without notices; with
 // more than one it pages on by itself every 6 s (a pointer going down holds it for 4 s) and shows dots.
@@ -28,8 +28,11 @@ public:
     static constexpr int pauseMs = 4000;
     static constexpr int slideMs = 360;
 
-    explicit AdminNoticeBanner(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit AdminNoticeBanner(NoticeActions actions, QWidget *parent = nullptr);
     ~AdminNoticeBanner() override;
+
+    // The notices to show, in the UI language lang; the pages are rebuilt only when either changed.
+    void setNotices(const QList<AdminNotice> &list, const QString &lang);
 
     // 84 × the text scale, the scale held to 1.0 … 2.0.
     static int pageAreaHeight(double textScale);
@@ -52,15 +55,13 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    void rebuild();
     void layoutPages();
     void setIndex(int index);
     void restartAutoRotate();
     void pauseAutoRotate();
-    QString lang() const;
     [[nodiscard]] QCoro::Task<void> dismissTapped(AdminNotice notice);
 
-    ProviderContainer &m_container;
+    NoticeActions m_actions;
     QWidget *m_area;
     NoticeDotsRow *m_dots;
     QList<NoticePage *> m_pages;

@@ -1,6 +1,5 @@
 #include "presentation/shared/cloud_ai_consent_sheet.h"
 
-#include "config/cloud_ai_consent_provider.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
@@ -73,8 +72,7 @@ QWidget *bulletRow(const Bullet &b, const ThemeData &theme, QWidget *parent)
 
 } // namespace
 
-CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+CloudAiConsentSheet::CloudAiConsentSheet(Store store, QWidget *parent) : QWidget(parent), m_store(std::move(store))
 {
     const ThemeData &theme = ThemeController::instance().current();
     auto *outer = new QVBoxLayout(this);
@@ -136,9 +134,8 @@ CloudAiConsentSheet::CloudAiConsentSheet(ProviderContainer &container, QWidget *
 QCoro::Task<void> CloudAiConsentSheet::choose(bool accepted)
 {
     QPointer<CloudAiConsentSheet> self(this);
-    CloudAiConsentNotifier &consent = m_container.read(cloudAiConsentProvider);
     // Stored before the sheet closes.
-    co_await consent.set(accepted);
+    co_await m_store(accepted);
     if (!self)
         co_return;
     BottomSheet *sheet = BottomSheet::of(self);
@@ -146,15 +143,15 @@ QCoro::Task<void> CloudAiConsentSheet::choose(bool accepted)
         sheet->close(accepted);
 }
 
-QCoro::Task<std::optional<bool>> CloudAiConsentSheet::showIfNeeded(QWidget *context, ProviderContainer &container)
+QCoro::Task<std::optional<bool>> CloudAiConsentSheet::showIfNeeded(QWidget *context, std::optional<bool> decided,
+                                                                   Store store)
 {
-    const std::optional<bool> decided = container.read(cloudAiConsentProvider).state();
     if (decided)
         co_return decided;
     BottomSheetOptions options;
     options.scrollControlled = true;
     options.dismissible = false;
-    QWidget *content = new CloudAiConsentSheet(container);
+    QWidget *content = new CloudAiConsentSheet(std::move(store));
     const QVariant answer = co_await BottomSheet::show(context, content, options);
     if (answer.typeId() == QMetaType::Bool)
         co_return answer.toBool();

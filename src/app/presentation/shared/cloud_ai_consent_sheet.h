@@ -3,13 +3,12 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
 
 namespace norvel {
-
-class ProviderContainer;
 
 // Asks whether recordings and transcripts may go to the cloud AI. It cannot be dismissed: it closes only
 // with a choice, which is stored before it closes. Its texts are fixed English.
@@ -17,11 +16,15 @@ class CloudAiConsentSheet : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CloudAiConsentSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    // Stores the choice.
+    using Store = std::function<QCoro::Task<void>(bool accepted)>;
 
-    // The current decision without showing anything; while undecided, the sheet's answer (nothing when it
-    // was closed some other way).
-    [[nodiscard]] static QCoro::Task<std::optional<bool>> showIfNeeded(QWidget *context, ProviderContainer &container);
+    explicit CloudAiConsentSheet(Store store, QWidget *parent = nullptr);
+
+    // The decision made earlier without showing anything; while undecided, the sheet's answer (nothing
+    // when it was closed some other way).
+    [[nodiscard]] static QCoro::Task<std::optional<bool>> showIfNeeded(QWidget *context, std::optional<bool> decided,
+                                                                       Store store);
 
     QPushButton *acceptButton() const { return m_accept; }
     QPushButton *declineButton() const { return m_decline; }
@@ -29,7 +32,7 @@ public:
 private:
     [[nodiscard]] QCoro::Task<void> choose(bool accepted);
 
-    ProviderContainer &m_container;
+    Store m_store;
     QPushButton *m_accept;
     QPushButton *m_decline;
 };

@@ -1,6 +1,5 @@
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 
-#include "config/auth_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -8,6 +7,7 @@
 #include "presentation/shared/bottom_sheet.h"
 #include "presentation/shared/sheet_parts.h"
 #include "presentation/shared/snack_bar.h"
+#include "services/auth_service.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -71,8 +71,8 @@ bool isAppleUnavailable(const QString &error)
 
 } // namespace
 
-CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowWhisperFallback, QWidget *parent)
-    : QWidget(parent), m_container(container)
+CloudAiSignInSheet::CloudAiSignInSheet(AuthService &auth, bool allowWhisperFallback, QWidget *parent)
+    : QWidget(parent), m_auth(auth)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 12, 24, 24);
@@ -103,13 +103,12 @@ CloudAiSignInSheet::CloudAiSignInSheet(ProviderContainer &container, bool allowW
     }
     // Without the deployment's OAuth client Google cannot work, nor Apple without the platform's
     // dialog: neither is offered where it cannot work.
-    const AuthService &auth = container.read(authServiceProvider);
-    m_google->setVisible(auth.googleAvailable());
-    m_apple->setVisible(auth.appleAvailable());
+    m_google->setVisible(m_auth.googleAvailable());
+    m_apple->setVisible(m_auth.appleAvailable());
     // With neither, the sheet says where signing in does work rather than leaving no way at all.
     m_emailHint = plainLabel(AppTr::t(QStringLiteral("cloudAiSignInEmailHint")), this);
     m_emailHint->setObjectName(QStringLiteral("emailHint"));
-    m_emailHint->setVisible(!auth.googleAvailable() && !auth.appleAvailable());
+    m_emailHint->setVisible(!m_auth.googleAvailable() && !m_auth.appleAvailable());
     v->addWidget(m_emailHint);
     if (allowWhisperFallback) {
         m_fallback = new QPushButton(AppTr::t(QStringLiteral("cloudAiSignInFallback")), this);
@@ -173,7 +172,7 @@ QCoro::Task<void> CloudAiSignInSheet::signIn(bool apple)
         co_return;
     QPointer<CloudAiSignInSheet> self(this);
     setBusy(true);
-    AuthService &auth = m_container.read(authServiceProvider);
+    AuthService &auth = m_auth;
     std::optional<UserCredential> credential;
     QString error;
     bool failed = false;
@@ -205,13 +204,13 @@ QCoro::Task<void> CloudAiSignInSheet::signIn(bool apple)
     BottomSheet::of(self)->close(int(SignInOutcome::signedIn));
 }
 
-[[nodiscard]] QCoro::Task<SignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+[[nodiscard]] QCoro::Task<SignInOutcome> showCloudAiSignInSheet(QWidget *context, AuthService &auth,
                                                                 bool allowWhisperFallback)
 {
     BottomSheetOptions options;
     options.scrollControlled = true;
     options.paintPanel = false; // the sheet paints its own, in the sign-in colours
-    QWidget *content = new CloudAiSignInSheet(container, allowWhisperFallback);
+    QWidget *content = new CloudAiSignInSheet(auth, allowWhisperFallback);
     const QVariant answer = co_await BottomSheet::show(context, content, options);
     if (answer.typeId() == QMetaType::Int)
         co_return SignInOutcome(answer.toInt());

@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace norvel {
 
-class ProviderContainer;
+class AuthService;
 
 // Offers sign-in with Apple or Google and, when allowed, the on-device whisper mode instead. A tap outside
 // or a drag closes it. While a sign-in runs every button is disabled.
@@ -18,7 +18,7 @@ class CloudAiSignInSheet : public QWidget
 {
     Q_OBJECT
 public:
-    CloudAiSignInSheet(ProviderContainer &container, bool allowWhisperFallback, QWidget *parent = nullptr);
+    CloudAiSignInSheet(AuthService &auth, bool allowWhisperFallback, QWidget *parent = nullptr);
 
     QPushButton *appleButton() const { return m_apple; }
     QPushButton *googleButton() const { return m_google; }
@@ -35,7 +35,7 @@ private:
     void setBusy(bool busy);
     bool stillShown() const;
 
-    ProviderContainer &m_container;
+    AuthService &m_auth;
     QPushButton *m_apple;
     QPushButton *m_google;
     QPushButton *m_fallback = nullptr;
@@ -43,7 +43,7 @@ private:
     bool m_busy = false;
 };
 
-[[nodiscard]] QCoro::Task<SignInOutcome> showCloudAiSignInSheet(QWidget *context, ProviderContainer &container,
+[[nodiscard]] QCoro::Task<SignInOutcome> showCloudAiSignInSheet(QWidget *context, AuthService &auth,
                                                                 bool allowWhisperFallback = true);
 
 } // namespace norvel

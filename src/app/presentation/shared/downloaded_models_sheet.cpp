@@ -1,6 +1,5 @@
 #include "presentation/shared/downloaded_models_sheet.h"
 
-#include "config/whisper_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -39,8 +38,8 @@ QString DownloadedModelsSheet::formatBytes(qint64 n)
     return QString::number(double(n) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
 }
 
-DownloadedModelsSheet::DownloadedModelsSheet(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+DownloadedModelsSheet::DownloadedModelsSheet(Models models, QWidget *parent)
+    : QWidget(parent), m_models(std::move(models))
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
@@ -135,8 +134,8 @@ void DownloadedModelsSheet::rebuild()
 QCoro::Task<void> DownloadedModelsSheet::reload()
 {
     QPointer<DownloadedModelsSheet> self(this);
-    WhisperService &whisper = m_container.read(whisperServiceProvider);
-    const qint64 size = co_await whisper.modelSizeBytes();
+    auto measuring = m_models.sizeBytes();
+    const qint64 size = co_await std::move(measuring);
     if (!self)
         co_return;
     self->m_size = size;
@@ -163,13 +162,8 @@ QCoro::Task<void> DownloadedModelsSheet::confirmAndDelete(QString id, QString la
 
     self->m_deletingId = id;
     self->rebuild();
-    ProviderContainer &container = self->m_container;
-    WhisperService &whisper = container.read(whisperServiceProvider);
-    const qint64 freed = co_await whisper.deleteModel();
-    // The download banner mirrors the shared service only while a download runs, so it hears of the
-    // deletion here and offers the download again.
-    if (freed > 0 && container.exists(whisperDownloadProvider))
-        container.read(whisperDownloadProvider).setState({whisper.state(), whisper.progress(), whisper.error()});
+    auto deleting = self->m_models.deleteModel();
+    const qint64 freed = co_await std::move(deleting);
     if (!self)
         co_return;
     co_await self->reload();
@@ -181,11 +175,11 @@ QCoro::Task<void> DownloadedModelsSheet::confirmAndDelete(QString id, QString la
         SnackBar::show(self, AppTr::t(QStringLiteral("modelDeletedFreed")) + QLatin1Char(' ') + formatBytes(freed));
 }
 
-QCoro::Task<void> DownloadedModelsSheet::show(QWidget *context, ProviderContainer &container)
+QCoro::Task<void> DownloadedModelsSheet::show(QWidget *context, Models models)
 {
     BottomSheetOptions options;
     options.scrollControlled = true;
-    QWidget *content = new DownloadedModelsSheet(container);
+    QWidget *content = new DownloadedModelsSheet(std::move(models));
     co_await BottomSheet::show(context, content, options);
 }
 

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -10,21 +11,28 @@ class QToolButton;
 
 namespace norvel {
 
-class ProviderContainer;
 class BusySpinner;
 
 // Lists the downloaded on-device models (the whisper model), the space they take, and deletes them after a
-// confirmation. Measuring and deleting go through the shared whisper service, so its state and the
-// download banner follow a deletion at once.
+// confirmation. Measuring and deleting go through the shared whisper service (see Models), so its state
+// and the download banner follow a deletion at once.
 class DownloadedModelsSheet : public QWidget
 {
     Q_OBJECT
 public:
     static inline const QString whisperId = QStringLiteral("whisper");
 
-    explicit DownloadedModelsSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    struct Models
+    {
+        // The bytes the model takes on disk.
+        std::function<QCoro::Task<qint64>()> sizeBytes;
+        // Deletes the model and tells the download banner; the bytes freed.
+        std::function<QCoro::Task<qint64>()> deleteModel;
+    };
 
-    [[nodiscard]] static QCoro::Task<void> show(QWidget *context, ProviderContainer &container);
+    explicit DownloadedModelsSheet(Models models, QWidget *parent = nullptr);
+
+    [[nodiscard]] static QCoro::Task<void> show(QWidget *context, Models models);
     // "0 MB" up to 0; whole kilobytes below 1 MiB; megabytes with one decimal from there.
     static QString formatBytes(qint64 bytes);
 
@@ -42,7 +50,7 @@ private:
     void rebuild();
     [[nodiscard]] QCoro::Task<void> confirmAndDelete(QString id, QString label);
 
-    ProviderContainer &m_container;
+    Models m_models;
     qint64 m_size = 0;
     bool m_loaded = false;
     std::optional<QString> m_deletingId;

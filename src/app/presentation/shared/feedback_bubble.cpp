@@ -1,21 +1,14 @@
 #include "presentation/shared/feedback_bubble.h"
 
-#include "config/feedback_providers.h"
-#include "config/setting_bindings.h"
-#include "config/share_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/platform_appearance.h"
-#include "core/utils/deployment.h"
-#include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/responsive.h"
 #include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/feedback_sheet.h"
 #include "presentation/shared/quick_actions_sheet.h"
-#include "presentation/shared/quick_pickers.h"
 
 #include <QApplication>
 #include <QConicalGradient>
@@ -110,7 +103,7 @@ std::optional<QPointF> FeedbackBubble::parsePosition(const QString &text)
     return QPointF(x, y);
 }
 
-FeedbackBubble::FeedbackBubble(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+FeedbackBubble::FeedbackBubble(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FeedbackBubble"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -120,8 +113,6 @@ FeedbackBubble::FeedbackBubble(ProviderContainer &container, QWidget *parent) : 
     // Only the round part takes taps; the corners stay with what lies below.
     setMask(QRegion(QRect(0, 0, side, side), QRegion::Ellipse));
 
-    auto &visible = container.read(feedbackBubbleVisibleProvider);
-    connect(&visible, &NotifierBase::changed, this, qOverload<>(&QWidget::update));
     connect(&m_pulse, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     applyMotionPreference(m_pulse);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] {
@@ -136,7 +127,13 @@ FeedbackBubble::FeedbackBubble(ProviderContainer &container, QWidget *parent) : 
 
 FeedbackBubble::Mode FeedbackBubble::mode() const
 {
-    return m_container.read(feedbackBubbleVisibleProvider).asking() ? Mode::feedback : Mode::quickActions;
+    return m_asking ? Mode::feedback : Mode::quickActions;
+}
+
+void FeedbackBubble::setAsking(bool asking)
+{
+    m_asking = asking;
+    update();
 }
 
 QSizeF FeedbackBubble::windowSize() const
@@ -256,7 +253,8 @@ QCoro::Task<void> FeedbackBubble::openFeedbackSheet(QPointer<FeedbackBubble> sel
         co_return;
     self->m_sheetOpen = true;
     QWidget *context = self.data();
-    QWidget *content = new FeedbackSheet(self->m_container);
+    auto *content = new FeedbackSheet(self->m_sendFeedback);
+    connect(content, &FeedbackSheet::answered, self.data(), &FeedbackBubble::feedbackAnswered);
     const BottomSheetOptions options = FeedbackSheet::sheetOptions();
     co_await BottomSheet::show(context, content, options);
     if (self)
@@ -281,29 +279,10 @@ QCoro::Task<void> FeedbackBubble::openQuickActionsSheet(QPointer<FeedbackBubble>
 
 void FeedbackBubble::runQuickAction(QuickAction action)
 {
-    switch (action) {
-    case QuickAction::language:
-        unawaited(showLanguagePicker(this, appLocaleBinding(m_container)));
-        return;
-    case QuickAction::theme:
-        unawaited(showThemePicker(this, themeModeBinding(m_container)));
-        return;
-    case QuickAction::autoStop:
-        unawaited(showAutoStopPicker(this, autoStopBinding(m_container)));
-        return;
-    case QuickAction::notifications:
-        if (m_openNotifications)
-            m_openNotifications();
-        else
-            logLine(QStringLiteral("[Bubble] no notifications screen to open"));
-        return;
-    case QuickAction::feedback:
+    if (action == QuickAction::feedback)
         unawaited(openFeedbackSheet(QPointer<FeedbackBubble>(this)));
-        return;
-    case QuickAction::faq:
-        m_container.read(urlLauncherProvider).openUrl(QUrl(Deployment::get().siteUrl));
-        return;
-    }
+    else
+        Q_EMIT quickActionChosen(action);
 }
 
 void FeedbackBubble::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/animation_controller.h"
+#include "presentation/shared/feedback_sheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QMarginsF>
@@ -14,8 +15,6 @@
 
 namespace norvel {
 
-class ProviderContainer;
-
 // The round button that floats over the home shell. It asks for feedback when the cadence says so
 // (indigo, chat icon) and otherwise offers quick actions (amber, sparkles). It can be dragged anywhere,
 // snaps to the nearer side edge when let go and keeps that place across starts. A stored place is
@@ -27,6 +26,7 @@ class FeedbackBubble : public QWidget
 public:
     enum class Mode { feedback, quickActions };
     enum class QuickAction { language, theme, autoStop, notifications, feedback, faq };
+    Q_ENUM(QuickAction)
 
     static constexpr double diameter = 52;
     static constexpr double edgeGap = 12;
@@ -49,7 +49,7 @@ public:
     static int reservedBand(QPointF position, QSizeF window, double barHeight);
 
     // parent: the home shell, whose coordinates the position is in.
-    FeedbackBubble(ProviderContainer &container, QWidget *parent);
+    explicit FeedbackBubble(QWidget *parent);
 
     Mode mode() const;
     // The top-left corner in the shell: the place dragged to or read, else the default place.
@@ -60,8 +60,10 @@ public:
     bool positionLoaded() const { return m_loaded; }
     bool sheetOpen() const { return m_sheetOpen; }
 
-    // What the notifications shortcut opens; set by the shell once that screen exists.
-    void setNotificationsOpener(std::function<void()> open) { m_openNotifications = std::move(open); }
+    // Whether the cadence asks for feedback now.
+    void setAsking(bool asking);
+    // What the feedback sheet sends its answer with.
+    void setFeedbackSender(FeedbackSheet::Send send) { m_sendFeedback = std::move(send); }
 
     // The sheets the taps open; each completes when its sheet has closed.
     [[nodiscard]] static QCoro::Task<void> openFeedbackSheet(QPointer<FeedbackBubble> self);
@@ -70,6 +72,10 @@ public:
 Q_SIGNALS:
     // Came to rest at a new place: read, dropped or moved with the window's edges.
     void placed();
+    // The feedback sheet was sent or put off: the cadence is to be read again.
+    void feedbackAnswered();
+    // A quick action other than "Send feedback", which the bubble opens itself.
+    void quickActionChosen(norvel::FeedbackBubble::QuickAction action);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -87,7 +93,8 @@ private:
     [[nodiscard]] static QCoro::Task<void> loadPosition(QPointer<FeedbackBubble> self);
     [[nodiscard]] static QCoro::Task<void> savePosition(QString text);
 
-    ProviderContainer &m_container;
+    bool m_asking = false;
+    FeedbackSheet::Send m_sendFeedback;
     std::optional<QPointF> m_position;
     bool m_dragging = false;
     bool m_loaded = false;
@@ -96,7 +103,6 @@ private:
     QPointF m_pressGlobal;
     QPointF m_dragStart;
     AnimationController m_pulse{pulseMs};
-    std::function<void()> m_openNotifications;
 };
 
 } // namespace norvel

@@ -1,7 +1,5 @@
 #include "presentation/shared/feedback_sheet.h"
 
-#include "config/app_service_providers.h"
-#include "config/feedback_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -72,7 +70,7 @@ BottomSheetOptions FeedbackSheet::sheetOptions()
     return o;
 }
 
-FeedbackSheet::FeedbackSheet(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+FeedbackSheet::FeedbackSheet(Send send, QWidget *parent) : QWidget(parent), m_sender(std::move(send))
 {
     setObjectName(QStringLiteral("FeedbackSheet"));
     auto *outer = new QVBoxLayout(this);
@@ -261,13 +259,11 @@ QCoro::Task<void> FeedbackSheet::submit(QPointer<FeedbackSheet> self)
     self->m_submitting = true;
     self->refreshControls();
     const FeedbackSubmission submission{*self->m_rating, self->m_tags, std::nullopt};
-    ProviderContainer *container = &self->m_container;
-    auto sending = FeedbackService::submit(submission, container->read(appVersionServiceProvider),
-                                           container->read(cloudAuthProvider), container->read(documentStoreProvider));
+    auto sending = self->m_sender(submission);
     co_await std::move(sending);
     if (!self || !self->stillShown())
         co_return;
-    container->read(feedbackBubbleVisibleProvider).refresh();
+    Q_EMIT self->answered();
     self->m_submitting = false;
     self->m_submitted = true;
     self->refreshControls();
@@ -280,11 +276,10 @@ QCoro::Task<void> FeedbackSheet::dismiss(QPointer<FeedbackSheet> self)
 {
     if (!self || self->m_submitting)
         co_return;
-    ProviderContainer *container = &self->m_container;
     co_await FeedbackService::recordDismissed();
     if (!self || !self->stillShown())
         co_return;
-    container->read(feedbackBubbleVisibleProvider).refresh();
+    Q_EMIT self->answered();
     BottomSheet::of(self)->close();
 }
 

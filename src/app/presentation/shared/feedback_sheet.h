@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -16,10 +17,10 @@ class QStackedWidget;
 namespace norvel {
 
 class BusySpinner;
-class ProviderContainer;
 
-// One rating and any tags, taps only, sent with FeedbackService::submit; "Not now" remembers the
-// dismissal. Both make the bubble read the cadence again. Closing it any other way records nothing.
+// One rating and any tags, taps only, handed to the sender; "Not now" remembers the dismissal. Both
+// report answered(), after which the bubble reads the cadence again. Closing it any other way records
+// nothing.
 class FeedbackSheet : public QWidget
 {
     Q_OBJECT
@@ -29,7 +30,10 @@ public:
     static const QStringList &tagIds();
     static BottomSheetOptions sheetOptions();
 
-    explicit FeedbackSheet(ProviderContainer &container, QWidget *parent = nullptr);
+    // Sends one answer (FeedbackService::submit); never raises.
+    using Send = std::function<QCoro::Task<void>(FeedbackSubmission submission)>;
+
+    explicit FeedbackSheet(Send send, QWidget *parent = nullptr);
 
     std::optional<FeedbackRating> rating() const { return m_rating; }
     QStringList tags() const { return m_tags; }
@@ -41,6 +45,9 @@ public:
     QPushButton *sendButton() const { return m_send; }
     QPushButton *notNowButton() const { return m_notNow; }
 
+Q_SIGNALS:
+    void answered();
+
 private:
     void chooseRating(FeedbackRating rating);
     void toggleTag(const QString &id);
@@ -49,7 +56,7 @@ private:
     [[nodiscard]] static QCoro::Task<void> dismiss(QPointer<FeedbackSheet> self);
     bool stillShown() const;
 
-    ProviderContainer &m_container;
+    Send m_sender;
     std::optional<FeedbackRating> m_rating;
     QStringList m_tags;
     bool m_submitting = false;

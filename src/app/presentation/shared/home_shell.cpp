@@ -1,22 +1,12 @@
 #include "presentation/shared/home_shell.h"
 
-#include "config/app_locale_provider.h"
-#include "config/app_service_providers.h"
-#include "config/auth_providers.h"
-#include "config/connectivity_notifier.h"
-#include "config/force_update_provider.h"
-#include "config/gemini_api_key_notifier.h"
-#include "config/note_providers.h"
-#include "config/recording_session_providers.h"
-#include "config/requested_tab_notifier.h"
-#include "config/share_providers.h"
-#include "config/sync_manager.h"
-#include "core/l10n/app_locale_notifier.h"
+#include "config/shell_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "core/utils/with_timeout.h"
+#include "data/repositories/meeting_note_repository.h"
 #include "presentation/account/account_screen.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/memories/memories_screen.h"
@@ -27,12 +17,15 @@
 #include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/offline_strip.h"
 #include "presentation/shared/page_navigator.h"
+#include "presentation/shared/quick_pickers.h"
 #include "presentation/shared/save_failure_strip.h"
+#include "presentation/shared/shell_controller.h"
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
 #include "presentation/shared/tour_overlay.h"
 #include "presentation/shared/unsaved_notes_guard.h"
 #include "services/app_version_service.h"
+#include "services/recording_session_service.h"
 #include "services/tutorial_service.h"
 
 #include <QCoro/QCoroSignal>
@@ -44,7 +37,8 @@
 
 namespace norvel {
 
-HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+HomeShell::HomeShell(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_controller(new ShellController(shellCollaborators(container), this))
 {
     setObjectName(QStringLiteral("HomeShell"));
     TourOverlay::install();
@@ -65,7 +59,8 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     layout->setSpacing(0);
 
     // Takes no room without notices.
-    m_banner = new AdminNoticeBanner(container, base);
+    m_banner = new AdminNoticeBanner(m_controller->noticeActions(), base);
+    m_controller->bindNoticeBanner(m_banner);
     layout->addWidget(m_banner);
     m_offline = new OfflineStrip(base);
     m_offline->hide();
@@ -94,51 +89,42 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent) : QWidget(pa
     layout->addWidget(m_nav);
 
     // Floats over the tabs; a page pushed over them covers it.
-    m_bubble = new FeedbackBubble(container, this);
-    m_bubble->setNotificationsOpener([this, &container] { NotificationsScreen::push(this, container); });
+    m_bubble = new FeedbackBubble(this);
+    m_controller->bindFeedbackBubble(m_bubble);
+    connect(m_bubble, &FeedbackBubble::quickActionChosen, this,
+            [this](FeedbackBubble::QuickAction action) { runQuickAction(int(action)); });
     connect(m_bubble, &FeedbackBubble::placed, this, &HomeShell::reserveBubbleRoom);
     reserveBubbleRoom();
     const auto showBubble = [this] { m_bubble->setVisible(m_navigator->depth() == 0); };
     connect(m_navigator, &PageNavigator::pushed, this, showBubble);
     connect(m_navigator, &PageNavigator::popped, this, showBubble);
 
-    auto &requested = container.read(requestedTabProvider);
-    connect(&requested, &NotifierBase::changed, this, [this, r = &requested] {
-        const int value = r->state();
-        if (value < 0)
-            return;
-        onTabSwitch(value);
-        r->clear();
-    });
+    m_controller->watch();
+    connect(m_controller, &ShellController::tabRequested, this, &HomeShell::onTabSwitch);
 
-    auto &forceUpdate = container.read(forceUpdateRequiredProvider);
-    m_forceUpdateRequired = forceUpdate.state();
-    connect(&forceUpdate, &NotifierBase::changed, this, [this, f = &forceUpdate] {
+    m_forceUpdateRequired = m_controller->forceUpdateRequired();
+    connect(m_controller, &ShellController::forceUpdateRequiredChanged, this, [this] {
         const bool was = m_forceUpdateRequired;
-        m_forceUpdateRequired = f->state();
+        m_forceUpdateRequired = m_controller->forceUpdateRequired();
         if (m_forceUpdateRequired && !was)
             unawaited(showForceUpdateDialog(QPointer<HomeShell>(this)));
     });
 
-    // Only a probe that answered "offline" shows the strip; no answer yet counts as online.
-    auto &connectivity = container.read(connectivityProvider);
-    const auto showOffline
-        = [this, c = &connectivity] { m_offline->setVisible(c->state() == std::optional<bool>(false)); };
-    connect(&connectivity, &NotifierBase::changed, this, showOffline);
+    const auto showOffline = [this] { m_offline->setVisible(m_controller->offline()); };
+    connect(m_controller, &ShellController::offlineChanged, this, showOffline);
     showOffline();
 
-    auto &repository = container.read(meetingNoteRepositoryProvider);
+    MeetingNoteRepository &repository = m_controller->notes();
     const auto showSaveFailure = [this, r = &repository] { m_saveFailure->setFailure(r->saveFailure()); };
-    connect(&repository, &MeetingNoteRepository::saveFailureChanged, this, showSaveFailure);
+    connect(m_controller, &ShellController::saveFailureChanged, this, showSaveFailure);
     showSaveFailure();
-    connect(&repository, &MeetingNoteRepository::noteFileKeptAside, this, [this](const QString &path) {
+    connect(m_controller, &ShellController::noteFileKeptAside, this, [this](const QString &path) {
         if (m_firstFrameDone)
             tellNoteFileKeptAside(path);
     });
     m_quitGuard = new UnsavedNotesGuard(repository, this);
 
-    auto &locale = container.read(appLocaleProvider);
-    connect(&locale, &NotifierBase::changed, this, &HomeShell::retranslate);
+    connect(m_controller, &ShellController::localeChanged, this, &HomeShell::retranslate);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -201,14 +187,12 @@ void HomeShell::showEvent(QShowEvent *event)
 
 void HomeShell::afterFirstFrame()
 {
-    // Creating these loads the stored AI key (which picks how the AI client is reached) and the UI language.
-    m_container.read(geminiApiKeyProvider);
-    m_container.read(appLocaleProvider);
-    unawaited(SyncManager::syncIfNeeded(m_container));
+    m_controller->loadStoredSettings();
+    unawaited(m_controller->syncIfNeeded());
     unawaited(maybeShowMainTour(QPointer<HomeShell>(this)));
     unawaited(checkCrashRecovery(QPointer<HomeShell>(this)));
-    m_container.read(shareServiceProvider).removeStaleTwins();
-    const QString keptAside = m_container.read(meetingNoteRepositoryProvider).keptAsidePath();
+    m_controller->removeStaleShareTwins();
+    const QString keptAside = m_controller->notes().keptAsidePath();
     if (!keptAside.isEmpty())
         tellNoteFileKeptAside(keptAside);
 }
@@ -228,7 +212,7 @@ void HomeShell::tellNoteFileKeptAside(const QString &path)
 
 QCoro::Task<void> HomeShell::maybeShowMainTour(QPointer<HomeShell> self)
 {
-    TutorialService &tutorial = self->m_container.read(tutorialServiceProvider);
+    TutorialService &tutorial = self->m_controller->tutorial();
     co_await tutorial.load();
     if (tutorial.mainCompleted || !self)
         co_return;
@@ -241,7 +225,7 @@ QCoro::Task<void> HomeShell::maybeShowMainTour(QPointer<HomeShell> self)
 
 QCoro::Task<void> HomeShell::maybeShowMemoriesTips(QPointer<HomeShell> self)
 {
-    TutorialService &tutorial = self->m_container.read(tutorialServiceProvider);
+    TutorialService &tutorial = self->m_controller->tutorial();
     if (!tutorial.mainCompleted || tutorial.memoriesTipDone)
         co_return;
     co_await QCoro::sleepFor(std::chrono::milliseconds(memoriesTipsDelayMs));
@@ -252,7 +236,7 @@ QCoro::Task<void> HomeShell::maybeShowMemoriesTips(QPointer<HomeShell> self)
 
 QCoro::Task<void> HomeShell::checkCrashRecovery(QPointer<HomeShell> self)
 {
-    RecordingSessionService &session = self->m_container.read(recordingSessionProvider);
+    RecordingSessionService &session = self->m_controller->recordingSession();
     if (co_await session.recoverInterruptedRecording() && self)
         self->showSnack(AppTr::t(QStringLiteral("recordingRecovered")));
 }
@@ -262,15 +246,16 @@ QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
     if (!self || self->m_forceUpdateShowing)
         co_return;
     self->m_forceUpdateShowing = true;
-    ProviderContainer &container = self->m_container;
     // A best-effort sync before the program is blocked; the time limit does not stop the sync itself.
     try {
-        if (!co_await withTimeout(SyncManager::syncIfNeeded(container), forceUpdateSyncLimitMs))
+        if (!co_await withTimeout(self->m_controller->syncIfNeeded(), forceUpdateSyncLimitMs))
             logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: timed out"));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[ForceUpdate] Best-effort pre-modal sync failed: ") + QString::fromUtf8(e.what()));
     }
-    AppVersionService &version = container.read(appVersionServiceProvider);
+    if (!self)
+        co_return;
+    AppVersionService &version = self->m_controller->appVersion();
     const QString cloud = version.maxSemver().value_or(QString());
     QString installed;
     try {
@@ -280,12 +265,34 @@ QCoro::Task<void> HomeShell::showForceUpdateDialog(QPointer<HomeShell> self)
     }
     if (!self)
         co_return;
-    auto *dialog = new ForceUpdateDialog(installed, cloud, container.read(urlLauncherProvider), self->window());
+    auto *dialog = new ForceUpdateDialog(installed, cloud, self->m_controller->urlLauncher(), self->window());
     self->m_forceUpdateDialog = dialog;
     dialog->open();
     co_await qCoro(dialog, &QObject::destroyed);
     if (self)
         self->m_forceUpdateShowing = false;
+}
+
+void HomeShell::runQuickAction(int action)
+{
+    switch (FeedbackBubble::QuickAction(action)) {
+    case FeedbackBubble::QuickAction::language:
+        unawaited(showLanguagePicker(m_bubble, m_container));
+        return;
+    case FeedbackBubble::QuickAction::theme:
+        unawaited(showThemePicker(m_bubble, m_container));
+        return;
+    case FeedbackBubble::QuickAction::autoStop:
+        unawaited(showAutoStopPicker(m_bubble, m_container));
+        return;
+    case FeedbackBubble::QuickAction::notifications:
+        // The shell holds the page stack rather than sitting on it: push onto it directly.
+        m_navigator->push(new NotificationsScreen(m_container));
+        return;
+    case FeedbackBubble::QuickAction::feedback:
+    case FeedbackBubble::QuickAction::faq:
+        return; // the bubble and the controller answer these
+    }
 }
 
 void HomeShell::showSnack(const QString &text)

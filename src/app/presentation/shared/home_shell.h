@@ -17,6 +17,7 @@ class PageNavigator;
 class OfflineStrip;
 class ProviderContainer;
 class SaveFailureStrip;
+class ShellController;
 class UnsavedNotesGuard;
 
 // The main screen once onboarding is done: the Record, Notes and More tabs with the bottom bar, the
@@ -65,13 +66,16 @@ private:
     void afterFirstFrame();
     void retranslate();
     void showSnack(const QString &text);
+    void runQuickAction(int action);
     void tellNoteFileKeptAside(const QString &path);
     [[nodiscard]] static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
     [[nodiscard]] static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
     [[nodiscard]] static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);
     [[nodiscard]] static QCoro::Task<void> showForceUpdateDialog(QPointer<HomeShell> self);
 
+    // The tabs and the quick pickers are built from it.
     ProviderContainer &m_container;
+    ShellController *m_controller;
     int m_currentIndex = 0;
     int m_previousIndex = -1;
     bool m_firstFrameDone = false;

@@ -1,13 +1,8 @@
 #include "presentation/shared/local_llm_chip.h"
 
-#include "config/app_locale_provider.h"
-#include "config/local_llm_backend_notifier.h"
-#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
-#include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
-#include "presentation/shared/local_llm_picker.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -15,29 +10,17 @@
 
 namespace norvel {
 
-LocalLLMChip::LocalLLMChip(ProviderContainer &container, QWidget *parent)
-    : QAbstractButton(parent), m_container(container)
+LocalLLMChip::LocalLLMChip(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    connect(&m_container.read(localLLMBackendProvider), &NotifierBase::changed, this, &LocalLLMChip::refresh);
-    connect(&m_container.read(localLLMCapabilitiesProvider), &NotifierBase::changed, this, &LocalLLMChip::refresh);
-    connect(&m_container.read(appLocaleProvider), &NotifierBase::changed, this, &LocalLLMChip::refresh);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::clicked, this, [this] { unawaited(LocalLLMPicker::show(this, m_container)); });
-    refresh();
+    setChoice(LocalLLMBackend::auto_, false);
 }
 
-bool LocalLLMChip::hasOnDeviceLook() const
+void LocalLLMChip::setChoice(LocalLLMBackend choice, bool onDeviceLook)
 {
-    LocalLLMBackend effective = m_container.read(localLLMBackendProvider).state();
-    if (effective == LocalLLMBackend::auto_ && m_container.read(localLLMCapabilitiesProvider).state())
-        effective = m_container.read(localLLMServiceProvider).resolveAuto();
-    return effective == LocalLLMBackend::geminiNano;
-}
-
-void LocalLLMChip::refresh()
-{
-    switch (m_container.read(localLLMBackendProvider).state()) {
+    m_onDevice = onDeviceLook;
+    switch (choice) {
     case LocalLLMBackend::geminiNano:
         setText(AppTr::t(QStringLiteral("backendShortOnDevice")));
         break;

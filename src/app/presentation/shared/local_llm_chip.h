@@ -1,20 +1,22 @@
 #pragma once
 
+#include "services/local_llm_service.h"
+
 #include <QAbstractButton>
 
 namespace norvel {
 
-class ProviderContainer;
-
-// The chosen AI back end as a small chip; a tap opens the back-end picker. The on-device look shows when
-// the effective back end is the on-device model; the label follows the choice itself.
+// The chosen AI back end as a small chip; its owner opens the back-end picker on a tap. The on-device look
+// shows when the effective back end is the on-device model; the label follows the choice itself.
 class LocalLLMChip : public QAbstractButton
 {
     Q_OBJECT
 public:
-    explicit LocalLLMChip(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit LocalLLMChip(QWidget *parent = nullptr);
 
-    bool hasOnDeviceLook() const;
+    // The label is read again in the UI language of the moment.
+    void setChoice(LocalLLMBackend choice, bool onDeviceLook);
+    bool hasOnDeviceLook() const { return m_onDevice; }
     QString label() const { return text(); }
 
     QSize sizeHint() const override;
@@ -23,9 +25,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    void refresh();
-
-    ProviderContainer &m_container;
+    bool m_onDevice = false;
 };
 
 } // namespace norvel

@@ -1,6 +1,5 @@
 #include "presentation/shared/local_llm_picker.h"
 
-#include "config/local_llm_backend_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -116,7 +115,7 @@ void LocalLLMBackendRow::paintEvent(QPaintEvent *)
                      AppIcons::pixmap(QStringLiteral("check_circle"), red, 22, devicePixelRatioF()));
 }
 
-LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+LocalLLMPicker::LocalLLMPicker(Choose chooser, QWidget *parent) : QWidget(parent), m_choose(std::move(chooser))
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 20);
@@ -138,16 +137,11 @@ LocalLLMPicker::LocalLLMPicker(ProviderContainer &container, QWidget *parent) : 
     foot->setObjectName(QStringLiteral("footnote"));
     SheetParts::setTextRole(foot, &EchoColors::textMuted);
     v->addWidget(foot);
-
-    connect(&m_container.read(localLLMBackendProvider), &NotifierBase::changed, this, &LocalLLMPicker::refresh);
-    connect(&m_container.read(localLLMCapabilitiesProvider), &NotifierBase::changed, this, &LocalLLMPicker::refresh);
-    refresh();
+    setState(LocalLLMBackend::auto_, std::nullopt);
 }
 
-void LocalLLMPicker::refresh()
+void LocalLLMPicker::setState(LocalLLMBackend current, const std::optional<LocalLLMCapabilities> &caps)
 {
-    const LocalLLMBackend current = m_container.read(localLLMBackendProvider).state();
-    const std::optional<LocalLLMCapabilities> caps = m_container.read(localLLMCapabilitiesProvider).state();
     for (LocalLLMBackendRow *row : m_rows) {
         bool enabled = true;
         std::optional<QString> reason;
@@ -163,20 +157,12 @@ void LocalLLMPicker::refresh()
 QCoro::Task<void> LocalLLMPicker::choose(LocalLLMBackend backend)
 {
     QPointer<LocalLLMPicker> self(this);
-    LocalLLMBackendNotifier &choice = m_container.read(localLLMBackendProvider);
-    co_await choice.set(backend);
+    auto storing = m_choose(backend);
+    co_await std::move(storing);
     if (!self)
         co_return;
     if (BottomSheet *sheet = BottomSheet::of(self); sheet && !sheet->isClosing())
         sheet->close();
-}
-
-QCoro::Task<void> LocalLLMPicker::show(QWidget *context, ProviderContainer &container)
-{
-    BottomSheetOptions options;
-    options.scrollControlled = true; // may grow past half the window
-    QWidget *content = new LocalLLMPicker(container);
-    co_await BottomSheet::show(context, content, options);
 }
 
 } // namespace norvel

@@ -7,13 +7,12 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
 
 namespace norvel {
-
-class ProviderContainer;
 
 // One back end in the picker: icon, bold label, description and, when disabled with a reason, the reason.
 class LocalLLMBackendRow : public QAbstractButton
@@ -46,17 +45,19 @@ class LocalLLMPicker : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LocalLLMPicker(ProviderContainer &container, QWidget *parent = nullptr);
+    // Stores a choice; completes once written.
+    using Choose = std::function<QCoro::Task<void>(LocalLLMBackend backend)>;
 
-    [[nodiscard]] static QCoro::Task<void> show(QWidget *context, ProviderContainer &container);
+    explicit LocalLLMPicker(Choose chooser, QWidget *parent = nullptr);
 
+    // The stored choice and what this device offers (nothing while the probe waits).
+    void setState(LocalLLMBackend current, const std::optional<LocalLLMCapabilities> &caps);
     const QList<LocalLLMBackendRow *> &rows() const { return m_rows; }
 
 private:
-    void refresh();
     [[nodiscard]] QCoro::Task<void> choose(LocalLLMBackend backend);
 
-    ProviderContainer &m_container;
+    Choose m_choose;
     QList<LocalLLMBackendRow *> m_rows;
 };
 

@@ -13,7 +13,7 @@
 
 namespace norvel {
 
-NoticeCard::NoticeCard(ProviderContainer &container, const AdminNotice &notice, const QString &lang, QWidget *parent)
+NoticeCard::NoticeCard(const AdminNotice &notice, const QString &lang, QWidget *parent)
     : QFrame(parent), m_notice(notice)
 {
     setObjectName(QStringLiteral("NoticeCard"));
@@ -65,7 +65,8 @@ NoticeCard::NoticeCard(ProviderContainer &container, const AdminNotice &notice, 
     v->addWidget(m_body);
 
     if (notice.actionUrl) {
-        m_link = new NoticeLinkButton(container, *notice.actionUrl, this);
+        m_link = new NoticeLinkButton(*notice.actionUrl, this);
+        connect(m_link, &NoticeLinkButton::openRequested, this, &NoticeCard::linkOpenRequested);
         v->addWidget(m_link, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     }
 }

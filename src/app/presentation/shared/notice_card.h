@@ -9,7 +9,6 @@ class QLabel;
 namespace norvel {
 
 class NoticeLinkButton;
-class ProviderContainer;
 
 // One notice of the notifications screen: severity, the Archived badge, how long ago it was published,
 // the whole title and body as plain text, and its link. No dismiss control; the card takes no taps.
@@ -17,7 +16,7 @@ class NoticeCard : public QFrame
 {
     Q_OBJECT
 public:
-    NoticeCard(ProviderContainer &container, const AdminNotice &notice, const QString &lang, QWidget *parent = nullptr);
+    NoticeCard(const AdminNotice &notice, const QString &lang, QWidget *parent = nullptr);
 
     // Short age of a publication time: "12m", "5h", "3d", then the date ("2025-03-09", from t's own
     // fields). Whole units, cut toward zero, so a time five minutes ahead reads "-5m".
@@ -29,6 +28,9 @@ public:
     QLabel *archivedBadge() const { return m_archived; }
     QLabel *publishedLabel() const { return m_published; }
     NoticeLinkButton *linkButton() const { return m_link; }
+
+Q_SIGNALS:
+    void linkOpenRequested(const QString &url);
 
 private:
     AdminNotice m_notice;

@@ -1,6 +1,5 @@
 #include "presentation/shared/notice_detail_sheet.h"
 
-#include "config/admin_notice_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -20,9 +19,8 @@
 
 namespace norvel {
 
-NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice notice, const QString &lang,
-                                     QWidget *parent)
-    : QWidget(parent), m_container(container), m_notice(std::move(notice))
+NoticeDetailSheet::NoticeDetailSheet(NoticeActions actions, AdminNotice notice, const QString &lang, QWidget *parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_notice(std::move(notice))
 {
     setObjectName(QStringLiteral("NoticeDetailSheet"));
     const NoticePalette pal = NoticePalette::of(m_notice.severity);
@@ -68,7 +66,9 @@ NoticeDetailSheet::NoticeDetailSheet(ProviderContainer &container, AdminNotice n
     v->addWidget(m_body);
 
     if (m_notice.actionUrl) {
-        m_link = new NoticeLinkButton(container, *m_notice.actionUrl, column);
+        m_link = new NoticeLinkButton(*m_notice.actionUrl, column);
+        connect(m_link, &NoticeLinkButton::openRequested, this,
+                [this](const QString &url) { m_actions.openLink(url); });
         v->addWidget(m_link, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     }
 
@@ -110,8 +110,7 @@ QString NoticeDetailSheet::publishedText(const DateTime &t)
     return t.toLocal().toIsoString().left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
 }
 
-QCoro::Task<void> NoticeDetailSheet::open(QWidget *context, ProviderContainer &container, AdminNotice notice,
-                                          QString lang)
+QCoro::Task<void> NoticeDetailSheet::open(QWidget *context, NoticeActions actions, AdminNotice notice, QString lang)
 {
     BottomSheetOptions options;
     options.scrollControlled = true;
@@ -119,7 +118,8 @@ QCoro::Task<void> NoticeDetailSheet::open(QWidget *context, ProviderContainer &c
     options.initialExtent = 0.5;
     options.minExtent = 0.3;
     options.maxExtent = 0.9;
-    auto showing = BottomSheet::show(context, new NoticeDetailSheet(container, std::move(notice), lang), options);
+    auto showing
+        = BottomSheet::show(context, new NoticeDetailSheet(std::move(actions), std::move(notice), lang), options);
     co_await std::move(showing);
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<void> NoticeDetailSheet::dismissAndClose()
     QPointer<NoticeDetailSheet> self(this);
     m_main->setEnabled(false);
     // A warning dismissed here is not asked about again: the sheet was the question.
-    auto dismissing = dismissAdminNotice(m_container, m_notice.id);
+    auto dismissing = m_actions.dismiss(m_notice.id);
     co_await std::move(dismissing);
     if (!self)
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shared/notice_actions.h"
 #include "services/admin_notice.h"
 
 #include <QCoro/QCoroTask>
@@ -11,7 +12,6 @@ class QPushButton;
 namespace norvel {
 
 class NoticeLinkButton;
-class ProviderContainer;
 
 // The whole of one banner notice in a draggable sheet: severity, publication time, title, body, its link,
 // and Dismiss (with Cancel) or, for a critical notice, Acknowledge only.
@@ -19,11 +19,11 @@ class NoticeDetailSheet : public QWidget
 {
     Q_OBJECT
 public:
-    NoticeDetailSheet(ProviderContainer &container, AdminNotice notice, const QString &lang, QWidget *parent = nullptr);
+    NoticeDetailSheet(NoticeActions actions, AdminNotice notice, const QString &lang, QWidget *parent = nullptr);
 
     // Opens the sheet over the window of context at half its height (dragged between 30 % and 90 %);
     // completes when it closes.
-    [[nodiscard]] static QCoro::Task<void> open(QWidget *context, ProviderContainer &container, AdminNotice notice,
+    [[nodiscard]] static QCoro::Task<void> open(QWidget *context, NoticeActions actions, AdminNotice notice,
                                                 QString lang);
 
     // "2025-03-09 14:05": the publication time in local time.
@@ -42,7 +42,7 @@ protected:
 private:
     [[nodiscard]] QCoro::Task<void> dismissAndClose();
 
-    ProviderContainer &m_container;
+    NoticeActions m_actions;
     AdminNotice m_notice;
     QLabel *m_title;
     QLabel *m_body;

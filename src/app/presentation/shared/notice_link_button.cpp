@@ -1,10 +1,8 @@
 #include "presentation/shared/notice_link_button.h"
 
-#include "config/share_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/app_colors.h"
 #include "presentation/shared/app_icons.h"
-#include "services/admin_notice_service.h"
 
 namespace norvel {
 
@@ -12,7 +10,7 @@ namespace {
 constexpr QRgb linkColor = AppColors::secondary;
 }
 
-NoticeLinkButton::NoticeLinkButton(ProviderContainer &container, QString actionUrl, QWidget *parent)
+NoticeLinkButton::NoticeLinkButton(QString actionUrl, QWidget *parent)
     : QPushButton(AppTr::t(QStringLiteral("learnMore")), parent), m_url(std::move(actionUrl))
 {
     setObjectName(QStringLiteral("learnMore"));
@@ -23,10 +21,7 @@ NoticeLinkButton::NoticeLinkButton(ProviderContainer &container, QString actionU
     setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; text-decoration: underline; "
                                  "border: none; background: transparent; padding: 4px 0; text-align: left; }")
                       .arg(AppColors::css(AppColors::secondary)));
-    connect(this, &QPushButton::clicked, this, [this, c = &container] {
-        // The result of the launch is of no interest here.
-        AdminNoticeService::openAction(m_url, c->read(urlLauncherProvider));
-    });
+    connect(this, &QPushButton::clicked, this, [this] { Q_EMIT openRequested(m_url); });
 }
 
 } // namespace norvel

@@ -4,16 +4,17 @@
 
 namespace norvel {
 
-class ProviderContainer;
-
-// "Learn more" under a notice: opens the notice's link through the URL launcher (https and mailto only).
+// "Learn more" under a notice: asks for the notice's link to be opened.
 class NoticeLinkButton : public QPushButton
 {
     Q_OBJECT
 public:
-    NoticeLinkButton(ProviderContainer &container, QString actionUrl, QWidget *parent = nullptr);
+    NoticeLinkButton(QString actionUrl, QWidget *parent = nullptr);
 
     QString actionUrl() const { return m_url; }
+
+Q_SIGNALS:
+    void openRequested(const QString &url);
 
 private:
     QString m_url;

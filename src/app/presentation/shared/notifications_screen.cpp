@@ -1,14 +1,13 @@
 #include "presentation/shared/notifications_screen.h"
 
-#include "config/admin_notice_providers.h"
-#include "config/app_locale_provider.h"
-#include "core/l10n/app_locale_notifier.h"
+#include "config/notifications_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/log.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
 #include "presentation/shared/notice_card.h"
+#include "presentation/shared/notifications_controller.h"
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/sheet_parts.h"
 
@@ -22,7 +21,7 @@
 namespace norvel {
 
 NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : QWidget(parent), m_controller(new NotificationsController(notificationsCollaborators(container), this))
 {
     setObjectName(QStringLiteral("NotificationsScreen"));
     auto *v = new QVBoxLayout(this);
@@ -100,8 +99,7 @@ NotificationsScreen::NotificationsScreen(ProviderContainer &container, QWidget *
     m_body->addWidget(scroll);
     v->addWidget(m_body, 1);
 
-    connect(&container.read(adminNoticeHistoryProvider), &NotifierBase::changed, this, &NotificationsScreen::refresh);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &NotificationsScreen::refresh);
+    connect(m_controller, &NotificationsController::changed, this, &NotificationsScreen::refresh);
     refresh();
 }
 
@@ -143,7 +141,7 @@ void NotificationsScreen::refresh()
     m_title->setText(AppTr::t(QStringLiteral("notificationsTitle")));
     m_back->setToolTip(AppTr::t(QStringLiteral("back")));
     m_emptyText->setText(AppTr::t(QStringLiteral("notificationsEmpty")));
-    const auto &state = m_container.read(adminNoticeHistoryProvider).state();
+    const auto &state = m_controller->history();
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -164,9 +162,12 @@ void NotificationsScreen::refresh()
         m_body->setCurrentWidget(m_empty);
         return;
     }
-    const QString lang = m_container.read(appLocaleProvider).state();
-    for (const AdminNotice &n : state.value())
-        m_listLayout->addWidget(new NoticeCard(m_container, n, lang, m_listBox));
+    const QString lang = m_controller->lang();
+    for (const AdminNotice &n : state.value()) {
+        auto *card = new NoticeCard(n, lang, m_listBox);
+        connect(card, &NoticeCard::linkOpenRequested, m_controller, &NotificationsController::openLink);
+        m_listLayout->addWidget(card);
+    }
     m_listLayout->addStretch(1);
     m_body->setCurrentWidget(m_body->widget(3));
 }

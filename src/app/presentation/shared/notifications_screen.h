@@ -10,6 +10,7 @@ class QVBoxLayout;
 namespace norvel {
 
 class NoticeCard;
+class NotificationsController;
 class ProviderContainer;
 
 // The full history of admin notices, newest first, active, archived or dismissed here alike. Follows the
@@ -36,7 +37,7 @@ protected:
 private:
     void refresh();
 
-    ProviderContainer &m_container;
+    NotificationsController *m_controller;
     QPushButton *m_back;
     QLabel *m_title;
     QLabel *m_emptyText;

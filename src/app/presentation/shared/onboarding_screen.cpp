@@ -1,6 +1,6 @@
 #include "presentation/shared/onboarding_screen.h"
 
-#include "config/cloud_ai_consent_provider.h"
+#include "config/onboarding_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
@@ -8,6 +8,7 @@
 #include "core/utils/unawaited.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/hero_icon.h"
+#include "presentation/shared/onboarding_controller.h"
 #include "presentation/shared/page_dots.h"
 #include "presentation/shared/sheet_parts.h"
 
@@ -261,7 +262,9 @@ QString mainButtonStyle(bool last)
 } // namespace
 
 OnboardingScreen::OnboardingScreen(ProviderContainer &container, std::function<void()> onComplete, QWidget *parent)
-    : QWidget(parent), m_container(container), m_onComplete(std::move(onComplete))
+    : QWidget(parent),
+      m_controller(new OnboardingController(onboardingCollaborators(container), this)),
+      m_onComplete(std::move(onComplete))
 {
     setObjectName(QStringLiteral("OnboardingScreen"));
     m_anim.setDuration(pageAnimationMs);
@@ -437,7 +440,7 @@ QCoro::Task<void> OnboardingScreen::completeFlow(QPointer<OnboardingScreen> self
 QCoro::Task<void> OnboardingScreen::decide(bool accepted)
 {
     QPointer<OnboardingScreen> self(this);
-    co_await m_container.read(cloudAiConsentProvider).set(accepted);
+    co_await m_controller->decideCloudAi(accepted);
     if (self)
         self->goTo(self->m_page + 1);
 }

@@ -16,6 +16,7 @@ class QToolButton;
 namespace norvel {
 
 class PageDots;
+class OnboardingController;
 class ProviderContainer;
 
 // First-run introduction: a consent page for the cloud AI, then five pages about the app. The consent
@@ -65,7 +66,7 @@ private:
     [[nodiscard]] static QCoro::Task<void> completeFlow(QPointer<OnboardingScreen> self,
                                                         std::function<void()> onComplete);
 
-    ProviderContainer &m_container;
+    OnboardingController *m_controller;
     std::function<void()> m_onComplete;
     int m_page = 0;
     double m_position = 0;

@@ -1,0 +1,49 @@
+#include "config/shell_collaborators.h"
+
+#include "config/admin_notice_providers.h"
+#include "config/app_locale_provider.h"
+#include "config/app_service_providers.h"
+#include "config/cloud_providers.h"
+#include "config/connectivity_notifier.h"
+#include "config/feedback_providers.h"
+#include "config/force_update_provider.h"
+#include "config/gemini_api_key_notifier.h"
+#include "config/note_providers.h"
+#include "config/recording_session_providers.h"
+#include "config/requested_tab_notifier.h"
+#include "config/share_providers.h"
+#include "config/sync_manager.h"
+#include "services/feedback_service.h"
+
+namespace norvel {
+
+ShellCollaborators shellCollaborators(ProviderContainer &container)
+{
+    ProviderContainer *c = &container;
+    ShellCollaborators w;
+    w.noticeBannerList = [c]() -> AdminNoticeBannerListNotifier & { return c->read(adminNoticeBannerListProvider); };
+    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
+    w.dismissNotice = [c](QString id) { return dismissAdminNotice(*c, std::move(id)); };
+    w.urlLauncher = [c]() -> UrlLauncher & { return c->read(urlLauncherProvider); };
+    w.feedbackBubble = [c]() -> FeedbackBubbleVisibleNotifier & { return c->read(feedbackBubbleVisibleProvider); };
+    w.sendFeedback = [c](FeedbackSubmission submission) {
+        return FeedbackService::submit(submission, c->read(appVersionServiceProvider), c->read(cloudAuthProvider),
+                                       c->read(documentStoreProvider));
+    };
+    w.requestedTab = [c]() -> RequestedTabNotifier & { return c->read(requestedTabProvider); };
+    w.forceUpdateRequired = [c]() -> ForceUpdateNotifier & { return c->read(forceUpdateRequiredProvider); };
+    w.connectivity = [c]() -> ConnectivityNotifier & { return c->read(connectivityProvider); };
+    w.notes = [c]() -> MeetingNoteRepository & { return c->read(meetingNoteRepositoryProvider); };
+    w.loadStoredSettings = [c] {
+        c->read(geminiApiKeyProvider);
+        c->read(appLocaleProvider);
+    };
+    w.syncIfNeeded = [c] { return SyncManager::syncIfNeeded(*c); };
+    w.tutorial = [c]() -> TutorialService & { return c->read(tutorialServiceProvider); };
+    w.recordingSession = [c]() -> RecordingSessionService & { return c->read(recordingSessionProvider); };
+    w.removeStaleShareTwins = [c] { c->read(shareServiceProvider).removeStaleTwins(); };
+    w.appVersion = [c]() -> AppVersionService & { return c->read(appVersionServiceProvider); };
+    return w;
+}
+
+} // namespace norvel
