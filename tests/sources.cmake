@@ -69,6 +69,7 @@ set(NORVEL_TEST_SUPPORT
   support/wav_fixture.h
   support/whisper_test_model.cpp
   support/whisper_test_model.h
+  support/widget_bounds.h
 )
 set(NORVEL_TESTS
   app/app_initializer_test.cpp

@@ -27,6 +27,7 @@
 #include "presentation/shared/snack_bar.h"
 #include "presentation/shared/themed_dialog.h"
 #include "services/app_version_service.h"
+#include "widget_bounds.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -342,16 +343,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTest::qWait(20);
         QCOMPARE(screen.width(), 430);
-        QStringList outside;
-        for (QWidget *w : screen.accountTab()->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(&screen) || w->width() == 0)
-                continue;
-            const int right = w->mapTo(&screen, QPoint(w->width(), 0)).x();
-            if (right > screen.width())
-                outside << QStringLiteral("%1 (%2) ends at %3")
-                               .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
-                               .arg(right);
-        }
+        const QStringList outside = widgetsPastRightEdge(screen.accountTab(), &screen);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
     }
 

@@ -21,6 +21,7 @@
 #include "presentation/shared/page_navigator.h"
 #include "presentation/shared/wrapping_label.h"
 #include "services/re_analyze_job.h"
+#include "widget_bounds.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -313,16 +314,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         // A page that asks for more than the window gets it as a top-level widget: the window is the edge.
         QCOMPARE(screen.width(), 430);
-        QStringList outside;
-        for (QWidget *w : screen.findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(&screen) || w->width() == 0)
-                continue;
-            const int right = w->mapTo(&screen, QPoint(w->width(), 0)).x();
-            if (right > screen.width())
-                outside << QStringLiteral("%1 (%2) ends at %3")
-                               .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
-                               .arg(right);
-        }
+        const QStringList outside = widgetsPastRightEdge(&screen, &screen);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
     }
 

@@ -11,6 +11,7 @@
 #include "presentation/memories/note_detail_widgets.h"
 #include "presentation/shared/app_icons.h"
 #include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/sheet_parts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -55,6 +56,7 @@ void NoteTranscriptPanel::buildHeader(QVBoxLayout *column)
     m_transcriptLabel = plain(header);
     // A long label wraps rather than push the buttons past a narrow window's edge.
     m_transcriptLabel->setWordWrap(true);
+    SheetParts::alignLeading(m_transcriptLabel); // wrapped, a right-to-left text would drift to the right
     hh->addWidget(m_transcriptLabel, 1);
     m_searchToggle = iconButton(header, QStringLiteral("searchToggle"));
     connect(m_searchToggle, &QToolButton::clicked, this, &NoteTranscriptPanel::toggleSearch);
