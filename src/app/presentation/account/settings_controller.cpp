@@ -10,6 +10,7 @@
 #include "config/local_llm_collaborators.h"
 #include "config/problem_report_service_provider.h"
 #include "config/reminder_providers.h"
+#include "config/setting_bindings.h"
 #include "config/share_providers.h"
 #include "config/summary_language_notifier.h"
 #include "config/sync_providers.h"
@@ -320,6 +321,26 @@ QUrl SettingsController::linkUrl(Link link)
 void SettingsController::openLink(Link link)
 {
     m_container.read(urlLauncherProvider).openUrl(linkUrl(link));
+}
+
+SettingBinding<QString> SettingsController::languageSetting()
+{
+    return appLocaleBinding(m_container);
+}
+
+SettingBinding<int> SettingsController::autoStopSetting()
+{
+    return autoStopBinding(m_container);
+}
+
+SettingBinding<std::optional<QString>> SettingsController::summaryLanguageSetting()
+{
+    return summaryLanguageBinding(m_container);
+}
+
+SettingBinding<ThemeMode> SettingsController::themeSetting()
+{
+    return themeModeBinding(m_container);
 }
 
 } // namespace norvel

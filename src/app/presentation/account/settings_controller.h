@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/theme_mode.h"
+#include "core/utils/setting_binding.h"
 #include "presentation/shared/downloaded_models_sheet.h"
 
 #include <QCoro/QCoroTask>
@@ -50,6 +52,12 @@ public:
     LocalLLMController &localLLM();
     // Measures and deletes the downloaded whisper model.
     static DownloadedModelsSheet::Models downloadedModels(ProviderContainer &container);
+    DownloadedModelsSheet::Models downloadedModels() { return downloadedModels(m_container); }
+    // The quick pickers' settings, as the sheets the tab opens take them.
+    SettingBinding<QString> languageSetting();
+    SettingBinding<int> autoStopSetting();
+    SettingBinding<std::optional<QString>> summaryLanguageSetting();
+    SettingBinding<ThemeMode> themeSetting();
 
     [[nodiscard]] QCoro::Task<void> tapConsent();
     [[nodiscard]] QCoro::Task<void> replayTutorial();

@@ -44,7 +44,7 @@ BottomSheetOptions draggableSheet(double maxExtent)
 
 } // namespace
 
-SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SettingsTab"));
     m_controller = new SettingsController(container, *this, this);
@@ -78,13 +78,13 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
     SettingsController *ctl = m_controller;
     header(QStringLiteral("settings"));
     addRow(col, QStringLiteral("languageRow"), QStringLiteral("globe"), QStringLiteral("language"),
-           [this] { unawaited(showLanguagePicker(this, appLocaleBinding(m_container))); });
+           [this] { unawaited(showLanguagePicker(this, m_controller->languageSetting())); });
     addRow(col, QStringLiteral("autoStopRow"), QStringLiteral("timer"), QStringLiteral("autoStopTimer"),
-           [this] { unawaited(showAutoStopPicker(this, autoStopBinding(m_container))); });
+           [this] { unawaited(showAutoStopPicker(this, m_controller->autoStopSetting())); });
     addRow(col, QStringLiteral("summaryLanguageRow"), QStringLiteral("translate"), QStringLiteral("summaryLanguage"),
-           [this] { unawaited(showSummaryLanguagePicker(this, summaryLanguageBinding(m_container))); });
+           [this] { unawaited(showSummaryLanguagePicker(this, m_controller->summaryLanguageSetting())); });
     addRow(col, QStringLiteral("themeRow"), QStringLiteral("brightness_auto"), QStringLiteral("theme"),
-           [this] { unawaited(showThemePicker(this, themeModeBinding(m_container))); });
+           [this] { unawaited(showThemePicker(this, m_controller->themeSetting())); });
     addRow(col, QStringLiteral("consentRow"), QStringLiteral("cloud_sync"), QStringLiteral("usageGroupOurGemini"),
            [ctl] { unawaited(ctl->tapConsent()); });
     addRow(col, QStringLiteral("apiKeyRow"), QStringLiteral("robot"), QStringLiteral("geminiApiKeyLabel"),
@@ -92,7 +92,7 @@ SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidge
     addRow(col, QStringLiteral("backendRow"), QStringLiteral("bolt"), QStringLiteral("aiBackend"),
            [this] { unawaited(m_controller->localLLM().showPicker(this)); });
     addRow(col, QStringLiteral("modelsRow"), QStringLiteral("chip"), QStringLiteral("manageDownloadedModels"),
-           [this] { unawaited(DownloadedModelsSheet::show(this, SettingsController::downloadedModels(m_container))); });
+           [this] { unawaited(DownloadedModelsSheet::show(this, m_controller->downloadedModels())); });
     addRow(col, QStringLiteral("cloudSyncRow"), QStringLiteral("cloud"), QStringLiteral("cloudSync"), [this] {
         if (m_toggleCloudSync)
             m_toggleCloudSync();

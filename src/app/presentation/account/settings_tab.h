@@ -55,7 +55,6 @@ private:
     [[nodiscard]] QCoro::Task<void> showReportSheet(ProblemReportController &report) override;
     void closeReportSheet(ProblemReportController &report) override;
 
-    ProviderContainer &m_container;
     SettingsController *m_controller;
     QWidget *m_syncSlot;
     QList<QPair<SettingsTile *, QString>> m_titled;

@@ -1,6 +1,8 @@
 #include "presentation/capture/capture_screen.h"
 
+#include "config/auth_providers.h"
 #include "config/capture_collaborators.h"
+#include "config/cloud_ai_consent_provider.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
@@ -24,9 +26,9 @@
 #include "presentation/shared/cloud_ai_consent_sheet.h"
 #include "presentation/shared/cloud_ai_sign_in_sheet.h"
 #include "presentation/shared/local_llm_chip.h"
+#include "presentation/shared/local_llm_controller.h"
 #include "presentation/shared/notifications_screen.h"
 #include "presentation/shared/quick_pickers.h"
-#include "presentation/shared/local_llm_controller.h"
 #include "presentation/shared/quobrin_text.h"
 #include "presentation/shared/snack_bar.h"
 #include "services/tutorial_keys.h"
@@ -285,11 +287,16 @@ void CaptureScreen::makeCarousel()
 CaptureSheets CaptureScreen::sheets()
 {
     ProviderContainer *c = &m_container;
-    return CaptureSheets(this,
-                         {
-                             [c](QWidget *screen) { return CloudAiConsentSheet::showIfNeeded(screen, *c); },
-                             [c](QWidget *screen) { return showCloudAiSignInSheet(screen, *c, true); },
-                         });
+    return CaptureSheets(
+        this,
+        {
+            [c](QWidget *screen) {
+                return CloudAiConsentSheet::showIfNeeded(
+                    screen, c->read(cloudAiConsentProvider).state(),
+                    [c](bool accepted) { return c->read(cloudAiConsentProvider).set(accepted); });
+            },
+            [c](QWidget *screen) { return showCloudAiSignInSheet(screen, c->read(authServiceProvider), true); },
+        });
 }
 
 QList<QWidget *> CaptureScreen::controls() const

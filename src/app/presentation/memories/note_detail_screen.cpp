@@ -1,5 +1,6 @@
 #include "presentation/memories/note_detail_screen.h"
 
+#include "config/auth_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/category_colors.h"
@@ -101,7 +102,9 @@ class NoteDetailScreen::ForwardingUi : public NoteDetailUi
 {
 public:
     ForwardingUi(QWidget *screen, ProviderContainer &container)
-        : sheets(screen, [&container](QWidget *s) { return showCloudAiSignInSheet(s, container, false); })
+        : sheets(screen, [&container](QWidget *s) {
+              return showCloudAiSignInSheet(s, container.read(authServiceProvider), false);
+          })
     { }
     NoteDetailUi &target() { return override ? *override : sheets; }
 

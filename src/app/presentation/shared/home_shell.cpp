@@ -1,5 +1,6 @@
 #include "presentation/shared/home_shell.h"
 
+#include "config/setting_bindings.h"
 #include "config/shell_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
@@ -277,13 +278,13 @@ void HomeShell::runQuickAction(int action)
 {
     switch (FeedbackBubble::QuickAction(action)) {
     case FeedbackBubble::QuickAction::language:
-        unawaited(showLanguagePicker(m_bubble, m_container));
+        unawaited(showLanguagePicker(m_bubble, appLocaleBinding(m_container)));
         return;
     case FeedbackBubble::QuickAction::theme:
-        unawaited(showThemePicker(m_bubble, m_container));
+        unawaited(showThemePicker(m_bubble, themeModeBinding(m_container)));
         return;
     case FeedbackBubble::QuickAction::autoStop:
-        unawaited(showAutoStopPicker(m_bubble, m_container));
+        unawaited(showAutoStopPicker(m_bubble, autoStopBinding(m_container)));
         return;
     case FeedbackBubble::QuickAction::notifications:
         // The shell holds the page stack rather than sitting on it: push onto it directly.
