@@ -1,3 +1,4 @@
+#include "config/auth_providers.h"
 #include "core/theme/theme_controller.h"
 #include "memory_secure_store.h"
 #include "presentation/account/api_key_dialog.h"
@@ -135,22 +136,27 @@ private Q_SLOTS:
         });
         QTest::newRow("cloud sync card") << Build([](ProviderContainer &, QWidget *) { return new CloudSyncCard; });
         QTest::newRow("notice card") << Build(
-            [](ProviderContainer &c, QWidget *) { return new NoticeCard(c, notice(), QStringLiteral("en")); });
-        QTest::newRow("notice sheet") << Build(
-            [](ProviderContainer &c, QWidget *) { return new NoticeDetailSheet(c, notice(), QStringLiteral("en")); });
-        QTest::newRow("feedback sheet") << Build([](ProviderContainer &c, QWidget *) { return new FeedbackSheet(c); });
-        QTest::newRow("cloud AI sign-in")
-            << Build([](ProviderContainer &c, QWidget *) { return new CloudAiSignInSheet(c, true); });
+            [](ProviderContainer &, QWidget *) { return new NoticeCard(notice(), QStringLiteral("en")); });
+        QTest::newRow("notice sheet") << Build([](ProviderContainer &, QWidget *) {
+            return new NoticeDetailSheet(NoticeActions{}, notice(), QStringLiteral("en"));
+        });
+        QTest::newRow("feedback sheet") << Build([](ProviderContainer &, QWidget *) {
+            return new FeedbackSheet([](FeedbackSubmission) -> QCoro::Task<void> { co_return; });
+        });
+        QTest::newRow("cloud AI sign-in") << Build(
+            [](ProviderContainer &c, QWidget *) { return new CloudAiSignInSheet(c.read(authServiceProvider), true); });
         QTest::newRow("destructive confirm") << Build([](ProviderContainer &, QWidget *) {
             return new DestructiveConfirmSheet(QStringLiteral("Delete"), QStringLiteral("Weekly"));
         });
-        QTest::newRow("sync languages") << Build([](ProviderContainer &c, QWidget *) {
-            return new SyncLanguagePickerSheet(c, {MeetingNote({.id = QStringLiteral("n1")})});
+        QTest::newRow("sync languages") << Build([](ProviderContainer &, QWidget *) {
+            return new SyncLanguagePickerSheet({MeetingNote({.id = QStringLiteral("n1")})}, {},
+                                               [](QStringList) -> QCoro::Task<void> { co_return; });
         });
         QTest::newRow("onboarding") << Build(
             [](ProviderContainer &c, QWidget *) { return new OnboardingScreen(c, [] {}); });
-        QTest::newRow("AI backend picker")
-            << Build([](ProviderContainer &c, QWidget *) { return new LocalLLMPicker(c); });
+        QTest::newRow("AI backend picker") << Build([](ProviderContainer &, QWidget *) {
+            return new LocalLLMPicker([](LocalLLMBackend) -> QCoro::Task<void> { co_return; });
+        });
     }
     void viewsFollowALiveThemeSwitch()
     {
