@@ -18,7 +18,7 @@
 #include "presentation/memories/memories_controller.h"
 #include "presentation/memories/memories_screen.h"
 #include "presentation/memories/note_list_view.h"
-#include "presentation/shared/page_navigator.h"
+#include "presentation/shared/shell/page_navigator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

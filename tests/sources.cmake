@@ -152,30 +152,30 @@ set(NORVEL_TESTS
   presentation/memories/sync_language_picker_sheet_test.cpp
   presentation/memories/trash_controller_test.cpp
   presentation/memories/trash_screen_test.cpp
-  presentation/shared/admin_notice_banner_test.cpp
-  presentation/shared/cloud_ai_consent_sheet_test.cpp
-  presentation/shared/cloud_ai_sign_in_sheet_test.cpp
-  presentation/shared/downloaded_models_sheet_test.cpp
-  presentation/shared/feedback_bubble_test.cpp
-  presentation/shared/home_shell_language_test.cpp
-  presentation/shared/home_shell_mic_test.cpp
-  presentation/shared/home_shell_test.cpp
-  presentation/shared/link_failure_notice_test.cpp
-  presentation/shared/local_llm_picker_test.cpp
-  presentation/shared/norvel_app_test.cpp
-  presentation/shared/notifications_screen_test.cpp
-  presentation/shared/onboarding_screen_test.cpp
-  presentation/shared/page_navigator_test.cpp
-  presentation/shared/quick_pickers_test.cpp
-  presentation/shared/save_failure_strip_test.cpp
-  presentation/shared/share_sheet_test.cpp
-  presentation/shared/shared_widgets_test.cpp
-  presentation/shared/splash_screen_test.cpp
-  presentation/shared/theme_follow_test.cpp
-  presentation/shared/tour_overlay_test.cpp
-  presentation/shared/transcription_mode_ui_test.cpp
-  presentation/shared/window_state_test.cpp
-  presentation/shared/window_translucency_test.cpp
+  presentation/shared/kit/shared_widgets_test.cpp
+  presentation/shared/kit/theme_follow_test.cpp
+  presentation/shared/notices/admin_notice_banner_test.cpp
+  presentation/shared/notices/feedback_bubble_test.cpp
+  presentation/shared/notices/link_failure_notice_test.cpp
+  presentation/shared/notices/notifications_screen_test.cpp
+  presentation/shared/notices/save_failure_strip_test.cpp
+  presentation/shared/pickers/cloud_ai_consent_sheet_test.cpp
+  presentation/shared/pickers/cloud_ai_sign_in_sheet_test.cpp
+  presentation/shared/pickers/downloaded_models_sheet_test.cpp
+  presentation/shared/pickers/local_llm_picker_test.cpp
+  presentation/shared/pickers/quick_pickers_test.cpp
+  presentation/shared/pickers/share_sheet_test.cpp
+  presentation/shared/pickers/transcription_mode_ui_test.cpp
+  presentation/shared/shell/home_shell_language_test.cpp
+  presentation/shared/shell/home_shell_mic_test.cpp
+  presentation/shared/shell/home_shell_test.cpp
+  presentation/shared/shell/norvel_app_test.cpp
+  presentation/shared/shell/onboarding_screen_test.cpp
+  presentation/shared/shell/page_navigator_test.cpp
+  presentation/shared/shell/splash_screen_test.cpp
+  presentation/shared/shell/tour_overlay_test.cpp
+  presentation/shared/shell/window_state_test.cpp
+  presentation/shared/shell/window_translucency_test.cpp
   services/admin_notice_service_test.cpp
   services/admin_notice_test.cpp
   services/ai_prompts_test.cpp

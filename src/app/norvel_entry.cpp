@@ -4,9 +4,9 @@
 #include "config/share_providers.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/provider_container.h"
-#include "presentation/shared/dialog_share_sink.h"
-#include "presentation/shared/link_failure_notice.h"
-#include "presentation/shared/norvel_app.h"
+#include "presentation/shared/kit/dialog_share_sink.h"
+#include "presentation/shared/notices/link_failure_notice.h"
+#include "presentation/shared/shell/norvel_app.h"
 
 #include <QApplication>
 #include <QMainWindow>

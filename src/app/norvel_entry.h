@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/shared/splash_screen.h"
+#include "presentation/shared/shell/splash_screen.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "core/utils/platform_channels.h"
 #include "norvel_entry.h"
-#include "presentation/shared/window_state.h"
+#include "presentation/shared/shell/window_state.h"
 #include "services/audio_convert_channel.h"
 #include "startup_probe.h"
 

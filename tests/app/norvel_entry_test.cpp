@@ -1,7 +1,7 @@
 #include "core/utils/platform_channels.h"
 #include "memory_secure_store.h"
 #include "norvel_entry.h"
-#include "presentation/shared/norvel_app.h"
+#include "presentation/shared/shell/norvel_app.h"
 
 #include <QMainWindow>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "core/utils/provider_container.h"
 #include "memory_secure_store.h"
-#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/kit/bottom_sheet.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -7,7 +7,7 @@
 #include "core/utils/provider_container.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/mic_button.h"
-#include "presentation/shared/home_shell.h"
+#include "presentation/shared/shell/home_shell.h"
 #include "services/audio_service.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "memory_secure_store.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/feedback_bubble.h"
-#include "presentation/shared/feedback_sheet.h"
-#include "presentation/shared/home_shell.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/notices/feedback_bubble.h"
+#include "presentation/shared/notices/feedback_sheet.h"
+#include "presentation/shared/shell/home_shell.h"
 #include "sandbox_home.h"
 
 #include <QAbstractButton>

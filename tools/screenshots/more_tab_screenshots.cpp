@@ -8,7 +8,7 @@
 #include "core/utils/provider_container.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
-#include "presentation/shared/home_shell.h"
+#include "presentation/shared/shell/home_shell.h"
 #include "sandbox_home.h"
 
 #include <QApplication>

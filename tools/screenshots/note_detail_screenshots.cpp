@@ -16,8 +16,8 @@
 #include "presentation/memories/note_detail_screen.h"
 #include "presentation/memories/note_export_sheet.h"
 #include "presentation/memories/note_transcript_panel.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/themed_dialog.h"
 #include "processing_harness.h"
 #include "sandbox_home.h"
 

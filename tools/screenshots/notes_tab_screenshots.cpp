@@ -8,8 +8,8 @@
 #include "memory_secure_store.h"
 #include "presentation/memories/memories_controller.h"
 #include "presentation/memories/memories_screen.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/home_shell.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/shell/home_shell.h"
 #include "sandbox_home.h"
 
 #include <QApplication>

@@ -9,10 +9,10 @@
 #include "fake_cloud.h"
 #include "memory_secure_store.h"
 #include "notice_fixtures.h"
-#include "presentation/shared/admin_notice_banner.h"
-#include "presentation/shared/home_shell.h"
-#include "presentation/shared/notifications_screen.h"
-#include "presentation/shared/page_navigator.h"
+#include "presentation/shared/notices/admin_notice_banner.h"
+#include "presentation/shared/notices/notifications_screen.h"
+#include "presentation/shared/shell/home_shell.h"
+#include "presentation/shared/shell/page_navigator.h"
 #include "sandbox_home.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
-#include "presentation/shared/home_shell.h"
+#include "presentation/shared/shell/home_shell.h"
 #include "services/whisper_service.h"
 
 #include <QDebug>

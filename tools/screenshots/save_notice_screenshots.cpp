@@ -10,8 +10,8 @@
 #include "data/repositories/meeting_notes_notifier.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/note_detail_screen.h"
-#include "presentation/shared/home_shell.h"
-#include "presentation/shared/page_navigator.h"
+#include "presentation/shared/shell/home_shell.h"
+#include "presentation/shared/shell/page_navigator.h"
 #include "sandbox_home.h"
 
 #include <QApplication>

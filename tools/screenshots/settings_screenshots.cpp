@@ -10,7 +10,7 @@
 #include "presentation/account/help_faq_sheet.h"
 #include "presentation/account/settings_tab.h"
 #include "presentation/account/settings_tile.h"
-#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/kit/bottom_sheet.h"
 #include "sandbox_home.h"
 
 #include <QApplication>

@@ -23,9 +23,9 @@
 #include "presentation/account/email_sign_in_dialog.h"
 #include "presentation/account/sign_in_sheet.h"
 #include "presentation/account/usage_card.h"
-#include "presentation/shared/cloud_ai_sign_in_sheet.h"
-#include "presentation/shared/snack_bar.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/snack_bar.h"
+#include "presentation/shared/kit/themed_dialog.h"
+#include "presentation/shared/pickers/cloud_ai_sign_in_sheet.h"
 #include "services/app_version_service.h"
 #include "widget_bounds.h"
 

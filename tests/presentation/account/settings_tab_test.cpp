@@ -13,10 +13,10 @@
 #include "presentation/account/help_faq_sheet.h"
 #include "presentation/account/settings_tab.h"
 #include "presentation/account/settings_tile.h"
-#include "presentation/shared/page_navigator.h"
-#include "presentation/shared/picker_option_row.h"
-#include "presentation/shared/summary_language_picker_sheet.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/picker_option_row.h"
+#include "presentation/shared/kit/themed_dialog.h"
+#include "presentation/shared/pickers/summary_language_picker_sheet.h"
+#include "presentation/shared/shell/page_navigator.h"
 #include "sheet_fixture.h"
 
 #include <QApplication>

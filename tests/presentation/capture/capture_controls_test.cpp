@@ -10,8 +10,8 @@
 #include "presentation/capture/recording_language_sheet.h"
 #include "presentation/capture/stats_slide.h"
 #include "presentation/capture/whisper_download_banner.h"
-#include "presentation/shared/picker_option_row.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/picker_option_row.h"
+#include "presentation/shared/kit/themed_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -25,9 +25,9 @@
 #include "presentation/capture/trust_signal_chip.h"
 #include "presentation/capture/waveform_visualizer.h"
 #include "presentation/capture/whisper_download_banner.h"
-#include "presentation/shared/home_shell.h"
-#include "presentation/shared/local_llm_chip.h"
-#include "presentation/shared/window_state.h"
+#include "presentation/shared/pickers/local_llm_chip.h"
+#include "presentation/shared/shell/home_shell.h"
+#include "presentation/shared/shell/window_state.h"
 #include "services/audio_service.h"
 
 #include <QLabel>

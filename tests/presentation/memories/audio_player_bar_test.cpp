@@ -6,7 +6,7 @@
 #include "fake_audio_player.h"
 #include "memory_secure_store.h"
 #include "presentation/memories/audio_player_bar.h"
-#include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/kit/busy_spinner.h"
 #include "processing_harness.h"
 #include "services/qt_audio_player.h"
 

@@ -10,9 +10,9 @@
 #include "memory_secure_store.h"
 #include "presentation/memories/library_ui.h"
 #include "presentation/memories/memories_controller.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/dialog_share_sink.h"
-#include "presentation/shared/share_sheet.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/dialog_share_sink.h"
+#include "presentation/shared/pickers/share_sheet.h"
 #include "recording_clipboard.h"
 #include "recording_url_launcher.h"
 

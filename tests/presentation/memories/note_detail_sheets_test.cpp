@@ -1,7 +1,7 @@
 #include "coro_test.h"
 #include "presentation/memories/note_detail_sheets.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/themed_dialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

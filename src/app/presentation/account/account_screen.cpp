@@ -10,13 +10,13 @@
 #include "presentation/account/email_sign_in_dialog.h"
 #include "presentation/account/settings_tab.h"
 #include "presentation/account/sign_in_sheet.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/notifications_screen.h"
-#include "presentation/shared/page_navigator.h"
-#include "presentation/shared/responsive_body.h"
-#include "presentation/shared/sheet_parts.h"
-#include "presentation/shared/snack_bar.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/responsive_body.h"
+#include "presentation/shared/kit/sheet_parts.h"
+#include "presentation/shared/kit/snack_bar.h"
+#include "presentation/shared/kit/themed_dialog.h"
+#include "presentation/shared/notices/notifications_screen.h"
+#include "presentation/shared/shell/page_navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

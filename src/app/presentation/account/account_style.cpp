@@ -1,7 +1,7 @@
 #include "presentation/account/account_style.h"
 
 #include "core/theme/theme_controller.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QLabel>
 #include <QPainter>

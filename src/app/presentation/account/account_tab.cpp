@@ -6,9 +6,9 @@
 #include "presentation/account/account_controller.h"
 #include "presentation/account/account_style.h"
 #include "presentation/account/usage_card.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/busy_spinner.h"
-#include "presentation/shared/wrapping_label.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/busy_spinner.h"
+#include "presentation/shared/kit/wrapping_label.h"
 #include "services/avatar_loader.h"
 
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/deployment.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/bullet_password_style.h"
-#include "presentation/shared/theme_follow.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/bullet_password_style.h"
+#include "presentation/shared/kit/theme_follow.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

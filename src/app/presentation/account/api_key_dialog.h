@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presentation/account/settings_ui.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/themed_dialog.h"
 
 class QLineEdit;
 class QPushButton;

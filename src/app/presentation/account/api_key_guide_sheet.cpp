@@ -4,9 +4,9 @@
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/deployment.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

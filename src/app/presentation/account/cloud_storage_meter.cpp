@@ -4,7 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
 #include "presentation/account/account_style.h"
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 #include "services/sync_payload_estimator.h"
 
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/account/account_style.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/busy_spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
-#include "presentation/shared/theme_follow.h"
+#include "presentation/shared/kit/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -5,8 +5,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/account/problem_report_controller.h"
-#include "presentation/shared/busy_spinner.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/busy_spinner.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

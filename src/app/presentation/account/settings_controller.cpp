@@ -24,7 +24,7 @@
 #include "core/utils/unawaited.h"
 #include "presentation/account/problem_report_controller.h"
 #include "presentation/account/settings_ui.h"
-#include "presentation/shared/local_llm_controller.h"
+#include "presentation/shared/pickers/local_llm_controller.h"
 
 #include <QPointer>
 #include <QUrlQuery>

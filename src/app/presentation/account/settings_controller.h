@@ -2,7 +2,7 @@
 
 #include "core/theme/theme_mode.h"
 #include "core/utils/setting_binding.h"
-#include "presentation/shared/downloaded_models_sheet.h"
+#include "presentation/shared/pickers/downloaded_models_sheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

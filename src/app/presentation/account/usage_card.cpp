@@ -3,8 +3,8 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/account/account_style.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/wrapping_label.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
 #include "presentation/capture/capture_style.h"
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/app_colors.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QColor>
 #include <QFont>

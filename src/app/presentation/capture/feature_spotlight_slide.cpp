@@ -4,8 +4,8 @@
 #include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
 #include "presentation/capture/capture_style.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/snack_bar.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/snack_bar.h"
 
 #include <QPainter>
 

@@ -5,8 +5,8 @@
 #include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/capture/recording_language_sheet.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/bottom_sheet.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/bottom_sheet.h"
 
 #include <QMouseEvent>
 #include <QPainter>

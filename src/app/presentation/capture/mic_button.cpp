@@ -4,7 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/responsive.h"
 #include "presentation/capture/pulse_ring.h"
-#include "presentation/shared/gradient_icon.h"
+#include "presentation/shared/kit/gradient_icon.h"
 
 #include <QConicalGradient>
 #include <QEvent>

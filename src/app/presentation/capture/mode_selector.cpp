@@ -4,8 +4,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/themed_dialog.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presentation/capture/stats_slide.h"
-#include "presentation/shared/swipe_tracker.h"
+#include "presentation/shared/kit/swipe_tracker.h"
 
 #include <QMap>
 #include <QPointer>

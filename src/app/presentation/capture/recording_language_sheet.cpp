@@ -4,8 +4,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/responsive.h"
 #include "presentation/capture/capture_style.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/picker_option_row.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/picker_option_row.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 #include "core/utils/date_time.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/capture/ring_painter.h"
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/app_colors.h"
 #include "presentation/capture/capture_style.h"
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 
 #include <QPainter>
 

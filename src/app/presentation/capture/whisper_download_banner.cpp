@@ -3,7 +3,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/capture/capture_style.h"
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

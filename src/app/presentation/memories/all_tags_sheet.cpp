@@ -5,10 +5,10 @@
 #include "core/utils/unawaited.h"
 #include "presentation/memories/memories_controller.h"
 #include "presentation/memories/tag_bar.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/flow_layout.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/flow_layout.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

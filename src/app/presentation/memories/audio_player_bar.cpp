@@ -5,8 +5,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/busy_spinner.h"
 #include "services/audio_player.h"
 
 #include <QHBoxLayout>

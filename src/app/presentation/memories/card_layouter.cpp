@@ -5,7 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/relative_time.h"
-#include "presentation/shared/transcription_mode_ui.h"
+#include "presentation/shared/pickers/transcription_mode_ui.h"
 
 #include <QFontMetrics>
 #include <QTextOption>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/shared/height_for_width_widget.h"
+#include "presentation/shared/kit/height_for_width_widget.h"
 
 namespace norvel {
 

@@ -3,9 +3,9 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/recording_language.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/export_option_row.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/export_option_row.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/theme/echo_colors.h"
 #include "presentation/memories/clamped_text.h"
-#include "presentation/shared/thin_scroll_bar.h"
+#include "presentation/shared/kit/thin_scroll_bar.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPropertyAnimation>

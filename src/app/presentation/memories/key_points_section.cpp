@@ -4,9 +4,9 @@
 #include "core/theme/theme_controller.h"
 #include "presentation/memories/entity_text.h"
 #include "presentation/memories/point_groups.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/flow_layout.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/flow_layout.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "core/utils/mini_waveform.h"
 #include "presentation/memories/card_layouter.h"
 #include "presentation/memories/meeting_note_card_accessible.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/busy_spinner.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/busy_spinner.h"
 
 #include <QAccessible>
 #include <QHelpEvent>

@@ -1,8 +1,8 @@
 #include "presentation/memories/month_group_header.h"
 
 #include "core/theme/theme_controller.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/surface_card.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/surface_card.h"
 
 #include <QMouseEvent>
 #include <QPainter>

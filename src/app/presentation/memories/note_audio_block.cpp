@@ -7,9 +7,9 @@
 #include "presentation/memories/audio_player_bar.h"
 #include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_widgets.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/busy_spinner.h"
-#include "presentation/shared/flow_layout.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/busy_spinner.h"
+#include "presentation/shared/kit/flow_layout.h"
 #include "services/audio_player.h"
 
 #include <QHBoxLayout>

@@ -1,15 +1,14 @@
 #include "presentation/memories/note_detail_sheets.h"
 
-#include "config/auth_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/recording_language.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/sheet_parts.h"
-#include "presentation/shared/sheet_shell.h"
-#include "presentation/shared/snack_bar.h"
-#include "presentation/shared/themed_dialog.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/sheet_parts.h"
+#include "presentation/shared/kit/sheet_shell.h"
+#include "presentation/shared/kit/snack_bar.h"
+#include "presentation/shared/kit/themed_dialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

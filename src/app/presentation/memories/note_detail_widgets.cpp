@@ -1,6 +1,6 @@
 #include "presentation/memories/note_detail_widgets.h"
 
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 
 #include <QLabel>
 #include <QLayout>

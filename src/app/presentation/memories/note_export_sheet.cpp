@@ -4,10 +4,10 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/log.h"
 #include "presentation/memories/export_language_sheet.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/export_option_row.h"
-#include "presentation/shared/sheet_parts.h"
-#include "presentation/shared/snack_bar.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/export_option_row.h"
+#include "presentation/shared/kit/sheet_parts.h"
+#include "presentation/shared/kit/snack_bar.h"
 #include "services/share_service.h"
 
 #include <QFileInfo>

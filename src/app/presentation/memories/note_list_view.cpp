@@ -6,7 +6,7 @@
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/month_group_header.h"
 #include "presentation/memories/section_label.h"
-#include "presentation/shared/thin_scroll_bar.h"
+#include "presentation/shared/kit/thin_scroll_bar.h"
 
 #include <QEasingCurve>
 #include <QPainter>

@@ -9,9 +9,9 @@
 #include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_ui.h"
 #include "presentation/memories/note_detail_widgets.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/busy_spinner.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/busy_spinner.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
-#include "presentation/shared/app_icons.h"
+#include "presentation/shared/kit/app_icons.h"
 
 #include <QPainter>
 

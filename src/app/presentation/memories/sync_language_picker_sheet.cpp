@@ -4,10 +4,10 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
 #include "core/utils/unawaited.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/bottom_sheet.h"
-#include "presentation/shared/flow_layout.h"
-#include "presentation/shared/sheet_parts.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/bottom_sheet.h"
+#include "presentation/shared/kit/flow_layout.h"
+#include "presentation/shared/kit/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -5,9 +5,9 @@
 #include "core/utils/clock.h"
 #include "core/utils/relative_time.h"
 #include "presentation/memories/clamped_text.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/sheet_parts.h"
-#include "presentation/shared/surface_card.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/sheet_parts.h"
+#include "presentation/shared/kit/surface_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,11 +6,11 @@
 #include "presentation/memories/destructive_confirm_sheet.h"
 #include "presentation/memories/trash_controller.h"
 #include "presentation/memories/trash_note_card.h"
-#include "presentation/shared/app_icons.h"
-#include "presentation/shared/page_navigator.h"
-#include "presentation/shared/responsive_body.h"
-#include "presentation/shared/sheet_parts.h"
-#include "presentation/shared/snack_bar.h"
+#include "presentation/shared/kit/app_icons.h"
+#include "presentation/shared/kit/responsive_body.h"
+#include "presentation/shared/kit/sheet_parts.h"
+#include "presentation/shared/kit/snack_bar.h"
+#include "presentation/shared/shell/page_navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,0 +1,188 @@
+#include "core/utils/clock.h"
+#include "notice_ui_fixture.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/capture/notifications_shortcut_slide.h"
+#include "presentation/capture/promo_carousel.h"
+#include "presentation/shared/notices/notice_card.h"
+#include "presentation/shared/notices/notice_link_button.h"
+#include "presentation/shared/notices/notifications_screen.h"
+#include "presentation/shared/shell/page_navigator.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace norvel;
+using namespace norvel::test;
+
+class NotificationsScreenTest : public QObject, NoticeUiFixture
+{
+    Q_OBJECT
+
+    PageNavigator *m_nav = nullptr;
+    QWidget *m_base = nullptr;
+
+    void makeNavigator()
+    {
+        m_base = new QWidget;
+        m_nav = new PageNavigator(m_base, m_window.get());
+        (new QVBoxLayout(m_window.get()))->addWidget(m_nav);
+    }
+
+    NotificationsScreen *open()
+    {
+        if (!NotificationsScreen::push(m_base, *m_c))
+            return nullptr;
+        return qobject_cast<NotificationsScreen *>(m_nav->top());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(setUp());
+        makeNavigator();
+    }
+    void cleanup() { tearDown(); }
+
+    // At most 50 by publication; without the expired, the stale and the malformed notice; the
+    // archived one with its badge; one dismissed here still listed.
+    void listsTheHistory()
+    {
+        NoticeFixtures::seedHistory(cloud());
+        m_prefs->store->entries.insert(PrefKeys::dismissedNoticeIds, QStringLiteral("filler-00"));
+        NotificationsScreen *screen = open();
+        QVERIFY(screen);
+        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(screen->view(), NotificationsScreen::View::loading);
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::list);
+        const QList<NoticeCard *> cards = screen->cards();
+        QCOMPARE(cards.size(), NoticeFixtures::listedAfterSeed);
+        QStringList ids;
+        for (NoticeCard *card : cards) {
+            ids.append(card->notice().id);
+            QCOMPARE(card->archivedBadge() != nullptr, card->notice().id == QLatin1String("archived"));
+        }
+        QCOMPARE(ids.mid(0, 3), QStringList({"archived", "capital", "filler-00"}));
+        for (const char *gone : {"expired", "stale", "malformed"})
+            QVERIFY2(!ids.contains(QString::fromLatin1(gone)), gone);
+        QCOMPARE(cards[0]->archivedBadge()->text(), QStringLiteral("Archived"));
+        QCOMPARE(cards[0]->publishedLabel()->text(), QStringLiteral("2h"));
+        QCOMPARE(cards[2]->publishedLabel()->text().size(), 10); // nine days: the date
+        QCOMPARE(cards[1]->titleLabel()->textFormat(), Qt::PlainText);
+
+        QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->depth(), 0);
+    }
+
+    // Live: a new notice shows at the next poll; a store out of reach changes nothing; a failing store
+    // shows the error text; none at all
+    // shows the empty state; a notice without a readable publication time shows no age.
+    void followsTheQuery()
+    {
+        NotificationsScreen *screen = open();
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::empty);
+        QVariantMap n = NoticeFixtures::notice("warning", "<b>Not bold</b>", "Plain & simple", 0);
+        n.insert("published_at", "not a time"); // read as none (the query leaves out a notice without the field)
+        n.insert("action_url", "file:///etc/passwd");
+        NoticeFixtures::put(cloud(), "fresh", n);
+        m_c->read(adminNoticeHistoryProvider).refresh();
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::list);
+        NoticeCard *card = screen->cards().first();
+        QCOMPARE(card->titleLabel()->text(), QStringLiteral("<b>Not bold</b>"));
+        QVERIFY(!card->publishedLabel());
+        card->linkButton()->click();
+        QVERIFY(m_launcher->opened.isEmpty());
+
+        // The store out of reach for a poll: the list stays as it was.
+        auto &history = m_c->read(adminNoticeHistoryProvider);
+        cloud().addFault({.match = "runQuery", .status = 503});
+        QSignalSpy polled(&history, &NotifierBase::loaded);
+        history.refresh();
+        QTRY_COMPARE(polled.count(), 1);
+        QCOMPARE(screen->view(), NotificationsScreen::View::list);
+        QCOMPARE(screen->cards().size(), 1);
+
+        cloud().failStatus = 500;
+        history.refresh();
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
+        QVERIFY(screen->errorLabel()->text().startsWith(QStringLiteral("Could not load notifications.\n")));
+        QVERIFY(screen->errorLabel()->text().size() > 32);
+    }
+
+    // Offline at start: the first poll that fails says that nothing could be loaded instead of loading
+    // for ever; polling goes on, and the list shows once a poll gets through.
+    void unreachableAtStartSaysSoAndKeepsPolling()
+    {
+        NoticeFixtures::seedHistory(cloud());
+        cloud().addFault({.match = "runQuery", .times = 2, .status = 503});
+        NotificationsScreen *screen = open();
+        auto &history = m_c->read(adminNoticeHistoryProvider);
+        QSignalSpy polled(&history, &NotifierBase::loaded);
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
+        QVERIFY(screen->errorLabel()->text().startsWith(QStringLiteral("Could not load notifications.\n")));
+        QVERIFY(history.timer().isActive());
+
+        const int before = polled.count();
+        history.refresh(); // still out of reach
+        QTRY_COMPARE(polled.count(), before + 1);
+        QCOMPARE(screen->view(), NotificationsScreen::View::error);
+        history.refresh();
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::list);
+        QCOMPARE(screen->cards().size(), NoticeFixtures::listedAfterSeed);
+    }
+
+    void formatPublished_data()
+    {
+        QTest::addColumn<qint64>("agoSeconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("30 s") << qint64(30) << "0m";
+        QTest::newRow("59 min") << qint64(59 * 60) << "59m";
+        QTest::newRow("60 min") << qint64(3600) << "1h";
+        QTest::newRow("5 h") << qint64(5 * 3600 + 59) << "5h";
+        QTest::newRow("23 h 59") << qint64(24 * 3600 - 60) << "23h";
+        QTest::newRow("3 d") << qint64(3 * 86400 + 7200) << "3d";
+        QTest::newRow("6 d 23 h") << qint64(7 * 86400 - 3600) << "6d";
+        QTest::newRow("7 d") << qint64(7 * 86400) << "2025-03-02";
+        QTest::newRow("30 s ahead") << qint64(-30) << "0m";
+        QTest::newRow("5 min ahead") << qint64(-300) << "-5m";
+    }
+    void formatPublished()
+    {
+        QFETCH(qint64, agoSeconds);
+        QFETCH(QString, text);
+        const DateTime now = DateTime::local(2025, 3, 9, 14, 5);
+        const DateTime t = DateTime::fromEpochUs(now.toEpochUs() - agoSeconds * 1000000, false);
+        QCOMPARE(NoticeCard::formatPublished(t, now.toEpochUs()), text);
+    }
+
+    // The date comes from the time's own fields: a UTC time keeps its UTC date.
+    void formatPublishedKeepsTheZone()
+    {
+        const DateTime t = DateTime::utc(2025, 3, 1, 23, 30);
+        QCOMPARE(NoticeCard::formatPublished(t, t.toEpochUs() + 10LL * 86400 * 1000000), QStringLiteral("2025-03-01"));
+    }
+
+    // The carousel's notice card shows the newest stored title and opens this screen.
+    void carouselCardOpensTheScreen()
+    {
+        QVariantMap n = NoticeFixtures::notice("info", "Stored title", "b", 60);
+        n.insert("titleByLang", QVariantMap{{"en", "Translated title"}});
+        NoticeFixtures::put(cloud(), "n", n);
+        auto *capture = new CaptureScreen(*m_c, {}, m_base);
+        auto *carousel = qobject_cast<PromoCarousel *>(capture->carousel());
+        QVERIFY(carousel);
+        auto *card = qobject_cast<NotificationsShortcutSlide *>(carousel->cardAt(PromoCarousel::startPage));
+        QVERIFY(card);
+        QCOMPARE(card->bodyText(),
+                 QStringLiteral("No notifications yet. We'll show updates from the Norvelo team here."));
+        QCOMPARE(card->linkText(), QStringLiteral("View notes"));
+        QVERIFY(historyLoaded());
+        QCOMPARE(card->latestTitle(), std::optional<QString>(QStringLiteral("Stored title")));
+        QCOMPARE(card->linkText(), QStringLiteral("Learn more"));
+        card->activate();
+        QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(qobject_cast<NotificationsScreen *>(m_nav->top()));
+    }
+};
+
+QTEST_MAIN(NotificationsScreenTest)
+#include "notifications_screen_test.moc"

@@ -1,0 +1,65 @@
+#include "core/utils/app_paths.h"
+#include "presentation/shared/shell/window_state.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvel;
+
+class WindowStateTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        qputenv("NORVEL_HOME_OVERRIDE", m_home->path().toLocal8Bit());
+    }
+    void cleanup() { qunsetenv("NORVEL_HOME_OVERRIDE"); }
+
+    // The first start opens at the default size, no larger than the screen; the window is then kept at
+    // the size and place the user leaves it, and the next start restores them.
+    void restoresSizeAndPlaceAtTheNextStart()
+    {
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect left;
+        {
+            QMainWindow window;
+            WindowState::keep(window);
+            QCOMPARE(window.size(), WindowState::defaultSize.boundedTo(avail.size()));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(QRect(avail.topLeft() + QPoint(30, 40), QSize(520, 410)));
+            left = window.geometry();
+            QTRY_VERIFY(QFile::exists(WindowState::filePath())); // saved while running, not only at quit
+        }
+        QMainWindow again;
+        WindowState::keep(again);
+        QCOMPARE(again.geometry(), left);
+    }
+
+    // A state that cannot be read gives the default size rather than a broken window.
+    void unreadableStateGivesTheDefault()
+    {
+        QDir().mkpath(AppPaths::appSupportDir());
+        QFile f(WindowState::filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a window state");
+        f.close();
+        QMainWindow window;
+        QVERIFY(!WindowState::restore(window));
+        QCOMPARE(window.size(),
+                 WindowState::defaultSize.boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+QTEST_MAIN(WindowStateTest)
+#include "window_state_test.moc"
