@@ -52,8 +52,10 @@ inline ScriptedRecorder *useScriptedRecorder(ProviderContainer &container)
 {
     auto owned = std::make_unique<ScriptedRecorder>();
     ScriptedRecorder *recorder = owned.get();
-    auto audio = std::make_shared<AudioService>(std::move(owned));
-    container.overrideWith(audioServiceProvider, [audio](ProviderContainer &) { return audio; });
+    auto holder = std::make_shared<std::unique_ptr<AudioRecorder>>(std::move(owned));
+    container.overrideWith(audioServiceProvider, [holder](ProviderContainer &c) {
+        return std::make_shared<AudioService>(c.read(audioPlatformProvider), std::move(*holder));
+    });
     return recorder;
 }
 
