@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+# The benches and picture tools are not run here, but they must keep building with the code.
+bash scripts/build.sh benches screenshot_tools
 BUILD_DIR="${BUILD_DIR:-build}"
 # The cloud tests skip themselves where the emulators cannot run; say which, once.
 if ! absent="$(python3 tests/support/cloud_emulators.py check)"; then
