@@ -65,9 +65,13 @@ set(NORVEL_CORE_SOURCES
   config/local_llm_backend_notifier.h
   config/local_llm_collaborators.cpp
   config/local_llm_collaborators.h
+  config/memories_collaborators.cpp
+  config/memories_collaborators.h
   config/monthly_usage_notifier.cpp
   config/monthly_usage_notifier.h
   config/note_detail_actions.h
+  config/note_detail_collaborators.cpp
+  config/note_detail_collaborators.h
   config/note_list_follower.h
   config/note_providers.h
   config/notes_not_uploaded_notifier.cpp
@@ -122,6 +126,8 @@ set(NORVEL_CORE_SOURCES
   config/theme_mode_notifier.h
   config/transcription_mode_notifier.cpp
   config/transcription_mode_notifier.h
+  config/trash_collaborators.cpp
+  config/trash_collaborators.h
   config/whisper_download_notifier.cpp
   config/whisper_download_notifier.h
   config/whisper_providers.h
@@ -579,12 +585,16 @@ set(NORVEL_APP_SOURCES
   presentation/memories/point_groups.h
   presentation/memories/section_label.cpp
   presentation/memories/section_label.h
+  presentation/memories/shown_note_fields.cpp
+  presentation/memories/shown_note_fields.h
   presentation/memories/sync_language_picker_sheet.cpp
   presentation/memories/sync_language_picker_sheet.h
   presentation/memories/tag_bar.cpp
   presentation/memories/tag_bar.h
   presentation/memories/tier_chip.cpp
   presentation/memories/tier_chip.h
+  presentation/memories/translation_scope_dialog.cpp
+  presentation/memories/translation_scope_dialog.h
   presentation/memories/trash_controller.cpp
   presentation/memories/trash_controller.h
   presentation/memories/trash_note_card.cpp

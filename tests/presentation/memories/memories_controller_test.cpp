@@ -84,7 +84,7 @@ struct Setup
     LibraryFixture lib;
     FakeUi ui;
     MemoriesController ctl;
-    explicit Setup(const QList<MeetingNote> &notes) : lib(notes), ctl(*lib.container, ui) { }
+    explicit Setup(const QList<MeetingNote> &notes) : lib(notes), ctl(memoriesCollaborators(*lib.container), ui) { }
     QStringList tagsOf(const QString &id) { return lib.note(id)->tags(); }
 };
 

@@ -43,7 +43,7 @@ struct Setup
                    = MeetingNote({.transcript = QStringLiteral("old words"), .title = QStringLiteral("T")}))
     {
         id = fx.addNote(std::move(note));
-        controller = std::make_unique<NoteDetailController>(fx.container(), id, ui);
+        controller = std::make_unique<NoteDetailController>(noteDetailCollaborators(fx.container()), id, ui);
         NoteDetailController::Services s;
         s.aiConfigured = [] { return true; };
         s.transcribeOnDevice = [this](QString path, QString) -> QCoro::Task<QString> {

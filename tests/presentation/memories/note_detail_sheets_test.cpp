@@ -1,5 +1,6 @@
 #include "coro_test.h"
 #include "presentation/memories/note_detail_sheets.h"
+#include "presentation/memories/translation_scope_dialog.h"
 #include "presentation/shared/kit/bottom_sheet.h"
 #include "presentation/shared/kit/themed_dialog.h"
 

@@ -55,7 +55,7 @@ private Q_SLOTS:
     {
         LibraryFixture lib({trashed("old", 90), trashed("new", 5), MeetingNote({.id = "live", .transcript = "t"})});
         FakeTrashUi ui;
-        TrashController ctl(*lib.container, ui);
+        TrashController ctl(trashCollaborators(*lib.container), ui);
         QCOMPARE(ids(ctl.trashed()), (QStringList{"new", "old"})); // newest deletion first
         ctl.restore(ctl.trashed().first());
         QCOMPARE(ui.snacks, QStringList{"Note restored"});
@@ -74,7 +74,7 @@ private Q_SLOTS:
         });
         FakeTrashUi ui;
         ui.answer = false;
-        TrashController ctl(*lib.container, ui);
+        TrashController ctl(trashCollaborators(*lib.container), ui);
         runTask(ctl.deletePermanently(ctl.trashed().first()));
         runTask(ctl.emptyTrash());
         QCOMPARE(ui.asked,
@@ -97,7 +97,7 @@ private Q_SLOTS:
             return notes << MeetingNote({.id = "live", .transcript = "t"});
         });
         FakeTrashUi ui;
-        TrashController ctl(*lib.container, ui);
+        TrashController ctl(trashCollaborators(*lib.container), ui);
         runTask(ctl.deletePermanently(lib.note("n0").value()));
         QCOMPARE(ui.snacks, QStringList{"Note permanently deleted"});
         QVERIFY(!lib.note("n0") && !QFile::exists(audio[0]));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         lib.container->read(cloudNoteDeleterProvider).deleteNote
             = [](QString) -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(40)); };
         FakeTrashUi ui;
-        TrashController ctl(*lib.container, ui);
+        TrashController ctl(trashCollaborators(*lib.container), ui);
         bool done = false;
         auto running = flagWhenDone(ctl.emptyTrash(), &done);
         QTRY_VERIFY(ctl.busy());

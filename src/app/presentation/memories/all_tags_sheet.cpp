@@ -2,8 +2,6 @@
 
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
-#include "core/utils/unawaited.h"
-#include "presentation/memories/memories_controller.h"
 #include "presentation/memories/tag_bar.h"
 #include "presentation/shared/kit/app_icons.h"
 #include "presentation/shared/kit/bottom_sheet.h"
@@ -54,9 +52,9 @@ QString AllTagsSheet::chipLabel(const QString &tag, int count)
     return QStringLiteral("#\u2068") + tag + QStringLiteral("\u2069 (") + QString::number(count) + QLatin1Char(')');
 }
 
-AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &tags,
-                           const std::optional<QString> &filter, const QMap<QString, int> &counts, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+AllTagsSheet::AllTagsSheet(const QStringList &tags, const std::optional<QString> &filter,
+                           const QMap<QString, int> &counts, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("AllTagsSheet"));
     auto *v = new QVBoxLayout(this);
@@ -91,7 +89,7 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         b->setCursor(Qt::PointingHandCursor);
         const bool selected = filter == tag;
         connect(b, &QPushButton::clicked, this, [this, tag] {
-            m_controller.toggleTagFilter(tag);
+            Q_EMIT tagChosen(tag);
             if (BottomSheet *sheet = BottomSheet::of(this))
                 sheet->close();
         });
@@ -104,8 +102,7 @@ AllTagsSheet::AllTagsSheet(MemoriesController &controller, const QStringList &ta
         x->setAutoRaise(true);
         x->setAccessibleName(AppTr::t(QStringLiteral("remove")));
         x->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; }"));
-        connect(x, &QToolButton::clicked, this,
-                [this, tag, count] { unawaited(m_controller.removeTagEverywhere(tag, count)); });
+        connect(x, &QToolButton::clicked, this, [this, tag, count] { Q_EMIT removeEverywhereRequested(tag, count); });
         h->addWidget(b);
         h->addWidget(x);
         flow->addWidget(chip);

@@ -1,17 +1,18 @@
 #include "presentation/memories/memories_controller.h"
 
 #include "config/all_tags_notifier.h"
-#include "config/app_locale_provider.h"
 #include "config/auth_providers.h"
 #include "config/demo_note_maker.h"
+#include "config/filter_starred_notifier.h"
+#include "config/filter_tag_notifier.h"
 #include "config/filtered_notes_notifier.h"
-#include "config/note_list_follower.h"
 #include "config/notes_text_exporter.h"
 #include "config/processing_providers.h"
+#include "config/search_query_notifier.h"
 #include "config/sync_languages_notifier.h"
 #include "config/sync_outcome_text.h"
-#include "config/sync_providers.h"
 #include "config/tag_counts_notifier.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
@@ -28,120 +29,99 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// The number of live notes; follows the list across the local wipe's rebuild.
-class LiveCount : public NoteListFollower<int>
-{
-public:
-    explicit LiveCount(ProviderContainer &c) : NoteListFollower<int>(c, 0) { follow(); }
-
-protected:
-    void recompute() override
-    {
-        const QList<MeetingNote> *list = notes();
-        setState(list ? int(list->size()) : 0);
-    }
-};
-
 } // namespace
 
-MemoriesController::MemoriesController(ProviderContainer &container, LibraryUi &ui, QObject *parent)
-    : QObject(parent), m_container(container), m_ui(ui), m_filtered(container.read(filteredNotesProvider))
+MemoriesController::MemoriesController(MemoriesCollaborators with, LibraryUi &ui, QObject *parent)
+    : QObject(parent), m_with(std::move(with)), m_ui(ui)
 {
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(searchDebounceMs);
-    connect(&m_searchDebounce, &QTimer::timeout, this,
-            [this] { m_container.read(searchQueryProvider).setState(m_pendingSearch); });
-    m_liveCount = std::make_unique<LiveCount>(container);
-    connect(m_liveCount.get(), &NotifierBase::changed, this, &MemoriesController::liveCountChanged);
-    connect(&m_filtered, &NotifierBase::changed, this, &MemoriesController::listChanged);
-    for (NotifierBase *chrome :
-         std::initializer_list<NotifierBase *>{&container.read(allTagsProvider), &container.read(filterTagProvider),
-                                               &container.read(filterStarredProvider),
-                                               &container.read(isSignedInProvider), &container.read(syncStateProvider)})
+    connect(&m_searchDebounce, &QTimer::timeout, this, [this] { m_with.searchQuery().setState(m_pendingSearch); });
+    connect(m_with.liveCount.get(), &NotifierBase::changed, this, &MemoriesController::liveCountChanged);
+    connect(&m_with.filtered, &NotifierBase::changed, this, &MemoriesController::listChanged);
+    for (NotifierBase *chrome : std::initializer_list<NotifierBase *>{
+             &m_with.allTags(), &m_with.filterTag(), &m_with.filterStarred(), &m_with.signedIn(), &m_with.syncState()})
         connect(chrome, &NotifierBase::changed, this, &MemoriesController::chromeChanged);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &MemoriesController::languageChanged);
+    connect(&m_with.locale(), &NotifierBase::changed, this, &MemoriesController::languageChanged);
 }
 
 MemoriesController::~MemoriesController() = default;
 
 MeetingNotesNotifier &MemoriesController::notes()
 {
-    return m_container.read(meetingNotesProvider);
+    return m_with.notes();
 }
 
 QList<MeetingNote> MemoriesController::visible() const
 {
-    const QList<MeetingNote> *list = m_filtered.state().valueOrNull();
+    const QList<MeetingNote> *list = m_with.filtered.state().valueOrNull();
     return list ? *list : QList<MeetingNote>();
 }
 
 LibraryGrouping::List MemoriesController::items() const
 {
-    return LibraryGrouping::build(visible(), m_container.read(searchQueryProvider).state(), m_expandedMonths,
-                                  DateTime::nowLocal());
+    return LibraryGrouping::build(visible(), m_with.searchQuery().state(), m_expandedMonths, DateTime::nowLocal());
 }
 
 int MemoriesController::liveCount() const
 {
-    return static_cast<LiveCount *>(m_liveCount.get())->state();
+    return m_with.liveCount->state();
 }
 
 const NoteListState &MemoriesController::listState() const
 {
-    return m_filtered.state();
+    return m_with.filtered.state();
 }
 
 bool MemoriesController::searching() const
 {
-    return !m_container.read(searchQueryProvider).state().trimmed().isEmpty();
+    return !m_with.searchQuery().state().trimmed().isEmpty();
 }
 
 bool MemoriesController::starredOnly() const
 {
-    return m_container.read(filterStarredProvider).state();
+    return m_with.filterStarred().state();
 }
 
 void MemoriesController::toggleStarredOnly()
 {
-    m_container.read(filterStarredProvider).toggle();
+    m_with.filterStarred().toggle();
 }
 
 QStringList MemoriesController::allTags() const
 {
-    return m_container.read(allTagsProvider).state();
+    return m_with.allTags().state();
 }
 
 std::optional<QString> MemoriesController::tagFilter() const
 {
-    return m_container.read(filterTagProvider).state();
+    return m_with.filterTag().state();
 }
 
 QMap<QString, int> MemoriesController::tagCounts() const
 {
-    return m_container.read(tagCountsProvider).state();
+    return m_with.tagCounts().state();
 }
 
 bool MemoriesController::signedIn() const
 {
-    return m_container.read(isSignedInProvider).state();
+    return m_with.signedIn().state();
 }
 
 bool MemoriesController::syncing() const
 {
-    return m_container.read(syncStateProvider).state() == SyncState::syncing;
+    return m_with.syncState().state() == SyncState::syncing;
 }
 
 QStringList MemoriesController::syncLanguages() const
 {
-    return m_container.read(syncLanguagesProvider).state();
+    return m_with.syncLanguages().state();
 }
 
 std::function<QCoro::Task<void>(QStringList)> MemoriesController::syncLanguagesSaver() const
 {
-    // The container outlives any sheet; the setting is looked up when the choice is stored.
-    ProviderContainer *container = &m_container;
-    return
-        [container](QStringList languages) { return container->read(syncLanguagesProvider).set(std::move(languages)); };
+    // The setting is looked up when the choice is stored.
+    return [lookup = m_with.syncLanguages](QStringList languages) { return lookup().set(std::move(languages)); };
 }
 
 void MemoriesController::onSearchChanged(const QString &text)
@@ -231,7 +211,7 @@ void MemoriesController::togglePin(const QString &id)
 
 void MemoriesController::cancelProcessing(const QString &id)
 {
-    m_container.read(backgroundProcessingProvider).cancel(id);
+    m_with.processing().cancel(id);
 }
 
 void MemoriesController::removeTag(const MeetingNote &shown, const QString &tag)
@@ -318,7 +298,7 @@ QCoro::Task<void> MemoriesController::batchExport()
         co_return;
     QPointer<MemoriesController> self(this);
     // Copied out first: the provider may be rebuilt while the share runs.
-    const auto share = m_container.read(notesTextExporterProvider).shareNotesAsTextFile;
+    const auto share = m_with.textExporter().shareNotesAsTextFile;
     QString error;
     try {
         auto sharing = share(selected);
@@ -337,12 +317,12 @@ QCoro::Task<void> MemoriesController::batchExport()
 
 void MemoriesController::clearTagFilter()
 {
-    m_container.read(filterTagProvider).set(std::nullopt);
+    m_with.filterTag().set(std::nullopt);
 }
 
 void MemoriesController::toggleTagFilter(const QString &tag)
 {
-    m_container.read(filterTagProvider).toggle(tag);
+    m_with.filterTag().toggle(tag);
 }
 
 QCoro::Task<void> MemoriesController::removeTagEverywhere(QString tag, int count)
@@ -364,25 +344,26 @@ QCoro::Task<void> MemoriesController::generateDemo()
     m_generatingDemo = true;
     Q_EMIT changed();
     QPointer<MemoriesController> self(this);
-    const auto create = m_container.read(demoNoteMakerProvider).create;
-    QString error;
+    const auto create = m_with.demoNotes().create;
+    std::optional<QString> error;
     try {
         auto creating = create();
         const std::optional<QString> id = co_await std::move(creating);
         if (!id)
-            throw std::runtime_error("Failed to create note");
-        if (self) {
+            error = QStringLiteral("Failed to create note");
+        else if (self) {
             m_ui.showSnack(AppTr::t(QStringLiteral("demoNoteGenerated")), LibraryUi::Snack::floating2s);
             m_ui.openNote(*id);
         }
     } catch (const std::exception &e) {
+        // Whatever the loader or the store raised: its text follows "Demo failed".
         error = errorText(e);
-        if (self)
-            m_ui.showSnack(AppTr::t(QStringLiteral("demoFailed")) + QStringLiteral(": ") + error,
-                           LibraryUi::Snack::floating3s);
     }
     if (!self)
         co_return;
+    if (error)
+        m_ui.showSnack(AppTr::t(QStringLiteral("demoFailed")) + QStringLiteral(": ") + *error,
+                       LibraryUi::Snack::floating3s);
     m_generatingDemo = false;
     Q_EMIT changed();
 }
@@ -392,7 +373,7 @@ QCoro::Task<void> MemoriesController::performSync()
     if (syncing())
         co_return;
     QPointer<MemoriesController> self(this);
-    MeetingNoteRepository &repo = m_container.read(meetingNoteRepositoryProvider);
+    MeetingNoteRepository &repo = m_with.repository();
     co_await repo.loadFromDisk();
     if (!self)
         co_return;
@@ -401,7 +382,7 @@ QCoro::Task<void> MemoriesController::performSync()
         co_return;
     SyncCoordinator::Request request;
     request.allowedLangs = *langs;
-    const SyncCoordinator::Outcome outcome = co_await m_container.read(syncCoordinatorProvider).sync(request);
+    const SyncCoordinator::Outcome outcome = co_await m_with.syncCoordinator().sync(request);
     if (!self)
         co_return;
     m_ui.showSnack(SyncOutcomeText::snack(outcome), LibraryUi::Snack::floating2s);

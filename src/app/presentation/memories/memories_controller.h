@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/memories_collaborators.h"
 #include "data/models/meeting_note.h"
 #include "data/repositories/library_grouping.h"
 #include "data/repositories/meeting_notes_notifier.h"
@@ -16,10 +17,7 @@
 
 namespace norvel {
 
-class FilteredNotesNotifier;
 class LibraryUi;
-class NotifierBase;
-class ProviderContainer;
 
 // The notes library's state and flows without widgets: the debounced search hand-over, open month
 // groups, selection mode and the batch actions, the tag filter actions and the demo note. The screen
@@ -30,7 +28,7 @@ class MemoriesController : public QObject
 public:
     static constexpr int searchDebounceMs = 300;
 
-    MemoriesController(ProviderContainer &container, LibraryUi &ui, QObject *parent = nullptr);
+    MemoriesController(MemoriesCollaborators with, LibraryUi &ui, QObject *parent = nullptr);
     ~MemoriesController() override;
 
     // The visible notes (filtered, searched), empty while they load.
@@ -119,16 +117,14 @@ Q_SIGNALS:
 private:
     MeetingNotesNotifier &notes();
 
-    ProviderContainer &m_container;
+    MemoriesCollaborators m_with;
     LibraryUi &m_ui;
-    FilteredNotesNotifier &m_filtered;
     QTimer m_searchDebounce;
     QString m_pendingSearch;
     QSet<QString> m_expandedMonths;
     bool m_selectionMode = false;
     QSet<QString> m_selectedIds;
     bool m_generatingDemo = false;
-    std::unique_ptr<NotifierBase> m_liveCount;
 };
 
 } // namespace norvel

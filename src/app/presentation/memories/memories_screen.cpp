@@ -1,5 +1,6 @@
 #include "presentation/memories/memories_screen.h"
 
+#include "config/memories_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/log.h"
@@ -104,7 +105,9 @@ void setPixelSize(QWidget *w, int px, QFont::Weight weight = QFont::Normal)
 } // namespace
 
 MemoriesScreen::MemoriesScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_controller(new MemoriesController(container, *this, this))
+    : QWidget(parent),
+      m_container(container),
+      m_controller(new MemoriesController(memoriesCollaborators(container), *this, this))
 {
     setObjectName(QStringLiteral("MemoriesScreen"));
     build();
@@ -530,7 +533,10 @@ void MemoriesScreen::showAllTagsSheet()
     const QStringList tags = m_controller->allTags();
     const auto filter = m_controller->tagFilter();
     const QMap<QString, int> counts = m_controller->tagCounts();
-    auto *sheet = new AllTagsSheet(*m_controller, tags, filter, counts, this);
+    auto *sheet = new AllTagsSheet(tags, filter, counts, this);
+    connect(sheet, &AllTagsSheet::tagChosen, m_controller, &MemoriesController::toggleTagFilter);
+    connect(sheet, &AllTagsSheet::removeEverywhereRequested, this,
+            [this](const QString &tag, int count) { unawaited(m_controller->removeTagEverywhere(tag, count)); });
     auto run = [](QPointer<MemoriesScreen> self, QWidget *content) -> QCoro::Task<void> {
         BottomSheetOptions options;
         options.scrollControlled = true;

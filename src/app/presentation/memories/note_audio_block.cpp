@@ -3,9 +3,6 @@
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
-#include "core/utils/unawaited.h"
-#include "presentation/memories/audio_player_bar.h"
-#include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_widgets.h"
 #include "presentation/shared/kit/app_icons.h"
 #include "presentation/shared/kit/busy_spinner.h"
@@ -21,8 +18,8 @@ namespace norvel {
 
 using namespace note_detail;
 
-NoteAudioBlock::NoteAudioBlock(NoteDetailController &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+NoteAudioBlock::NoteAudioBlock(AudioPlayerBar::Playback playback, QWidget *parent)
+    : QWidget(parent), m_playback(std::move(playback))
 {
     setObjectName(QStringLiteral("audioBlock"));
     build();
@@ -42,10 +39,10 @@ void NoteAudioBlock::build()
     ar->addStretch(1);
     m_deleteAudio = pill(audioRow, QStringLiteral("deleteAudio"), QStringLiteral("trash"), QString(),
                          QColor::fromRgba(AppColors::error));
-    connect(m_deleteAudio, &QToolButton::clicked, this, [this] { unawaited(m_controller.deleteAudioOnly()); });
+    connect(m_deleteAudio, &QToolButton::clicked, this, &NoteAudioBlock::deleteAudioRequested);
     m_reTranscribe = pill(audioRow, QStringLiteral("reTranscribe"), QStringLiteral("refresh"), QString(),
                           QColor::fromRgba(AppColors::amber400));
-    connect(m_reTranscribe, &QToolButton::clicked, this, [this] { unawaited(m_controller.reTranscribe()); });
+    connect(m_reTranscribe, &QToolButton::clicked, this, &NoteAudioBlock::reTranscribeRequested);
     // The two chips go onto two lines where a narrow window has no room for both beside the size.
     auto *chips = new QWidget(audioRow);
     auto *flow = new FlowLayout(chips, 8, 6);
@@ -65,9 +62,15 @@ void NoteAudioBlock::dropPlayer()
     m_bar = nullptr;
 }
 
-void NoteAudioBlock::refresh(const MeetingNote &note)
+void NoteAudioBlock::refreshPlayer()
 {
-    const auto path = NoteDetailController::playableAudio(note);
+    if (m_bar)
+        m_bar->refresh();
+}
+
+void NoteAudioBlock::refresh(const View &view)
+{
+    const std::optional<QString> &path = view.audioPath;
     setVisible(path.has_value());
     if (!path) {
         dropPlayer();
@@ -76,22 +79,16 @@ void NoteAudioBlock::refresh(const MeetingNote &note)
     // One player per path for the life of the block, so a note change does not restart playback.
     if (!m_bar || m_bar->path() != *path) {
         dropPlayer();
-        NoteDetailController *ctl = &m_controller;
-        AudioPlayerBar::Playback playback{[ctl] { return ctl->makeAudioPlayer(); },
-                                          [ctl] { return ctl->playbackSpeed(); },
-                                          [ctl] { return ctl->cyclePlaybackSpeed(); }};
-        m_bar = new AudioPlayerBar(std::move(playback), *path, this);
-        connect(ctl, &NoteDetailController::playbackSpeedChanged, m_bar, &AudioPlayerBar::refresh);
-        connect(ctl, &NoteDetailController::languageChanged, m_bar, &AudioPlayerBar::refresh);
+        m_bar = new AudioPlayerBar(m_playback, *path, this);
         m_layout->insertWidget(0, m_bar);
     }
     const EchoColors &c = colors();
-    const auto size = m_controller.audioFileSize();
+    const std::optional<qint64> &size = view.fileSize;
     m_size->setVisible(size.has_value());
     m_size->setText(size ? formatFileSize(*size) : QString());
     restyle(m_size, QStringLiteral("color: %1;").arg(c.textTertiary.name()));
     m_deleteAudio->setText(AppTr::t(QStringLiteral("deleteAudio")));
-    const bool busy = m_controller.isReTranscribing();
+    const bool busy = view.reTranscribing;
     m_reTranscribe->setText(AppTr::t(busy ? QStringLiteral("reTranscribing") : QStringLiteral("reTranscribe")));
     m_reTranscribe->setEnabled(!busy);
     m_reTranscribe->setProperty("busy", busy);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "presentation/memories/audio_player_bar.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -8,26 +12,37 @@ class QVBoxLayout;
 
 namespace norvel {
 
-class AudioPlayerBar;
-class MeetingNote;
-class NoteDetailController;
-
 // The note's recording on the device: its player, the file size, and the Delete audio and Redo
 // transcript chips. Shown only while the note has a playable recording.
 class NoteAudioBlock : public QWidget
 {
     Q_OBJECT
 public:
-    NoteAudioBlock(NoteDetailController &controller, QWidget *parent = nullptr);
+    // What the block shows of the note.
+    struct View
+    {
+        // The playable recording; none hides the block.
+        std::optional<QString> audioPath;
+        std::optional<qint64> fileSize;
+        bool reTranscribing = false;
+    };
 
-    void refresh(const MeetingNote &note);
+    explicit NoteAudioBlock(AudioPlayerBar::Playback playback, QWidget *parent = nullptr);
+
+    void refresh(const View &view);
+    // The speed setting or the UI language changed.
+    void refreshPlayer();
     // The player goes with the note.
     void dropPlayer();
+
+Q_SIGNALS:
+    void deleteAudioRequested();
+    void reTranscribeRequested();
 
 private:
     void build();
 
-    NoteDetailController &m_controller;
+    AudioPlayerBar::Playback m_playback;
     QVBoxLayout *m_layout = nullptr;
     AudioPlayerBar *m_bar = nullptr;
     QLabel *m_size = nullptr;

@@ -1,20 +1,15 @@
 #include "presentation/memories/note_detail_controller.h"
 
-#include "config/ai_providers.h"
-#include "config/app_locale_provider.h"
-#include "config/audio_player_factory.h"
 #include "config/auth_providers.h"
 #include "config/default_detail_level_notifier.h"
 #include "config/detail_level_locked_notifier.h"
 #include "config/note_detail_actions.h"
-#include "config/note_providers.h"
 #include "config/playback_speed_notifier.h"
 #include "config/processing_providers.h"
 #include "config/recent_tag_vocabulary_notifier.h"
 #include "config/recording_language_notifier.h"
-#include "config/share_providers.h"
 #include "config/transcription_mode_notifier.h"
-#include "config/whisper_providers.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/log.h"
@@ -24,6 +19,7 @@
 #include "services/ai_exceptions.h"
 #include "services/ai_service.h"
 #include "services/audio_decoder.h"
+#include "services/audio_player.h"
 #include "services/re_analyze_job.h"
 #include "services/translate_job.h"
 #include "services/whisper_service.h"
@@ -63,85 +59,56 @@ struct TempFile
 
 } // namespace
 
-ShownNoteFields ShownNoteFields::of(const MeetingNote &note, const std::optional<QString> &selectedLang)
-{
-    ShownNoteFields s{note.title(), note.summary(), note.points(), note.participants(), note.tags(), note.category()};
-    const NoteVariant *v = selectedLang ? note.variantsByLang().value(*selectedLang) : nullptr;
-    if (!v)
-        return s;
-    s.variantSelected = true;
-    s.untranslatedVariant = !v->structuredTranslated;
-    if (v->title)
-        s.title = v->title;
-    if (v->summary)
-        s.summary = v->summary;
-    // The record keeps a version's lists and category as plain values; an empty one counts as absent.
-    if (!v->points.isEmpty())
-        s.points = v->points;
-    if (!v->participants.isEmpty())
-        s.participants = v->participants;
-    if (!v->tags.isEmpty())
-        s.tags = v->tags;
-    if (!v->category.isEmpty())
-        s.category = v->category;
-    return s;
-}
-
-NoteDetailController::NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailUi &ui,
+NoteDetailController::NoteDetailController(NoteDetailCollaborators with, QString noteId, NoteDetailUi &ui,
                                            QObject *parent)
-    : QObject(parent), m_container(container), m_noteId(std::move(noteId)), m_ui(ui)
+    : QObject(parent), m_with(std::move(with)), m_noteId(std::move(noteId)), m_ui(ui)
 {
-    ProviderContainer *c = &container;
-    m_services.aiConfigured = [c] { return c->read(aiServiceProvider).isConfigured(); };
-    m_services.processAudio = [c](QString path, QString language) {
-        return c->read(aiServiceProvider).processAudio(std::move(path), std::move(language));
-    };
-    m_services.transcribeOnDevice = [c](QString wavPath, QString code) {
-        return c->read(whisperServiceProvider).transcribe(std::move(wavPath), std::move(code));
-    };
-    connect(&container.read(meetingNotesProvider), &NotifierBase::changed, this, &NoteDetailController::notesChanged);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &NoteDetailController::languageChanged);
-    connect(&container.read(playbackSpeedProvider), &NotifierBase::changed, this,
-            &NoteDetailController::playbackSpeedChanged);
-    connect(&container.read(detailLevelLockedProvider), &NotifierBase::changed, this,
-            &NoteDetailController::detailLevelLockedChanged);
+    connect(&m_with.notes(), &NotifierBase::changed, this, &NoteDetailController::notesChanged);
+    connect(&m_with.locale(), &NotifierBase::changed, this, &NoteDetailController::languageChanged);
+    connect(&m_with.playbackSpeed(), &NotifierBase::changed, this, &NoteDetailController::playbackSpeedChanged);
+    connect(&m_with.detailLevelLocked(), &NotifierBase::changed, this, &NoteDetailController::detailLevelLockedChanged);
 }
 
 bool NoteDetailController::detailLevelLocked() const
 {
-    return m_container.read(detailLevelLockedProvider).state();
+    return m_with.detailLevelLocked().state();
 }
 
 void NoteDetailController::setDetailLevelLocked(bool on)
 {
-    unawaited(m_container.read(detailLevelLockedProvider).set(on));
+    unawaited(m_with.detailLevelLocked().set(on));
     if (on)
         lockDetailLevel();
 }
 
 std::unique_ptr<AudioPlayer> NoteDetailController::makeAudioPlayer() const
 {
-    return m_container.read(audioPlayerFactoryProvider).make();
+    return m_with.makeAudioPlayer();
 }
 
 double NoteDetailController::playbackSpeed() const
 {
-    return m_container.read(playbackSpeedProvider).state();
+    return m_with.playbackSpeed().state();
 }
 
 QCoro::Task<void> NoteDetailController::cyclePlaybackSpeed()
 {
-    return m_container.read(playbackSpeedProvider).cycle();
+    return m_with.playbackSpeed().cycle();
 }
 
 ShareService &NoteDetailController::shareService() const
 {
-    return m_container.read(shareServiceProvider);
+    return m_with.share();
+}
+
+AuthService &NoteDetailController::authService() const
+{
+    return m_with.auth();
 }
 
 std::optional<MeetingNote> NoteDetailController::note() const
 {
-    const auto &state = m_container.read(meetingNotesProvider).state();
+    const auto &state = m_with.notes().state();
     if (!state.hasValue())
         return std::nullopt;
     for (const MeetingNote &n : state.value()) {
@@ -163,13 +130,13 @@ void NoteDetailController::setDetailLevel(int level)
 {
     m_detailLevel = std::clamp(level, 0, 2);
     Q_EMIT stateChanged();
-    if (m_container.read(detailLevelLockedProvider).state())
-        unawaited(m_container.read(defaultDetailLevelProvider).set(m_detailLevel));
+    if (m_with.detailLevelLocked().state())
+        unawaited(m_with.defaultDetailLevel().set(m_detailLevel));
 }
 
 void NoteDetailController::lockDetailLevel()
 {
-    unawaited(m_container.read(defaultDetailLevelProvider).set(m_detailLevel));
+    unawaited(m_with.defaultDetailLevel().set(m_detailLevel));
 }
 
 void NoteDetailController::toggleGroup(const QString &type)
@@ -215,18 +182,18 @@ bool NoteDetailController::translateBusy(const MeetingNote &note)
 
 bool NoteDetailController::signedIn() const
 {
-    return m_container.read(isSignedInProvider).state();
+    return m_with.signedIn().state();
 }
 
 QCoro::Task<void> NoteDetailController::write(QString id, MeetingNote::Changes changes)
 {
-    auto &notes = m_container.read(meetingNotesProvider);
+    auto &notes = m_with.notes();
     co_await notes.updateNote(std::move(id), std::move(changes));
 }
 
 QCoro::Task<void> NoteDetailController::toggleStar()
 {
-    auto &notes = m_container.read(meetingNotesProvider);
+    auto &notes = m_with.notes();
     QString id = m_noteId;
     co_await notes.toggleStar(id);
 }
@@ -245,7 +212,7 @@ QCoro::Task<void> NoteDetailController::deleteNote()
         fromCloud = *answer;
     }
     setFlag(m_isDeleting, true);
-    auto &notes = m_container.read(meetingNotesProvider);
+    auto &notes = m_with.notes();
     QString id = *n->id();
     co_await notes.deleteNote(id, fromCloud);
     if (!guard)
@@ -364,7 +331,7 @@ QCoro::Task<void> NoteDetailController::deleteAudioOnly()
 
 QCoro::Task<QString> NoteDetailController::transcribeOnDevice(QString audioPath, QString languageCode)
 {
-    auto transcribe = m_services.transcribeOnDevice;
+    auto transcribe = m_with.services.transcribeOnDevice;
     if (audioPath.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
         const QString text = co_await transcribe(audioPath, languageCode);
         co_return text;
@@ -391,8 +358,8 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
         m_ui.showSnack(AppTr::t(QStringLiteral("audioNotAvailable")));
         co_return;
     }
-    const TranscriptionMode mode = m_container.read(transcriptionModeProvider).state();
-    const RecordingLanguage language = m_container.read(recordingLanguageProvider).state();
+    const TranscriptionMode mode = m_with.transcriptionMode().state();
+    const RecordingLanguage language = m_with.recordingLanguage().state();
     const QString id = *n->id();
     const QStringList tags = n->tags();
 
@@ -418,7 +385,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
                 setFlag(m_isReTranscribing, false);
                 co_return;
             }
-            auto process = m_services.processAudio;
+            auto process = m_with.services.processAudio;
             QString languageName = language.displayName;
             const AiResult result = co_await process(path, languageName);
             if (!guard)
@@ -432,7 +399,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
                 co_return;
             }
             if (text == AiService::failedTranscript)
-                throw std::runtime_error(AiService::failedTranscript.toStdString());
+                throw AiException(AiService::failedTranscript);
             break;
         }
         case TranscriptionMode::whisper: {
@@ -459,8 +426,7 @@ QCoro::Task<void> NoteDetailController::reTranscribe()
         co_await write(id, changes);
         if (!guard)
             co_return;
-        const bool queued = m_container.read(backgroundProcessingProvider)
-                                .enqueue(ReAnalyzeJob(id, text, language.displayName, 1, tags));
+        const bool queued = m_with.processing().enqueue(ReAnalyzeJob(id, text, language.displayName, 1, tags));
         m_ui.showSnack(AppTr::t(queued ? QStringLiteral("reTranscribeComplete") : QStringLiteral("alreadyInProgress")));
     } catch (const CloudAiSignInRequiredException &) {
         signInRequired = true;
@@ -519,10 +485,10 @@ QCoro::Task<void> NoteDetailController::reAnalyze()
     QPointer<NoteDetailController> guard(this);
     if (!co_await aiReady() || !guard)
         co_return;
-    const QString languageName = m_container.read(recordingLanguageProvider).state().displayName;
-    const QStringList vocabulary = m_container.read(recentTagVocabularyProvider).state();
-    const bool queued = m_container.read(backgroundProcessingProvider)
-                            .enqueue(ReAnalyzeJob(*n->id(), n->transcript(), languageName, m_detailLevel, vocabulary));
+    const QString languageName = m_with.recordingLanguage().state().displayName;
+    const QStringList vocabulary = m_with.tagVocabulary().state();
+    const bool queued
+        = m_with.processing().enqueue(ReAnalyzeJob(*n->id(), n->transcript(), languageName, m_detailLevel, vocabulary));
     reportQueued(queued, QStringLiteral("reAnalyzingIn"), languageName);
 }
 
@@ -559,9 +525,8 @@ QCoro::Task<void> NoteDetailController::doTranslate(QString languageName)
             co_return;
         }
     }
-    const bool queued
-        = m_container.read(backgroundProcessingProvider)
-              .enqueue(TranslateJob(*n->id(), *n, languageName, code, *scope == TranslationScope::fullNote));
+    const bool queued = m_with.processing().enqueue(
+        TranslateJob(*n->id(), *n, languageName, code, *scope == TranslationScope::fullNote));
     reportQueued(queued, QStringLiteral("translatingTo"), languageName);
 }
 
@@ -571,7 +536,7 @@ QCoro::Task<void> NoteDetailController::syncToCloud()
         m_ui.showSnack(AppTr::t(QStringLiteral("signInToSync")));
         co_return;
     }
-    auto sync = m_container.read(noteDetailActionsProvider).sync;
+    auto sync = m_with.actions().sync;
     if (!sync) {
         m_ui.showSnack(AppTr::t(QStringLiteral("syncFailed")) + QStringLiteral(": ")
                        + AppTr::t(QStringLiteral("notAvailableYet")));
@@ -587,7 +552,7 @@ QCoro::Task<void> NoteDetailController::syncToCloud()
 
 void NoteDetailController::cancelProcessing()
 {
-    m_container.read(backgroundProcessingProvider).cancel(m_noteId);
+    m_with.processing().cancel(m_noteId);
 }
 
 } // namespace norvel

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "config/note_detail_collaborators.h"
 #include "data/models/meeting_note.h"
 #include "presentation/memories/note_detail_ui.h"
-#include "services/ai_result.h"
+#include "presentation/memories/shown_note_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -15,24 +16,8 @@
 namespace norvel {
 
 class AudioPlayer;
-class ProviderContainer;
+class AuthService;
 class ShareService;
-
-// What the screen shows of a note: a language version's fields where it has them, the note's own
-// otherwise.
-struct ShownNoteFields
-{
-    std::optional<QString> title;
-    std::optional<QString> summary;
-    QList<MeetingPoint> points;
-    QStringList participants;
-    QStringList tags;
-    QString category;
-    bool variantSelected = false;
-    bool untranslatedVariant = false;
-
-    static ShownNoteFields of(const MeetingNote &note, const std::optional<QString> &selectedLang);
-};
 
 // The state and the flows of the note detail screen, without widgets. The note is looked up afresh in
 // the live list every time; nothing of it is kept here. The screen and its widgets reach the program's
@@ -41,24 +26,18 @@ class NoteDetailController : public QObject
 {
     Q_OBJECT
 public:
-    // The outside work the flows call; the defaults reach the program's services.
-    struct Services
-    {
-        std::function<bool()> aiConfigured;
-        std::function<QCoro::Task<AiResult>(QString audioPath, QString languageName)> processAudio;
-        // Transcribes a 16 kHz mono WAV on the device.
-        std::function<QCoro::Task<QString>(QString wavPath, QString languageCode)> transcribeOnDevice;
-    };
+    // The AI work the flows call; tests swap it.
+    using Services = NoteDetailServices;
 
-    NoteDetailController(ProviderContainer &container, QString noteId, NoteDetailUi &ui, QObject *parent = nullptr);
+    NoteDetailController(NoteDetailCollaborators with, QString noteId, NoteDetailUi &ui, QObject *parent = nullptr);
 
-    void setServices(Services services) { m_services = std::move(services); }
-    const Services &services() const { return m_services; }
+    void setServices(Services services) { m_with.services = std::move(services); }
+    const Services &services() const { return m_with.services; }
 
     const QString &noteId() const { return m_noteId; }
     std::optional<MeetingNote> note() const;
     ShownNoteFields shown(const MeetingNote &note) const { return ShownNoteFields::of(note, m_selectedLang); }
-    bool aiConfigured() const { return m_services.aiConfigured && m_services.aiConfigured(); }
+    bool aiConfigured() const { return m_with.services.aiConfigured && m_with.services.aiConfigured(); }
 
     // Screen state.
     int detailLevel() const { return m_detailLevel; }
@@ -83,6 +62,8 @@ public:
 
     // Where the export sheet's actions go.
     ShareService &shareService() const;
+    // What the cloud-AI sign-in sheet signs in with.
+    AuthService &authService() const;
 
     // The transcript the reading view, search and Copy use.
     QString activeTranscript(const MeetingNote &note) const;
@@ -138,10 +119,9 @@ private:
     void reportQueued(bool queued, const QString &key, const QString &languageName);
     void setFlag(bool &flag, bool value);
 
-    ProviderContainer &m_container;
+    NoteDetailCollaborators m_with;
     QString m_noteId;
     NoteDetailUi &m_ui;
-    Services m_services;
 
     int m_detailLevel = 1;
     QSet<QString> m_expandedGroups{QStringLiteral("decision"), QStringLiteral("action")};

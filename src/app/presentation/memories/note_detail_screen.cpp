@@ -1,6 +1,6 @@
 #include "presentation/memories/note_detail_screen.h"
 
-#include "config/auth_providers.h"
+#include "config/note_detail_collaborators.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/category_colors.h"
@@ -10,6 +10,7 @@
 #include "core/utils/relative_time.h"
 #include "core/utils/responsive.h"
 #include "core/utils/unawaited.h"
+#include "presentation/memories/audio_player_bar.h"
 #include "presentation/memories/key_points_section.h"
 #include "presentation/memories/note_audio_block.h"
 #include "presentation/memories/note_detail_controller.h"
@@ -28,6 +29,7 @@
 #include "presentation/shared/pickers/local_llm_chip.h"
 #include "presentation/shared/pickers/local_llm_controller.h"
 #include "presentation/shared/pickers/transcription_mode_ui.h"
+#include "services/audio_player.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -95,16 +97,25 @@ private:
     bool m_dimmed = false;
 };
 
+// The editor may close once the text is written or the stored text was kept.
+QCoro::Task<bool> saveEditorText(QPointer<NoteDetailController> controller, QString text, QString base)
+{
+    if (!controller)
+        co_return false;
+    auto saving = controller->saveTranscript(std::move(text), std::move(base));
+    const NoteDetailController::SaveOutcome outcome = co_await std::move(saving);
+    co_return outcome != NoteDetailController::SaveOutcome::stillEditing;
+}
+
 } // namespace
 
 // Hands the flows' questions to the screen's sheets, or to a test's answers.
 class NoteDetailScreen::ForwardingUi : public NoteDetailUi
 {
 public:
-    ForwardingUi(QWidget *screen, ProviderContainer &container)
-        : sheets(screen, [&container](QWidget *s) {
-              return showCloudAiSignInSheet(s, container.read(authServiceProvider), false);
-          })
+    explicit ForwardingUi(NoteDetailScreen *screen)
+        : sheets(screen,
+                 [screen](QWidget *s) { return showCloudAiSignInSheet(s, screen->m_controller->authService(), false); })
     { }
     NoteDetailUi &target() { return override ? *override : sheets; }
 
@@ -129,11 +140,11 @@ public:
 };
 
 NoteDetailScreen::NoteDetailScreen(ProviderContainer &container, const QString &noteId, QWidget *parent)
-    : QWidget(parent), m_container(container), m_noteId(noteId), m_ui(std::make_unique<ForwardingUi>(this, container))
+    : QWidget(parent), m_container(container), m_noteId(noteId), m_ui(std::make_unique<ForwardingUi>(this))
 {
     setObjectName(QStringLiteral("NoteDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    m_controller = new NoteDetailController(container, noteId, *m_ui, this);
+    m_controller = new NoteDetailController(noteDetailCollaborators(container), noteId, *m_ui, this);
     build();
     connect(m_controller, &NoteDetailController::stateChanged, this, &NoteDetailScreen::refresh);
     connect(m_controller, &NoteDetailController::closeRequested, this, &NoteDetailScreen::closeRequested);
@@ -205,7 +216,16 @@ void NoteDetailScreen::build()
     cv->setContentsMargins(0, 8, 0, 32);
     cv->setSpacing(14);
     buildNoteFields(cv);
-    m_audio = new NoteAudioBlock(*m_controller, column);
+    NoteDetailController *ctl = m_controller;
+    m_audio = new NoteAudioBlock(AudioPlayerBar::Playback{[ctl] { return ctl->makeAudioPlayer(); },
+                                                          [ctl] { return ctl->playbackSpeed(); },
+                                                          [ctl] { return ctl->cyclePlaybackSpeed(); }},
+                                 column);
+    connect(m_audio, &NoteAudioBlock::deleteAudioRequested, this,
+            [this] { unawaited(m_controller->deleteAudioOnly()); });
+    connect(m_audio, &NoteAudioBlock::reTranscribeRequested, this, [this] { unawaited(m_controller->reTranscribe()); });
+    connect(m_controller, &NoteDetailController::playbackSpeedChanged, m_audio, &NoteAudioBlock::refreshPlayer);
+    connect(m_controller, &NoteDetailController::languageChanged, m_audio, &NoteAudioBlock::refreshPlayer);
     cv->addWidget(m_audio);
     buildAnalysisCard(cv);
     m_tier = new TierChip(std::nullopt, column);
@@ -213,8 +233,19 @@ void NoteDetailScreen::build()
     cv->addWidget(m_tier, 0, Qt::AlignLeft);
     buildSummaryCard(cv);
     buildKeyPointsAndTags(cv);
-    m_transcript = new NoteTranscriptPanel(*m_controller, *m_ui, this);
+    m_transcript = new NoteTranscriptPanel(NoteTranscriptPanel::Calls{[ctl] { return ctl->note(); },
+                                                                      [ctl](QString text, QString base) {
+                                                                          return saveEditorText(ctl, std::move(text),
+                                                                                                std::move(base));
+                                                                      }},
+                                           *m_ui, this);
     connect(m_transcript, &NoteTranscriptPanel::changed, this, &NoteDetailScreen::refresh);
+    connect(m_transcript, &NoteTranscriptPanel::languageSelected, m_controller,
+            [ctl](const QString &code) { ctl->selectLang(code); });
+    connect(m_transcript, &NoteTranscriptPanel::languageRemoved, this,
+            [this](const QString &code) { unawaited(m_controller->removeLanguage(code)); });
+    connect(m_transcript, &NoteTranscriptPanel::translateRequested, this,
+            [this] { unawaited(m_controller->showTranslateSheet()); });
     m_transcript->build(cv);
     buildActions(cv);
     cv->addStretch(1);
@@ -476,7 +507,8 @@ void NoteDetailScreen::refresh()
 
     refreshHeader(note);
     refreshNoteFields(note, shown);
-    m_audio->refresh(note);
+    m_audio->refresh(
+        {NoteDetailController::playableAudio(note), m_controller->audioFileSize(), m_controller->isReTranscribing()});
     refreshSummary(note, shown);
     m_keyPoints->setVisible(!shown.points.isEmpty());
     if (!shown.points.isEmpty())
@@ -484,7 +516,8 @@ void NoteDetailScreen::refresh()
                                 m_controller->expandedGroups());
 
     refreshTags(note);
-    m_transcript->refresh(note);
+    m_transcript->refresh(
+        note, {m_controller->selectedLang(), m_controller->activeTranscript(note), m_controller->isSaving()});
     refreshActions(note);
 }
 

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "presentation/memories/note_detail_controller.h"
+#include "presentation/memories/note_detail_ui.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QCheckBox;
-class QPushButton;
-class QRadioButton;
-
 namespace norvel {
-
-class ThemedDialog;
 
 // The note detail screen's answers to its flows' questions: the snack bar, the cloud-AI sign-in sheet,
 // the delete sheet, the confirmation dialogs, the translate sheet and the scope dialog.
@@ -38,26 +32,6 @@ public:
 private:
     QPointer<QWidget> m_screen;
     SignInSheet m_signInSheet;
-};
-
-// The scope choice of a translation: transcript only or the entire note, confirmed by a tick.
-class TranslationScopeDialog : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TranslationScopeDialog(QWidget *parent = nullptr);
-
-    TranslationScope scope() const;
-    QRadioButton *transcriptOption() const { return m_transcript; }
-    QRadioButton *fullNoteOption() const { return m_full; }
-    QCheckBox *acknowledge() const { return m_ack; }
-    // Enabled only while the tick is set.
-    void bindTranslateButton(QPushButton *button);
-
-private:
-    QRadioButton *m_transcript;
-    QRadioButton *m_full;
-    QCheckBox *m_ack;
 };
 
 } // namespace norvel

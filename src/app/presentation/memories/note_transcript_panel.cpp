@@ -6,7 +6,6 @@
 #include "core/utils/unawaited.h"
 #include "presentation/memories/clamped_text.h"
 #include "presentation/memories/highlighted_transcript.h"
-#include "presentation/memories/note_detail_controller.h"
 #include "presentation/memories/note_detail_ui.h"
 #include "presentation/memories/note_detail_widgets.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -29,8 +28,8 @@ namespace norvel {
 
 using namespace note_detail;
 
-NoteTranscriptPanel::NoteTranscriptPanel(NoteDetailController &controller, NoteDetailUi &ui, QWidget *screen)
-    : QObject(screen), m_controller(controller), m_ui(ui), m_screen(screen)
+NoteTranscriptPanel::NoteTranscriptPanel(Calls calls, NoteDetailUi &ui, QWidget *screen)
+    : QObject(screen), m_calls(std::move(calls)), m_ui(ui), m_screen(screen)
 {
     setObjectName(QStringLiteral("transcriptPanel"));
 }
@@ -191,7 +190,7 @@ void NoteTranscriptPanel::refreshLangTabs(const MeetingNote &note)
     if (langs.isEmpty())
         return;
     const QStringList codes = langs.keys();
-    const QString active = m_controller.selectedLang().value_or(codes.first());
+    const QString active = m_view.selectedLang.value_or(codes.first());
     for (const QString &code : codes) {
         const bool source = !note.variantsByLang().contains(code);
         const bool isActive = code == active;
@@ -229,7 +228,7 @@ void NoteTranscriptPanel::refreshLangTabs(const MeetingNote &note)
                            "letter-spacing: 0.5px; }")
                 .arg(fg.name())
                 .arg(isActive ? 600 : 500));
-        connect(select, &QToolButton::clicked, this, [this, code] { m_controller.selectLang(code); });
+        connect(select, &QToolButton::clicked, this, [this, code] { Q_EMIT languageSelected(code); });
         h->addWidget(select);
         if (codes.size() > 1 && !source) {
             auto *remove = new QToolButton(chip);
@@ -238,8 +237,7 @@ void NoteTranscriptPanel::refreshLangTabs(const MeetingNote &note)
             remove->setIcon(AppIcons::icon(QStringLiteral("close"), fg, 12));
             remove->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
             remove->setCursor(Qt::PointingHandCursor);
-            connect(remove, &QToolButton::clicked, this,
-                    [this, code] { unawaited(m_controller.removeLanguage(code)); });
+            connect(remove, &QToolButton::clicked, this, [this, code] { Q_EMIT languageRemoved(code); });
             h->addWidget(remove);
         }
         row->addWidget(chip);
@@ -247,7 +245,7 @@ void NoteTranscriptPanel::refreshLangTabs(const MeetingNote &note)
     auto *translate = pill(m_langTabs, QStringLiteral("langTabTranslate"), QStringLiteral("add"),
                            AppTr::t(QStringLiteral("translate")), QColor::fromRgba(AppColors::secondary));
     translate->setFixedHeight(32);
-    connect(translate, &QToolButton::clicked, this, [this] { unawaited(m_controller.showTranslateSheet()); });
+    connect(translate, &QToolButton::clicked, this, &NoteTranscriptPanel::translateRequested);
     row->addWidget(translate);
     static_cast<QHBoxLayout *>(row)->addStretch(1);
 }
@@ -264,10 +262,10 @@ int NoteTranscriptPanel::steppedMatch(int current, int delta, int count)
     return ((current + delta) % count + count) % count;
 }
 
-void NoteTranscriptPanel::refresh(const MeetingNote &note)
+void NoteTranscriptPanel::refresh(const MeetingNote &note, const View &view)
 {
+    m_view = view;
     refreshLangTabs(note);
-    m_activeTranscript = m_controller.activeTranscript(note);
     refreshHeader();
     refreshReading();
 }
@@ -304,7 +302,7 @@ void NoteTranscriptPanel::refreshHeader()
     m_cancelEdit->setText(AppTr::t(QStringLiteral("cancel")));
     m_cancelEdit->setIcon(AppIcons::icon(QStringLiteral("close"), c.textSecondary, 16));
     restyle(m_cancelEdit, toolStyle.arg(c.textSecondary.name()));
-    const bool saving = m_controller.isSaving();
+    const bool saving = m_view.saving;
     m_save->setVisible(m_isEditing);
     m_save->setEnabled(!saving);
     m_save->setText(AppTr::t(QStringLiteral("save")));
@@ -328,7 +326,7 @@ void NoteTranscriptPanel::refreshReading()
     m_searchView->setVisible(!m_isEditing && m_searchOpen);
     m_preview->setVisible(reading && !m_transcriptExpanded);
     m_fullText->setVisible(reading && m_transcriptExpanded);
-    const bool more = reading && needsShowMore(m_activeTranscript);
+    const bool more = reading && needsShowMore(m_view.activeTranscript);
     m_showMore->setVisible(more);
     if (reading) {
         if (m_transcriptExpanded) {
@@ -336,9 +334,9 @@ void NoteTranscriptPanel::refreshReading()
             body.setPixelSize(17);
             m_fullText->setBaseFormat(body, c.textSecondary);
             m_fullText->setMaxHeight(int(m_screen->window()->height() * 0.6));
-            m_fullText->setContent(m_activeTranscript, QString(), {}, -1);
+            m_fullText->setContent(m_view.activeTranscript, QString(), {}, -1);
         } else {
-            m_preview->setText(m_activeTranscript);
+            m_preview->setText(m_view.activeTranscript);
             m_preview->setColor(c.textSecondary);
         }
         m_showMore->setText(AppTr::t(m_transcriptExpanded ? QStringLiteral("showLess") : QStringLiteral("showMore")));
@@ -360,9 +358,9 @@ void NoteTranscriptPanel::refreshReading()
 
 QList<int> NoteTranscriptPanel::matches() const
 {
-    if (m_matchedQuery != m_searchQuery || m_matchedText != m_activeTranscript) {
-        m_matched = findTranscriptMatches(m_activeTranscript, m_searchQuery);
-        m_matchedText = m_activeTranscript;
+    if (m_matchedQuery != m_searchQuery || m_matchedText != m_view.activeTranscript) {
+        m_matched = findTranscriptMatches(m_view.activeTranscript, m_searchQuery);
+        m_matchedText = m_view.activeTranscript;
         m_matchedQuery = m_searchQuery;
     }
     return m_matched;
@@ -399,7 +397,7 @@ void NoteTranscriptPanel::refreshSearch()
     body.setPixelSize(17);
     m_highlighted->setBaseFormat(body, c.textSecondary);
     m_highlighted->setMaxHeight(int(m_screen->window()->height() * 0.4));
-    m_highlighted->setContent(m_activeTranscript, m_searchQuery, found, current);
+    m_highlighted->setContent(m_view.activeTranscript, m_searchQuery, found, current);
 }
 
 void NoteTranscriptPanel::toggleSearch()
@@ -452,12 +450,12 @@ bool NoteTranscriptPanel::eventFilter(QObject *watched, QEvent *event)
 bool NoteTranscriptPanel::hasUnsavedEdit() const
 {
     // A note that has gone has nowhere to save to.
-    return m_isEditing && m_editor->toPlainText() != m_editBase && m_controller.note();
+    return m_isEditing && m_editor->toPlainText() != m_editBase && m_calls.note();
 }
 
 void NoteTranscriptPanel::startEdit()
 {
-    const auto n = m_controller.note();
+    const auto n = m_calls.note();
     if (!n)
         return;
     m_editBase = n->transcript();
@@ -471,7 +469,7 @@ void NoteTranscriptPanel::startEdit()
 
 void NoteTranscriptPanel::cancelEdit()
 {
-    const auto n = m_controller.note();
+    const auto n = m_calls.note();
     m_editor->setPlainText(n ? n->transcript() : QString());
     m_isEditing = false;
     Q_EMIT changed();
@@ -489,9 +487,9 @@ void NoteTranscriptPanel::saveTranscript()
 QCoro::Task<bool> NoteTranscriptPanel::saveEdit()
 {
     QPointer<NoteTranscriptPanel> self(this);
-    auto saving = m_controller.saveTranscript(m_editor->toPlainText(), m_editBase);
-    const auto outcome = co_await std::move(saving);
-    if (!self || outcome == NoteDetailController::SaveOutcome::stillEditing)
+    auto saving = m_calls.save(m_editor->toPlainText(), m_editBase);
+    const bool done = co_await std::move(saving);
+    if (!self || !done)
         co_return false;
     cancelEdit();
     co_return true;
@@ -531,7 +529,7 @@ void NoteTranscriptPanel::confirmClearText()
 
 void NoteTranscriptPanel::copyTranscript()
 {
-    QGuiApplication::clipboard()->setText(m_activeTranscript);
+    QGuiApplication::clipboard()->setText(m_view.activeTranscript);
     m_ui.showSnack(AppTr::t(QStringLiteral("copiedToClipboard")));
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "data/models/meeting_note.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -16,8 +21,6 @@ namespace norvel {
 
 class ClampedText;
 class HighlightedTranscript;
-class MeetingNote;
-class NoteDetailController;
 class NoteDetailUi;
 
 // The lower half of the note detail screen: the language tabs, the "FULL TRANSCRIPT" header with its
@@ -29,11 +32,29 @@ class NoteTranscriptPanel : public QObject
 {
     Q_OBJECT
 public:
-    NoteTranscriptPanel(NoteDetailController &controller, NoteDetailUi &ui, QWidget *screen);
+    // What the panel asks of its screen.
+    struct Calls
+    {
+        // The note as it is now; none once it has gone.
+        std::function<std::optional<MeetingNote>()> note;
+        // Writes the editor's text over `base`, the transcript it opened on; false while the editor stays
+        // open (the user went back to it).
+        std::function<QCoro::Task<bool>(QString text, QString base)> save;
+    };
+    // What the panel shows beside the note.
+    struct View
+    {
+        std::optional<QString> selectedLang;
+        // The transcript of the selected language, or the note's own.
+        QString activeTranscript;
+        bool saving = false;
+    };
+
+    NoteTranscriptPanel(Calls calls, NoteDetailUi &ui, QWidget *screen);
 
     // Adds the panel's parts to the screen's column.
     void build(QVBoxLayout *column);
-    void refresh(const MeetingNote &note);
+    void refresh(const MeetingNote &note, const View &view);
     // The full and the highlighted views are bounded by the window's height.
     void fitToWindow();
 
@@ -63,6 +84,9 @@ public:
 Q_SIGNALS:
     // The panel's own state changed; the screen refreshes from the note as it is now.
     void changed();
+    void languageSelected(const QString &code);
+    void languageRemoved(const QString &code);
+    void translateRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,7 +103,7 @@ private:
     void refreshReading();
     void refreshSearch();
 
-    NoteDetailController &m_controller;
+    Calls m_calls;
     NoteDetailUi &m_ui;
     // Texts take the screen's font; the views' heights follow its window.
     QWidget *m_screen;
@@ -91,7 +115,7 @@ private:
     bool m_searchOpen = false;
     QString m_searchQuery;
     int m_currentMatch = 0;
-    QString m_activeTranscript;
+    View m_view;
     // The last search, kept while the text and query stay: a step or a refresh need not scan the
     // transcript again.
     mutable QString m_matchedText;

@@ -1,8 +1,8 @@
 #include "presentation/memories/trash_controller.h"
 
-#include "config/note_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/unawaited.h"
+#include "data/repositories/meeting_notes_notifier.h"
 #include "presentation/memories/trash_ui.h"
 
 #include <QPointer>
@@ -19,8 +19,8 @@ QString titleOf(const MeetingNote &note)
 
 } // namespace
 
-TrashController::TrashController(ProviderContainer &container, TrashUi &ui, QObject *parent)
-    : QObject(parent), m_container(container), m_ui(ui)
+TrashController::TrashController(TrashCollaborators with, TrashUi &ui, QObject *parent)
+    : QObject(parent), m_with(std::move(with)), m_ui(ui)
 {
     followNotes();
 }
@@ -42,7 +42,7 @@ void TrashController::followNotes()
 
 MeetingNotesNotifier &TrashController::notes()
 {
-    return m_container.read(meetingNotesProvider);
+    return m_with.notes();
 }
 
 QList<MeetingNote> TrashController::trashed()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/trash_collaborators.h"
 #include "data/models/meeting_note.h"
 
 #include <QCoro/QCoroTask>
@@ -8,7 +9,6 @@
 namespace norvel {
 
 class MeetingNotesNotifier;
-class ProviderContainer;
 class TrashUi;
 
 // The trash page's flows: restore, delete one for good, empty the trash. While the trash is being
@@ -17,7 +17,7 @@ class TrashController : public QObject
 {
     Q_OBJECT
 public:
-    TrashController(ProviderContainer &container, TrashUi &ui, QObject *parent = nullptr);
+    TrashController(TrashCollaborators with, TrashUi &ui, QObject *parent = nullptr);
 
     // The trashed notes, newest deletion first.
     QList<MeetingNote> trashed();
@@ -36,7 +36,7 @@ private:
     void followNotes();
     void setBusy(bool busy);
 
-    ProviderContainer &m_container;
+    TrashCollaborators m_with;
     TrashUi &m_ui;
     bool m_busy = false;
 };

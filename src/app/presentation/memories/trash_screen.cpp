@@ -1,5 +1,6 @@
 #include "presentation/memories/trash_screen.h"
 
+#include "config/trash_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -23,7 +24,7 @@
 namespace norvel {
 
 TrashScreen::TrashScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_controller(new TrashController(container, *this, this))
+    : QWidget(parent), m_controller(new TrashController(trashCollaborators(container), *this, this))
 {
     setObjectName(QStringLiteral("TrashScreen"));
     auto *outer = new QVBoxLayout(this);

@@ -1,0 +1,15 @@
+#include "config/trash_collaborators.h"
+
+#include "config/note_providers.h"
+
+namespace norvel {
+
+TrashCollaborators trashCollaborators(ProviderContainer &container)
+{
+    ProviderContainer *c = &container;
+    return TrashCollaborators{
+        .notes = [c]() -> MeetingNotesNotifier & { return c->read(meetingNotesProvider); },
+    };
+}
+
+} // namespace norvel
