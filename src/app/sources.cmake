@@ -1,6 +1,8 @@
 # Written by scripts/list-sources.py; the sources_listed test checks it against the tree.
 set(NORVEL_CORE_SOURCES
   config/account_change_ui.h
+  config/account_collaborators.cpp
+  config/account_collaborators.h
   config/admin_notice_banner_list_notifier.cpp
   config/admin_notice_banner_list_notifier.h
   config/admin_notice_dismissed_notifier.cpp
@@ -86,6 +88,7 @@ set(NORVEL_CORE_SOURCES
   config/problem_report_service_provider.h
   config/processing_providers.cpp
   config/processing_providers.h
+  config/provider_watch.h
   config/recent_tag_vocabulary_notifier.cpp
   config/recent_tag_vocabulary_notifier.h
   config/recording_language_notifier.cpp
@@ -103,6 +106,8 @@ set(NORVEL_CORE_SOURCES
   config/search_query_notifier.h
   config/setting_bindings.cpp
   config/setting_bindings.h
+  config/settings_collaborators.cpp
+  config/settings_collaborators.h
   config/settings_providers.h
   config/share_providers.h
   config/shell_collaborators.cpp
@@ -472,7 +477,6 @@ set(NORVEL_APP_SOURCES
   presentation/account/help_faq_sheet.h
   presentation/account/problem_report_controller.cpp
   presentation/account/problem_report_controller.h
-  presentation/account/provider_watch.h
   presentation/account/report_problem_sheet.cpp
   presentation/account/report_problem_sheet.h
   presentation/account/settings_controller.cpp

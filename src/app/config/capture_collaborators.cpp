@@ -1,6 +1,7 @@
 #include "config/capture_collaborators.h"
 
 #include "config/app_locale_provider.h"
+#include "config/auth_providers.h"
 #include "config/note_list_follower.h"
 #include "config/recording_notifier.h"
 #include "config/recording_session_providers.h"
@@ -44,6 +45,9 @@ CaptureCollaborators captureCollaborators(ProviderContainer &container)
         .notices = c.read(adminNoticeHistoryProvider),
         .notes = std::make_shared<LiveNotes>(c),
         .theme = [cp] { return themeModeBinding(*cp); },
+        .storeConsent = cloudAiConsentStore(c),
+        .auth = [cp]() -> AuthService & { return cp->read(authServiceProvider); },
+        .localLLM = localLLMCollaborators(c),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_consent_provider.h"
 #include "config/cloud_ai_nudge_dismissed_notifier.h"
+#include "config/local_llm_collaborators.h"
 #include "config/recording_language_notifier.h"
 #include "config/requested_tab_notifier.h"
 #include "config/transcription_mode_notifier.h"
@@ -21,10 +22,12 @@
 
 namespace norvel {
 
+class AuthService;
 class ProviderContainer;
 
 // What the Record tab reaches: the recording and its session, the settings it shows and changes, the
-// notes and notices its carousel sums up, and the tab it asks the shell for.
+// notes and notices its carousel sums up, the tab it asks the shell for, and what its sheets and AI chip
+// take.
 struct CaptureCollaborators
 {
     SessionRecorder &recording;
@@ -42,6 +45,12 @@ struct CaptureCollaborators
     std::shared_ptr<Notifier<QList<MeetingNote>>> notes;
     // Built when the theme picker opens.
     std::function<SettingBinding<ThemeMode>()> theme;
+    // The consent sheet's answer.
+    std::function<QCoro::Task<void>(bool accepted)> storeConsent;
+    // The sign-in sheet's.
+    std::function<AuthService &()> auth;
+    // The AI back-end chip's.
+    LocalLLMCollaborators localLLM;
 };
 
 CaptureCollaborators captureCollaborators(ProviderContainer &container);

@@ -56,4 +56,9 @@ QCoro::Task<void> CloudAiConsentNotifier::reset()
     }
 }
 
+std::function<QCoro::Task<void>(bool accepted)> cloudAiConsentStore(ProviderContainer &container)
+{
+    return [c = &container](bool accepted) { return c->read(cloudAiConsentProvider).set(accepted); };
+}
+
 } // namespace norvel

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,5 +31,9 @@ private:
 
 inline const Provider<CloudAiConsentNotifier> cloudAiConsentProvider{
     "cloudAiConsentProvider", [](ProviderContainer &) { return std::make_shared<CloudAiConsentNotifier>(); }};
+
+// Stores an answer to the cloud AI question. The setting is looked up at the answer: a local wipe may
+// rebuild it while a sheet is open.
+std::function<QCoro::Task<void>(bool accepted)> cloudAiConsentStore(ProviderContainer &container);
 
 } // namespace norvel

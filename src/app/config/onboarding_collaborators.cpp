@@ -6,9 +6,8 @@ namespace norvel {
 
 OnboardingCollaborators onboardingCollaborators(ProviderContainer &container)
 {
-    ProviderContainer *c = &container;
     OnboardingCollaborators w;
-    w.setCloudAiConsent = [c](bool accepted) { return c->read(cloudAiConsentProvider).set(accepted); };
+    w.setCloudAiConsent = cloudAiConsentStore(container);
     return w;
 }
 

@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
@@ -102,7 +103,7 @@ class AccountControllerTest : public QObject
     }
     void makeController()
     {
-        m_ctl = std::make_unique<AccountController>(*m_c, *m_ui);
+        m_ctl = std::make_unique<AccountController>(accountCollaborators(*m_c), *m_ui);
         // The waits between attempts are recorded, not slept.
         m_c->read(syncCoordinatorProvider).setSleep([this](int ms) -> QCoro::Task<void> {
             m_sleeps << ms;
@@ -288,6 +289,28 @@ private Q_SLOTS:
         const auto after = runTask(coordinator.sync());
         QVERIFY(!after.ok);
         QCOMPARE(repo().listAll().size(), 0);
+    }
+
+    // The More tab may close while the sign-out waits for a sync: the wipe and the sign-out still finish.
+    void signOutOutlivesTheController()
+    {
+        signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("mine")})));
+        m_account->cloud.addFault({.match = QStringLiteral("commit"), .delayMs = 400});
+        makeController();
+        SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
+        std::optional<bool> synced;
+        auto running = [](SyncCoordinator *c, std::optional<bool> *done) -> QCoro::Task<void> {
+            co_await c->sync();
+            *done = true;
+        }(&coordinator, &synced);
+        QTRY_VERIFY(coordinator.isRunning());
+        unawaited(m_ctl->signOut());
+        m_ctl.reset();
+        QTRY_VERIFY(synced.has_value());
+        QTRY_VERIFY(!m_c->read(isSignedInProvider).state());
+        QCOMPARE(repo().listAll().size(), 0);
+        QVERIFY(m_ui->snacks.isEmpty());
     }
 
     void notesAtRiskCountsOnlyUnsynced()

@@ -65,7 +65,7 @@ private Q_SLOTS:
         runTask(secureStorage().remove(PrefKeys::geminiApiKey));
         m_c = std::make_unique<ProviderContainer>();
         m_ui = std::make_unique<RecordingSettingsUi>();
-        m_ctl = std::make_unique<SettingsController>(*m_c, *m_ui);
+        m_ctl = std::make_unique<SettingsController>(settingsCollaborators(*m_c), *m_ui);
         QTRY_VERIFY_WITH_TIMEOUT(m_c->read(geminiApiKeyProvider).isResolved(), 10000);
     }
     void cleanup()

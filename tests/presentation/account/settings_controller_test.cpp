@@ -39,7 +39,7 @@ class SettingsControllerTest : public QObject
             m_store->store->entries.insert(it.key(), it.value());
         m_c = std::make_unique<ProviderContainer>();
         m_ui = std::make_unique<RecordingSettingsUi>();
-        m_ctl = std::make_unique<SettingsController>(*m_c, *m_ui);
+        m_ctl = std::make_unique<SettingsController>(settingsCollaborators(*m_c), *m_ui);
         QTRY_VERIFY(m_c->read(geminiApiKeyProvider).isResolved());
         QTest::qWait(20); // the other stored settings load alike
     }
@@ -106,7 +106,7 @@ private Q_SLOTS:
         m_store->store->entries.insert(PrefKeys::geminiApiKey, QStringLiteral("AIzaOWN"));
         m_c = std::make_unique<ProviderContainer>();
         m_ui = std::make_unique<RecordingSettingsUi>();
-        m_ctl = std::make_unique<SettingsController>(*m_c, *m_ui);
+        m_ctl = std::make_unique<SettingsController>(settingsCollaborators(*m_c), *m_ui);
         QCOMPARE(m_ctl->apiKeyValue(), QStringLiteral("Not set"));
         QSignalSpy changed(m_ctl.get(), &SettingsController::changed);
         QTRY_COMPARE(m_ctl->apiKeyValue(), QStringLiteral("Set"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         launcher->succeed = false; // the outcome is ignored
         m_c->overrideWith(urlLauncherProvider, [launcher](ProviderContainer &) { return launcher; });
         m_ui = std::make_unique<RecordingSettingsUi>();
-        m_ctl = std::make_unique<SettingsController>(*m_c, *m_ui);
+        m_ctl = std::make_unique<SettingsController>(settingsCollaborators(*m_c), *m_ui);
         m_ctl->openLink(SettingsController::Link::contactSupport);
         m_ctl->openLink(SettingsController::Link::privacyPolicy);
         m_ctl->openLink(SettingsController::Link::termsOfService);

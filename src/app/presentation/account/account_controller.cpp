@@ -1,21 +1,17 @@
 #include "presentation/account/account_controller.h"
 
-#include "config/account_change_ui.h"
-#include "config/app_locale_provider.h"
-#include "config/app_service_providers.h"
-#include "config/auth_providers.h"
+#include "config/cloud_sync_enabled_notifier.h"
 #include "config/gemini_api_key_notifier.h"
-#include "config/local_data_reset_targets.h"
-#include "config/monthly_usage_notifier.h"
-#include "config/sync_languages_notifier.h"
+#include "config/notes_not_uploaded_notifier.h"
 #include "config/sync_outcome_text.h"
-#include "config/sync_providers.h"
+#include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/log.h"
 #include "core/utils/unawaited.h"
 #include "presentation/account/auth_error_text.h"
-#include "presentation/account/provider_watch.h"
 #include "services/auth_exception.h"
+#include "services/auth_service.h"
+#include "services/sync_coordinator.h"
 #include "services/sync_payload_estimator.h"
 
 namespace norvel {
@@ -34,14 +30,14 @@ bool isAppleUnavailable(const QString &error)
 }
 } // namespace
 
-AccountController::AccountController(ProviderContainer &container, AccountUi &ui, QObject *parent)
-    : QObject(parent), m_container(container), m_ui(ui)
+AccountController::AccountController(AccountCollaborators with, AccountUi &ui, QObject *parent)
+    : QObject(parent), m_with(std::move(with)), m_ui(ui)
 { }
 
 QCoro::Task<void> AccountController::signIn()
 {
     QPointer<AccountController> self(this);
-    const AuthService &auth = m_container.read(authServiceProvider);
+    const AuthService &auth = m_with.auth();
     const AccountUi::SignInOffer offer{auth.googleAvailable(), auth.appleAvailable()};
     const std::optional<AccountUi::SignInWay> way = co_await m_ui.chooseSignInWay(offer);
     if (!self || !way)
@@ -52,7 +48,7 @@ QCoro::Task<void> AccountController::signIn()
 QCoro::Task<void> AccountController::signIn(AccountUi::SignInWay way)
 {
     QPointer<AccountController> self(this);
-    AuthService &auth = m_container.read(authServiceProvider);
+    AuthService &auth = m_with.auth();
     try {
         std::optional<UserCredential> credential;
         if (way == AccountUi::SignInWay::email) {
@@ -86,7 +82,7 @@ QCoro::Task<void> AccountController::signIn(AccountUi::SignInWay way)
 QCoro::Task<QString> AccountController::submitEmail(AccountUi::EmailForm form)
 {
     QPointer<AccountController> self(this);
-    AuthService &auth = m_container.read(authServiceProvider);
+    AuthService &auth = m_with.auth();
     try {
         std::optional<UserCredential> credential;
         if (form.signUp)
@@ -111,13 +107,13 @@ QCoro::Task<void> AccountController::afterSignIn(QString uid)
     m_ui.showSnack(AppTr::t(QStringLiteral("signedIn")));
     // The key source, the sync switch and the first sync belong to this account: only once the
     // guard has wiped what another account left behind.
-    const bool ready = co_await m_container.read(crossAccountWipeGuardProvider).waitSettledFor(uid);
+    const bool ready = co_await m_with.waitAccountSettled(uid);
     if (!self || !ready)
         co_return;
-    co_await m_container.read(geminiApiKeyProvider).loadKey();
+    co_await m_with.apiKey().loadKey();
     if (!self)
         co_return;
-    co_await m_container.read(cloudSyncEnabledProvider).set();
+    co_await m_with.cloudSyncEnabled().set();
     if (!self)
         co_return;
     unawaited(performSync());
@@ -125,11 +121,10 @@ QCoro::Task<void> AccountController::afterSignIn(QString uid)
 
 int AccountController::notesAtRisk() const
 {
-    const NoteListState &list = m_container.read(meetingNotesProvider).state();
+    const NoteListState &list = m_with.notes();
     if (list.isLoading() || list.hasError())
         return 0;
-    return NotesNotUploadedNotifier::countAtRisk(list.value(), m_container.read(lastSyncProvider).state(),
-                                                 m_container.read(notesNotUploadedProvider).state());
+    return NotesNotUploadedNotifier::countAtRisk(list.value(), m_with.lastSync(), m_with.notesNotUploaded());
 }
 
 QCoro::Task<void> AccountController::confirmSignOut()
@@ -150,15 +145,15 @@ QCoro::Task<void> AccountController::signOut()
     QPointer<AccountController> self(this);
     m_signingOut = true;
     Q_EMIT signingOutChanged();
-    // The container outlives this controller; the wipe goes on if the screen closes meanwhile.
-    ProviderContainer &container = m_container;
-    SyncCoordinator &coordinator = container.read(syncCoordinatorProvider);
+    // What it reaches outlives this controller; the wipe goes on if the screen closes meanwhile.
+    const AccountCollaborators with = m_with;
+    SyncCoordinator &coordinator = with.syncCoordinator();
     // A sync still running would write the account's notes back after the wipe: it ends first, and
     // none starts until the account is gone.
     co_await coordinator.beginSignOut();
-    co_await container.read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(container));
+    co_await with.wipeLocalData();
     try {
-        co_await container.read(authServiceProvider).signOut();
+        co_await with.auth().signOut();
         if (self)
             m_ui.showSnack(AppTr::t(QStringLiteral("signedOut")));
     } catch (const std::exception &e) {
@@ -178,7 +173,7 @@ QCoro::Task<void> AccountController::performSync()
     QPointer<AccountController> self(this);
     SyncCoordinator::Request request; // the notes' own fields only
     request.retryDelaysMs = manualSyncRetryDelaysMs;
-    const SyncCoordinator::Outcome outcome = co_await m_container.read(syncCoordinatorProvider).sync(request);
+    const SyncCoordinator::Outcome outcome = co_await m_with.syncCoordinator().sync(request);
     if (self)
         m_ui.showSnack(SyncOutcomeText::snack(outcome));
 }
@@ -186,31 +181,24 @@ QCoro::Task<void> AccountController::performSync()
 QCoro::Task<void> AccountController::toggleCloudSync()
 {
     QPointer<AccountController> self(this);
-    CloudSyncEnabledNotifier &enabled = m_container.read(cloudSyncEnabledProvider);
+    CloudSyncEnabledNotifier &enabled = m_with.cloudSyncEnabled();
     co_await enabled.toggle();
     if (!self)
         co_return;
     const bool on = enabled.state();
     m_ui.showSnack(AppTr::t(on ? QStringLiteral("cloudSyncEnabled") : QStringLiteral("cloudSyncDisabled")));
-    if (on && m_container.read(isSignedInProvider).state())
+    if (on && m_with.signedIn())
         unawaited(performSync());
 }
 
 void AccountController::watchAccount()
 {
-    const auto changed = [this] { Q_EMIT accountChanged(); };
-    watchAcrossRebuilds(this, m_container, isSignedInProvider, changed);
-    watchAcrossRebuilds(this, m_container, userDisplayNameProvider, changed);
-    watchAcrossRebuilds(this, m_container, userEmailProvider, changed);
-    watchAcrossRebuilds(this, m_container, userPhotoUrlProvider, changed);
-    watchAcrossRebuilds(this, m_container, syncStateProvider, changed);
-    watchAcrossRebuilds(this, m_container, monthlyUsageProvider, changed);
-    watchAcrossRebuilds(this, m_container, appLocaleProvider, changed);
+    m_with.watchAccount(this, [this] { Q_EMIT accountChanged(); });
 }
 
 bool AccountController::signedIn() const
 {
-    return m_container.read(isSignedInProvider).state();
+    return m_with.signedIn();
 }
 
 bool AccountController::syncing() const
@@ -220,57 +208,51 @@ bool AccountController::syncing() const
 
 QString AccountController::displayName() const
 {
-    return m_container.read(userDisplayNameProvider).state();
+    return m_with.displayName();
 }
 
 std::optional<QString> AccountController::email() const
 {
-    return m_container.read(userEmailProvider).state();
+    return m_with.email();
 }
 
 QString AccountController::photoUrl() const
 {
-    return m_container.read(userPhotoUrlProvider).state().value_or(QString());
+    return m_with.photoUrl().value_or(QString());
 }
 
 MonthlyUsage AccountController::monthlyUsage() const
 {
-    return m_container.read(monthlyUsageProvider).state();
+    return m_with.monthlyUsage();
 }
 
 void AccountController::watchSync()
 {
-    const auto changed = [this] { Q_EMIT syncChanged(); };
-    watchAcrossRebuilds(this, m_container, isSignedInProvider, changed);
-    watchAcrossRebuilds(this, m_container, syncStateProvider, changed);
-    watchAcrossRebuilds(this, m_container, lastSyncProvider, changed);
-    watchAcrossRebuilds(this, m_container, cloudSyncEnabledProvider, changed);
-    watchAcrossRebuilds(this, m_container, syncLanguagesProvider, changed);
-    watchAcrossRebuilds(this, m_container, meetingNotesProvider, changed);
-    connect(&m_container.read(appLocaleProvider), &NotifierBase::changed, this, &AccountController::localeChanged);
+    m_with.watchSync(this, [this] { Q_EMIT syncChanged(); });
+    connect(&m_with.locale(), &NotifierBase::changed, this, &AccountController::localeChanged);
 }
 
 SyncState AccountController::syncState() const
 {
-    return m_container.read(syncStateProvider).state();
+    return m_with.syncState();
 }
 
 std::optional<DateTime> AccountController::lastSync() const
 {
-    return m_container.read(lastSyncProvider).state();
+    return m_with.lastSync();
 }
 
 bool AccountController::cloudSyncEnabled() const
 {
-    return m_container.read(cloudSyncEnabledProvider).state();
+    return m_with.cloudSyncEnabled().state();
 }
 
 qint64 AccountController::cloudBytes() const
 {
-    const NoteListState &notes = m_container.read(meetingNotesProvider).state();
+    const NoteListState &notes = m_with.notes();
     static const QList<MeetingNote> none;
     const QList<MeetingNote> &live = notes.valueOrNull() ? *notes.valueOrNull() : none;
-    return SyncPayloadEstimator::estimateBytes(live, m_container.read(syncLanguagesProvider).state());
+    return SyncPayloadEstimator::estimateBytes(live, m_with.syncLanguages());
 }
 
 void AccountController::requestSync()
@@ -281,15 +263,13 @@ void AccountController::requestSync()
 
 void AccountController::askBeforeAccountChange(AccountChangeUi *ui)
 {
-    m_container.read(crossAccountWipeGuardProvider).setQuestion({ui, [controller = QPointer<AccountController>(this)] {
-                                                                     return controller ? controller->notesAtRisk() : 0;
-                                                                 }});
+    m_with.askBeforeAccountChange(
+        ui, [controller = QPointer<AccountController>(this)] { return controller ? controller->notesAtRisk() : 0; });
 }
 
 void AccountController::stopAskingBeforeAccountChange(AccountChangeUi *ui)
 {
-    if (m_container.exists(crossAccountWipeGuardProvider))
-        m_container.read(crossAccountWipeGuardProvider).clearQuestion(ui);
+    m_with.stopAskingBeforeAccountChange(ui);
 }
 
 } // namespace norvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/account_collaborators.h"
 #include "core/utils/date_time.h"
 #include "presentation/account/account_ui.h"
 #include "services/cloud_user.h"
@@ -13,7 +14,6 @@
 namespace norvel {
 
 class AccountChangeUi;
-class ProviderContainer;
 
 // The More tab's account flows without widgets: sign-in and what follows it, sign-out with the local
 // wipe, the manual sync with its retries, and the cloud-sync switch.
@@ -24,7 +24,7 @@ public:
     // Waits before the second, third and fourth attempt of the manual sync.
     static inline const QList<int> manualSyncRetryDelaysMs{1000, 2000, 4000};
 
-    AccountController(ProviderContainer &container, AccountUi &ui, QObject *parent = nullptr);
+    AccountController(AccountCollaborators with, AccountUi &ui, QObject *parent = nullptr);
 
     // The sign-in sheet and the way chosen there.
     [[nodiscard]] QCoro::Task<void> signIn();
@@ -77,7 +77,7 @@ private:
     // One try of the e-mail dialog's form; keeps the credential on success.
     [[nodiscard]] QCoro::Task<QString> submitEmail(AccountUi::EmailForm form);
 
-    ProviderContainer &m_container;
+    AccountCollaborators m_with;
     AccountUi &m_ui;
     bool m_signingOut = false;
     std::optional<UserCredential> m_emailCredential;

@@ -1,5 +1,6 @@
 #include "presentation/account/account_screen.h"
 
+#include "config/account_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
@@ -40,7 +41,9 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
 } // namespace
 
 AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_controller(new AccountController(container, *this, this))
+    : QWidget(parent),
+      m_container(container),
+      m_controller(new AccountController(accountCollaborators(container), *this, this))
 {
     setObjectName(QStringLiteral("AccountScreen"));
     auto *outer = new QVBoxLayout(this);

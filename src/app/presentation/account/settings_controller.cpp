@@ -1,79 +1,63 @@
 #include "presentation/account/settings_controller.h"
 
-#include "config/app_locale_provider.h"
-#include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/auto_stop_notifier.h"
 #include "config/cloud_ai_consent_provider.h"
+#include "config/cloud_sync_enabled_notifier.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_llm_backend_notifier.h"
-#include "config/local_llm_collaborators.h"
-#include "config/problem_report_service_provider.h"
-#include "config/reminder_providers.h"
-#include "config/setting_bindings.h"
-#include "config/share_providers.h"
+#include "config/recording_reminder_notifier.h"
 #include "config/summary_language_notifier.h"
-#include "config/sync_providers.h"
+#include "config/sync_reminder_notifier.h"
 #include "config/theme_mode_notifier.h"
-#include "config/whisper_providers.h"
 #include "core/l10n/app_language_names.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/auto_stop_options.h"
 #include "core/utils/deployment.h"
 #include "core/utils/unawaited.h"
+#include "core/utils/url_launcher.h"
 #include "presentation/account/problem_report_controller.h"
 #include "presentation/account/settings_ui.h"
 #include "presentation/shared/pickers/local_llm_controller.h"
+#include "services/notification_service.h"
+#include "services/tutorial_service.h"
 
 #include <QPointer>
 #include <QUrlQuery>
 
 namespace norvel {
 
-namespace {
-QCoro::Task<qint64> deleteWhisperModel(ProviderContainer *container)
-{
-    WhisperService &whisper = container->read(whisperServiceProvider);
-    const qint64 freed = co_await whisper.deleteModel();
-    // The download banner mirrors the shared service only while a download runs, so it hears of the
-    // deletion here and offers the download again.
-    if (freed > 0 && container->exists(whisperDownloadProvider))
-        container->read(whisperDownloadProvider).setState({whisper.state(), whisper.progress(), whisper.error()});
-    co_return freed;
-}
-} // namespace
-
-SettingsController::SettingsController(ProviderContainer &container, SettingsUi &ui, QObject *parent)
-    : QObject(parent), m_container(container), m_ui(ui)
+SettingsController::SettingsController(SettingsCollaborators with, SettingsUi &ui, QObject *parent)
+    : QObject(parent), m_with(std::move(with)), m_ui(ui)
 {
     const QList<NotifierBase *> watched{
-        &container.read(appLocaleProvider),           &container.read(autoStopProvider),
-        &container.read(summaryLanguageProvider),     &container.read(themeModeProvider),
-        &container.read(cloudAiConsentProvider),      &container.read(geminiApiKeyProvider),
-        &container.read(localLLMBackendProvider),     &container.read(cloudSyncEnabledProvider),
-        &container.read(isSignedInProvider),          &container.read(recordingReminderEnabledProvider),
-        &container.read(syncReminderEnabledProvider),
+        &m_with.locale(),          &m_with.autoStop(),
+        &m_with.summaryLanguage(), &m_with.theme(),
+        &m_with.consent(),         &m_with.apiKey(),
+        &m_with.backend(),         &m_with.cloudSyncEnabled(),
+        &m_with.signedIn(),        &m_with.recordingReminder(),
+        &m_with.syncReminder(),
     };
     for (NotifierBase *n : watched)
         connect(n, &NotifierBase::changed, this, &SettingsController::changed);
-    connect(&container.read(appLocaleProvider), &NotifierBase::changed, this, &SettingsController::localeChanged);
+    connect(&m_with.locale(), &NotifierBase::changed, this, &SettingsController::localeChanged);
 }
 
 bool SettingsController::signedIn() const
 {
-    return m_container.read(isSignedInProvider).state();
+    return m_with.signedIn().state();
 }
 
 QString SettingsController::languageValue() const
 {
-    const QString name = appLanguageName(m_container.read(appLocaleProvider).state());
+    const QString name = appLanguageName(m_with.locale().state());
     return name.isEmpty() ? QStringLiteral("English") : name;
 }
 
 QString SettingsController::autoStopValue() const
 {
-    const int seconds = m_container.read(autoStopProvider).state();
+    const int seconds = m_with.autoStop().state();
     for (const auto &[key, value] : autoStopOptions())
         if (value == seconds)
             return AppTr::t(key);
@@ -82,13 +66,13 @@ QString SettingsController::autoStopValue() const
 
 QString SettingsController::summaryLanguageValue() const
 {
-    const auto name = m_container.read(summaryLanguageProvider).state();
+    const auto name = m_with.summaryLanguage().state();
     return name && !name->isEmpty() ? *name : AppTr::t(QStringLiteral("sameAsRecording"));
 }
 
 QString SettingsController::themeValue() const
 {
-    switch (m_container.read(themeModeProvider).state()) {
+    switch (m_with.theme().state()) {
     case ThemeMode::light:
         return AppTr::t(QStringLiteral("lightMode"));
     case ThemeMode::dark:
@@ -101,7 +85,7 @@ QString SettingsController::themeValue() const
 
 QString SettingsController::consentValue() const
 {
-    const auto consent = m_container.read(cloudAiConsentProvider).state();
+    const auto consent = m_with.consent().state();
     if (!consent)
         return QStringLiteral("Ask");
     return *consent ? QStringLiteral("On") : QStringLiteral("Off");
@@ -109,14 +93,14 @@ QString SettingsController::consentValue() const
 
 QString SettingsController::apiKeyValue() const
 {
-    const auto &key = m_container.read(geminiApiKeyProvider).state();
+    const auto &key = m_with.apiKey().state();
     const bool own = key && *key != GeminiApiKeyNotifier::proxy;
     return AppTr::t(own ? QStringLiteral("apiKeySet") : QStringLiteral("apiKeyNotSet"));
 }
 
 QString SettingsController::backendValue() const
 {
-    switch (m_container.read(localLLMBackendProvider).state()) {
+    switch (m_with.backend().state()) {
     case LocalLLMBackend::geminiNano:
         return AppTr::t(QStringLiteral("backendShortOnDevice"));
     case LocalLLMBackend::cloud:
@@ -129,65 +113,58 @@ QString SettingsController::backendValue() const
 
 QString SettingsController::cloudSyncValue() const
 {
-    return AppTr::t(m_container.read(cloudSyncEnabledProvider).state() ? QStringLiteral("on") : QStringLiteral("off"));
+    return AppTr::t(m_with.cloudSyncEnabled().state() ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 QString SettingsController::recordingReminderValue() const
 {
-    return AppTr::t(m_container.read(recordingReminderEnabledProvider).state() ? QStringLiteral("on")
-                                                                               : QStringLiteral("off"));
+    return AppTr::t(m_with.recordingReminder().state() ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 QString SettingsController::syncReminderValue() const
 {
-    return AppTr::t(m_container.read(syncReminderEnabledProvider).state() ? QStringLiteral("on")
-                                                                          : QStringLiteral("off"));
+    return AppTr::t(m_with.syncReminder().state() ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 QCoro::Task<void> SettingsController::tapRecordingReminder()
 {
     QPointer<SettingsController> self(this);
-    auto asking = m_container.read(notificationServiceProvider).requestPermission();
+    auto asking = m_with.notifications().requestPermission();
     co_await std::move(asking);
     if (self)
-        unawaited(m_container.read(recordingReminderEnabledProvider).toggle());
+        unawaited(m_with.recordingReminder().toggle());
 }
 
 void SettingsController::tapSyncReminder()
 {
-    unawaited(m_container.read(syncReminderEnabledProvider).toggle());
+    unawaited(m_with.syncReminder().toggle());
 }
 
 LocalLLMController &SettingsController::localLLM()
 {
     if (!m_localLLM)
-        m_localLLM = new LocalLLMController(localLLMCollaborators(m_container), this);
+        m_localLLM = new LocalLLMController(m_with.localLLM, this);
     return *m_localLLM;
 }
 
-DownloadedModelsSheet::Models SettingsController::downloadedModels(ProviderContainer &container)
+DownloadedModelsSheet::Models SettingsController::downloadedModels() const
 {
-    ProviderContainer *c = &container;
-    DownloadedModelsSheet::Models models;
-    models.sizeBytes = [c] { return c->read(whisperServiceProvider).modelSizeBytes(); };
-    models.deleteModel = [c] { return deleteWhisperModel(c); };
-    return models;
+    return {m_with.whisperModelBytes, m_with.deleteWhisperModel};
 }
 
 std::optional<bool> SettingsController::consentDecision() const
 {
-    return m_container.read(cloudAiConsentProvider).state();
+    return m_with.consent().state();
 }
 
 std::function<QCoro::Task<void>(bool accepted)> SettingsController::consentStore() const
 {
-    // Looked up at the answer: a local wipe may rebuild the setting while the sheet is open.
-    return [c = &m_container](bool accepted) { return c->read(cloudAiConsentProvider).set(accepted); };
+    return m_with.storeConsent;
 }
 
 QCoro::Task<void> SettingsController::tapConsent()
 {
-    auto &consent = m_container.read(cloudAiConsentProvider);
+    auto &consent = m_with.consent();
     QPointer<SettingsController> self(this);
     if (consent.state() == true) {
         auto storing = consent.set(false);
@@ -207,7 +184,7 @@ QCoro::Task<void> SettingsController::tapConsent()
 QCoro::Task<void> SettingsController::replayTutorial()
 {
     QPointer<SettingsController> self(this);
-    auto resetting = m_container.read(tutorialServiceProvider).resetAll();
+    auto resetting = m_with.tutorial().resetAll();
     co_await std::move(resetting);
     if (!self || !m_ui.isShown())
         co_return;
@@ -218,7 +195,7 @@ QCoro::Task<void> SettingsController::replayTutorial()
 QCoro::Task<void> SettingsController::openApiKeyDialog()
 {
     QPointer<SettingsController> self(this);
-    auto &keySource = m_container.read(geminiApiKeyProvider);
+    auto &keySource = m_with.apiKey();
     const auto &key = keySource.state();
     const bool own = key && *key != GeminiApiKeyNotifier::proxy;
     // Tasks are named before they are awaited: GCC 12 mishandles temporaries inside a co_await.
@@ -281,8 +258,7 @@ QCoro::Task<void> SettingsController::openReportProblem()
             m_ui.showAccountTab();
         co_return;
     }
-    auto *report = new ProblemReportController(m_container.read(problemReportServiceProvider),
-                                               m_container.read(authServiceProvider), m_ui, this);
+    auto *report = new ProblemReportController(m_with.problemReports(), m_with.auth(), m_ui, this);
     QPointer<ProblemReportController> alive(report);
     auto sheet = m_ui.showReportSheet(*report);
     co_await std::move(sheet);
@@ -320,27 +296,27 @@ QUrl SettingsController::linkUrl(Link link)
 
 void SettingsController::openLink(Link link)
 {
-    m_container.read(urlLauncherProvider).openUrl(linkUrl(link));
+    m_with.urlLauncher().openUrl(linkUrl(link));
 }
 
 SettingBinding<QString> SettingsController::languageSetting()
 {
-    return appLocaleBinding(m_container);
+    return m_with.languageSetting();
 }
 
 SettingBinding<int> SettingsController::autoStopSetting()
 {
-    return autoStopBinding(m_container);
+    return m_with.autoStopSetting();
 }
 
 SettingBinding<std::optional<QString>> SettingsController::summaryLanguageSetting()
 {
-    return summaryLanguageBinding(m_container);
+    return m_with.summaryLanguageSetting();
 }
 
 SettingBinding<ThemeMode> SettingsController::themeSetting()
 {
-    return themeModeBinding(m_container);
+    return m_with.themeSetting();
 }
 
 } // namespace norvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/settings_collaborators.h"
 #include "core/theme/theme_mode.h"
 #include "core/utils/setting_binding.h"
 #include "presentation/shared/pickers/downloaded_models_sheet.h"
@@ -14,7 +15,6 @@
 namespace norvel {
 
 class LocalLLMController;
-class ProviderContainer;
 class SettingsUi;
 
 // The settings tab without widgets: the value text of each row, read from the providers, and what a tap
@@ -25,7 +25,7 @@ class SettingsController : public QObject
 public:
     enum class Link { contactSupport, privacyPolicy, termsOfService, accountDeletion };
 
-    SettingsController(ProviderContainer &container, SettingsUi &ui, QObject *parent = nullptr);
+    SettingsController(SettingsCollaborators with, SettingsUi &ui, QObject *parent = nullptr);
 
     bool signedIn() const;
     // The native name of the UI language; "English" for a code outside the table.
@@ -51,8 +51,7 @@ public:
     // The AI back-end choice, made when first asked for.
     LocalLLMController &localLLM();
     // Measures and deletes the downloaded whisper model.
-    static DownloadedModelsSheet::Models downloadedModels(ProviderContainer &container);
-    DownloadedModelsSheet::Models downloadedModels() { return downloadedModels(m_container); }
+    DownloadedModelsSheet::Models downloadedModels() const;
     // The quick pickers' settings, as the sheets the tab opens take them.
     SettingBinding<QString> languageSetting();
     SettingBinding<int> autoStopSetting();
@@ -78,7 +77,7 @@ Q_SIGNALS:
     void localeChanged();
 
 private:
-    ProviderContainer &m_container;
+    SettingsCollaborators m_with;
     SettingsUi &m_ui;
     LocalLLMController *m_localLLM = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "presentation/account/settings_tab.h"
 
+#include "config/settings_collaborators.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
@@ -47,7 +48,7 @@ BottomSheetOptions draggableSheet(double maxExtent)
 SettingsTab::SettingsTab(ProviderContainer &container, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SettingsTab"));
-    m_controller = new SettingsController(container, *this, this);
+    m_controller = new SettingsController(settingsCollaborators(container), *this, this);
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 24);

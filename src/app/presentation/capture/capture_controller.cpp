@@ -88,6 +88,26 @@ SettingBinding<ThemeMode> CaptureController::themeSetting() const
     return m_with.theme();
 }
 
+std::optional<bool> CaptureController::consentDecision() const
+{
+    return m_with.consent.state();
+}
+
+std::function<QCoro::Task<void>(bool accepted)> CaptureController::consentStore() const
+{
+    return m_with.storeConsent;
+}
+
+AuthService &CaptureController::auth() const
+{
+    return m_with.auth();
+}
+
+LocalLLMCollaborators CaptureController::localLLM() const
+{
+    return m_with.localLLM;
+}
+
 void CaptureController::setMode(TranscriptionMode mode)
 {
     // No consent asked here: the start of a recording does that.

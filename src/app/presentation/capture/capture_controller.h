@@ -41,6 +41,11 @@ public:
     // The newest notice's title as stored; none while loading, failed or without notices.
     std::optional<QString> latestNoticeTitle() const;
     SettingBinding<ThemeMode> themeSetting() const;
+    // What the consent sheet shows and stores, the sign-in sheet's service, and the AI chip's reach.
+    std::optional<bool> consentDecision() const;
+    std::function<QCoro::Task<void>(bool accepted)> consentStore() const;
+    AuthService &auth() const;
+    LocalLLMCollaborators localLLM() const;
 
     void setMode(TranscriptionMode mode);
     void dismissNudge();

@@ -1,8 +1,6 @@
 #include "presentation/capture/capture_screen.h"
 
-#include "config/auth_providers.h"
 #include "config/capture_collaborators.h"
-#include "config/cloud_ai_consent_provider.h"
 #include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
@@ -155,7 +153,7 @@ void CaptureScreen::build()
     langRow->addWidget(m_languagePicker, 1);
     langRow->addSpacing(8);
     m_llmChip = new LocalLLMChip(langRowWidget);
-    LocalLLMController::attach(m_llmChip, m_container);
+    LocalLLMController::attach(m_llmChip, m_controller->localLLM());
     langRow->addWidget(m_llmChip);
     ml->addWidget(m_modeSelector);
     ml->addWidget(m_modeDescription);
@@ -286,17 +284,16 @@ void CaptureScreen::makeCarousel()
 
 CaptureSheets CaptureScreen::sheets()
 {
-    ProviderContainer *c = &m_container;
-    return CaptureSheets(
-        this,
-        {
-            [c](QWidget *screen) {
-                return CloudAiConsentSheet::showIfNeeded(
-                    screen, c->read(cloudAiConsentProvider).state(),
-                    [c](bool accepted) { return c->read(cloudAiConsentProvider).set(accepted); });
-            },
-            [c](QWidget *screen) { return showCloudAiSignInSheet(screen, c->read(authServiceProvider), true); },
-        });
+    // The controller is the screen's child: alive whenever the screen is there to ask.
+    CaptureController *ctl = m_controller;
+    return CaptureSheets(this,
+                         {
+                             [ctl](QWidget *screen) {
+                                 return CloudAiConsentSheet::showIfNeeded(screen, ctl->consentDecision(),
+                                                                          ctl->consentStore());
+                             },
+                             [ctl](QWidget *screen) { return showCloudAiSignInSheet(screen, ctl->auth(), true); },
+                         });
 }
 
 QList<QWidget *> CaptureScreen::controls() const

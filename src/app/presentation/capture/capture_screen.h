@@ -98,7 +98,7 @@ private:
     void onSessionEnded(const QString &snack);
     void showSnack(const QString &text);
 
-    // For the shared sheets, the model chip and the notices page, which take the container themselves.
+    // For the notices page it opens.
     ProviderContainer &m_container;
     CaptureController *m_controller;
     std::function<void()> m_onEndSession;

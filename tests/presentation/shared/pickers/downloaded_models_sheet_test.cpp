@@ -1,9 +1,9 @@
+#include "config/settings_collaborators.h"
 #include "config/whisper_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/app_paths.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
-#include "presentation/account/settings_controller.h"
 #include "presentation/shared/kit/bottom_sheet.h"
 #include "presentation/shared/kit/snack_bar.h"
 #include "presentation/shared/kit/themed_dialog.h"
@@ -30,6 +30,13 @@ class DownloadedModelsSheetTest : public QObject, public SheetFixture
         QFile f(WhisperService::modelFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(bytes));
+    }
+
+    // The settings tab's inputs for the sheet.
+    DownloadedModelsSheet::Models models() const
+    {
+        const SettingsCollaborators with = settingsCollaborators(*m_c);
+        return {with.whisperModelBytes, with.deleteWhisperModel};
     }
 
     ThemedDialog *dialog() const { return m_window->findChild<ThemedDialog *>(); }
@@ -78,7 +85,7 @@ private slots:
 
     void noModelFile()
     {
-        DownloadedModelsSheet sheet(SettingsController::downloadedModels(*m_c));
+        DownloadedModelsSheet sheet(models());
         QTRY_VERIFY(sheet.isLoaded());
         QVERIFY(sheet.hintText().endsWith(QStringLiteral(" • 0 MB on device")));
         QCOMPARE(sheet.sizeText(), AppTr::t(QStringLiteral("notDownloaded")));
@@ -100,7 +107,7 @@ private slots:
         auto task = [](QCoro::Task<void> t, bool *d) -> QCoro::Task<void> {
             co_await std::move(t);
             *d = true;
-        }(DownloadedModelsSheet::show(m_window.get(), SettingsController::downloadedModels(*m_c)), &done);
+        }(DownloadedModelsSheet::show(m_window.get(), models()), &done);
         auto *sheet = m_window->findChild<DownloadedModelsSheet *>();
         QTRY_VERIFY(sheet->isLoaded());
         QCOMPARE(sheet->sizeText(), QStringLiteral("3.0 MB"));

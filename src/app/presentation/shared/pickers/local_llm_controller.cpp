@@ -17,11 +17,16 @@ LocalLLMController::LocalLLMController(LocalLLMCollaborators with, QObject *pare
     connect(&m_with.locale(), &NotifierBase::changed, this, &LocalLLMController::changed);
 }
 
-LocalLLMController *LocalLLMController::attach(LocalLLMChip *chip, ProviderContainer &container)
+LocalLLMController *LocalLLMController::attach(LocalLLMChip *chip, LocalLLMCollaborators with)
 {
-    auto *controller = new LocalLLMController(localLLMCollaborators(container), chip);
+    auto *controller = new LocalLLMController(std::move(with), chip);
     controller->bindChip(chip);
     return controller;
+}
+
+LocalLLMController *LocalLLMController::attach(LocalLLMChip *chip, ProviderContainer &container)
+{
+    return attach(chip, localLLMCollaborators(container));
 }
 
 LocalLLMBackend LocalLLMController::choice() const

@@ -24,6 +24,7 @@ public:
     explicit LocalLLMController(LocalLLMCollaborators with, QObject *parent = nullptr);
 
     // A controller for the chip, owned by it, that keeps it current; a tap on it opens the picker.
+    static LocalLLMController *attach(LocalLLMChip *chip, LocalLLMCollaborators with);
     static LocalLLMController *attach(LocalLLMChip *chip, ProviderContainer &container);
 
     LocalLLMBackend choice() const;

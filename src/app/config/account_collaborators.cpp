@@ -1,0 +1,66 @@
+#include "config/account_collaborators.h"
+
+#include "config/app_locale_provider.h"
+#include "config/app_service_providers.h"
+#include "config/auth_providers.h"
+#include "config/gemini_api_key_notifier.h"
+#include "config/local_data_reset_targets.h"
+#include "config/monthly_usage_notifier.h"
+#include "config/note_providers.h"
+#include "config/provider_watch.h"
+#include "config/sync_languages_notifier.h"
+#include "config/sync_providers.h"
+
+namespace norvel {
+
+AccountCollaborators accountCollaborators(ProviderContainer &container)
+{
+    ProviderContainer *c = &container;
+    AccountCollaborators w;
+    w.auth = [c]() -> AuthService & { return c->read(authServiceProvider); };
+    w.signedIn = [c] { return c->read(isSignedInProvider).state(); };
+    w.displayName = [c] { return c->read(userDisplayNameProvider).state(); };
+    w.email = [c] { return c->read(userEmailProvider).state(); };
+    w.photoUrl = [c] { return c->read(userPhotoUrlProvider).state(); };
+    w.monthlyUsage = [c] { return c->read(monthlyUsageProvider).state(); };
+    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
+    w.waitAccountSettled
+        = [c](QString uid) { return c->read(crossAccountWipeGuardProvider).waitSettledFor(std::move(uid)); };
+    w.askBeforeAccountChange = [c](AccountChangeUi *ui, std::function<int()> notesAtRisk) {
+        c->read(crossAccountWipeGuardProvider).setQuestion({ui, std::move(notesAtRisk)});
+    };
+    w.stopAskingBeforeAccountChange = [c](const AccountChangeUi *ui) {
+        if (c->exists(crossAccountWipeGuardProvider))
+            c->read(crossAccountWipeGuardProvider).clearQuestion(ui);
+    };
+    w.apiKey = [c]() -> GeminiApiKeyNotifier & { return c->read(geminiApiKeyProvider); };
+    w.syncCoordinator = [c]() -> SyncCoordinator & { return c->read(syncCoordinatorProvider); };
+    w.cloudSyncEnabled = [c]() -> CloudSyncEnabledNotifier & { return c->read(cloudSyncEnabledProvider); };
+    w.syncState = [c] { return c->read(syncStateProvider).state(); };
+    w.lastSync = [c] { return c->read(lastSyncProvider).state(); };
+    w.syncLanguages = [c] { return c->read(syncLanguagesProvider).state(); };
+    w.notes = [c]() -> const NoteListState & { return c->read(meetingNotesProvider).state(); };
+    w.notesNotUploaded = [c] { return c->read(notesNotUploadedProvider).state(); };
+    w.wipeLocalData
+        = [c] { return c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*c)); };
+    w.watchAccount = [c](QObject *owner, std::function<void()> onChange) {
+        watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
+        watchAcrossRebuilds(owner, *c, userDisplayNameProvider, onChange);
+        watchAcrossRebuilds(owner, *c, userEmailProvider, onChange);
+        watchAcrossRebuilds(owner, *c, userPhotoUrlProvider, onChange);
+        watchAcrossRebuilds(owner, *c, syncStateProvider, onChange);
+        watchAcrossRebuilds(owner, *c, monthlyUsageProvider, onChange);
+        watchAcrossRebuilds(owner, *c, appLocaleProvider, onChange);
+    };
+    w.watchSync = [c](QObject *owner, std::function<void()> onChange) {
+        watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
+        watchAcrossRebuilds(owner, *c, syncStateProvider, onChange);
+        watchAcrossRebuilds(owner, *c, lastSyncProvider, onChange);
+        watchAcrossRebuilds(owner, *c, cloudSyncEnabledProvider, onChange);
+        watchAcrossRebuilds(owner, *c, syncLanguagesProvider, onChange);
+        watchAcrossRebuilds(owner, *c, meetingNotesProvider, onChange);
+    };
+    return w;
+}
+
+} // namespace norvel
