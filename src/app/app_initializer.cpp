@@ -30,6 +30,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class LocaleDataException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 QString errorText(std::exception_ptr e)
 {
     try {
@@ -106,7 +112,7 @@ AppInitSteps AppInitSteps::defaults(ProviderContainer &container)
         UErrorCode status = U_ZERO_ERROR;
         u_init(&status);
         if (U_FAILURE(status))
-            throw std::runtime_error(std::string("ICU data unavailable: ") + u_errorName(status));
+            throw LocaleDataException(std::string("ICU data unavailable: ") + u_errorName(status));
         co_return;
     };
     s.initializeBackend = [backend, auth]() -> QCoro::Task<void> {

@@ -1,3 +1,4 @@
+#include "services/processing_exceptions.h"
 #include "services/whisper_engine.h"
 #include "whisper_test_model.h"
 
@@ -23,6 +24,18 @@ QString errorOf(QFuture<QString> future)
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+// A cancel travels as its own type, so the job lets it pass on instead of counting a failed chunk.
+bool endedAsCancel(QFuture<QString> future)
+{
+    try {
+        future.waitForFinished();
+        future.result();
+    } catch (const ProcessingCancelledException &) {
+        return true;
+    } catch (const std::exception &) { }
+    return false;
 }
 
 } // namespace
@@ -97,6 +110,8 @@ private Q_SLOTS:
 
         QCOMPARE(errorOf(running), QStringLiteral("Transcription cancelled"));
         QCOMPARE(errorOf(waiting), QStringLiteral("Transcription cancelled"));
+        QVERIFY(endedAsCancel(running));
+        QVERIFY(endedAsCancel(waiting));
         // The waiting call never reached whisper.cpp.
         QCOMPARE(m_calls.load(), 1);
     }
@@ -112,6 +127,8 @@ private Q_SLOTS:
 
         QCOMPARE(errorOf(running), QStringLiteral("Transcription cancelled"));
         QCOMPARE(errorOf(waiting), QStringLiteral("Transcription cancelled"));
+        QVERIFY(endedAsCancel(running));
+        QVERIFY(endedAsCancel(waiting));
     }
 
     void releasedModelIsFreedOnlyAfterTheRunningCall()
@@ -165,8 +182,10 @@ private Q_SLOTS:
             f.write(content);
         }
         WhisperEngine engine;
-        const QString error = errorOf(engine.transcribe(request(path)));
+        const auto call = engine.transcribe(request(path));
+        const QString error = errorOf(call);
         QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(!endedAsCancel(call));
         QCOMPARE(m_calls.load(), 0);
     }
 };

@@ -3,6 +3,7 @@
 #include "coro_test.h"
 #include "log_capture.h"
 #include "model_server_fixture.h"
+#include "services/processing_exceptions.h"
 #include "services/whisper_engine.h"
 #include "services/whisper_service.h"
 #include "whisper_test_model.h"
@@ -499,8 +500,10 @@ private Q_SLOTS:
         try {
             runTask(service.transcribe(audio, QStringLiteral("en"), cancel), 120000);
             QFAIL("expected the call to be cancelled");
-        } catch (const std::exception &e) {
+        } catch (const ProcessingCancelledException &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Transcription cancelled"));
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(QStringLiteral("a cancel ended as a failure: ") + QString::fromUtf8(e.what())));
         }
     }
 };

@@ -4,6 +4,7 @@
 #include "config/local_data_reset_targets.h"
 #include "config/note_providers.h"
 #include "config/sync_providers.h"
+#include "core/utils/atomic_file.h"
 #include "core/utils/last_account_file.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
@@ -172,7 +173,7 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
             // Unrecorded, the next start would take this account's notes for the previous one's.
             try {
                 LastAccountFile::write(user->uid);
-            } catch (const std::exception &e) {
+            } catch (const FileWriteException &e) {
                 logLine(QStringLiteral("[CrossAccountGuard] cannot keep the account beside the notes: ")
                         + QString::fromUtf8(e.what()));
             }
@@ -184,7 +185,7 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
     if (recorded) {
         try {
             LastAccountFile::remove();
-        } catch (const std::exception &e) {
+        } catch (const FileWriteException &e) {
             logLine(QStringLiteral("[CrossAccountGuard] ") + QString::fromUtf8(e.what()));
         }
     }

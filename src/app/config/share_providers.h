@@ -23,12 +23,12 @@ class NoShareSink : public ShareSink
 public:
     [[nodiscard]] QCoro::Task<void> shareFiles(QStringList, QString, QString, std::optional<QRect>) override
     {
-        throw std::runtime_error("Sharing is not available here");
+        throw SharingUnavailableException("Sharing is not available here");
         co_return;
     }
     [[nodiscard]] QCoro::Task<void> shareText(QString, std::optional<QRect>) override
     {
-        throw std::runtime_error("Sharing is not available here");
+        throw SharingUnavailableException("Sharing is not available here");
         co_return;
     }
 };

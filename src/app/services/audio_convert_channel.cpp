@@ -35,9 +35,10 @@ QString writeThroughTwin(const QString &inputPath, const QString &outputPath,
         try {
             QFile f(twin);
             if (!f.open(QIODevice::ReadWrite))
-                throw std::runtime_error(("Cannot open " + twin + ": " + f.errorString()).toStdString());
+                throw FileWriteException(QStringLiteral("Cannot open ") + twin + QStringLiteral(": ")
+                                         + f.errorString());
             AtomicFile::commit(f, outputPath);
-        } catch (const std::exception &e) {
+        } catch (const FileWriteException &e) {
             why = QString::fromUtf8(e.what());
         }
     }

@@ -14,7 +14,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <stdexcept>
+#include <exception>
 
 namespace norvel {
 
@@ -35,18 +35,18 @@ QCoro::Task<std::optional<QString>> ExportSaveAs::saveCopy(QString path)
         co_return std::nullopt;
     const QString target = QFileInfo(*chosen).absoluteFilePath();
     if (QFileInfo(target) != QFileInfo(path)) {
-        // An audio file may be large: copied off the interface thread. The reason crosses as text.
-        QFuture<QString> work = QtConcurrent::run([path, target] {
+        // An audio file may be large: copied off the interface thread. The failure crosses whole, type and all.
+        QFuture<std::exception_ptr> work = QtConcurrent::run([path, target]() -> std::exception_ptr {
             try {
                 copyFile(path, target);
-                return QString();
-            } catch (const std::exception &e) {
-                return QString::fromUtf8(e.what());
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
             }
         });
-        const QString error = co_await work;
-        if (!error.isEmpty())
-            throw std::runtime_error(error.toStdString());
+        const std::exception_ptr failure = co_await work;
+        if (failure)
+            std::rethrow_exception(failure);
     }
     logLine(QStringLiteral("[Share] Saved a copy to ") + target);
     co_await secureStorage().write(PrefKeys::exportSaveFolder, QFileInfo(target).absolutePath());
@@ -57,11 +57,11 @@ void ExportSaveAs::copyFile(const QString &from, const QString &to)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + from + ": " + in.errorString()).toStdString());
+        throw FileReadException(QStringLiteral("Cannot read ") + from + QStringLiteral(": ") + in.errorString());
     const QString twin = to + QStringLiteral(".tmp");
     QFile out(twin);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(("Cannot write " + twin + ": " + out.errorString()).toStdString());
+        throw FileWriteException(QStringLiteral("Cannot write ") + twin + QStringLiteral(": ") + out.errorString());
     auto discardTwin = onScopeExit([&out, &twin] {
         out.close();
         QFile::remove(twin);
@@ -70,7 +70,7 @@ void ExportSaveAs::copyFile(const QString &from, const QString &to)
     while (!(chunk = in.read(1 << 20)).isEmpty())
         AtomicFile::writeAll(out.handle(), chunk.constData(), chunk.size(), twin);
     if (in.error() != QFileDevice::NoError)
-        throw std::runtime_error(("Cannot read " + from + ": " + in.errorString()).toStdString());
+        throw FileReadException(QStringLiteral("Cannot read ") + from + QStringLiteral(": ") + in.errorString());
     AtomicFile::commit(out, to);
     discardTwin.dismiss();
 }

@@ -1,5 +1,6 @@
 #include "services/local_data_reset_service.h"
 
+#include "core/utils/atomic_file.h"
 #include "core/utils/last_account_file.h"
 #include "core/utils/log.h"
 #include "core/utils/recording_file.h"
@@ -68,7 +69,7 @@ QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
     }
     try {
         LastAccountFile::remove();
-    } catch (const std::exception &e) {
+    } catch (const FileWriteException &e) {
         logLine(QStringLiteral("[LocalDataReset] last account record wipe failed: ") + errorText(e));
     }
 

@@ -544,12 +544,12 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
 
     QPainter p;
     if (!p.begin(&writer))
-        throw std::runtime_error("Cannot start the PDF document");
+        throw PdfExportException("Cannot start the PDF document");
     p.setRenderHint(QPainter::Antialiasing);
     size_t next = 0;
     for (int pg = 0; pg < pageCount; ++pg) {
         if (pg > 0 && !writer.newPage())
-            throw std::runtime_error("Cannot add a PDF page");
+            throw PdfExportException("Cannot add a PDF page");
         if (pg == 0)
             header.paint(p, &writer);
         for (; next < units.size(); ++next) {
@@ -563,7 +563,7 @@ QByteArray PdfExport::generate(const MeetingNote &note, const DateTime &exportTi
         footer.paint(p, &writer, pg, pageCount);
     }
     if (!p.end())
-        throw std::runtime_error("Cannot finish the PDF document");
+        throw PdfExportException("Cannot finish the PDF document");
     buffer.close();
     return bytes;
 }

@@ -5,7 +5,16 @@
 
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace norvel {
+
+// Qt's PDF writer refused a step of the document.
+class PdfExportException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A note as an A4 PDF: brand header on the first page, "Page n / N" footer on every page, and a
 // transcript cut at a fixed budget. Everything is laid out first, then painted, so the footers know N.

@@ -49,10 +49,10 @@ QString PdfFontCache::loadFont()
     if (!m_base.isEmpty())
         return m_base;
     if (m_assets.isEmpty())
-        throw std::runtime_error("No base font configured");
+        throw PdfFontMissingException("No base font configured");
     const std::optional<QString> family = installed(m_assets.first());
     if (!family)
-        throw std::runtime_error(
+        throw PdfFontMissingException(
             ("The font " + describe(m_assets.first()) + " is not installed (not in the font configuration)")
                 .toStdString());
     m_base = *family;

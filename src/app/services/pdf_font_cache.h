@@ -4,7 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace norvel {
+
+// A font the PDF needs is not configured or not installed.
+class PdfFontMissingException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // One font of the PDF chain: the family names it may be installed under, tried in order.
 struct PdfFontAsset

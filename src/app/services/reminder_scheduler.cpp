@@ -45,12 +45,12 @@ void ReminderScheduler::load()
     QHash<int, Entry> entries;
     try {
         if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error(f.errorString().toStdString());
+            throw FileReadException(f.errorString());
         QJsonParseError err;
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
         f.close();
         if (!doc.isObject())
-            throw std::runtime_error("not a JSON object: " + err.errorString().toStdString());
+            throw ReminderScheduleFormatException("not a JSON object: " + err.errorString().toStdString());
         const qint64 now = m_nowMs();
         for (const QJsonValue &v : doc.object().value(QStringLiteral("reminders")).toArray()) {
             const QJsonObject o = v.toObject();
@@ -59,7 +59,7 @@ void ReminderScheduler::load()
             e.anchorMs = qint64(o.value(QStringLiteral("anchor_ms")).toDouble(-1));
             e.intervalMs = qint64(o.value(QStringLiteral("interval_ms")).toDouble(0));
             if (id < 0 || e.anchorMs < 0 || e.intervalMs <= 0)
-                throw std::runtime_error("a reminder without id, anchor or interval");
+                throw ReminderScheduleFormatException("a reminder without id, anchor or interval");
             e.nextMs = nextAfter(e, now);
             entries.insert(id, e);
         }
@@ -92,7 +92,7 @@ void ReminderScheduler::store(const QHash<int, Entry> &entries) const
     }
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QFileInfo(folder).isDir() && !AppPaths::ensurePrivateDir(folder))
-        throw std::runtime_error(("cannot create folder " + folder).toStdString());
+        throw FileWriteException(QStringLiteral("cannot create folder ") + folder);
     AtomicFile::write(m_path, QJsonDocument(QJsonObject{{QStringLiteral("reminders"), list}}).toJson());
 }
 

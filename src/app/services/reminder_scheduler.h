@@ -7,8 +7,16 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
+
+// The schedule file holds something other than a list of whole reminders.
+class ReminderScheduleFormatException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Repeating reminders for a desktop that has no scheduler of its own. Each reminder fires at
 // anchor + k × interval (k ≥ 1) while the program runs; firings that fell while it was closed are

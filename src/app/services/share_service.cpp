@@ -68,7 +68,7 @@ QString ShareService::exportPath(const QString &fileName) const
 {
     const QString folder = m_options.exportFolder();
     if (folder.isEmpty() || !AppPaths::ensurePrivateDir(folder))
-        throw std::runtime_error(("Cannot create the export folder " + folder).toStdString());
+        throw FileWriteException(QStringLiteral("Cannot create the export folder ") + folder);
     return folder + QLatin1Char('/') + fileName;
 }
 

@@ -15,7 +15,7 @@ QCoro::Task<bool> PlatformSpeechRecognizer::initialize()
 QCoro::Task<void> PlatformSpeechRecognizer::listen(SpeechListenOptions,
                                                    std::function<void(const SpeechRecognitionResult &)>)
 {
-    throw std::runtime_error("Speech recognition is unavailable on this platform");
+    throw SpeechRecognitionUnavailableException("Speech recognition is unavailable on this platform");
     co_return;
 }
 

@@ -6,8 +6,16 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
+
+// This platform cannot start a listening session.
+class SpeechRecognitionUnavailableException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct SpeechRecognitionResult
 {

@@ -1,6 +1,7 @@
 #include "services/telemetry_service.h"
 
 #include "core/utils/app_paths.h"
+#include "core/utils/atomic_file.h"
 #include "core/utils/clock.h"
 #include "core/utils/crash_reporter.h"
 #include "core/utils/formatters.h"
@@ -119,11 +120,11 @@ QCoro::Task<void> TelemetryService::init()
         const QString dir = AppPaths::appSupportDir() + QStringLiteral("/norvel_data/crashes");
         if (!QFileInfo(AppPaths::appSupportDir() + QStringLiteral("/norvel_data")).isDir()
             && !AppPaths::ensurePrivateDir(AppPaths::appSupportDir() + QStringLiteral("/norvel_data")))
-            throw std::runtime_error("cannot create the data folder");
+            throw FileWriteException(QStringLiteral("cannot create the data folder"));
         if (!CrashReporter::install(dir))
-            throw std::runtime_error("cannot prepare the crash report folder");
+            throw FileWriteException(QStringLiteral("cannot prepare the crash report folder"));
         m_crashReportingReady = true;
-    } catch (const std::exception &e) {
+    } catch (const FileWriteException &e) {
         m_crashReportingReady = false;
         logLine(QStringLiteral("[Telemetry] Crashlytics init failed (continuing): ") + QString::fromUtf8(e.what()));
     }
@@ -133,11 +134,11 @@ QCoro::Task<void> TelemetryService::init()
         const QString dir = dataDir + QStringLiteral("/logs");
         m_logDir = dir;
         if (!QFileInfo(dataDir).isDir() && !AppPaths::ensurePrivateDir(dataDir))
-            throw std::runtime_error(("cannot create " + dataDir).toStdString());
+            throw FileWriteException(QStringLiteral("cannot create ") + dataDir);
         if (!AppPaths::ensurePrivateDir(dir))
-            throw std::runtime_error(("cannot create " + dir).toStdString());
+            throw FileWriteException(QStringLiteral("cannot create ") + dir);
         m_dayKey = utcDateKey(Clock::nowUs());
-    } catch (const std::exception &e) {
+    } catch (const FileWriteException &e) {
         logLine(QStringLiteral("[Telemetry] log dir setup failed: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -170,11 +171,11 @@ QCoro::Task<void> TelemetryService::event(QString name, QVariantMap ctx)
         QFile f(path);
         // The owner's only, also a day file an older version made with the umask's mode.
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw std::runtime_error(f.errorString().toStdString());
+            throw FileWriteException(f.errorString());
         if (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (f.write(line) != line.size())
-            throw std::runtime_error(f.errorString().toStdString());
+            throw FileWriteException(f.errorString());
         ++m_eventsToday;
         if (m_crashReportingReady)
             CrashReporter::log(crashLogLine(name, ctx));
@@ -227,7 +228,7 @@ QCoro::Task<void> TelemetryService::uploadPending()
         const QDate today = QDate::fromString(todayKey, Qt::ISODate);
         const QDir dir(m_logDir);
         if (!dir.exists())
-            throw std::runtime_error("the log folder cannot be listed");
+            throw FileReadException(QStringLiteral("the log folder cannot be listed"));
         const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &file : files) {
             if (!alive)
@@ -257,7 +258,7 @@ QCoro::Task<void> TelemetryService::uploadPending()
                 if (!alive)
                     co_return;
                 if (!removeFile(file.absoluteFilePath()))
-                    throw std::runtime_error("the uploaded file cannot be deleted");
+                    throw FileWriteException(QStringLiteral("the uploaded file cannot be deleted"));
                 logLine(QStringLiteral("[Telemetry] uploaded ") + name + QStringLiteral(" → user-logs/") + uid
                         + QLatin1Char('/'));
             } catch (const std::exception &e) {

@@ -112,7 +112,7 @@ QCoro::Task<void> UsageService::loadLocked(bool force)
             if (doc) {
                 const std::optional<MonthlyUsage> cloud = MonthlyUsage::fromJson(*doc);
                 if (!cloud)
-                    throw std::runtime_error("the cloud usage record is unreadable");
+                    throw UsageRecordFormatException("the cloud usage record is unreadable");
                 current = current.fieldwiseMax(*cloud);
                 current.monthKey = key;
                 const QString text = current.toJsonText();

@@ -10,8 +10,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
+
+// The account's cloud usage record does not read as a month of counters.
+class UsageRecordFormatException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class CloudAuth;
 class DocumentStore;

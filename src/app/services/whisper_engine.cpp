@@ -1,5 +1,6 @@
 #include "services/whisper_engine.h"
 
+#include "services/processing_exceptions.h"
 #include "services/wav_reader.h"
 #include "services/whisper_backend.h"
 
@@ -35,6 +36,9 @@ void notifyObserver(bool entering, const char *language)
     if (f)
         f(entering, QString::fromUtf8(language));
 }
+
+// A stop request or the engine's end: nobody waits for the text any more, which is no failure.
+constexpr const char *kCancelled = "Transcription cancelled";
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -160,7 +164,7 @@ void WhisperEngine::freeContext()
 QString WhisperEngine::transcribeNow(const Request &request)
 {
     if (m_abortAll || request.stop.stop_requested())
-        fail(QStringLiteral("Transcription cancelled"));
+        throw ProcessingCancelledException(kCancelled);
 #ifndef NORVEL_HAVE_WHISPER
     fail(QStringLiteral("On-device transcription is not available in this build"));
 #else
@@ -206,7 +210,7 @@ QString WhisperEngine::transcribeNow(const Request &request)
     const int rc = m_model->transcribe(samples.data(), int(samples.size()), call, text);
     notifyObserver(false, call.language.constData());
     if (shouldAbort(&abort))
-        fail(QStringLiteral("Transcription cancelled"));
+        throw ProcessingCancelledException(kCancelled);
     if (rc != 0)
         fail(QStringLiteral("whisper.cpp failed with code %1").arg(rc));
 

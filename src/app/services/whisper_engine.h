@@ -49,7 +49,8 @@ public:
     // False when the program was built without whisper.cpp.
     static bool available();
 
-    // The trimmed transcript; fails with the reason as the exception's message.
+    // The trimmed transcript; fails with the reason as the exception's message, and with a
+    // ProcessingCancelledException when the stop was requested or the engine went away first.
     QFuture<QString> transcribe(Request request);
 
     // Frees the context once the calls asked for before are done (the model file is going away).

@@ -57,7 +57,8 @@ public:
     [[nodiscard]] QCoro::Task<bool> downloadModel();
     // The trimmed transcript of the whole file; an empty languageCode means automatic detection.
     // Throws "Audio file not found: <path>", "Whisper model download failed" or whisper.cpp's error.
-    // A cancel aborts the call inside whisper.cpp, or before it starts (a stage cancelled or timed out).
+    // A cancel aborts the call inside whisper.cpp, or before it starts (a stage cancelled or timed out),
+    // and ends it with ProcessingCancelledException.
     [[nodiscard]] QCoro::Task<QString> transcribe(QString wavPath, QString languageCode, CancelToken cancel = {});
     // Whether the model file exists; sets state() to downloaded or notDownloaded without notifying.
     [[nodiscard]] QCoro::Task<bool> isModelReady();

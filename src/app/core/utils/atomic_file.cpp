@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +19,13 @@ FileWriteException::FileWriteException(const QString &step, const QString &path,
     : std::runtime_error(
         (step + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)))
             .toStdString()),
-      m_code(code)
+      m_code(code),
+      m_reason(QString::fromLocal8Bit(std::strerror(code)))
 { }
 
-QString FileWriteException::reason() const
-{
-    return QString::fromLocal8Bit(std::strerror(m_code));
-}
+FileWriteException::FileWriteException(const QString &message)
+    : std::runtime_error(message.toStdString()), m_code(0), m_reason(message)
+{ }
 
 FileWriteException AtomicFile::error(const QString &step, const QString &path)
 {
@@ -96,7 +95,7 @@ void AtomicFile::commit(QFile &twin, const QString &target)
     if (!twin.flush()) {
         const QString reason = twin.errorString();
         twin.close();
-        throw std::runtime_error(("cannot write " + path + ": " + reason).toStdString());
+        throw FileWriteException(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + reason);
     }
     // The descriptor is handed over to the steps above; the QFile lets go of its own.
     const int fd = ::dup(twin.handle());

@@ -9,22 +9,32 @@ class QFile;
 
 namespace norvel {
 
-// A step of writing a file that the system refused; reason() is the system's own text ("No space left
-// on device"), what() also names the step and the path.
+// A step of writing a file (or making its folder) that the system refused; reason() is the system's own
+// text ("No space left on device"), what() also names the step and the path.
 class FileWriteException : public std::runtime_error
 {
 public:
     FileWriteException(const QString &step, const QString &path, int code);
+    // A failure without an errno: the message is all there is, and also the reason; code() is 0.
+    explicit FileWriteException(const QString &message);
     int code() const { return m_code; }
-    QString reason() const;
+    QString reason() const { return m_reason; }
 
 private:
     int m_code;
+    QString m_reason;
+};
+
+// A file or folder that could not be opened or read; the message names it and the system's reason.
+class FileReadException : public std::runtime_error
+{
+public:
+    explicit FileReadException(const QString &message) : std::runtime_error(message.toStdString()) { }
 };
 
 // The last steps of replacing a file we own: its content went to a temporary twin beside it; the twin
 // is synced, renamed over the target in one step and the folder synced, so a crash at any point leaves
-// the old or the new file whole. Failures throw std::runtime_error naming the step, the path and the
+// the old or the new file whole. Failures throw FileWriteException naming the step, the path and the
 // system's reason. Every step goes through WriteFaults, so tests can make any of them fail.
 class AtomicFile
 {

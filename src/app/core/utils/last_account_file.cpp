@@ -32,7 +32,7 @@ void LastAccountFile::write(const QString &uid)
 {
     const QString folder = AppPaths::appSupportDir() + QStringLiteral("/norvel_data");
     if (!AppPaths::ensurePrivateDir(folder))
-        throw std::runtime_error(("cannot create folder " + folder).toStdString());
+        throw FileWriteException(QStringLiteral("cannot create folder ") + folder);
     AtomicFile::write(path(), uid.toUtf8());
 }
 

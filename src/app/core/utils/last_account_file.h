@@ -15,7 +15,7 @@ public:
     static QString path();
     // None when the file is absent, empty or unreadable.
     static std::optional<QString> read();
-    // Throw FileWriteException / std::runtime_error when the disk refuses.
+    // Throw FileWriteException when the disk refuses.
     static void write(const QString &uid);
     static void remove();
 };

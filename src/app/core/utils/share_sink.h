@@ -6,8 +6,16 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 
 namespace norvel {
+
+// There is nowhere to hand the files or text to (no share sink, no window).
+class SharingUnavailableException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Where exported files and texts are handed to the user's other programs. The task completes when the
 // hand-over has completed; what the user then did with it is not reported. A failure is thrown.

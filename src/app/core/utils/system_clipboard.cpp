@@ -11,7 +11,7 @@ void SystemClipboard::setText(const QString &text)
 {
     QClipboard *board = qobject_cast<QGuiApplication *>(qApp) ? QGuiApplication::clipboard() : nullptr;
     if (!board)
-        throw std::runtime_error("No clipboard available");
+        throw ClipboardUnavailableException("No clipboard available");
     board->setText(text);
 }
 

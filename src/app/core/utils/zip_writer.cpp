@@ -26,7 +26,7 @@ QByteArray rawDeflate(const QByteArray &data)
     z_stream zs{};
     // Negative window bits: raw deflate without the zlib wrapper, as ZIP stores it.
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflate could not start");
+        throw ZipCompressionException("deflate could not start");
     QByteArray out;
     out.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -37,7 +37,7 @@ QByteArray rawDeflate(const QByteArray &data)
     const uLong written = zs.total_out;
     deflateEnd(&zs);
     if (rc != Z_STREAM_END)
-        throw std::runtime_error("deflate failed");
+        throw ZipCompressionException("deflate failed");
     out.resize(qsizetype(written));
     return out;
 }

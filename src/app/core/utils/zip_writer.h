@@ -4,7 +4,16 @@
 #include <QList>
 #include <QString>
 
+#include <stdexcept>
+
 namespace norvel {
+
+// zlib could not deflate an entry.
+class ZipCompressionException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A ZIP archive built in memory: deflated entries, regular files with Unix mode 644, in the order added.
 class ZipWriter

@@ -312,7 +312,7 @@ std::optional<MeetingNote> MeetingNoteRepository::getById(const QString &id)
 MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
 {
     if (m_createFailure)
-        throw std::runtime_error(m_createFailure->toStdString());
+        throw FileWriteException(*m_createFailure);
     ensureLoaded();
     const DateTime stamp = DateTime::nowWithOffset();
     const DateTime now = stamp.toLocal();

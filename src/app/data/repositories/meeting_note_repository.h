@@ -42,7 +42,7 @@ public:
 
     // Stores a copy with a new id, createdDate = updatedDate = now (updatedDate with this zone's offset),
     // recordedAt kept or now; first in order.
-    // Throws std::runtime_error while a failure is set for tests.
+    // Throws FileWriteException while a failure is set for tests.
     MeetingNote create(const MeetingNote &note);
     // Makes every create fail with this message until cleared, so callers' failure paths can be tested.
     void setCreateFailureForTesting(std::optional<QString> message) { m_createFailure = std::move(message); }

@@ -44,7 +44,8 @@ public:
     explicit FileBytes(const QString &path) : m_file(path)
     {
         if (!m_file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(("cannot read " + path + ": " + m_file.errorString()).toStdString());
+            throw FileReadException(QStringLiteral("cannot read ") + path + QStringLiteral(": ")
+                                    + m_file.errorString());
         const qint64 size = m_file.size();
         if (size > 0)
             m_map = m_file.map(0, size);
@@ -53,7 +54,8 @@ public:
         } else {
             m_copy = m_file.readAll(); // not mappable (or empty): read it
             if (m_file.error() != QFileDevice::NoError)
-                throw std::runtime_error(("cannot read " + path + ": " + m_file.errorString()).toStdString());
+                throw FileReadException(QStringLiteral("cannot read ") + path + QStringLiteral(": ")
+                                        + m_file.errorString());
             m_view = m_copy;
         }
     }
@@ -99,7 +101,7 @@ QString NoteFileStore::defaultFolder()
 bool NoteFileStore::ensureFolder() const
 {
     if (!QDir().mkpath(m_folder))
-        throw std::runtime_error(("cannot create folder " + m_folder).toStdString());
+        throw FileWriteException(QStringLiteral("cannot create folder ") + m_folder);
     // Meeting content is private. The file itself is created 0600, so a folder whose mode cannot be set
     // does not stop the notes from being read or written.
     return ::chmod(QFile::encodeName(m_folder).constData(), 0700) == 0;

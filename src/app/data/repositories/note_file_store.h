@@ -26,7 +26,7 @@ public:
     QString filePath() const { return m_folder + QStringLiteral("/norvel_notes.json"); }
     QString twinPath() const { return filePath() + QStringLiteral(".tmp"); }
 
-    // Creates the folder with missing parents (throws std::runtime_error when it cannot) and makes it
+    // Creates the folder with missing parents (throws FileWriteException when it cannot) and makes it
     // private (0700); false when its mode could not be set (a read-only disk, another owner).
     bool ensureFolder() const;
 
@@ -46,10 +46,10 @@ public:
     std::optional<QList<MeetingNote>> load(LoadReport *report = nullptr) const;
 
     // Writes the twin (0600), fsyncs it, renames it over the file and fsyncs the folder.
-    // Throws std::runtime_error; the file keeps its old content on any failure.
+    // Throws FileWriteException; the file keeps its old content on any failure.
     void write(const QList<MeetingNote> &notes) const;
 
-    // Deletes the file and the twin where they exist. Throws std::runtime_error.
+    // Deletes the file and the twin where they exist. Throws FileWriteException.
     void removeFiles() const;
 
     static QByteArray encode(const QList<MeetingNote> &notes);

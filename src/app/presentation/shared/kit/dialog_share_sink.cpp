@@ -48,7 +48,7 @@ QCoro::Task<void> DialogShareSink::show(QStringList paths, QString text)
 {
     QWidget *window = frontWindow();
     if (!window)
-        throw std::runtime_error("No window to share from");
+        throw SharingUnavailableException("No window to share from");
     const bool file = !paths.isEmpty();
     auto *sheet = new ShareSheet(std::move(paths), text, m_clipboard, m_launcher, file ? &m_saveAs : nullptr);
     if (!file)
