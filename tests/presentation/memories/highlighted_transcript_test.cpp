@@ -97,6 +97,26 @@ private Q_SLOTS:
         QCOMPARE(marked(), QStringLiteral("..........####........."));
     }
 
+    // Opening a long transcript lays out what is in sight at once and the rest later, and the view's
+    // height follows the layout as it goes.
+    void longTranscriptIsLaidOutAPieceAtATime()
+    {
+        HighlightedTranscript view;
+        view.resize(500, 300);
+        view.setMaxHeight(300);
+        view.setBaseFormat(QApplication::font(), Qt::black);
+        view.show();
+        const QString text = QStringLiteral("we agreed on the budget for the next quarter\n").repeated(3000);
+        view.setContent(text, QString(), {}, -1);
+        const QTextDocument *doc = view.view()->document();
+        QVERIFY(doc->firstBlock().layout()->lineCount() > 0);
+        QCOMPARE(doc->lastBlock().layout()->lineCount(), 0);
+        QCOMPARE(view.height(), 300);
+        QTRY_VERIFY(doc->lastBlock().layout()->lineCount() > 0);
+        QCOMPARE(view.height(), 300);
+        QCOMPARE(view.view()->toPlainText(), text);
+    }
+
     // A long transcript takes its highlights a slice at a time. Typing, deleting and stepping faster than
     // the slices come must still end with every match, and nothing else, in its right look; the current
     // match in sight at once.

@@ -80,7 +80,10 @@ HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
     l->addWidget(m_view);
     // Long texts are laid out a piece at a time; the height follows as they are.
     connect(m_view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &HighlightedTranscript::fitHeight);
+            [this](const QSizeF &size) {
+                m_docHeight = size.height();
+                fitHeight();
+            });
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
     connect(&m_sliceTimer, &QTimer::timeout, this, &HighlightedTranscript::formatNextSlices);
@@ -145,14 +148,19 @@ void HighlightedTranscript::setContent(const QString &text, const QString &query
         m_text = text;
         m_runs.clear();
         m_inText.clear();
-        QTextCursor c(m_view->document());
-        c.select(QTextCursor::Document);
-        c.removeSelectedText();
+        // Emptied and filled in one edit, the document is new text to the layout, which then lays out
+        // what is in sight and the rest a piece at a time.
+        QTextDocument *doc = m_view->document();
+        QTextCursor edit(doc);
+        edit.beginEditBlock();
+        doc->setPlainText(QString());
+        QTextCursor c(doc);
         QTextBlockFormat block;
         block.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
         // Every block the text's line breaks make takes the cursor's formats.
         c.setBlockFormat(block);
         c.insertText(text, m_base);
+        edit.endEditBlock();
     }
     m_hasContent = true;
     m_query = query;
@@ -171,6 +179,8 @@ void HighlightedTranscript::applyRuns(const QList<Run> &next)
     m_runs = next;
     m_todo.clear();
     m_sliceTimer.stop();
+    if (next.isEmpty() && m_inText.isEmpty())
+        return;
     const int length = int(m_text.size());
     // Each changed run makes the layout set its lines again at once, and a keystroke on a long
     // transcript changes every match: far more than a frame. What is in sight and around the current
@@ -310,7 +320,9 @@ void HighlightedTranscript::formatNextSlices()
 
 void HighlightedTranscript::fitHeight()
 {
-    const int docHeight = int(std::ceil(m_view->document()->size().height())) + 2 * m_view->frameWidth() + 2;
+    // The height the layout last reported: asking the document for its size would lay out all of a long
+    // text at once.
+    const int docHeight = int(std::ceil(m_docHeight)) + 2 * m_view->frameWidth() + 2;
     setFixedHeight(std::clamp(docHeight, 40, m_maxHeight));
 }
 

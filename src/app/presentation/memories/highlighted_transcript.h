@@ -81,6 +81,7 @@ private:
     QTimer m_sliceTimer;
     QTextCharFormat m_base;
     double m_lineHeight = 1.5;
+    double m_docHeight = 0;
     int m_maxHeight = 400;
     int m_scrollRequests = 0;
     bool m_hasContent = false;
