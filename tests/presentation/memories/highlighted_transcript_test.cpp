@@ -13,6 +13,15 @@ using Run = HighlightedTranscript::Run;
 class HighlightedTranscriptTest : public QObject
 {
     Q_OBJECT
+    // On screen with room for a dozen lines, as the search view of a long transcript.
+    static void showLong(HighlightedTranscript &view)
+    {
+        view.resize(500, 300);
+        view.setMaxHeight(300);
+        view.setBaseFormat(QApplication::font(), Qt::black);
+        view.show();
+    }
+
 private Q_SLOTS:
     void matches_data()
     {
@@ -102,10 +111,7 @@ private Q_SLOTS:
     void longTranscriptIsLaidOutAPieceAtATime()
     {
         HighlightedTranscript view;
-        view.resize(500, 300);
-        view.setMaxHeight(300);
-        view.setBaseFormat(QApplication::font(), Qt::black);
-        view.show();
+        showLong(view);
         const QString text = QStringLiteral("we agreed on the budget for the next quarter\n").repeated(3000);
         view.setContent(text, QString(), {}, -1);
         const QTextDocument *doc = view.view()->document();
@@ -123,10 +129,7 @@ private Q_SLOTS:
     void longTranscriptCatchesUpWithEveryChange()
     {
         HighlightedTranscript view;
-        view.resize(500, 300);
-        view.setMaxHeight(300);
-        view.setBaseFormat(QApplication::font(), Qt::black);
-        view.show();
+        showLong(view);
         QString text;
         for (int i = 0; i < 1500; ++i)
             text += QStringLiteral("[%1] we agreed on the budget, then bud and budgie\n")
