@@ -13,6 +13,15 @@ using Run = HighlightedTranscript::Run;
 class HighlightedTranscriptTest : public QObject
 {
     Q_OBJECT
+    // On screen with room for a dozen lines, as the search view of a long transcript.
+    static void showLong(HighlightedTranscript &view)
+    {
+        view.resize(500, 300);
+        view.setMaxHeight(300);
+        view.setBaseFormat(QApplication::font(), Qt::black);
+        view.show();
+    }
+
 private Q_SLOTS:
     void matches_data()
     {
@@ -95,6 +104,85 @@ private Q_SLOTS:
         // And forward again: a longer run covers the old one and reaches past it.
         show(QStringLiteral("agen"));
         QCOMPARE(marked(), QStringLiteral("..........####........."));
+    }
+
+    // Opening a long transcript lays out what is in sight at once and the rest later, and the view's
+    // height follows the layout as it goes.
+    void longTranscriptIsLaidOutAPieceAtATime()
+    {
+        HighlightedTranscript view;
+        showLong(view);
+        const QString text = QStringLiteral("we agreed on the budget for the next quarter\n").repeated(3000);
+        view.setContent(text, QString(), {}, -1);
+        const QTextDocument *doc = view.view()->document();
+        QVERIFY(doc->firstBlock().layout()->lineCount() > 0);
+        QCOMPARE(doc->lastBlock().layout()->lineCount(), 0);
+        QCOMPARE(view.height(), 300);
+        QTRY_VERIFY(doc->lastBlock().layout()->lineCount() > 0);
+        QCOMPARE(view.height(), 300);
+        QCOMPARE(view.view()->toPlainText(), text);
+    }
+
+    // A long transcript takes its highlights a slice at a time. Typing, deleting and stepping faster than
+    // the slices come must still end with every match, and nothing else, in its right look; the current
+    // match in sight at once.
+    void longTranscriptCatchesUpWithEveryChange()
+    {
+        HighlightedTranscript view;
+        showLong(view);
+        QString text;
+        for (int i = 0; i < 1500; ++i)
+            text += QStringLiteral("[%1] we agreed on the budget, then bud and budgie\n")
+                        .arg(i, 4, 10, QLatin1Char('0'));
+        const auto looks = [&](int from, int to) {
+            QString out;
+            QTextCursor c(view.view()->document());
+            for (int i = from + 1; i <= to; ++i) {
+                c.setPosition(i);
+                const QTextCharFormat f = c.charFormat();
+                const bool marked = f.background().style() != Qt::NoBrush;
+                out += !marked ? QLatin1Char('.') : f.fontWeight() == QFont::Bold ? QLatin1Char('@') : QLatin1Char('#');
+            }
+            return out;
+        };
+        const auto expected = [&](int from, int to) {
+            QString out(to - from, QLatin1Char('.'));
+            for (const Run &r : view.shownRuns())
+                for (int i = std::max(r.start, from); i < std::min(r.end, to); ++i)
+                    out[i - from] = r.current ? QLatin1Char('@') : QLatin1Char('#');
+            return out;
+        };
+        const auto show
+            = [&](const QString &q, int current) { view.setContent(text, q, findTranscriptMatches(text, q), current); };
+        show(QStringLiteral("budg"), 0);
+        QTRY_VERIFY(!view.formatPending());
+        for (const QString &q :
+             {QStringLiteral("b"), QStringLiteral("bu"), QStringLiteral("bud"), QStringLiteral("bu")})
+            show(q, 0);
+        // The first lines, where the current match is, read right before any slice has come.
+        QVERIFY(view.formatPending());
+        QCOMPARE(looks(0, 400), expected(0, 400));
+        QTRY_VERIFY(!view.formatPending());
+        QCOMPARE(looks(0, int(text.size())), expected(0, int(text.size())));
+
+        // Stepping to the last match and back, then to a shorter query, each before the slices finish.
+        const int count = int(findTranscriptMatches(text, QStringLiteral("budget")).size());
+        show(QStringLiteral("budget"), count - 1);
+        show(QStringLiteral("budget"), 0);
+        show(QStringLiteral("budget"), count / 2);
+        const int middle = view.shownRuns().at(count / 2).start;
+        QCOMPARE(looks(middle - 300, middle + 300), expected(middle - 300, middle + 300));
+        for (int current : {3, 40, 333, count / 2})
+            show(current % 2 ? QStringLiteral("budge") : QStringLiteral("bud"), current);
+        QTRY_VERIFY(!view.formatPending());
+        QCOMPARE(looks(0, int(text.size())), expected(0, int(text.size())));
+
+        // Scrolled to the middle, a new query changes the first lines too, out of sight and far from
+        // the current match.
+        QTRY_VERIFY(view.view()->verticalScrollBar()->value() > 1000);
+        show(QStringLiteral("budgie"), count / 2);
+        QTRY_VERIFY(!view.formatPending());
+        QCOMPARE(looks(0, int(text.size())), expected(0, int(text.size())));
     }
 
     void scrollsOnlyWhenQueryOrIndexChanges()

@@ -14,7 +14,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace norvel {
+
+namespace {
+// Characters of text re-formatted between two frames; about a millisecond of layout.
+constexpr int kSliceChars = 6000;
+// Characters either side of the current match re-formatted at once when the view holds fewer.
+constexpr int kMinReach = 1000;
+} // namespace
 
 QList<int> findTranscriptMatches(const QString &text, const QString &query)
 {
@@ -71,7 +80,13 @@ HighlightedTranscript::HighlightedTranscript(QWidget *parent) : QWidget(parent)
     l->addWidget(m_view);
     // Long texts are laid out a piece at a time; the height follows as they are.
     connect(m_view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &HighlightedTranscript::fitHeight);
+            [this](const QSizeF &size) {
+                m_docHeight = size.height();
+                fitHeight();
+            });
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &HighlightedTranscript::formatNextSlices);
 }
 
 int HighlightedTranscript::lineStep() const
@@ -110,13 +125,12 @@ void HighlightedTranscript::setBaseFormat(const QFont &font, const QColor &color
     m_base.setFont(font);
     m_base.setForeground(color);
     if (m_hasContent) {
-        const QList<Run> keep = m_runs;
-        m_runs.clear();
+        m_inText.clear();
         QTextCursor c(m_view->document());
         c.select(QTextCursor::Document);
         c.setCharFormat(m_base);
         applyBlockFormat();
-        applyRuns(keep);
+        applyRuns(m_runs);
     }
 }
 
@@ -133,14 +147,20 @@ void HighlightedTranscript::setContent(const QString &text, const QString &query
     if (!m_hasContent || text != m_text) {
         m_text = text;
         m_runs.clear();
-        QTextCursor c(m_view->document());
-        c.select(QTextCursor::Document);
-        c.removeSelectedText();
+        m_inText.clear();
+        // Emptied and filled in one edit, the document is new text to the layout, which then lays out
+        // what is in sight and the rest a piece at a time.
+        QTextDocument *doc = m_view->document();
+        QTextCursor edit(doc);
+        edit.beginEditBlock();
+        doc->setPlainText(QString());
+        QTextCursor c(doc);
         QTextBlockFormat block;
         block.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
         // Every block the text's line breaks make takes the cursor's formats.
         c.setBlockFormat(block);
         c.insertText(text, m_base);
+        edit.endEditBlock();
     }
     m_hasContent = true;
     m_query = query;
@@ -156,15 +176,73 @@ void HighlightedTranscript::setContent(const QString &text, const QString &query
 
 void HighlightedTranscript::applyRuns(const QList<Run> &next)
 {
-    // Only the runs that changed are re-formatted: a keystroke on a long transcript touches the old and
-    // new matches, not the whole text, and a step touches two. Both lists are in text order, so one
-    // walk over them finds what left and what came.
+    m_runs = next;
+    m_todo.clear();
+    m_sliceTimer.stop();
+    if (next.isEmpty() && m_inText.isEmpty())
+        return;
+    const int length = int(m_text.size());
+    // Each changed run makes the layout set its lines again at once, and a keystroke on a long
+    // transcript changes every match: far more than a frame. What is in sight and around the current
+    // match changes now; the rest a slice at a time between frames.
+    int focus = 0;
+    if (const auto at = std::find_if(next.cbegin(), next.cend(), [](const Run &r) { return r.current; });
+        at != next.cend())
+        focus = at->start;
+    else if (m_currentIndex >= 0 && m_currentIndex < m_matches.size())
+        focus = std::clamp(m_matches[m_currentIndex], 0, length);
+    const QRect sight = m_view->viewport()->rect();
+    const int top = m_view->cursorForPosition(sight.topLeft()).position();
+    const int bottom = m_view->cursorForPosition(sight.bottomRight()).position() + 1;
+    // The scroll brings the current match a third of the way down the view: a view's worth either side.
+    const int reach = std::max(bottom - top, kMinReach);
+    const int around = focus - reach, beyond = focus + reach;
+    // Each slice costs a walk over the layout besides its lines: one slice when the two meet.
+    if (around <= bottom && top <= beyond) {
+        formatSlice(std::min(top, around), std::max(bottom, beyond));
+    } else {
+        formatSlice(top, bottom);
+        formatSlice(around, beyond);
+    }
+    m_todo = {{focus, length}, {0, focus}};
+    m_sliceTimer.start();
+}
+
+bool HighlightedTranscript::formatSlice(int from, int to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, int(m_text.size()));
+    if (from >= to)
+        return false;
+    // The runs of a list that reach into the slice, cut to it; first and last index the whole ones.
+    const auto within = [from, to](const QList<Run> &list, qsizetype *first = nullptr, qsizetype *last = nullptr) {
+        const auto b = std::partition_point(list.cbegin(), list.cend(), [from](const Run &r) { return r.end <= from; });
+        const auto e = std::partition_point(b, list.cend(), [to](const Run &r) { return r.start < to; });
+        QList<Run> out;
+        for (auto i = b; i != e; ++i) {
+            if (std::max(i->start, from) < std::min(i->end, to))
+                out.append({std::max(i->start, from), std::min(i->end, to), i->current});
+        }
+        if (first)
+            *first = b - list.cbegin();
+        if (last)
+            *last = e - list.cbegin();
+        return out;
+    };
+    qsizetype first = 0, last = 0;
+    const QList<Run> was = within(m_inText, &first, &last);
+    const QList<Run> want = within(m_runs);
+    if (was == want)
+        return false;
+
+    // Only the runs that changed are re-formatted: a step touches two. Both lists are in text order,
+    // so one walk over them finds what left and what came.
     QList<Run> gone, come;
-    auto a = m_runs.cbegin(), b = next.cbegin();
-    while (a != m_runs.cend() || b != next.cend()) {
-        if (b == next.cend() || (a != m_runs.cend() && a->start < b->start)) {
+    auto a = was.cbegin(), b = want.cbegin();
+    while (a != was.cend() || b != want.cend()) {
+        if (b == want.cend() || (a != was.cend() && a->start < b->start)) {
             gone << *a++;
-        } else if (a == m_runs.cend() || b->start < a->start) {
+        } else if (a == was.cend() || b->start < a->start) {
             come << *b++;
         } else {
             if (!(*a == *b)) {
@@ -175,9 +253,6 @@ void HighlightedTranscript::applyRuns(const QList<Run> &next)
             ++b;
         }
     }
-    m_runs = next;
-    if (gone.isEmpty() && come.isEmpty())
-        return;
     QTextCursor c(m_view->document());
     c.beginEditBlock();
     const auto format = [&c](int start, int end, const QTextCharFormat &f) {
@@ -213,11 +288,41 @@ void HighlightedTranscript::applyRuns(const QList<Run> &next)
     for (const Run &r : std::as_const(come))
         format(r.start, r.end, r.current ? current : other);
     c.endEditBlock();
+
+    // The parts of a cut run outside the slice keep the look they had.
+    QList<Run> now = m_inText.first(first);
+    if (first < last && m_inText[first].start < from)
+        now.append({m_inText[first].start, from, m_inText[first].current});
+    now += want;
+    if (first < last && m_inText[last - 1].end > to)
+        now.append({to, m_inText[last - 1].end, m_inText[last - 1].current});
+    now += m_inText.sliced(last);
+    m_inText = now;
+    return true;
+}
+
+void HighlightedTranscript::formatNextSlices()
+{
+    // A slice that already reads right costs a look at its runs only: go on to the first that changes.
+    while (!m_todo.isEmpty()) {
+        const auto [from, to] = m_todo.first();
+        const int end = std::min(to, from + kSliceChars);
+        if (end >= to)
+            m_todo.removeFirst();
+        else
+            m_todo.first().first = end;
+        if (formatSlice(from, end))
+            break;
+    }
+    if (!m_todo.isEmpty())
+        m_sliceTimer.start();
 }
 
 void HighlightedTranscript::fitHeight()
 {
-    const int docHeight = int(std::ceil(m_view->document()->size().height())) + 2 * m_view->frameWidth() + 2;
+    // The height the layout last reported: asking the document for its size would lay out all of a long
+    // text at once.
+    const int docHeight = int(std::ceil(m_docHeight)) + 2 * m_view->frameWidth() + 2;
     setFixedHeight(std::clamp(docHeight, 40, m_maxHeight));
 }
 

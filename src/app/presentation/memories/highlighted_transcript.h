@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 class QTextEdit;
 class QPropertyAnimation;
@@ -41,12 +44,15 @@ public:
     void setLineHeight(double factor);
     // Pixels from one line to the next.
     int lineStep() const;
-    // Rebuilds the highlights; the text is laid out again only when it changed.
+    // Rebuilds the highlights; the text is laid out again only when it changed. The text around the
+    // current match and in sight changes at once, the rest in slices between frames.
     void setContent(const QString &text, const QString &query, const QList<int> &matches, int currentIndex);
     void setMaxHeight(int maxHeight);
 
     QString text() const { return m_text; }
     QList<Run> shownRuns() const { return m_runs; }
+    // Whether highlights outside the first slice are still waiting to be drawn into the text (tests).
+    bool formatPending() const { return !m_todo.isEmpty(); }
     // Scroll requests started (tests).
     int scrollRequests() const { return m_scrollRequests; }
     QTextEdit *view() const { return m_view; }
@@ -56,6 +62,8 @@ public:
 private:
     void scrollToCurrent();
     void applyRuns(const QList<Run> &runs);
+    bool formatSlice(int from, int to);
+    void formatNextSlices();
     void fitHeight();
     void applyBlockFormat();
 
@@ -66,8 +74,14 @@ private:
     QList<int> m_matches;
     int m_currentIndex = -1;
     QList<Run> m_runs;
+    // The highlighted spans the document holds now: m_runs wherever a slice has reached.
+    QList<Run> m_inText;
+    // Stretches of text whose highlights may still differ from m_runs, the next first.
+    QList<std::pair<int, int>> m_todo;
+    QTimer m_sliceTimer;
     QTextCharFormat m_base;
     double m_lineHeight = 1.5;
+    double m_docHeight = 0;
     int m_maxHeight = 400;
     int m_scrollRequests = 0;
     bool m_hasContent = false;
