@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvel;
@@ -134,6 +135,22 @@ private Q_SLOTS:
         QVERIFY(!lib.note("a") && !QFile::exists(a));
         QVERIFY(lib.note("r") && !lib.note("r")->deletedAt());
         QVERIFY(QFile::exists(r));
+    }
+
+    // The local wipe replaces the note list: the page follows the new one and acts on it.
+    void followsTheListTheWipeBuilds()
+    {
+        LibraryFixture lib({trashed("a", 5)});
+        FakeTrashUi ui;
+        TrashController ctl(trashCollaborators(*lib.container), ui);
+        QSignalSpy changed(&ctl, &TrashController::changed);
+        lib.container->invalidate(meetingNotesProvider);
+        QTRY_VERIFY(!changed.isEmpty());
+        changed.clear();
+        ctl.restore(ctl.trashed().value(0));
+        QTRY_VERIFY(lib.note("a") && !lib.note("a")->deletedAt());
+        QTRY_VERIFY(!changed.isEmpty());
+        QVERIFY(ctl.trashed().isEmpty());
     }
 };
 
