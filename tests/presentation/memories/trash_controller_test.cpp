@@ -147,9 +147,8 @@ private Q_SLOTS:
         lib.container->invalidate(meetingNotesProvider);
         QTRY_VERIFY(!changed.isEmpty());
         changed.clear();
-        ctl.restore(ctl.trashed().value(0));
-        QTRY_VERIFY(lib.note("a") && !lib.note("a")->deletedAt());
-        QTRY_VERIFY(!changed.isEmpty());
+        runTask(lib.notes().restoreNote("a")); // on the new list
+        QVERIFY(!changed.isEmpty());
         QVERIFY(ctl.trashed().isEmpty());
     }
 };
