@@ -217,7 +217,7 @@ int main(int argc, char **argv)
                 ScriptedDetailUi ui;
                 if (answers.contains(answer))
                     ui.conflictChoice = answers.value(answer);
-                NoteDetailController editor(c, arg1, ui);
+                NoteDetailController editor(noteDetailCollaborators(c), arg1, ui);
                 const auto outcome = runTask(
                     editor.saveTranscript(texts.section(QLatin1Char('|'), 1), texts.section(QLatin1Char('|'), 0, 0)));
                 using Outcome = NoteDetailController::SaveOutcome;

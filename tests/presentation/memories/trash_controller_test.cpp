@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvel;
@@ -134,6 +135,21 @@ private Q_SLOTS:
         QVERIFY(!lib.note("a") && !QFile::exists(a));
         QVERIFY(lib.note("r") && !lib.note("r")->deletedAt());
         QVERIFY(QFile::exists(r));
+    }
+
+    // The local wipe replaces the note list: the page follows the new one and acts on it.
+    void followsTheListTheWipeBuilds()
+    {
+        LibraryFixture lib({trashed("a", 5)});
+        FakeTrashUi ui;
+        TrashController ctl(trashCollaborators(*lib.container), ui);
+        QSignalSpy changed(&ctl, &TrashController::changed);
+        lib.container->invalidate(meetingNotesProvider);
+        QTRY_VERIFY(!changed.isEmpty());
+        changed.clear();
+        runTask(lib.notes().restoreNote("a")); // on the new list
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(ctl.trashed().isEmpty());
     }
 };
 

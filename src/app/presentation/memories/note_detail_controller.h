@@ -20,8 +20,8 @@ class AuthService;
 class ShareService;
 
 // The state and the flows of the note detail screen, without widgets. The note is looked up afresh in
-// the live list every time; nothing of it is kept here. The screen and its widgets reach the program's
-// state through it alone.
+// the live list every time; nothing of it is kept here. The screen reaches the program's state through
+// it alone and hands its widgets values.
 class NoteDetailController : public QObject
 {
     Q_OBJECT
