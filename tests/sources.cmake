@@ -197,6 +197,7 @@ set(NORVEL_TESTS
   services/document_store_test.cpp
   services/document_value_codec_test.cpp
   services/docx_export_test.cpp
+  services/export_save_as_test.cpp
   services/feedback_cadence_test.cpp
   services/feedback_service_test.cpp
   services/file_storage_test.cpp

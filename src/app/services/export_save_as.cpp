@@ -34,7 +34,9 @@ QCoro::Task<std::optional<QString>> ExportSaveAs::saveCopy(QString path)
     if (!chosen || chosen->isEmpty())
         co_return std::nullopt;
     const QString target = QFileInfo(*chosen).absoluteFilePath();
-    if (QFileInfo(target) != QFileInfo(path)) {
+    // QFileInfo takes two missing files for the same one: an export gone meanwhile must fail, not pass as saved.
+    const QFileInfo source(path);
+    if (!source.exists() || QFileInfo(target) != source) {
         // An audio file may be large: copied off the interface thread. The failure crosses whole, type and all.
         QFuture<std::exception_ptr> work = QtConcurrent::run([path, target]() -> std::exception_ptr {
             try {

@@ -25,7 +25,8 @@ private:
     QString m_reason;
 };
 
-// A file or folder that could not be opened or read; the message names it and the system's reason.
+// A file or folder that could not be opened, read or listed; the message names it, with the system's reason
+// where it gave one.
 class FileReadException : public std::runtime_error
 {
 public:
