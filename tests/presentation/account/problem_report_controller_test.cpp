@@ -74,7 +74,7 @@ private Q_SLOTS:
         m_account = std::make_unique<CloudAccountFixture>();
         m_c = std::make_unique<ProviderContainer>();
         m_ui = std::make_unique<RecordingSettingsUi>();
-        m_ctl = std::make_unique<SettingsController>(*m_c, *m_ui);
+        m_ctl = std::make_unique<SettingsController>(settingsCollaborators(*m_c), *m_ui);
     }
     void cleanup()
     {
