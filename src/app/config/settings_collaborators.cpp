@@ -8,6 +8,7 @@
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_llm_backend_notifier.h"
 #include "config/problem_report_service_provider.h"
+#include "config/provider_watch.h"
 #include "config/reminder_providers.h"
 #include "config/setting_bindings.h"
 #include "config/share_providers.h"
@@ -46,6 +47,19 @@ SettingsCollaborators settingsCollaborators(ProviderContainer &container)
     w.cloudSyncEnabled = [c]() -> CloudSyncEnabledNotifier & { return c->read(cloudSyncEnabledProvider); };
     w.recordingReminder = [c]() -> RecordingReminderNotifier & { return c->read(recordingReminderEnabledProvider); };
     w.syncReminder = [c]() -> SyncReminderNotifier & { return c->read(syncReminderEnabledProvider); };
+    w.watch = [c](QObject *owner, std::function<void()> onChange) {
+        watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
+        watchAcrossRebuilds(owner, *c, appLocaleProvider, onChange);
+        watchAcrossRebuilds(owner, *c, autoStopProvider, onChange);
+        watchAcrossRebuilds(owner, *c, summaryLanguageProvider, onChange);
+        watchAcrossRebuilds(owner, *c, themeModeProvider, onChange);
+        watchAcrossRebuilds(owner, *c, cloudAiConsentProvider, onChange);
+        watchAcrossRebuilds(owner, *c, geminiApiKeyProvider, onChange);
+        watchAcrossRebuilds(owner, *c, localLLMBackendProvider, onChange);
+        watchAcrossRebuilds(owner, *c, cloudSyncEnabledProvider, onChange);
+        watchAcrossRebuilds(owner, *c, recordingReminderEnabledProvider, onChange);
+        watchAcrossRebuilds(owner, *c, syncReminderEnabledProvider, onChange);
+    };
     w.notifications = [c]() -> NotificationService & { return c->read(notificationServiceProvider); };
     w.tutorial = [c]() -> TutorialService & { return c->read(tutorialServiceProvider); };
     w.urlLauncher = [c]() -> UrlLauncher & { return c->read(urlLauncherProvider); };

@@ -5,6 +5,7 @@
 #include "core/utils/setting_binding.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,8 @@ struct SettingsCollaborators
     std::function<CloudSyncEnabledNotifier &()> cloudSyncEnabled;
     std::function<RecordingReminderNotifier &()> recordingReminder;
     std::function<SyncReminderNotifier &()> syncReminder;
+    // Calls onChange at each change of a shown setting, also after a local wipe rebuilt it.
+    std::function<void(QObject *owner, std::function<void()> onChange)> watch;
     // What the rows call.
     std::function<NotificationService &()> notifications;
     std::function<TutorialService &()> tutorial;

@@ -3,6 +3,7 @@
 #include "config/cloud_ai_consent_provider.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/local_llm_backend_notifier.h"
+#include "config/reminder_providers.h"
 #include "config/settings_providers.h"
 #include "config/share_providers.h"
 #include "config/sync_providers.h"
@@ -236,6 +237,24 @@ private Q_SLOTS:
         m_ctl->tapSyncReminder();
         QTRY_COMPARE(m_ctl->syncReminderValue(), QStringLiteral("On"));
         QTRY_COMPARE(m_store->store->entries.value(PrefKeys::syncReminderEnabled), QStringLiteral("true"));
+    }
+
+    // The local wipe rebuilds both reminder switches under an open settings tab: a tap on a rebuilt
+    // switch still redraws its row.
+    void reminderRowsFollowTheSwitchesAWipeRebuilds()
+    {
+        start();
+        m_c->invalidate(recordingReminderEnabledProvider);
+        m_c->invalidate(syncReminderEnabledProvider);
+        QTest::qWait(20);
+        QSignalSpy changed(m_ctl.get(), &SettingsController::changed);
+        m_ctl->tapSyncReminder();
+        QTRY_COMPARE(m_ctl->syncReminderValue(), QStringLiteral("On"));
+        QTRY_VERIFY(changed.count() > 0);
+        changed.clear();
+        runTask(m_ctl->tapRecordingReminder());
+        QTRY_COMPARE(m_ctl->recordingReminderValue(), QStringLiteral("On"));
+        QTRY_VERIFY(changed.count() > 0);
     }
 
     void outsideLinksGoThroughTheLauncher()

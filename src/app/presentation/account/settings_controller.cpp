@@ -31,16 +31,8 @@ namespace norvel {
 SettingsController::SettingsController(SettingsCollaborators with, SettingsUi &ui, QObject *parent)
     : QObject(parent), m_with(std::move(with)), m_ui(ui)
 {
-    const QList<NotifierBase *> watched{
-        &m_with.locale(),          &m_with.autoStop(),
-        &m_with.summaryLanguage(), &m_with.theme(),
-        &m_with.consent(),         &m_with.apiKey(),
-        &m_with.backend(),         &m_with.cloudSyncEnabled(),
-        &m_with.signedIn(),        &m_with.recordingReminder(),
-        &m_with.syncReminder(),
-    };
-    for (NotifierBase *n : watched)
-        connect(n, &NotifierBase::changed, this, &SettingsController::changed);
+    // The local wipe rebuilds the reminder switches: the watch follows the new ones.
+    m_with.watch(this, [this] { Q_EMIT changed(); });
     connect(&m_with.locale(), &NotifierBase::changed, this, &SettingsController::localeChanged);
 }
 
