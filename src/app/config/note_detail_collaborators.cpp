@@ -32,6 +32,7 @@ NoteDetailCollaborators noteDetailCollaborators(ProviderContainer &container)
     w.tagVocabulary = [c]() -> RecentTagVocabularyNotifier & { return c->read(recentTagVocabularyProvider); };
     w.signedIn = [c]() -> IsSignedInNotifier & { return c->read(isSignedInProvider); };
     w.auth = [c]() -> AuthService & { return c->read(authServiceProvider); };
+    w.localLLM = localLLMCollaborators(container);
     w.processing = [c]() -> BackgroundProcessingNotifier & { return c->read(backgroundProcessingProvider); };
     w.share = [c]() -> ShareService & { return c->read(shareServiceProvider); };
     w.actions = [c]() -> NoteDetailActions & { return c->read(noteDetailActionsProvider); };

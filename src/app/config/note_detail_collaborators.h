@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/local_llm_collaborators.h"
 #include "services/ai_result.h"
 
 #include <QCoro/QCoroTask>
@@ -57,6 +58,8 @@ struct NoteDetailCollaborators
     std::function<NoteDetailActions &()> actions;
     // A new player for each audio bar.
     std::function<std::unique_ptr<AudioPlayer>()> makeAudioPlayer;
+    // The AI back-end chip's.
+    LocalLLMCollaborators localLLM;
     NoteDetailServices services;
 };
 

@@ -64,6 +64,8 @@ public:
     ShareService &shareService() const;
     // What the cloud-AI sign-in sheet signs in with.
     AuthService &authService() const;
+    // What the AI back-end chip reads and changes.
+    LocalLLMCollaborators localLLM() const { return m_with.localLLM; }
 
     // The transcript the reading view, search and Copy use.
     QString activeTranscript(const MeetingNote &note) const;

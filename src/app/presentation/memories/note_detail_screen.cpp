@@ -140,7 +140,7 @@ public:
 };
 
 NoteDetailScreen::NoteDetailScreen(ProviderContainer &container, const QString &noteId, QWidget *parent)
-    : QWidget(parent), m_container(container), m_noteId(noteId), m_ui(std::make_unique<ForwardingUi>(this))
+    : QWidget(parent), m_noteId(noteId), m_ui(std::make_unique<ForwardingUi>(this))
 {
     setObjectName(QStringLiteral("NoteDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -462,7 +462,7 @@ void NoteDetailScreen::buildActions(QVBoxLayout *column)
     auto *chipRow = new QHBoxLayout;
     chipRow->addStretch(1);
     auto *llmChip = new LocalLLMChip(parent);
-    LocalLLMController::attach(llmChip, m_container);
+    LocalLLMController::attach(llmChip, m_controller->localLLM());
     chipRow->addWidget(llmChip);
     column->addLayout(chipRow);
     auto *row = new QHBoxLayout;

@@ -74,7 +74,6 @@ private:
     void showShare();
     [[nodiscard]] QCoro::Task<void> leave();
 
-    ProviderContainer &m_container;
     QString m_noteId;
     std::unique_ptr<ForwardingUi> m_ui;
     NoteDetailController *m_controller = nullptr;

@@ -60,7 +60,7 @@ private slots:
     void hostWithoutOnDeviceModel()
     {
         LocalLLMChip chip(m_window.get());
-        LocalLLMController *controller = LocalLLMController::attach(&chip, *m_c);
+        LocalLLMController *controller = LocalLLMController::attach(&chip, localLLMCollaborators(*m_c));
         QTRY_VERIFY(m_c->read(localLLMCapabilitiesProvider).state().has_value());
         QCOMPARE(chip.label(), QStringLiteral("Auto"));
         QVERIFY(!chip.hasOnDeviceLook());
@@ -88,7 +88,7 @@ private slots:
     {
         m_store->store->entries.insert(PrefKeys::localLlmBackend, QStringLiteral("geminiNano"));
         LocalLLMChip chip(m_window.get());
-        LocalLLMController::attach(&chip, *m_c);
+        LocalLLMController::attach(&chip, localLLMCollaborators(*m_c));
         QTRY_COMPARE(m_c->read(localLLMBackendProvider).state(), LocalLLMBackend::geminiNano);
         QTRY_VERIFY(m_c->read(localLLMCapabilitiesProvider).state().has_value());
         QCOMPARE(chip.label(), QStringLiteral("On-device"));

@@ -24,11 +24,6 @@ LocalLLMController *LocalLLMController::attach(LocalLLMChip *chip, LocalLLMColla
     return controller;
 }
 
-LocalLLMController *LocalLLMController::attach(LocalLLMChip *chip, ProviderContainer &container)
-{
-    return attach(chip, localLLMCollaborators(container));
-}
-
 LocalLLMBackend LocalLLMController::choice() const
 {
     return m_with.backend().state();

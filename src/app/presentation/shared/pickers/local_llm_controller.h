@@ -14,7 +14,6 @@ namespace norvel {
 
 class LocalLLMChip;
 class LocalLLMPicker;
-class ProviderContainer;
 
 // The AI back end without widgets: the choice, what this device offers, and the look of the chip.
 class LocalLLMController : public QObject
@@ -25,7 +24,6 @@ public:
 
     // A controller for the chip, owned by it, that keeps it current; a tap on it opens the picker.
     static LocalLLMController *attach(LocalLLMChip *chip, LocalLLMCollaborators with);
-    static LocalLLMController *attach(LocalLLMChip *chip, ProviderContainer &container);
 
     LocalLLMBackend choice() const;
     std::optional<LocalLLMCapabilities> capabilities() const;
