@@ -42,8 +42,16 @@ void EntityText::fitWidth(int width) const
 
 int EntityText::heightForWidth(int width) const
 {
-    fitWidth(std::max(1, width - textIndent()));
-    return int(std::ceil(m_doc.size().height()));
+    // Layouts ask for several widths in one pass, to and fro; each new width lays the text out anew.
+    const int textWidth = std::max(1, width - textIndent());
+    if (const auto known = m_heights.constFind(textWidth); known != m_heights.cend())
+        return *known;
+    fitWidth(textWidth);
+    const int height = int(std::ceil(m_doc.size().height()));
+    if (m_heights.size() >= kKnownHeights)
+        m_heights.clear();
+    m_heights.insert(textWidth, height);
+    return height;
 }
 
 QSize EntityText::minimumSizeHint() const

@@ -2,6 +2,7 @@
 
 #include "presentation/shared/kit/height_for_width_widget.h"
 
+#include <QHash>
 #include <QTextDocument>
 
 namespace norvel {
@@ -32,9 +33,12 @@ private:
     int textIndent() const { return m_bullet.isValid() ? kBulletIndent : 0; }
 
     static constexpr int kBulletIndent = 14;
+    static constexpr int kKnownHeights = 8;
     QString m_text;
     QColor m_bullet;
     mutable QTextDocument m_doc;
+    // The text's height at each width asked for lately; the text never changes.
+    mutable QHash<int, int> m_heights;
 };
 
 } // namespace norvel
