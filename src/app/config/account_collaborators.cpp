@@ -17,13 +17,13 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
     AccountCollaborators w;
-    w.auth = [c]() -> AuthService & { return c->read(authServiceProvider); };
+    w.auth = lookUp(*c, authServiceProvider);
     w.signedIn = [c] { return c->read(isSignedInProvider).state(); };
     w.displayName = [c] { return c->read(userDisplayNameProvider).state(); };
     w.email = [c] { return c->read(userEmailProvider).state(); };
     w.photoUrl = [c] { return c->read(userPhotoUrlProvider).state(); };
     w.monthlyUsage = [c] { return c->read(monthlyUsageProvider).state(); };
-    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
+    w.locale = lookUp(*c, appLocaleProvider);
     w.waitAccountSettled
         = [c](QString uid) { return c->read(crossAccountWipeGuardProvider).waitSettledFor(std::move(uid)); };
     w.askBeforeAccountChange = [c](AccountChangeUi *ui, std::function<int()> notesAtRisk) {
@@ -33,9 +33,9 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
         if (c->exists(crossAccountWipeGuardProvider))
             c->read(crossAccountWipeGuardProvider).clearQuestion(ui);
     };
-    w.apiKey = [c]() -> GeminiApiKeyNotifier & { return c->read(geminiApiKeyProvider); };
-    w.syncCoordinator = [c]() -> SyncCoordinator & { return c->read(syncCoordinatorProvider); };
-    w.cloudSyncEnabled = [c]() -> CloudSyncEnabledNotifier & { return c->read(cloudSyncEnabledProvider); };
+    w.apiKey = lookUp(*c, geminiApiKeyProvider);
+    w.syncCoordinator = lookUp(*c, syncCoordinatorProvider);
+    w.cloudSyncEnabled = lookUp(*c, cloudSyncEnabledProvider);
     w.syncState = [c] { return c->read(syncStateProvider).state(); };
     w.lastSync = [c] { return c->read(lastSyncProvider).state(); };
     w.syncLanguages = [c] { return c->read(syncLanguagesProvider).state(); };

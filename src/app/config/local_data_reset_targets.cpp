@@ -20,7 +20,7 @@ LocalDataResetService::Targets localDataResetTargets(ProviderContainer &containe
         if (c->exists(backgroundProcessingProvider))
             c->read(backgroundProcessingProvider).cancelAll();
     };
-    t.notes = [c]() -> MeetingNoteRepository & { return c->read(meetingNoteRepositoryProvider); };
+    t.notes = lookUp(*c, meetingNoteRepositoryProvider);
     t.resetAiKey = [c]() -> QCoro::Task<void> {
         if (c->exists(geminiApiKeyProvider))
             co_await c->read(geminiApiKeyProvider).reset();

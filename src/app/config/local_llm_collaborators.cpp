@@ -9,10 +9,10 @@ LocalLLMCollaborators localLLMCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
     LocalLLMCollaborators w;
-    w.backend = [c]() -> LocalLLMBackendNotifier & { return c->read(localLLMBackendProvider); };
-    w.capabilities = [c]() -> LocalLLMCapabilitiesNotifier & { return c->read(localLLMCapabilitiesProvider); };
-    w.service = [c]() -> LocalLLMService & { return c->read(localLLMServiceProvider); };
-    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
+    w.backend = lookUp(*c, localLLMBackendProvider);
+    w.capabilities = lookUp(*c, localLLMCapabilitiesProvider);
+    w.service = lookUp(*c, localLLMServiceProvider);
+    w.locale = lookUp(*c, appLocaleProvider);
     return w;
 }
 

@@ -22,20 +22,20 @@ NoteDetailCollaborators noteDetailCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
     NoteDetailCollaborators w;
-    w.notes = [c]() -> MeetingNotesNotifier & { return c->read(meetingNotesProvider); };
-    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
-    w.playbackSpeed = [c]() -> PlaybackSpeedNotifier & { return c->read(playbackSpeedProvider); };
-    w.detailLevelLocked = [c]() -> DetailLevelLockedNotifier & { return c->read(detailLevelLockedProvider); };
-    w.defaultDetailLevel = [c]() -> DefaultDetailLevelNotifier & { return c->read(defaultDetailLevelProvider); };
-    w.transcriptionMode = [c]() -> TranscriptionModeNotifier & { return c->read(transcriptionModeProvider); };
-    w.recordingLanguage = [c]() -> RecordingLanguageNotifier & { return c->read(recordingLanguageProvider); };
-    w.tagVocabulary = [c]() -> RecentTagVocabularyNotifier & { return c->read(recentTagVocabularyProvider); };
-    w.signedIn = [c]() -> IsSignedInNotifier & { return c->read(isSignedInProvider); };
-    w.auth = [c]() -> AuthService & { return c->read(authServiceProvider); };
+    w.notes = lookUp(*c, meetingNotesProvider);
+    w.locale = lookUp(*c, appLocaleProvider);
+    w.playbackSpeed = lookUp(*c, playbackSpeedProvider);
+    w.detailLevelLocked = lookUp(*c, detailLevelLockedProvider);
+    w.defaultDetailLevel = lookUp(*c, defaultDetailLevelProvider);
+    w.transcriptionMode = lookUp(*c, transcriptionModeProvider);
+    w.recordingLanguage = lookUp(*c, recordingLanguageProvider);
+    w.tagVocabulary = lookUp(*c, recentTagVocabularyProvider);
+    w.signedIn = lookUp(*c, isSignedInProvider);
+    w.auth = lookUp(*c, authServiceProvider);
     w.localLLM = localLLMCollaborators(container);
-    w.processing = [c]() -> BackgroundProcessingNotifier & { return c->read(backgroundProcessingProvider); };
-    w.share = [c]() -> ShareService & { return c->read(shareServiceProvider); };
-    w.actions = [c]() -> NoteDetailActions & { return c->read(noteDetailActionsProvider); };
+    w.processing = lookUp(*c, backgroundProcessingProvider);
+    w.share = lookUp(*c, shareServiceProvider);
+    w.actions = lookUp(*c, noteDetailActionsProvider);
     w.makeAudioPlayer = [c] { return c->read(audioPlayerFactoryProvider).make(); };
     w.services.aiConfigured = [c] { return c->read(aiServiceProvider).isConfigured(); };
     w.services.processAudio = [c](QString path, QString language) {

@@ -9,9 +9,9 @@ NotificationsCollaborators notificationsCollaborators(ProviderContainer &contain
 {
     ProviderContainer *c = &container;
     NotificationsCollaborators w;
-    w.history = [c]() -> AdminNoticeHistory & { return c->read(adminNoticeHistoryProvider); };
-    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
-    w.urlLauncher = [c]() -> UrlLauncher & { return c->read(urlLauncherProvider); };
+    w.history = lookUp(*c, adminNoticeHistoryProvider);
+    w.locale = lookUp(*c, appLocaleProvider);
+    w.urlLauncher = lookUp(*c, urlLauncherProvider);
     return w;
 }
 

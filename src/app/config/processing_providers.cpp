@@ -144,12 +144,12 @@ JobServices::Collaborators jobCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
     JobServices::Collaborators w;
-    w.notes = [c]() -> MeetingNoteRepository & { return c->read(meetingNoteRepositoryProvider); };
-    w.ai = [c]() -> AiService & { return c->read(aiServiceProvider); };
-    w.whisper = [c]() -> WhisperService & { return c->read(whisperServiceProvider); };
-    w.segmenter = [c]() -> AudioSegmenter & { return c->read(audioSegmenterProvider); };
-    w.audio = [c]() -> AudioService & { return c->read(audioServiceProvider); };
-    w.usage = [c]() -> UsageService & { return c->read(usageServiceProvider); };
+    w.notes = lookUp(*c, meetingNoteRepositoryProvider);
+    w.ai = lookUp(*c, aiServiceProvider);
+    w.whisper = lookUp(*c, whisperServiceProvider);
+    w.segmenter = lookUp(*c, audioSegmenterProvider);
+    w.audio = lookUp(*c, audioServiceProvider);
+    w.usage = lookUp(*c, usageServiceProvider);
     w.summaryLanguage = [c] { return c->read(summaryLanguageProvider).state(); };
     w.defaultDetailLevel = [c] { return c->read(defaultDetailLevelProvider).state(); };
     w.detailLevelLocked = [c] { return c->read(detailLevelLockedProvider).state(); };

@@ -36,17 +36,17 @@ SettingsCollaborators settingsCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
     SettingsCollaborators w;
-    w.signedIn = [c]() -> IsSignedInNotifier & { return c->read(isSignedInProvider); };
-    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
-    w.autoStop = [c]() -> AutoStopNotifier & { return c->read(autoStopProvider); };
-    w.summaryLanguage = [c]() -> SummaryLanguageNotifier & { return c->read(summaryLanguageProvider); };
-    w.theme = [c]() -> ThemeModeNotifier & { return c->read(themeModeProvider); };
-    w.consent = [c]() -> CloudAiConsentNotifier & { return c->read(cloudAiConsentProvider); };
-    w.apiKey = [c]() -> GeminiApiKeyNotifier & { return c->read(geminiApiKeyProvider); };
-    w.backend = [c]() -> LocalLLMBackendNotifier & { return c->read(localLLMBackendProvider); };
-    w.cloudSyncEnabled = [c]() -> CloudSyncEnabledNotifier & { return c->read(cloudSyncEnabledProvider); };
-    w.recordingReminder = [c]() -> RecordingReminderNotifier & { return c->read(recordingReminderEnabledProvider); };
-    w.syncReminder = [c]() -> SyncReminderNotifier & { return c->read(syncReminderEnabledProvider); };
+    w.signedIn = lookUp(*c, isSignedInProvider);
+    w.locale = lookUp(*c, appLocaleProvider);
+    w.autoStop = lookUp(*c, autoStopProvider);
+    w.summaryLanguage = lookUp(*c, summaryLanguageProvider);
+    w.theme = lookUp(*c, themeModeProvider);
+    w.consent = lookUp(*c, cloudAiConsentProvider);
+    w.apiKey = lookUp(*c, geminiApiKeyProvider);
+    w.backend = lookUp(*c, localLLMBackendProvider);
+    w.cloudSyncEnabled = lookUp(*c, cloudSyncEnabledProvider);
+    w.recordingReminder = lookUp(*c, recordingReminderEnabledProvider);
+    w.syncReminder = lookUp(*c, syncReminderEnabledProvider);
     w.watch = [c](QObject *owner, std::function<void()> onChange) {
         watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
         watchAcrossRebuilds(owner, *c, appLocaleProvider, onChange);
@@ -60,11 +60,11 @@ SettingsCollaborators settingsCollaborators(ProviderContainer &container)
         watchAcrossRebuilds(owner, *c, recordingReminderEnabledProvider, onChange);
         watchAcrossRebuilds(owner, *c, syncReminderEnabledProvider, onChange);
     };
-    w.notifications = [c]() -> NotificationService & { return c->read(notificationServiceProvider); };
-    w.tutorial = [c]() -> TutorialService & { return c->read(tutorialServiceProvider); };
-    w.urlLauncher = [c]() -> UrlLauncher & { return c->read(urlLauncherProvider); };
-    w.problemReports = [c]() -> ProblemReportService & { return c->read(problemReportServiceProvider); };
-    w.auth = [c]() -> AuthService & { return c->read(authServiceProvider); };
+    w.notifications = lookUp(*c, notificationServiceProvider);
+    w.tutorial = lookUp(*c, tutorialServiceProvider);
+    w.urlLauncher = lookUp(*c, urlLauncherProvider);
+    w.problemReports = lookUp(*c, problemReportServiceProvider);
+    w.auth = lookUp(*c, authServiceProvider);
     w.storeConsent = cloudAiConsentStore(container);
     w.localLLM = localLLMCollaborators(container);
     w.whisperModelBytes = [c] { return c->read(whisperServiceProvider).modelSizeBytes(); };

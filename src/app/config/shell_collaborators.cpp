@@ -21,28 +21,28 @@ ShellCollaborators shellCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
     ShellCollaborators w;
-    w.noticeBannerList = [c]() -> AdminNoticeBannerListNotifier & { return c->read(adminNoticeBannerListProvider); };
-    w.locale = [c]() -> AppLocaleNotifier & { return c->read(appLocaleProvider); };
+    w.noticeBannerList = lookUp(*c, adminNoticeBannerListProvider);
+    w.locale = lookUp(*c, appLocaleProvider);
     w.dismissNotice = [c](QString id) { return dismissAdminNotice(*c, std::move(id)); };
-    w.urlLauncher = [c]() -> UrlLauncher & { return c->read(urlLauncherProvider); };
-    w.feedbackBubble = [c]() -> FeedbackBubbleVisibleNotifier & { return c->read(feedbackBubbleVisibleProvider); };
+    w.urlLauncher = lookUp(*c, urlLauncherProvider);
+    w.feedbackBubble = lookUp(*c, feedbackBubbleVisibleProvider);
     w.sendFeedback = [c](FeedbackSubmission submission) {
         return FeedbackService::submit(submission, c->read(appVersionServiceProvider), c->read(cloudAuthProvider),
                                        c->read(documentStoreProvider));
     };
-    w.requestedTab = [c]() -> RequestedTabNotifier & { return c->read(requestedTabProvider); };
-    w.forceUpdateRequired = [c]() -> ForceUpdateNotifier & { return c->read(forceUpdateRequiredProvider); };
-    w.connectivity = [c]() -> ConnectivityNotifier & { return c->read(connectivityProvider); };
-    w.notes = [c]() -> MeetingNoteRepository & { return c->read(meetingNoteRepositoryProvider); };
+    w.requestedTab = lookUp(*c, requestedTabProvider);
+    w.forceUpdateRequired = lookUp(*c, forceUpdateRequiredProvider);
+    w.connectivity = lookUp(*c, connectivityProvider);
+    w.notes = lookUp(*c, meetingNoteRepositoryProvider);
     w.loadStoredSettings = [c] {
         c->read(geminiApiKeyProvider);
         c->read(appLocaleProvider);
     };
     w.syncIfNeeded = [c] { return SyncManager::syncIfNeeded(*c); };
-    w.tutorial = [c]() -> TutorialService & { return c->read(tutorialServiceProvider); };
-    w.recordingSession = [c]() -> RecordingSessionService & { return c->read(recordingSessionProvider); };
+    w.tutorial = lookUp(*c, tutorialServiceProvider);
+    w.recordingSession = lookUp(*c, recordingSessionProvider);
     w.removeStaleShareTwins = [c] { c->read(shareServiceProvider).removeStaleTwins(); };
-    w.appVersion = [c]() -> AppVersionService & { return c->read(appVersionServiceProvider); };
+    w.appVersion = lookUp(*c, appVersionServiceProvider);
     return w;
 }
 

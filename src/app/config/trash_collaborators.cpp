@@ -8,7 +8,7 @@ TrashCollaborators trashCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
     return TrashCollaborators{
-        .notes = [c]() -> MeetingNotesNotifier & { return c->read(meetingNotesProvider); },
+        .notes = lookUp(*c, meetingNotesProvider),
     };
 }
 

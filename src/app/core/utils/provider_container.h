@@ -100,4 +100,11 @@ private:
     quint64 m_nextOrder = 0;
 };
 
+// A collaborator looked up at each use, for the ones the container may rebuild (a local wipe, a sign-in).
+template<class T>
+std::function<T &()> lookUp(ProviderContainer &container, const Provider<T> &provider)
+{
+    return [c = &container, p = &provider]() -> T & { return c->read(*p); };
+}
+
 } // namespace norvel
