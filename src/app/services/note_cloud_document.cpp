@@ -183,11 +183,8 @@ MeetingNote fromFields(QVariantMap fields, const QString &logPrefix, std::option
     // as local time it would be hours off, and stored so, it would outrank later changes for good.
     if (const QVariant v = fields.value(key::updatedDate); written && v.metaType() == QMetaType::fromType<QString>()) {
         const std::optional<DateTime> t = DateTime::parseKeepingOffset(v.toString());
-        if (t && !t->isUtc() && !t->hasOffset()) {
-            // At the edge of the four-digit years an offset can carry the reading out of them.
-            const QString placed = placedByWriteTime(*t, *written);
-            fields.insert(key::updatedDate, DateTime::parse(placed) ? placed : written->toString());
-        }
+        if (t && !t->isUtc() && !t->hasOffset())
+            fields.insert(key::updatedDate, placedByWriteTime(*t, *written));
     }
     QJsonObject json;
     for (auto it = fields.begin(); it != fields.end(); ++it)
