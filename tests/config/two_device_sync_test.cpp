@@ -184,6 +184,40 @@ class TwoDeviceSyncTest : public QObject
         return id;
     }
 
+    // Device 1 makes a change at the real time (the store places it by the time of its write) and writes
+    // it zone-less; device 2 makes the other one `apart` seconds before or after, syncs before or after.
+    // The later change is then everywhere, and so is one device 1 makes later still.
+    void expectZonelessChangeInItsPlace(const QString &id, bool zonelessLater, int apart)
+    {
+        setClock(2, zonelessLater ? -apart : apart);
+        if (zonelessLater) {
+            ANSWERED(device(2).call(QStringLiteral("edit %1 the earlier edit").arg(id)));
+            QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+        }
+        setClock(1, 0);
+        const QString mine = zonelessLater ? QStringLiteral("the later edit") : QStringLiteral("the earlier edit");
+        ANSWERED(device(1).call(QStringLiteral("edit %1 %2").arg(id, mine)));
+        ANSWERED(device(1).call(QStringLiteral("upload-zoneless ") + id));
+        if (!zonelessLater)
+            ANSWERED(device(2).call(QStringLiteral("edit %1 the later edit").arg(id)));
+        QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
+        QCOMPARE(transcriptOn(2, id), QStringLiteral("the later edit"));
+        expectEverywhereAfterSyncs(id, QStringLiteral("the later edit"), {2, 1, 2});
+
+        setClock(1, 2 * apart);
+        ANSWERED(device(1).call(QStringLiteral("edit %1 the last edit").arg(id)));
+        expectEverywhereAfterSyncs(id, QStringLiteral("the last edit"), {1, 2});
+    }
+
+    // A zone an hour ahead of UTC whose clocks go back to UTC at that moment (to the minute).
+    static QString fallingBackAt(const QDateTime &utc)
+    {
+        const QDateTime wall = utc.addSecs(3600);
+        return QStringLiteral("XST0XDT,0/0,%1/%2")
+            .arg(wall.date().dayOfYear() - 1)
+            .arg(wall.time().toString(QStringLiteral("HH:mm")));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -336,6 +370,74 @@ private Q_SLOTS:
         ANSWERED(device(2).call(QStringLiteral("edit %1 the later edit").arg(id)));
         const int second = 3 - syncsFirst;
         expectEverywhereAfterSyncs(id, QStringLiteral("the later edit"), {syncsFirst, second, syncsFirst, second});
+    }
+
+    // Device 1 writes its change as earlier builds do: its zone's wall clock without an offset. Device 2,
+    // hours away, made the other change an hour before or makes it an hour after; the later change wins
+    // on both devices and in the cloud. Device 2 keeps the zone-less copy it fetched at its own instant
+    // too, so a change device 1 makes after that still wins.
+    void aChangeWrittenWithoutAZoneKeepsItsPlace_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("zoneless"); // device 1's zone
+        QTest::addColumn<QString>("other"); // device 2's
+        QTest::addColumn<bool>("zonelessLater");
+        const QString honolulu = QStringLiteral("Pacific/Honolulu");
+        for (const auto &[zoneless, other] : {std::pair{QStringLiteral("Asia/Kolkata"), honolulu},
+                                              std::pair{honolulu, QStringLiteral("Asia/Kathmandu")}}) {
+            for (bool later : {true, false}) {
+                for (const QString &cloud : {kFake, kEmulator})
+                    QTest::addRow("%s, %s read in %s, %s", qPrintable(cloud), qPrintable(zoneless), qPrintable(other),
+                                  later ? "zone-less change later" : "zone-less change earlier")
+                        << cloud << zoneless << other << later;
+            }
+        }
+    }
+    void aChangeWrittenWithoutAZoneKeepsItsPlace()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(QString, zoneless);
+        QFETCH(QString, other);
+        QFETCH(bool, zonelessLater);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {zoneless, other}));
+        setClock(1, -3 * 3600);
+        setClock(2, -3 * 3600);
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        expectZonelessChangeInItsPlace(id, zonelessLater, 3600);
+    }
+
+    // The same in one zone on the night its clocks go back an hour (at a moment near now, for the store
+    // stamps its writes with the real time): one change in the first pass of the repeated hour, the
+    // other in the second, each read as it was meant.
+    void aChangeWrittenWithoutAZoneInTheHourClocksGoBack_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("zonelessLater");
+        for (bool later : {true, false}) {
+            for (const QString &cloud : {kFake, kEmulator})
+                QTest::addRow("%s, %s", qPrintable(cloud),
+                              later ? "zone-less change later" : "zone-less change earlier")
+                    << cloud << later;
+        }
+    }
+    void aChangeWrittenWithoutAZoneInTheHourClocksGoBack()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(bool, zonelessLater);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        // The zone-less change is made now: ten minutes before the clocks go back, or twenty after.
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_nowMs, Qt::UTC);
+        const QDateTime back = now.addSecs(zonelessLater ? -20 * 60 : 10 * 60);
+        const QString zone = fallingBackAt(back);
+        QVERIFY(startAll(cloud, {zone, zone}));
+        setClock(1, -3 * 3600);
+        setClock(2, -3 * 3600);
+        const QString id = sharedNote();
+        QVERIFY(!id.isEmpty());
+        // The other change lies in the other pass, an hour of wall clock earlier or later than this one.
+        expectZonelessChangeInItsPlace(id, zonelessLater, 30 * 60);
     }
 
     // Device 1 edits, then travels (it starts again in another zone) before it syncs: the later edit

@@ -102,15 +102,16 @@ private slots:
                  (QVariantMap{{"type", "decision"}, {"text", "Freeze hiring"}}));
         QCOMPARE(doc.value("created_date").toString(), QStringLiteral("2026-03-01T09:30:00.000+01:00"));
 
-        QCOMPARE(NoteCloudDocument::read(QStringLiteral("n1"), doc), syncedNote());
+        QCOMPARE(NoteCloudDocument::read(QStringLiteral("n1"), doc, {}), syncedNote());
         // Another device's own keys are not taken over either.
         QVariantMap foreign = doc;
         foreign.insert(kDeviceOnly);
-        QCOMPARE(NoteCloudDocument::read(QStringLiteral("n1"), foreign), syncedNote());
+        QCOMPARE(NoteCloudDocument::read(QStringLiteral("n1"), foreign, {}), syncedNote());
         // Nothing but a transcript is needed; the id is the document's.
-        QCOMPARE(NoteCloudDocument::read(QStringLiteral("x"), {{"transcript", "t"}, {"id", "other"}}),
+        QCOMPARE(NoteCloudDocument::read(QStringLiteral("x"), {{"transcript", "t"}, {"id", "other"}}, {}),
                  MeetingNote({.id = QStringLiteral("x"), .transcript = QStringLiteral("t")}));
-        QVERIFY_THROWS_EXCEPTION(NoteFormatException, NoteCloudDocument::read(QStringLiteral("x"), {{"title", "t"}}));
+        QVERIFY_THROWS_EXCEPTION(NoteFormatException,
+                                 NoteCloudDocument::read(QStringLiteral("x"), {{"title", "t"}}, {}));
     }
 
     // Dates go up with the writer's offset, so another zone reads the same instant; without an offset
@@ -133,13 +134,84 @@ private slots:
             {{"transcript", "t"},
              {"updated_date", doc.value("updated_date")},
              {"recorded_at", "2026-03-01T04:00:00.000"},
-             {"created_date", QVariant::fromValue(DocTimestamp::fromEpochUs(n.createdDate()->toEpochUs()))}});
+             {"created_date", QVariant::fromValue(DocTimestamp::fromEpochUs(n.createdDate()->toEpochUs()))}},
+            {});
         QCOMPARE(read.updatedDate()->toIsoString(), QStringLiteral("2026-03-01T18:00:00.000+09:00"));
         QCOMPARE(read.updatedDate()->toEpochUs(), instant);
         QVERIFY(!read.recordedAt()->isUtc());
         QCOMPARE(read.recordedAt()->hour(), 4);
         QCOMPARE(read.recordedAt()->toEpochUs(), instant);
         QCOMPARE(read.createdDate()->toEpochUs(), n.createdDate()->toEpochUs());
+    }
+
+    // A last change written without a zone (as earlier builds and other writers of the document do) is
+    // the writer's wall clock, in a zone this device does not know. It is placed by the store's write
+    // time, whatever this device's zone, and goes back up under that offset, not this device's.
+    void aZoneLessChangeIsPlacedByTheStoresWriteTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone"); // this device's
+        QTest::addColumn<QString>("updated"); // as the document holds it
+        QTest::addColumn<QString>("written"); // the store's write time
+        QTest::addColumn<QString>("expected"); // the note's updatedDate
+        QTest::addColumn<QString>("instant");
+        QTest::newRow("Kolkata change read in Honolulu") << QByteArray("Pacific/Honolulu") << "2026-12-16T10:00:00.000"
+                                                         << "2026-12-16T04:30:20Z"
+                                                         << "2026-12-16T10:00:00.000+05:30"
+                                                         << "2026-12-16T04:30:00Z";
+        QTest::newRow("Honolulu change read in Kolkata") << QByteArray("Asia/Kolkata") << "2026-12-15T18:30:00.000"
+                                                         << "2026-12-16T04:31:00Z"
+                                                         << "2026-12-15T18:30:00.000-10:00"
+                                                         << "2026-12-16T04:30:00Z";
+        QTest::newRow("Kathmandu change read in Honolulu")
+            << QByteArray("Pacific/Honolulu") << "2026-12-16T10:15:00.250"
+            << "2026-12-16T04:30:40Z"
+            << "2026-12-16T10:15:00.250+05:45"
+            << "2026-12-16T04:30:00.250Z";
+        QTest::newRow("uploaded ten minutes after the change") << QByteArray("UTC") << "2026-12-16T10:00:00.000"
+                                                               << "2026-12-16T04:40:00Z"
+                                                               << "2026-12-16T10:00:00.000+05:30"
+                                                               << "2026-12-16T04:30:00Z";
+        QTest::newRow("writer's clock a minute ahead") << QByteArray("UTC") << "2026-12-16T10:01:00.000"
+                                                       << "2026-12-16T04:30:10Z"
+                                                       << "2026-12-16T10:01:00.000+05:30"
+                                                       << "2026-12-16T04:31:00Z";
+        // Uploaded days after the change: the latest instant the reading can be, still before the write.
+        QTest::newRow("uploaded two days later") << QByteArray("Asia/Kolkata") << "2026-12-16T10:00:00.000"
+                                                 << "2026-12-18T04:30:00Z"
+                                                 << "2026-12-16T10:00:00.000-12:00"
+                                                 << "2026-12-16T22:00:00Z";
+        // New York's clocks go back from 02:00 EDT to 01:00 EST: the same readings, an hour apart.
+        QTest::newRow("fall-back night, first 01:50") << QByteArray("America/New_York") << "2026-11-01T01:50:00.000"
+                                                      << "2026-11-01T05:50:30Z"
+                                                      << "2026-11-01T01:50:00.000-04:00"
+                                                      << "2026-11-01T05:50:00Z";
+        QTest::newRow("fall-back night, second 01:10") << QByteArray("America/New_York") << "2026-11-01T01:10:00.000"
+                                                       << "2026-11-01T06:10:30Z"
+                                                       << "2026-11-01T01:10:00.000-05:00"
+                                                       << "2026-11-01T06:10:00Z";
+        QTest::newRow("with an offset: kept") << QByteArray("Pacific/Honolulu") << "2026-12-16T10:00:00.000+05:30"
+                                              << "2026-12-18T00:00:00Z"
+                                              << "2026-12-16T10:00:00.000+05:30"
+                                              << "2026-12-16T04:30:00Z";
+        QTest::newRow("in UTC: kept") << QByteArray("Asia/Kolkata") << "2026-12-16T04:30:00.000Z"
+                                      << "2026-12-18T00:00:00Z"
+                                      << "2026-12-16T04:30:00.000Z"
+                                      << "2026-12-16T04:30:00Z";
+    }
+    void aZoneLessChangeIsPlacedByTheStoresWriteTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, updated);
+        QFETCH(QString, written);
+        QFETCH(QString, expected);
+        QFETCH(QString, instant);
+        ScopedZone here(zone.constData());
+        const MeetingNote read = NoteCloudDocument::read(
+            QStringLiteral("n"), {{"transcript", "t"}, {"updated_date", updated}}, *DocTimestamp::parse(written));
+        QCOMPARE(read.updatedDate()->toIsoString(), expected);
+        QCOMPARE(read.updatedDate()->toEpochUs(), DocTimestamp::parse(instant)->toEpochUs());
+        const QVariantMap back = NoteCloudDocument::write(read, {QStringLiteral("__source__")}, {}, {});
+        QCOMPARE(back.value("updated_date").toString(), expected);
     }
 
     // A length no recording has reads as none for a synced note, and as the filling note's for a document
@@ -166,7 +238,7 @@ private slots:
         QFETCH(std::optional<double>, expected);
         const QVariantMap fields{{"transcript", "t"}, {"duration_seconds", duration}};
         LogCapture log;
-        QCOMPARE(NoteCloudDocument::read(QStringLiteral("n"), fields).durationSeconds(), expected);
+        QCOMPARE(NoteCloudDocument::read(QStringLiteral("n"), fields, {}).durationSeconds(), expected);
         QCOMPARE(log.contains(QStringLiteral("[Sync] note n: duration ")), !expected);
         const MeetingNote fill({.transcript = QStringLiteral("sample"), .durationSeconds = 480.0});
         const MeetingNote content = NoteCloudDocument::readContent(fields, fill, QStringLiteral("[Demo] "));

@@ -12,6 +12,9 @@
 //   failed ID STAGE              {"updated"}: the note's job ended with that stage text
 //   reanalyze ID LEVEL SUMMARY   {"updated"}: a new summary made at that detail level, as a re-analysis writes
 //   trash ID                     {"ok"}: the note moved to the trash on this device only
+//   upload-zoneless ID           {"ok"}: the note written to the cloud as earlier builds write it: every
+//                                field, its dates as this zone's wall clock without an offset, over
+//                                whatever the cloud holds
 //   version SEMVER BUILD         {"outdated"}: this copy runs that version, records it in the account
 //                                (only ever raised there) and asks whether a newer one exists
 //   atrisk                       {"count"}: the notes the sign-out warning counts as not in the cloud
@@ -22,6 +25,7 @@
 //   note ID                      the stored note ({"missing": true} when there is none)
 // It ends when its input ends.
 #include "config/app_service_providers.h"
+#include "config/cloud_providers.h"
 #include "config/cross_account_wipe_guard.h"
 #include "config/note_providers.h"
 #include "config/sync_providers.h"
@@ -33,6 +37,9 @@
 #include "scripted_detail_ui.h"
 #include "services/app_version_service.h"
 #include "services/cloud_auth.h"
+#include "services/document_store.h"
+#include "services/firestore_sync_service.h"
+#include "services/note_cloud_document.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -192,6 +199,23 @@ int main(int argc, char **argv)
                 if (!repo.getById(arg1))
                     throw std::runtime_error("no such note");
                 runTask(notes.deleteNote(arg1, false));
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("upload-zoneless")) {
+                const std::optional<MeetingNote> n = repo.getById(arg1);
+                const std::optional<CloudUser> user = auth.currentUser();
+                if (!n || !user)
+                    throw std::runtime_error("no such note, or signed out");
+                QVariantMap doc = NoteCloudDocument::write(*n, {QStringLiteral("__source__")},
+                                                           FirestoreSyncService::deviceId(), QStringLiteral("1.0.0"));
+                for (const QString &key :
+                     {QStringLiteral("recorded_at"), QStringLiteral("created_date"), QStringLiteral("updated_date")}) {
+                    const std::optional<DateTime> d = DateTime::parse(doc.value(key).toString());
+                    doc.insert(key, d ? QVariant(d->toLocal().toIsoString()) : QVariant());
+                }
+                runTask(c.read(documentStoreProvider)
+                            .merge(DocumentStore::documentPath(
+                                       {QStringLiteral("users"), user->uid, QStringLiteral("notes"), arg1}),
+                                   doc));
                 writeAnswer({{"ok", true}});
             } else if (command == QLatin1String("version")) {
                 c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([arg1, arg2] {

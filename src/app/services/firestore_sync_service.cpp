@@ -338,7 +338,7 @@ QCoro::Task<QList<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchC
     int dropped = 0;
     for (const Document &doc : docs) {
         try {
-            notes.append({NoteCloudDocument::read(doc.id(), doc.fields), doc.updateTime});
+            notes.append({NoteCloudDocument::read(doc.id(), doc.fields, doc.updateTime), doc.updateTime});
         } catch (const std::exception &e) {
             ++dropped;
             notes.append({MeetingNote({.id = doc.id()}), doc.updateTime, false});
@@ -365,7 +365,7 @@ QCoro::Task<std::optional<FirestoreSyncService::CloudNote>> FirestoreSyncService
     if (!doc)
         co_return std::nullopt;
     try {
-        co_return CloudNote{NoteCloudDocument::read(doc->id(), doc->fields), doc->updateTime};
+        co_return CloudNote{NoteCloudDocument::read(doc->id(), doc->fields, doc->updateTime), doc->updateTime};
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[Sync] DROPPED note %1 due to parse error: %2").arg(id, QString::fromUtf8(e.what())));
     }

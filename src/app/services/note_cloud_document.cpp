@@ -134,9 +134,32 @@ QJsonValue toJson(const QVariant &v)
     return QJsonValue::fromVariant(v);
 }
 
+// Where a reading written without a zone lies, given that the store wrote it at `written`: the same
+// wall clock, written with the zone offset that puts it at, or just before, that write. Zones are whole
+// quarter-hours from -12:00 to +14:00, and the change came before its upload, so this is the latest
+// instant the document allows: the change itself when it went up within a few minutes (under the
+// writer's own offset), otherwise later than the change but not later than the write. Two minutes are
+// allowed for a writer's clock running ahead of the store's.
+QString placedByWriteTime(const DateTime &wallClock, DocTimestamp written)
+{
+    constexpr qint64 minuteUs = 60LL * 1000 * 1000;
+    constexpr qint64 stepUs = 15 * minuteUs;
+    constexpr qint64 clockSlackUs = 2 * minuteUs;
+    const qint64 wallUs = civilToUs(wallClock.year(), wallClock.month(), wallClock.day(), wallClock.hour(),
+                                    wallClock.minute(), wallClock.second(), wallClock.microsecond());
+    const qint64 least = wallUs - written.toEpochUs() - clockSlackUs; // the smallest offset the write allows
+    qint64 steps = least / stepUs;
+    if (steps * stepUs < least)
+        ++steps;
+    const qint64 offsetMin = qBound(qint64(-12 * 60), steps * stepUs / minuteUs, qint64(14 * 60));
+    const qint64 a = qAbs(offsetMin);
+    return wallClock.toIsoString() + (offsetMin < 0 ? u'-' : u'+')
+        + QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
+}
+
 // The one reader: the fields through the note record's rules. logPrefix starts the line that names an
-// ignored duration.
-MeetingNote fromFields(QVariantMap fields, const QString &logPrefix)
+// ignored duration; written is the store's write time of a fetched document.
+MeetingNote fromFields(QVariantMap fields, const QString &logPrefix, std::optional<DocTimestamp> written)
 {
     for (const QString &k : kDeviceOnlyKeys)
         fields.remove(k);
@@ -155,6 +178,13 @@ MeetingNote fromFields(QVariantMap fields, const QString &logPrefix)
         const std::optional<DateTime> t = DateTime::parse(v.toString());
         if (t && t->isUtc())
             fields.insert(k, t->toLocal().toIsoString());
+    }
+    // Without a zone the change's wall clock is the writer's, in a zone this device does not know: read
+    // as local time it would be hours off, and stored so, it would outrank later changes for good.
+    if (const QVariant v = fields.value(key::updatedDate); written && v.metaType() == QMetaType::fromType<QString>()) {
+        const std::optional<DateTime> t = DateTime::parseKeepingOffset(v.toString());
+        if (t && !t->isUtc() && !t->hasOffset())
+            fields.insert(key::updatedDate, placedByWriteTime(*t, *written));
     }
     QJsonObject json;
     for (auto it = fields.begin(); it != fields.end(); ++it)
@@ -214,10 +244,10 @@ QVariantMap NoteCloudDocument::mergedOver(const QVariantMap &written, const Meet
     return stored;
 }
 
-MeetingNote NoteCloudDocument::read(const QString &id, QVariantMap fields)
+MeetingNote NoteCloudDocument::read(const QString &id, QVariantMap fields, DocTimestamp updateTime)
 {
     fields.insert(key::id, id);
-    return fromFields(std::move(fields), QStringLiteral("[Sync] note ") + id + QStringLiteral(": "));
+    return fromFields(std::move(fields), QStringLiteral("[Sync] note ") + id + QStringLiteral(": "), updateTime);
 }
 
 MeetingNote NoteCloudDocument::readContent(const QVariantMap &given, const MeetingNote &fill, const QString &logTag)
@@ -242,7 +272,7 @@ MeetingNote NoteCloudDocument::readContent(const QVariantMap &given, const Meeti
         }
         points = list;
     }
-    const MeetingNote read = fromFields(std::move(fields), logTag);
+    const MeetingNote read = fromFields(std::move(fields), logTag, std::nullopt);
     return MeetingNote({
         .transcript = read.transcript(),
         .title = read.title(),

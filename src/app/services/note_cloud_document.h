@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/meeting_note.h"
+#include "services/doc_timestamp.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -24,11 +25,13 @@ public:
     // cloud's other entries.
     static QVariantMap mergedOver(const QVariantMap &written, const MeetingNote &cloud);
 
-    // A fetched document's fields as the note with this id; throws NoteFormatException when they do not
-    // make one. What only means something on the writing device is dropped; dates with a zone offset read
-    // as that instant in local time, dates without one as local time; a duration no recording has (negative,
-    // infinite, NaN, out of range) reads as none.
-    static MeetingNote read(const QString &id, QVariantMap fields);
+    // A fetched document's fields as the note with this id, the store having last written it at
+    // updateTime; throws NoteFormatException when they do not make one. What only means something on the
+    // writing device is dropped; the creation and recording dates read as local time (one with a zone
+    // offset as that instant); a duration no recording has (negative, infinite, NaN, out of range) reads
+    // as none. updated_date keeps its offset; one written without (as earlier builds do) is placed by
+    // the store's write time, never by this device's zone.
+    static MeetingNote read(const QString &id, QVariantMap fields, DocTimestamp updateTime);
     // A document that holds a note's content alone (transcript, title, summary, points, participants, tags,
     // category, duration), as the demo notes do: an absent or null field takes fill's value, and so does an
     // impossible duration; a point's absent type reads as "discussion", its absent text as "". Other keys
