@@ -37,6 +37,7 @@ compare(tests NORVEL_TEST_SUPPORT "${t}/support/*.cpp;${t}/support/*.h")
 compare(tests NORVEL_TESTS "${t}/*_test.cpp")
 compare(tests NORVEL_TEST_TOOLS "" "${t}/tools/*.cpp")
 compare(bench NORVEL_BENCHES "${ROOT}/bench/*_bench.cpp")
+compare(fuzz NORVEL_FUZZ_SOURCES "" "${ROOT}/fuzz/*_fuzz.cpp")
 
 if(problems)
   list(JOIN problems "\n" text)

@@ -2,7 +2,9 @@
 // two little-endian floats each (start and end in seconds; any value, infinities and NaN included), then
 // the file. Neither may crash; a trimmed file and every chunk must be a WAV of the source's format whose
 // header declares the samples that follow it, and speech segments must be in order.
+#include "core/utils/platform_channels.h"
 #include "fuzz_support.h"
+#include "services/audio_platform.h"
 #include "services/audio_service.h"
 #include "services/chunk_plan.h"
 #include "services/vad_service.h"
@@ -46,6 +48,21 @@ float floatAt(const char *p)
     return f;
 }
 
+// No native code: the WAV slicing under test never asks it, and a conversion fails as on a host without one.
+class NoNativeAudio : public AudioPlatform
+{
+public:
+    QCoro::Task<bool> convertWavToM4a(QString, QString) override
+    {
+        throw MissingPluginException(QString::fromLatin1(channels::audioConvert), QStringLiteral("convertWavToM4a"));
+    }
+    QCoro::Task<bool> segmentM4a(QString, QString, double, double) override
+    {
+        throw MissingPluginException(QString::fromLatin1(channels::audioConvert), QStringLiteral("segmentM4a"));
+    }
+    void setInterruptionListener(InterruptionListener) override { }
+};
+
 // The task's result, or none when it throws (QCoro::waitFor would wait for ever on a task that throws).
 template<class T>
 std::optional<T> settle(QCoro::Task<T> task)
@@ -69,7 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static AudioService audio;
+    static NoNativeAudio platform;
+    static AudioService audio(platform);
     static const VadService vad;
     const char *p = reinterpret_cast<const char *>(data);
     if (size < 1)

@@ -43,3 +43,6 @@ write('tests/sources.cmake', HEADER
 bench = os.path.join(ROOT, 'bench')
 write('bench/sources.cmake', HEADER
       + block('NORVEL_BENCHES', files(bench, ['.'], exts=('.cpp',), suffix='_bench.cpp', recursive=False)))
+fuzz = os.path.join(ROOT, 'fuzz')
+write('fuzz/sources.cmake', HEADER
+      + block('NORVEL_FUZZ_SOURCES', files(fuzz, ['.'], exts=('.cpp',), suffix='_fuzz.cpp', recursive=False)))

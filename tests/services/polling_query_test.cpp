@@ -1,3 +1,5 @@
+#include "core/utils/clock.h"
+#include "core/utils/scope_guard.h"
 #include "log_capture.h"
 #include "services/auth_exception.h"
 #include "services/document_store.h"
@@ -160,6 +162,56 @@ private Q_SLOTS:
         PollingQuery<QList<int>> q([src] { return fetchFrom(src); }, QStringLiteral("[Test] "), 60000);
         QTRY_COMPARE(q.pollCount(), 1);
         QVERIFY(q.state().isLoading());
+    }
+
+    // With reportsUnreachableAtFirst, failures that only say the store is out of reach are published before
+    // the first answer once they have gone on for the policy's time, not at the first one: one refused
+    // request leaves the query loading, is tried again early, and its answer shows without an error ever.
+    void unreachableAtFirstIsReportedOnlyAfterAWhile()
+    {
+        qint64 nowMs = 1000000;
+        Clock::setOverride([&nowMs] { return nowMs * 1000; });
+        auto restoreClock = onScopeExit([] { Clock::reset(); });
+        const PollingPolicy policy{
+            .reportsUnreachableAtFirst = true, .unreachableAfterMs = 10000, .retryWhileLoadingMs = 20};
+        const Failure unavailable
+            = [] { throw DocumentStoreException(QStringLiteral("unavailable"), QStringLiteral("HTTP 503")); };
+
+        auto src = std::make_shared<Source>();
+        src->answer = {1};
+        src->thrower = unavailable;
+        PollingPolicy slowRetry = policy;
+        slowRetry.retryWhileLoadingMs = 300; // time to see the first failure before the early try
+        PollingQuery<QList<int>> once([src] { return fetchFrom(src); }, QStringLiteral("[Test] "), 60000, slowRetry);
+        bool errorShown = false;
+        connect(&once, &NotifierBase::changed, this, [&] { errorShown |= once.state().hasError(); });
+        QTRY_COMPARE(once.pollCount(), 1);
+        QVERIFY(once.state().isLoading());
+        src->thrower = {};
+        QTRY_VERIFY(once.state().hasValue()); // by the early try, not a minute later
+        QCOMPARE(once.pollCount(), 2);
+        QVERIFY(!errorShown);
+
+        // Out of reach from the start: loading while the failures are younger than the policy's time (the
+        // early tries go on), the error once they are that old, and the list once the store answers.
+        auto off = std::make_shared<Source>();
+        off->answer = {2};
+        off->thrower = unavailable;
+        PollingQuery<QList<int>> q([off] { return fetchFrom(off); }, QStringLiteral("[Test] "), 60000, policy);
+        QTRY_VERIFY(q.pollCount() >= 2);
+        nowMs += 9999;
+        const int polls = q.pollCount();
+        QTRY_VERIFY(q.pollCount() >= polls + 2);
+        QVERIFY(q.state().isLoading());
+        nowMs += 1;
+        QTRY_VERIFY(q.state().hasError());
+        QVERIFY(q.state().errorText().endsWith(QStringLiteral("HTTP 503")));
+        QVERIFY(!q.retryTimer().isActive()); // back to the poll interval
+        QVERIFY(q.timer().isActive());
+        off->thrower = {};
+        q.refresh();
+        QTRY_VERIFY(q.state().hasValue());
+        QCOMPARE(q.state().value(), QList<int>({2}));
     }
 
     // Polls never overlap; asks during a poll make one more poll after it.

@@ -1,6 +1,6 @@
 // Draws the admin notice banner with an info, a warning and a critical notice, and the notifications
-// screen (with the notices, and offline from the start), in the light and the dark theme, from a local
-// fake cloud.
+// screen (with the notices, after one refused request at start, and offline from the start), in the light
+// and the dark theme, from a local fake cloud.
 // Usage: notice_screenshots <output folder> [width height]
 #include "config/admin_notice_providers.h"
 #include "core/theme/theme_controller.h"
@@ -82,14 +82,35 @@ int main(int argc, char **argv)
         shell->navigator()->push(new NotificationsScreen(container));
         shootWindow(&window, out + QStringLiteral("/notifications_%1.png").arg(theme), 900);
 
-        // Offline from the start: the first poll fails, and the screen says so instead of loading.
-        cloud.addFault({.match = QStringLiteral("runQuery"), .times = -1, .status = 503});
-        ProviderContainer offline;
-        QMainWindow offlineWindow;
-        HomeShell *offlineShell = showHomeShell(offlineWindow, offline, shots);
-        offlineShell->navigator()->push(new NotificationsScreen(offline));
-        shootWindow(&offlineWindow, out + QStringLiteral("/notifications_unreachable_%1.png").arg(theme), 1500);
+        // One refused request at start: the screen keeps loading (nothing said), and the early try shows
+        // the list.
+        cloud.addFault({.match = QStringLiteral("runQuery"), .status = 503});
+        {
+            ProviderContainer refused;
+            QMainWindow refusedWindow;
+            HomeShell *refusedShell = showHomeShell(refusedWindow, refused, shots);
+            refusedShell->navigator()->push(new NotificationsScreen(refused));
+            shootWindow(&refusedWindow, out + QStringLiteral("/notifications_refused_once_%1.png").arg(theme), 1500);
+            shootWindow(&refusedWindow, out + QStringLiteral("/notifications_refused_once_later_%1.png").arg(theme),
+                        PollingPolicy::defaultRetryWhileLoadingMs);
+        }
         cloud.clearFaults();
+
+        // Offline from the start: once the polls have failed for a while, the screen says so instead of
+        // loading.
+        cloud.setRefusing(true);
+        {
+            ProviderContainer offline;
+            QMainWindow offlineWindow;
+            HomeShell *offlineShell = showHomeShell(offlineWindow, offline, shots);
+            offlineShell->navigator()->push(new NotificationsScreen(offline));
+            AdminNoticeHistory &history = offline.read(adminNoticeHistoryProvider);
+            if (!QTest::qWaitFor([&] { return history.state().hasError(); },
+                                 PollingPolicy::defaultUnreachableAfterMs + 10000))
+                qWarning("the notifications did not say they could not be loaded");
+            shootWindow(&offlineWindow, out + QStringLiteral("/notifications_unreachable_%1.png").arg(theme), 600);
+        }
+        cloud.setRefusing(false);
     }
     return 0;
 }

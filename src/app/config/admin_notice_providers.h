@@ -21,8 +21,8 @@ inline const Provider<AdminNoticeService> adminNoticeServiceProvider{
 inline const Provider<AdminNoticeHistory> adminNoticeHistoryProvider{
     "adminNoticeHistoryProvider", [](ProviderContainer &c) {
         AdminNoticeService *service = &c.read(adminNoticeServiceProvider);
-        // Offline at start, the notifications screen says it could not load them, and shows them once
-        // a later poll gets through.
+        // Offline at start, the notifications screen says after a while that it could not load them (one
+        // refused request keeps it loading), and shows them once a later poll gets through.
         return std::make_shared<AdminNoticeHistory>(
             [service] { return service->fetchHistory(); }, QStringLiteral("[AdminNotice] "),
             AdminNoticeHistory::defaultIntervalMs, PollingPolicy{.reportsUnreachableAtFirst = true});

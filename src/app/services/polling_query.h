@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/async_value.h"
+#include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/notifier.h"
 #include "core/utils/unawaited.h"
@@ -12,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace norvel {
 
@@ -22,11 +24,19 @@ bool isTransientFailure(const std::exception &e);
 
 struct PollingPolicy
 {
+    static constexpr int defaultUnreachableAfterMs = 10000;
+    static constexpr int defaultRetryWhileLoadingMs = 3000;
+
     // An error that is published also ends the query, as it ends a listener's stream.
     bool endsOnError = false;
-    // A transient failure before the first answer is published too (the query goes on polling), so a view
-    // that waits for the first answer can say that nothing could be loaded instead of loading for ever.
+    // Transient failures before the first answer are published too once they have gone on for
+    // unreachableAfterMs (the query goes on polling), so a view that waits for the first answer can say
+    // that nothing could be loaded instead of loading for ever. One refused request is no reason to say
+    // so: until then the query stays loading and tries again after retryWhileLoadingMs rather than at the
+    // next poll. The time counts on Clock from the start of the first failed try, with no answer since.
     bool reportsUnreachableAtFirst = false;
+    int unreachableAfterMs = defaultUnreachableAfterMs;
+    int retryWhileLoadingMs = defaultRetryWhileLoadingMs;
 };
 
 // A live query over a store whose wire format has no listener: it asks on a timer and whenever the
@@ -37,7 +47,8 @@ struct PollingPolicy
 // Failures are taken as a listener takes them: a transient one (isTransientFailure) is logged and the
 // next poll tries again, the last answer staying published; any other publishes its error text. With
 // PollingPolicy::endsOnError such an error ends the query: no further polls. With
-// PollingPolicy::reportsUnreachableAtFirst a transient failure with no answer yet is published as well.
+// PollingPolicy::reportsUnreachableAtFirst transient failures with no answer yet are published as well,
+// once they have lasted a while.
 //
 //   PollingQuery<QList<Item>> items([svc] { return svc->fetchItems(); }, QStringLiteral("[Items] "));
 //   connect(&items, &NotifierBase::changed, ...);   // items.state() is an AsyncValue
@@ -56,6 +67,9 @@ public:
     {
         m_timer.setInterval(intervalMs);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { refresh(); });
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(m_policy.retryWhileLoadingMs);
+        QObject::connect(&m_retry, &QTimer::timeout, this, [this] { refresh(); });
         if (auto *app = qobject_cast<QGuiApplication *>(qApp)) {
             QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
                 if (s == Qt::ApplicationActive)
@@ -82,14 +96,18 @@ public:
     int pollCount() const { return m_polls; }
     bool hasEnded() const { return m_ended; }
     QTimer &timer() { return m_timer; }
+    // The early try after a transient failure while loading (PollingPolicy::reportsUnreachableAtFirst).
+    QTimer &retryTimer() { return m_retry; }
 
 private:
     [[nodiscard]] static QCoro::Task<void> run(QPointer<NotifierBase> alive, PollingQuery *self, Fetch fetch)
     {
         bool again = true;
         while (again) {
+            self->m_retry.stop(); // this poll is the early try
             AsyncValue<T> next;
             bool transient = false;
+            const qint64 startedMs = Clock::nowMs();
             try {
                 auto task = fetch();
                 T value = co_await std::move(task);
@@ -105,9 +123,16 @@ private:
             ++self->m_polls;
             if (transient) {
                 logLine(self->m_logTag + QStringLiteral("query failed, will retry: ") + next.errorText());
-                if (self->m_policy.reportsUnreachableAtFirst && self->state().isLoading())
-                    self->setState(std::move(next));
+                if (!self->m_failingSinceMs)
+                    self->m_failingSinceMs = startedMs;
+                if (self->m_policy.reportsUnreachableAtFirst && self->state().isLoading()) {
+                    if (Clock::nowMs() - *self->m_failingSinceMs >= self->m_policy.unreachableAfterMs)
+                        self->setState(std::move(next));
+                    else
+                        self->m_retry.start();
+                }
             } else {
+                self->m_failingSinceMs.reset();
                 if (next.hasError() && next != self->state())
                     logLine(self->m_logTag + QStringLiteral("query failed: ") + next.errorText());
                 if (next.hasError() && self->m_policy.endsOnError) {
@@ -129,6 +154,8 @@ private:
     QString m_logTag;
     PollingPolicy m_policy;
     QTimer m_timer;
+    QTimer m_retry;
+    std::optional<qint64> m_failingSinceMs; // start of the first of the transient failures in a row
     bool m_running = false;
     bool m_again = false;
     bool m_ended = false;

@@ -1,4 +1,5 @@
 #include "core/utils/clock.h"
+#include "core/utils/scope_guard.h"
 #include "notice_ui_fixture.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/notifications_shortcut_slide.h"
@@ -10,6 +11,8 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -108,23 +111,50 @@ private Q_SLOTS:
         QVERIFY(screen->errorLabel()->text().size() > 32);
     }
 
-    // Offline at start: the first poll that fails says that nothing could be loaded instead of loading
-    // for ever; polling goes on, and the list shows once a poll gets through.
-    void unreachableAtStartSaysSoAndKeepsPolling()
+    // At start, one refused request keeps the screen loading (the query tries again early) and the list
+    // shows without an error ever; a store out of reach for a while (offline at start) says that nothing
+    // could be loaded, polling goes on, and the list shows once a poll gets through.
+    void unreachableAtStart_data()
     {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("one refused request") << false;
+        QTest::newRow("offline") << true;
+    }
+    void unreachableAtStart()
+    {
+        QFETCH(bool, offline);
+        qint64 aheadUs = 0;
+        Clock::setOverride([&aheadUs] {
+            using namespace std::chrono;
+            return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() + aheadUs;
+        });
+        auto restoreClock = onScopeExit([] { Clock::reset(); });
         NoticeFixtures::seedHistory(cloud());
-        cloud().addFault({.match = "runQuery", .times = 2, .status = 503});
+        if (offline)
+            cloud().setRefusing(true);
+        else
+            cloud().addFault({.match = "runQuery", .status = 503});
         NotificationsScreen *screen = open();
         auto &history = m_c->read(adminNoticeHistoryProvider);
-        QSignalSpy polled(&history, &NotifierBase::loaded);
+        history.retryTimer().setInterval(50);
+        bool errorShown = false;
+        connect(&history, &NotifierBase::changed, this, [&] { errorShown |= history.state().hasError(); });
+        if (!offline) {
+            QTRY_COMPARE(screen->view(), NotificationsScreen::View::list);
+            QCOMPARE(screen->cards().size(), NoticeFixtures::listedAfterSeed);
+            QCOMPARE(history.pollCount(), 2);
+            QVERIFY(!errorShown);
+            return;
+        }
+
+        QTRY_VERIFY(history.pollCount() >= 3);
+        QCOMPARE(screen->view(), NotificationsScreen::View::loading);
+        aheadUs += qint64(PollingPolicy::defaultUnreachableAfterMs) * 1000;
         QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
         QVERIFY(screen->errorLabel()->text().startsWith(QStringLiteral("Could not load notifications.\n")));
         QVERIFY(history.timer().isActive());
 
-        const int before = polled.count();
-        history.refresh(); // still out of reach
-        QTRY_COMPARE(polled.count(), before + 1);
-        QCOMPARE(screen->view(), NotificationsScreen::View::error);
+        cloud().setRefusing(false);
         history.refresh();
         QTRY_COMPARE(screen->view(), NotificationsScreen::View::list);
         QCOMPARE(screen->cards().size(), NoticeFixtures::listedAfterSeed);
