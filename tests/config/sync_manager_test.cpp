@@ -231,8 +231,8 @@ private Q_SLOTS:
         QCOMPARE(doc.value("variants_by_lang").toMap().contains(QStringLiteral("fr")), langs.contains("fr"));
     }
 
-    // A refused upload is no failure: the fetch goes on and is reported, the snack says why nothing went
-    // up, and the notes it left behind still count as not in the cloud.
+    // A refused upload leaves the notes out of the cloud: the fetch still goes on and its notes are stored,
+    // but the sync fails saying why, the last-sync time stays, and the notes count as not in the cloud.
     void aRefusedUploadFetchesAndLeavesTheNotesAtRisk_data()
     {
         QTest::addColumn<int>("refusal");
@@ -251,20 +251,21 @@ private Q_SLOTS:
                                   {{"transcript", "from the cloud"}, {"updated_date", "2020-01-01T00:00:00Z"}});
         const QString transcript
             = overCap ? QString(SyncPayloadEstimator::syncPayloadHardCapBytes, QLatin1Char('a')) : QStringLiteral("hi");
-        const MeetingNote n = *runTask(notes().createNote(MeetingNote({.transcript = transcript})));
+        const DateTime before = DateTime::nowUtc().addUs(-3600LL * 1000000);
+        runTask(m_c->read(lastSyncProvider).update(before));
+        runTask(notes().createNote(MeetingNote({.transcript = transcript})));
         SyncCoordinator::Request request;
         if (!overCap)
             request.allowedLangs = {QStringLiteral("fr")};
         const auto outcome = runTask(m_c->read(syncCoordinatorProvider).sync(request));
-        QVERIFY(outcome.ok);
+        QVERIFY(!outcome.ok);
         QCOMPARE(int(outcome.refusal), refusal);
         QCOMPARE(outcome.fetched, 1);
         QCOMPARE(noteWrites(m_account->cloud), 0);
-        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::error);
+        QCOMPARE(m_c->read(lastSyncProvider).state(), std::optional<DateTime>(before));
         QVERIFY(m_c->read(meetingNoteRepositoryProvider).getById(QStringLiteral("cloud1")));
-        QCOMPARE(SyncOutcomeText::snack(outcome),
-                 SyncOutcomeText::complete(outcome) + QLatin1Char('\n') + AppTr::t(why));
-        QCOMPARE(m_c->read(notesNotUploadedProvider).state(), QStringList{*n.id()});
+        QCOMPARE(SyncOutcomeText::snack(outcome), AppTr::t("syncFailed") + QStringLiteral(": ") + AppTr::t(why));
         QCOMPARE(NotesNotUploadedNotifier::countAtRisk(m_c->read(meetingNoteRepositoryProvider).listAll(),
                                                        m_c->read(lastSyncProvider).state(),
                                                        m_c->read(notesNotUploadedProvider).state()),

@@ -4,6 +4,7 @@
 #include "device_process.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -620,6 +621,41 @@ private Q_SLOTS:
         QCOMPARE(transcriptOn(1, id), expected);
         QCOMPARE(transcriptOn(2, id), expected);
         QCOMPARE(transcriptInTheCloud(id), expected);
+    }
+
+    // Two devices' long notes, far more than one request to the store emulator may carry (4 MiB): each
+    // device's first sync uploads all of its notes, and a device that never synced gets every note whole.
+    void longNotesFromTwoDevicesReachTheCloudWhole_data() { addClouds(); }
+    void longNotesFromTwoDevicesReachTheCloudWhole()
+    {
+        QFETCH(QString, cloud);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC"), QStringLiteral("UTC")}));
+        if (m_cloud)
+            m_cloud->limitAsTheEmulator();
+        constexpr int perDevice = 150;
+        for (int n : {1, 2}) {
+            const QJsonObject made = device(n).call(QStringLiteral("long %1 130000 d%2").arg(perDevice).arg(n));
+            ANSWERED(made);
+        }
+        QElapsedTimer took;
+        took.start();
+        for (int n : {1, 2}) {
+            const QJsonObject synced = device(n).call(QStringLiteral("sync"));
+            QVERIFY2(synced.value("ok").toBool(), qPrintable(QJsonDocument(synced).toJson()));
+            QCOMPARE(synced.value("uploaded").toInt(), perDevice);
+        }
+        QVERIFY(addDevice(QStringLiteral("%1/fresh-long-%2").arg(m_dir.path(), cloud), QStringLiteral("UTC")));
+        const QJsonObject fetched = device(3).call(QStringLiteral("sync"));
+        QVERIFY2(fetched.value("ok").toBool(), qPrintable(QJsonDocument(fetched).toJson()));
+        QCOMPARE(fetched.value("fetched").toInt(), 2 * perDevice);
+        qInfo("three syncs of %d notes of 130 kB: %lld ms", 2 * perDevice, took.elapsed());
+        for (int n : {1, 2}) {
+            const QString prefix = QStringLiteral("digest d%1").arg(n);
+            const QJsonObject made = device(n).call(prefix);
+            QCOMPARE(made.value("count").toInt(), perDevice);
+            QCOMPARE(device(3).call(prefix), made);
+        }
     }
 
     // A note larger than one document holds: the sync uploads the others, succeeds and names it.

@@ -461,6 +461,43 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // A server that takes less in one request than the store packs (the store emulator: 4 MiB) refuses a
+    // commit for its size: it is halved until it goes through, and later commits are packed smaller from
+    // the start. A write too large to go alone fails by itself.
+    void commitsRefusedForTheirSizeAreHalved()
+    {
+        m_cloud->requestLimit = FakeCloud::emulatorRequestLimit();
+        QList<DocumentWrite> batch;
+        for (int i = 0; i < 12; ++i)
+            batch.append(DocumentWrite::merge(QStringLiteral("users/A/notes/n%1").arg(i),
+                                              {{"text", QString(900000, QLatin1Char('x'))}}));
+        QList<WriteOutcome> out = runTask(store().batchWrite(batch));
+        for (const WriteOutcome &o : out)
+            QVERIFY2(o.landed(), qPrintable(o.message));
+        QCOMPARE(m_cloud->idsIn("users/A/notes").size(), 12);
+        // Ten writes refused, five refused, two, three; five refused, two, three; then the last two.
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("tooLarge")), 3);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), 5);
+
+        m_cloud->calls.clear();
+        out = runTask(store().batchWrite(batch));
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("tooLarge")), 0);
+        QCOMPARE(m_cloud->kinds().count(QStringLiteral("commit")), 6);
+
+        m_cloud->requestLimit.bytes = 500000;
+        const QList<DocumentWrite> mixed{
+            DocumentWrite::merge("users/A/notes/a", {{"text", QString(100000, QLatin1Char('a'))}}),
+            DocumentWrite::merge("users/A/notes/big", {{"text", QString(600000, QLatin1Char('b'))}}),
+            DocumentWrite::merge("users/A/notes/c", {{"text", QString(100000, QLatin1Char('c'))}})};
+        out = runTask(store().batchWrite(mixed));
+        QVERIFY(out[0].landed() && out[2].landed());
+        QCOMPARE(out[1].code, QStringLiteral("resource-exhausted"));
+        QVERIFY2(out[1].message.contains(QStringLiteral("gRPC message exceeds maximum size")),
+                 qPrintable(out[1].message));
+        QVERIFY(m_cloud->has("users/A/notes/a") && m_cloud->has("users/A/notes/c"));
+        QCOMPARE(m_cloud->plain("users/A/notes/c")["text"].toString().size(), 100000);
+    }
+
     void queriesFollowTheServiceRules()
     {
         USE_REAL_STORE(cloud);

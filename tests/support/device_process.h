@@ -47,6 +47,8 @@ public:
     void clearStats() { m_process.call(QStringLiteral("clear")); }
     // Every answer this much later from now on.
     void setDelay(int ms) { m_process.call(QStringLiteral("delay %1").arg(ms)); }
+    // Requests over the store emulator's 4 MiB refused as it refuses them.
+    void limitAsTheEmulator() { m_process.call(QStringLiteral("limit emulator")); }
 
 private:
     LineProcess m_process;

@@ -554,6 +554,18 @@ QJsonObject FakeCloud::documentJson(const QString &path, const StoredDocument &d
                        {"updateTime", doc.updateTime.toString()}};
 }
 
+FakeCloud::RequestLimit FakeCloud::serviceRequestLimit()
+{
+    return {10485760, 400, QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("Request payload size exceeds the limit: 10485760 bytes.")};
+}
+
+FakeCloud::RequestLimit FakeCloud::emulatorRequestLimit()
+{
+    return {4194304, 429, QStringLiteral("RESOURCE_EXHAUSTED"),
+            QStringLiteral("gRPC message exceeds maximum size 4194304: %1")};
+}
+
 HttpResponse FakeCloud::handle(const HttpRequest &req)
 {
     // Faults first: they stand for the network and the service's front door.
@@ -586,6 +598,15 @@ HttpResponse FakeCloud::handle(const HttpRequest &req)
             r.delayMs = std::max(r.delayMs, delay);
             return r;
         }
+    }
+    // The front door turns a request over the limit away before anything reads it.
+    if (req.path.startsWith(m_root) && req.body.size() > requestLimit.bytes) {
+        QString message = requestLimit.message;
+        message.replace(QStringLiteral("%1"), QString::number(req.body.size()));
+        calls.append(Call{req.method, QStringLiteral("tooLarge"), req.path, {}, requestLimit.status});
+        HttpResponse r = error(requestLimit.status, requestLimit.name, message);
+        r.delayMs = delayMs;
+        return r;
     }
     HttpResponse r;
     bool handled = false;

@@ -74,6 +74,18 @@ public:
     QStringList userWritableCollections{QStringLiteral("feedback_responses"), QStringLiteral("feedback_reports")};
 
     QStringList lastUpdateMask; // of the last merge written
+    // The most one request to the store may carry, and how a larger one is refused ("%1" in the message
+    // stands for the request's size). The service takes 10 MiB; the store emulator's gRPC layer 4 MiB.
+    struct RequestLimit
+    {
+        qint64 bytes = 0;
+        int status = 0;
+        QString name;
+        QString message;
+    };
+    static RequestLimit serviceRequestLimit();
+    static RequestLimit emulatorRequestLimit();
+    RequestLimit requestLimit = serviceRequestLimit();
     // A commit writing one of these document paths is refused with this status ("INVALID_ARGUMENT").
     QMap<QString, QString> failWrites;
     // The next n commits of transactions answer ABORTED.

@@ -5,6 +5,7 @@
 //   stats          how many requests of each kind it answered, and the note documents written
 //   clear          forgets the requests answered so far
 //   delay <ms>     answers every request that much later (a network's round trip)
+//   limit emulator refuses requests over the store emulator's 4 MiB, as it does (else the service's 10 MiB)
 // It ends when its input ends.
 #include "device_process.h"
 #include "fake_cloud.h"
@@ -69,6 +70,9 @@ int main(int argc, char **argv)
                 writeAnswer({{"ok", true}});
             } else if (command.startsWith("delay ")) {
                 cloud.delayMs = command.mid(6).toInt();
+                writeAnswer({{"ok", true}});
+            } else if (command == "limit emulator") {
+                cloud.requestLimit = FakeCloud::emulatorRequestLimit();
                 writeAnswer({{"ok", true}});
             } else
                 writeAnswer({{"error", QString::fromUtf8("unknown command: " + command)}});

@@ -7,6 +7,8 @@
 //   record TEXT                  {"id"}: a new note as a recording leaves it (its transcript also under "en")
 //   create-sized BYTES TITLE     {"id"}: a new note with a transcript of that many bytes
 //   bulk N LANG,LANG,...         {"ids"}: N notes of mixed sizes, each with versions in those languages
+//   long N BYTES PREFIX          {"ok"}: N new notes titled PREFIX and a number, transcripts of about BYTES bytes
+//   digest PREFIX                {"count", "sha"}: the live notes titled PREFIX…, their ids, titles and transcripts
 //   edit ID TEXT                 {"updated"}: the note's transcript replaced (stamped by this clock)
 //   busy ID STAGE                {"updated"}: a job works on the note and shows that stage
 //   failed ID STAGE              {"updated"}: the note's job ended with that stage text
@@ -42,12 +44,15 @@
 #include "services/note_cloud_document.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -62,7 +67,7 @@ QJsonObject outcomeJson(const SyncCoordinator::Outcome &o)
     for (const auto &n : o.notUploaded)
         left.append(n.title.value_or(QString()));
     return {{"ok", o.ok},          {"uploaded", o.uploaded},   {"fetched", o.fetched}, {"failed", o.failedUploads},
-            {"notUploaded", left}, {"fetchOnly", o.fetchOnly}, {"error", o.error}};
+            {"notUploaded", left}, {"fetchOnly", o.fetchOnly}, {"error", o.error},     {"refusal", int(o.refusal)}};
 }
 
 // A text of about n UTF-8 bytes in words, different for each seed.
@@ -176,6 +181,35 @@ int main(int argc, char **argv)
                 notes.load();
                 runTask(repo.pendingSave());
                 writeAnswer({{"ids", ids}});
+            } else if (command == QLatin1String("long")) {
+                const QString prefix = line.section(QLatin1Char(' '), 3, 3);
+                const DateTime now = DateTime::nowLocal();
+                for (int i = 0; i < arg1.toInt(); ++i) {
+                    const QString title = prefix + QStringLiteral(" %1").arg(i, 4, 10, QLatin1Char('0'));
+                    repo.upsert(MeetingNote({.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                             .transcript = words(arg2.toInt(), quint32(qHash(title))),
+                                             .title = title,
+                                             .createdDate = now,
+                                             .updatedDate = now}));
+                }
+                notes.load();
+                runTask(repo.pendingSave());
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("digest")) {
+                QList<MeetingNote> matching;
+                for (const MeetingNote &n : repo.listAll()) {
+                    if (n.title().value_or(QString()).startsWith(arg1))
+                        matching.append(n);
+                }
+                std::sort(matching.begin(), matching.end(),
+                          [](const MeetingNote &a, const MeetingNote &b) { return a.id() < b.id(); });
+                QCryptographicHash sha(QCryptographicHash::Sha256);
+                for (const MeetingNote &n : matching) {
+                    for (const QString &part :
+                         {n.id().value_or(QString()), n.title().value_or(QString()), n.transcript()})
+                        sha.addData(part.toUtf8() + '\0');
+                }
+                writeAnswer({{"count", int(matching.size())}, {"sha", QString::fromLatin1(sha.result().toHex())}});
             } else if (command == QLatin1String("edit") || command == QLatin1String("busy")
                        || command == QLatin1String("failed")) {
                 MeetingNote::Changes change = MeetingNote::Changes::processingEnded(rest2);

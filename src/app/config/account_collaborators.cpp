@@ -9,6 +9,7 @@
 #include "config/note_providers.h"
 #include "config/provider_watch.h"
 #include "config/sync_languages_notifier.h"
+#include "config/sync_outcome_text.h"
 #include "config/sync_providers.h"
 
 namespace norvel {
@@ -38,6 +39,10 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
     w.cloudSyncEnabled = lookUp(*c, cloudSyncEnabledProvider);
     w.syncState = [c] { return c->read(syncStateProvider).state(); };
     w.lastSync = [c] { return c->read(lastSyncProvider).state(); };
+    w.syncMessage = [c]() -> std::optional<QString> {
+        const std::optional<SyncCoordinator::Outcome> &last = c->read(lastSyncOutcomeProvider).state();
+        return last ? SyncOutcomeText::lasting(*last) : std::nullopt;
+    };
     w.syncLanguages = [c] { return c->read(syncLanguagesProvider).state(); };
     w.notes = [c]() -> const NoteListState & { return c->read(meetingNotesProvider).state(); };
     w.notesNotUploaded = [c] { return c->read(notesNotUploadedProvider).state(); };
@@ -56,6 +61,7 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
         watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
         watchAcrossRebuilds(owner, *c, syncStateProvider, onChange);
         watchAcrossRebuilds(owner, *c, lastSyncProvider, onChange);
+        watchAcrossRebuilds(owner, *c, lastSyncOutcomeProvider, onChange);
         watchAcrossRebuilds(owner, *c, cloudSyncEnabledProvider, onChange);
         watchAcrossRebuilds(owner, *c, syncLanguagesProvider, onChange);
         watchAcrossRebuilds(owner, *c, meetingNotesProvider, onChange);

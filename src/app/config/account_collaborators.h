@@ -45,6 +45,8 @@ struct AccountCollaborators
     std::function<CloudSyncEnabledNotifier &()> cloudSyncEnabled;
     std::function<SyncState()> syncState;
     std::function<std::optional<DateTime>()> lastSync;
+    // What the latest sync of any flow left to say (SyncOutcomeText::lasting), in the UI language.
+    std::function<std::optional<QString>()> syncMessage;
     std::function<QStringList()> syncLanguages;
     std::function<const NoteListState &()> notes;
     std::function<QStringList()> notesNotUploaded;

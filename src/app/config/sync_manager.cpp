@@ -106,13 +106,10 @@ QCoro::Task<void> SyncManager::syncIfNeeded(ProviderContainer &container)
             logLine(QStringLiteral("[SyncManager] ") + *why);
         if (const std::optional<QString> left = SyncOutcomeText::notUploaded(outcome))
             logLine(QStringLiteral("[SyncManager] ") + *left);
-        if (!outcome.ok) {
-            QString why = outcome.error;
-            if (why.isEmpty())
-                why = outcome.failedUploads > 0
-                    ? QStringLiteral("%1 note(s) could not be uploaded").arg(outcome.failedUploads)
-                    : QStringLiteral("signed out");
-            logLine(QStringLiteral("[SyncManager] Auto-sync failed: ") + why);
+        // A refused upload ends in error like any failure: the card says why (as Sync Now's snack does),
+        // the last-sync time stays, and the sync is due again.
+        if (const std::optional<QString> why = SyncOutcomeText::failureReason(outcome)) {
+            logLine(QStringLiteral("[SyncManager] Auto-sync failed: ") + *why);
             co_return;
         }
         co_await clearPendingSync();

@@ -10,27 +10,24 @@ std::optional<QString> SyncOutcomeText::failureReason(const SyncCoordinator::Out
         return std::nullopt;
     if (!outcome.error.isEmpty())
         return outcome.error;
-    if (outcome.refusal == FirestoreSyncService::Refusal::SignedOut)
+    switch (outcome.refusal) {
+    case FirestoreSyncService::Refusal::SignedOut:
         return AppTr::t(QStringLiteral("signInToSync"));
+    case FirestoreSyncService::Refusal::OverCap:
+        return AppTr::t(QStringLiteral("syncNothingUploadedOverCap"));
+    case FirestoreSyncService::Refusal::SourceMissing:
+        return AppTr::t(QStringLiteral("syncNothingUploadedNoSource"));
+    case FirestoreSyncService::Refusal::None:
+        break;
+    }
     return AppTr::t(QStringLiteral("syncUploadsFailed"),
                     {{QStringLiteral("count"), QString::number(outcome.failedUploads)}});
 }
 
 std::optional<QString> SyncOutcomeText::nothingUploaded(const SyncCoordinator::Outcome &outcome)
 {
-    if (!outcome.ok)
-        return std::nullopt;
-    if (outcome.fetchOnly)
+    if (outcome.ok && outcome.fetchOnly)
         return AppTr::t(QStringLiteral("syncNothingUploadedOutdated"));
-    switch (outcome.refusal) {
-    case FirestoreSyncService::Refusal::OverCap:
-        return AppTr::t(QStringLiteral("syncNothingUploadedOverCap"));
-    case FirestoreSyncService::Refusal::SourceMissing:
-        return AppTr::t(QStringLiteral("syncNothingUploadedNoSource"));
-    case FirestoreSyncService::Refusal::SignedOut:
-    case FirestoreSyncService::Refusal::None:
-        break;
-    }
     return std::nullopt;
 }
 
@@ -51,6 +48,13 @@ std::optional<QString> SyncOutcomeText::notUploaded(const SyncCoordinator::Outco
     }
     return AppTr::t(QStringLiteral("syncNotesTooLarge"),
                     {{QStringLiteral("titles"), titles.join(QStringLiteral(", "))}});
+}
+
+std::optional<QString> SyncOutcomeText::lasting(const SyncCoordinator::Outcome &outcome)
+{
+    if (outcome.ok && !nothingUploaded(outcome) && !notUploaded(outcome))
+        return std::nullopt;
+    return snack(outcome);
 }
 
 QString SyncOutcomeText::snack(const SyncCoordinator::Outcome &outcome)

@@ -23,6 +23,11 @@ inline const Provider<NotesNotUploadedNotifier> notesNotUploadedProvider{
 using SyncStateNotifier = Notifier<SyncState>;
 inline const Provider<SyncStateNotifier> syncStateProvider{
     "syncStateProvider", [](ProviderContainer &) { return std::make_shared<SyncStateNotifier>(SyncState::idle); }};
+// How the latest sync of any flow ended (none before the first one of this run): what the sync card tells
+// after an automatic sync, which has no snack of its own.
+using SyncOutcomeNotifier = Notifier<std::optional<SyncCoordinator::Outcome>>;
+inline const Provider<SyncOutcomeNotifier> lastSyncOutcomeProvider{
+    "lastSyncOutcomeProvider", [](ProviderContainer &) { return std::make_shared<SyncOutcomeNotifier>(); }};
 
 // The wipe guard's readyFor; a guard that could not erase the previous account's notes pauses the sync
 // with its own message.
@@ -45,6 +50,8 @@ inline const Provider<SyncCoordinator> syncCoordinatorProvider{
         with.readyFor = [container](QString uid) { return syncReadyFor(container, uid); };
         with.outdated = [container] { return container->read(forceUpdateRequiredProvider).state(); };
         with.setState = [container](SyncState s) { container->read(syncStateProvider).setState(s); };
+        with.finished
+            = [container](const SyncCoordinator::Outcome &o) { container->read(lastSyncOutcomeProvider).setState(o); };
         with.markSynced = [container](DateTime startedAt, QStringList notUploaded) -> QCoro::Task<void> {
             auto leftOut = container->read(notesNotUploadedProvider).update(std::move(notUploaded));
             co_await std::move(leftOut);

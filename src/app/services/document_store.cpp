@@ -118,6 +118,19 @@ bool needsAccount(const QList<DocumentWrite> &writes)
                        [](const DocumentWrite &w) { return w.path.startsWith(QLatin1String("users/")); });
 }
 
+// A request the service turned away for its size as a whole, not for what one of its writes holds: the
+// store emulator's gRPC cap ("gRPC message exceeds maximum size 4194304: …", RESOURCE_EXHAUSTED), the
+// service's request cap ("Request payload size exceeds the limit: …", INVALID_ARGUMENT), a commit over its
+// byte limit ("Transaction too big") or the front end's 413. A quota's RESOURCE_EXHAUSTED is none of these.
+bool refusedForSize(const WriteOutcome &o)
+{
+    static const QStringList phrases{QStringLiteral("exceeds maximum size"), QStringLiteral("payload size exceeds"),
+                                     QStringLiteral("transaction too big"), QStringLiteral("entity too large"),
+                                     QStringLiteral("http 413")};
+    return std::any_of(phrases.begin(), phrases.end(),
+                       [&o](const QString &p) { return o.message.contains(p, Qt::CaseInsensitive); });
+}
+
 [[noreturn]] void malformed(const char *what)
 {
     throw DocumentStoreException(QStringLiteral("internal"),
@@ -543,7 +556,7 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> 
         }
         const bool last = i == writes.size();
         const bool full = last || chunk.size() == maxBatchWrites || paths.contains(writes[i].path)
-            || bytes + (chunk.isEmpty() ? 0 : 1) + text.size() > maxBatchRequestBytes;
+            || bytes + (chunk.isEmpty() ? 0 : 1) + text.size() > m_requestCap;
         if (full && !chunk.isEmpty()) {
             QList<DocumentWrite> part;
             for (const qsizetype at : chunk)
@@ -570,7 +583,8 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> 
 
 // The service's batchWrite, which would answer per write, takes only admin credentials; a signed-in user
 // commits, all or nothing. A refusal that belongs to one write fails the whole commit and writes nothing, so
-// the halves are sent again until the refused write stands alone and every other one has landed.
+// the halves are sent again until the refused write stands alone and every other one has landed. A commit
+// refused for its size is halved the same way, and the commits after it are packed below half that size.
 QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWrite> writes, QList<QByteArray> encoded)
 {
     static const QStringList oneWriteRefusals{QStringLiteral("failed-precondition"), QStringLiteral("already-exists"),
@@ -579,8 +593,8 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWri
     const LifeToken::Watch alive = m_life.watch();
     QList<WriteOutcome> out(writes.size());
     WriteOutcome failed;
+    const QByteArray payload = "{\"writes\":[" + encoded.join(',') + "]}";
     try {
-        const QByteArray payload = "{\"writes\":[" + encoded.join(',') + "]}";
         const QByteArray verb("POST");
         const QString url = rootUrl() + QStringLiteral(":commit");
         const QJsonDocument reply
@@ -596,7 +610,9 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWri
     }
     if (!alive)
         throwClosed();
-    if (writes.size() > 1 && oneWriteRefusals.contains(failed.code)) {
+    if (writes.size() > 1 && (refusedForSize(failed) || oneWriteRefusals.contains(failed.code))) {
+        if (refusedForSize(failed))
+            m_requestCap = std::min(m_requestCap, qint64(payload.size()) / 2);
         const qsizetype half = writes.size() / 2;
         QList<WriteOutcome> first = co_await batchWriteOnce(writes.mid(0, half), encoded.mid(0, half));
         const QList<WriteOutcome> second = co_await batchWriteOnce(writes.mid(half), encoded.mid(half));

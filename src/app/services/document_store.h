@@ -130,8 +130,10 @@ public:
     [[nodiscard]] QCoro::Task<CommitResult> commit(QList<DocumentWrite> writes);
     // Each write on its own precondition: one outcome per write, in the order given. Sent as commits of many
     // writes (maxBatchWrites and maxBatchRequestBytes each, a document once); a commit failed by one write's
-    // refusal is split in halves until that write stands alone. A request failing for all its writes gives
-    // each its error, and the next one still goes. Fails only when the store is closed under it.
+    // refusal is split in halves until that write stands alone; one refused for its size is halved until
+    // it goes through (a write too large to go alone fails by itself), and later requests are packed smaller.
+    // A request failing for all its writes gives each its error, and the next one still goes. Fails only when
+    // the store is closed under it.
     [[nodiscard]] QCoro::Task<QList<WriteOutcome>> batchWrite(QList<DocumentWrite> writes);
 
     // Runs body inside a transaction: reads through the transaction, writes collected and committed
@@ -147,6 +149,8 @@ public:
     static constexpr int maxListPages = 1000;
     static constexpr qint64 maxListBytes = 256LL * 1024 * 1024;
     // The service takes at most 500 writes and 10 MiB in one request; the rest of the budget is headroom.
+    // A server with a smaller limit (the store emulator takes 4 MiB) refuses a request for its size; the
+    // budget then shrinks for the rest of this store's life.
     static constexpr int maxBatchWrites = 500;
     static constexpr qint64 maxBatchRequestBytes = 9LL * 1024 * 1024;
 
@@ -198,6 +202,7 @@ private:
     CloudAuth &m_auth;
     CloudBackend &m_backend;
     qint64 m_pageReplyCap = maxPageReplyBytes;
+    qint64 m_requestCap = maxBatchRequestBytes;
 };
 
 } // namespace norvel

@@ -103,6 +103,8 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
     }
     if (alive) {
         m_with.setState(outcome.ok ? SyncState::success : SyncState::error);
+        if (m_with.finished)
+            m_with.finished(outcome);
         m_running.reset();
     }
     promise->addResult(outcome);
@@ -176,8 +178,10 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     outcome.fetched = result.fetched;
     outcome.skippedWriteBacks = writeBack(local, trashed, result.merged);
     m_with.reloadNotes();
-    // A refused upload is no failure: the fetch ran, and the notes it left behind stay marked unsynced.
-    outcome.ok = outcome.refusal != FirestoreSyncService::Refusal::SignedOut && outcome.failedUploads == 0;
+    // The fetch ran and its notes are written back, but a refused upload (the cap, no "__source__") or a
+    // refused write leaves notes out of the cloud: that sync is not done, so it is not stamped and the
+    // automatic one comes due again. (A fetch-only sync of an outdated copy is done; it names what it left.)
+    outcome.ok = outcome.refusal == FirestoreSyncService::Refusal::None && outcome.failedUploads == 0;
     co_return outcome;
 }
 

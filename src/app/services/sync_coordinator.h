@@ -38,32 +38,6 @@ class SyncCoordinator : public QObject
 {
     Q_OBJECT
 public:
-    struct Collaborators
-    {
-        std::function<FirestoreSyncService &()> service;
-        std::function<MeetingNoteRepository &()> repository;
-        std::function<void()> reloadNotes;
-        std::function<std::optional<QString>()> uid;
-        // Completes with true once local data belongs to uid (the wipe guard has settled for it).
-        std::function<QCoro::Task<bool>(QString uid)> readyFor;
-        // True when this copy is older than the account's newest version: it must not write cloud notes.
-        std::function<bool()> outdated;
-        std::function<void(SyncState)> setState;
-        // After a successful sync: the time its local notes were read (an edit after it is not in the
-        // cloud) and the notes it did not upload (too large, or left behind by a refused or fetch-only
-        // upload).
-        std::function<QCoro::Task<void>(DateTime startedAt, QStringList notUploaded)> markSynced;
-        // Waits between attempts; empty: a timer. Tests pass one that returns at once.
-        std::function<QCoro::Task<void>(int ms)> sleep;
-    };
-
-    struct Request
-    {
-        QStringList allowedLangs{QStringLiteral("__source__")};
-        // A failed run (an exception) is tried once more after each of these waits.
-        QList<int> retryDelaysMs;
-    };
-
     struct Outcome
     {
         bool ok = false;
@@ -77,6 +51,33 @@ public:
         DateTime startedAt; // when the local notes were read
         bool fetchOnly = false; // this copy is outdated: it fetched and wrote nothing
         QString error; // the failure's text when a step threw
+    };
+
+    struct Collaborators
+    {
+        std::function<FirestoreSyncService &()> service;
+        std::function<MeetingNoteRepository &()> repository;
+        std::function<void()> reloadNotes;
+        std::function<std::optional<QString>()> uid;
+        // Completes with true once local data belongs to uid (the wipe guard has settled for it).
+        std::function<QCoro::Task<bool>(QString uid)> readyFor;
+        // True when this copy is older than the account's newest version: it must not write cloud notes.
+        std::function<bool()> outdated;
+        std::function<void(SyncState)> setState;
+        // After a successful sync: the time its local notes were read (an edit after it is not in the
+        // cloud) and the notes it did not upload (too large, or left behind by a fetch-only upload).
+        std::function<QCoro::Task<void>(DateTime startedAt, QStringList notUploaded)> markSynced;
+        // Waits between attempts; empty: a timer. Tests pass one that returns at once.
+        std::function<QCoro::Task<void>(int ms)> sleep;
+        // Told the outcome of each sync that ran, once its state is set (may be empty).
+        std::function<void(const Outcome &)> finished;
+    };
+
+    struct Request
+    {
+        QStringList allowedLangs{QStringLiteral("__source__")};
+        // A failed run (an exception) is tried once more after each of these waits.
+        QList<int> retryDelaysMs;
     };
 
     explicit SyncCoordinator(Collaborators with, QObject *parent = nullptr);

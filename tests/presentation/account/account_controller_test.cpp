@@ -3,7 +3,10 @@
 #include "config/auth_providers.h"
 #include "config/gemini_api_key_notifier.h"
 #include "config/sync_languages_notifier.h"
+#include "config/sync_manager.h"
+#include "config/sync_outcome_text.h"
 #include "config/sync_providers.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
@@ -14,6 +17,7 @@
 #include "presentation/account/account_controller.h"
 #include "scoped_zone.h"
 #include "services/app_version_service.h"
+#include "services/sync_payload_estimator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -399,6 +403,61 @@ private Q_SLOTS:
         runTask(m_ctl->performSync());
         QCOMPARE(m_ui->snacks.last(), QStringLiteral("Sync complete (1 \u2191 2 \u2193)"));
         QCOMPARE(m_ctl->notesAtRisk(), 0);
+    }
+
+    // An automatic sync whose upload is refused ends as Sync Now ends for the same refusal: the same state,
+    // and the sync card says what Sync Now's snack says. The last-sync time stays, so it comes due again.
+    void aRefusedAutomaticSyncSaysWhatSyncNowSays_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("over the cap") << "cap" << AppTr::t("syncNothingUploadedOverCap");
+        QTest::newRow("no Original in the sync languages") << "source" << AppTr::t("syncNothingUploadedNoSource");
+        QTest::newRow("a write refused") << "write"
+                                         << AppTr::t(QStringLiteral("syncUploadsFailed"),
+                                                     {{QStringLiteral("count"), QStringLiteral("1")}});
+    }
+    void aRefusedAutomaticSyncSaysWhatSyncNowSays()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, why);
+        signIn();
+        runTask(m_c->read(cloudSyncEnabledProvider).set());
+        const DateTime before = DateTime::nowUtc().addUs(-30LL * 3600 * 1000000);
+        runTask(m_c->read(lastSyncProvider).update(before));
+        const QString transcript = refusal == QLatin1String("cap")
+            ? QString(SyncPayloadEstimator::syncPayloadHardCapBytes, QLatin1Char('a'))
+            : QStringLiteral("hello");
+        const MeetingNote n = *runTask(notes().createNote(MeetingNote({.transcript = transcript})));
+        SyncCoordinator::Request refused; // what the Notes tab asks with the languages of the setting
+        if (refusal == QLatin1String("source")) {
+            refused.allowedLangs = {QStringLiteral("fr")};
+            runTask(m_c->read(syncLanguagesProvider).set(refused.allowedLangs));
+        }
+        if (refusal == QLatin1String("write"))
+            m_account->cloud.failWrites.insert("users/uidA/notes/" + *n.id(), "INVALID_ARGUMENT");
+        makeController();
+
+        for (int start = 0; start < 2; ++start) {
+            const int fetches = int(m_account->cloud.kinds().count(QStringLiteral("list")));
+            runTask(SyncManager::syncIfNeeded(*m_c));
+            QCOMPARE(m_account->cloud.kinds().count(QStringLiteral("list")), fetches + 1); // due at each start
+            QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::error);
+            QCOMPARE(m_c->read(lastSyncProvider).state(), std::optional<DateTime>(before));
+            QCOMPARE(m_ctl->syncMessage(), std::optional<QString>(AppTr::t("syncFailed") + ": " + why));
+        }
+
+        QString snack;
+        if (refusal == QLatin1String("source")) {
+            snack = SyncOutcomeText::snack(runTask(m_c->read(syncCoordinatorProvider).sync(refused)));
+        } else {
+            runTask(m_ctl->performSync());
+            snack = m_ui->snacks.last();
+        }
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::error);
+        QCOMPARE(m_c->read(lastSyncProvider).state(), std::optional<DateTime>(before));
+        QCOMPARE(m_ctl->syncMessage(), std::optional<QString>(snack));
+        QVERIFY(!m_account->cloud.has("users/uidA/notes/" + *n.id()));
     }
 
     // The fetch fails three times: waits of 1, 2 and 4 s, then success; the upload carries the notes'

@@ -175,6 +175,37 @@ private Q_SLOTS:
         QVERIFY(screen.syncCard()->syncButton()->isEnabled());
     }
 
+    // The card keeps saying what the latest sync of any flow left to say, in the UI language of the
+    // moment; a plain success and a running sync say nothing more.
+    void syncCardSaysWhatTheLatestSyncLeft()
+    {
+        MemorySecureStoreGuard prefs;
+        LibraryFixture lib;
+        AccountScreen screen(*lib.container);
+        QLabel *said = screen.syncCard()->messageLabel();
+        QVERIFY(said->isHidden());
+        SyncCoordinator::Outcome refused;
+        refused.refusal = FirestoreSyncService::Refusal::OverCap;
+        lib.container->read(syncStateProvider).setState(SyncState::error);
+        lib.container->read(lastSyncOutcomeProvider).setState(refused);
+        QCOMPARE(said->text(), AppTr::t("syncFailed") + ": " + AppTr::t("syncNothingUploadedOverCap"));
+        QVERIFY(!said->isHidden());
+        {
+            runTask(lib.container->read(appLocaleProvider).set("de"));
+            const auto english = qScopeGuard([&] { runTask(lib.container->read(appLocaleProvider).set("en")); });
+            QCOMPARE(said->text(),
+                     AppTr::tr("de", "syncFailed") + ": " + AppTr::tr("de", "syncNothingUploadedOverCap"));
+        }
+
+        lib.container->read(syncStateProvider).setState(SyncState::syncing);
+        QVERIFY(said->isHidden());
+        SyncCoordinator::Outcome done;
+        done.ok = true;
+        lib.container->read(lastSyncOutcomeProvider).setState(done);
+        lib.container->read(syncStateProvider).setState(SyncState::success);
+        QVERIFY(said->isHidden());
+    }
+
     void syncingCardTakesNoTaps()
     {
         CloudSyncCard card;

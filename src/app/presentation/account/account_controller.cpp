@@ -242,6 +242,13 @@ std::optional<DateTime> AccountController::lastSync() const
     return m_with.lastSync();
 }
 
+std::optional<QString> AccountController::syncMessage() const
+{
+    if (syncing())
+        return std::nullopt;
+    return m_with.syncMessage();
+}
+
 bool AccountController::cloudSyncEnabled() const
 {
     return m_with.cloudSyncEnabled().state();

@@ -55,6 +55,9 @@ public:
     void watchSync();
     SyncState syncState() const;
     std::optional<DateTime> lastSync() const;
+    // What the latest sync, automatic or manual, left to say: the text its snack had when it failed or
+    // left notes out of the cloud; none after a plain success, before the first sync and while one runs.
+    std::optional<QString> syncMessage() const;
     bool cloudSyncEnabled() const;
     // The cloud size of the live notes in the languages kept in sync.
     qint64 cloudBytes() const;

@@ -162,7 +162,8 @@ void AccountScreen::refreshSync()
 {
     m_syncBox->setVisible(m_controller->signedIn());
     m_meter->setBytes(m_controller->cloudBytes());
-    m_syncCard->setState(m_controller->syncState(), m_controller->lastSync(), m_controller->cloudSyncEnabled());
+    m_syncCard->setState(m_controller->syncState(), m_controller->lastSync(), m_controller->cloudSyncEnabled(),
+                         m_controller->syncMessage());
 }
 
 QCoro::Task<std::optional<AccountUi::SignInWay>> AccountScreen::chooseSignInWay(SignInOffer offer)

@@ -30,10 +30,14 @@ CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("syncStatus"));
-    for (QLabel *l : {m_title, m_status})
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("syncMessage"));
+    m_message->setWordWrap(true);
+    for (QLabel *l : {m_title, m_status, m_message})
         l->setTextFormat(Qt::PlainText);
     texts->addWidget(m_title);
     texts->addWidget(m_status);
+    texts->addWidget(m_message);
     head->addLayout(texts, 1);
     m_mark = new QLabel(this);
     m_mark->setObjectName(QStringLiteral("syncMark"));
@@ -49,7 +53,7 @@ CloudSyncCard::CloudSyncCard(QWidget *parent) : QWidget(parent)
     v->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &CloudSyncCard::syncRequested);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this,
-            [this] { setState(m_state, m_lastSync, m_enabled); });
+            [this] { setState(m_state, m_lastSync, m_enabled, m_messageText); });
     setState(SyncState::idle, std::nullopt, false);
 }
 
@@ -69,12 +73,14 @@ QString CloudSyncCard::lastSyncLabel(const std::optional<DateTime> &lastSync, co
     return QString::number(hours) + AppTr::t(QStringLiteral("hoursAgo"));
 }
 
-void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, bool enabled)
+void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, bool enabled,
+                             std::optional<QString> message)
 {
     const EchoColors &c = colors();
     m_state = state;
     m_lastSync = lastSync;
     m_enabled = enabled;
+    m_messageText = message;
     setCursor(enabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_icon->setPixmap(AppIcons::pixmap(enabled ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
                                        enabled ? QColor::fromRgba(AppColors::secondary) : c.textTertiary, 24,
@@ -85,6 +91,10 @@ void CloudSyncCard::setState(SyncState state, std::optional<DateTime> lastSync, 
                               + lastSyncLabel(lastSync, DateTime::nowLocal())
                               : AppTr::t(QStringLiteral("disabledTapToEnable")));
     AccountStyle::setLook(m_status, 13, QFont::Normal, c.textTertiary);
+    m_message->setText(message.value_or(QString()));
+    m_message->setVisible(message.has_value());
+    AccountStyle::setLook(m_message, 13, QFont::Normal,
+                          state == SyncState::error ? QColor::fromRgba(AppColors::error) : c.textSecondary);
     if (state == SyncState::success)
         m_mark->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), QColor::fromRgba(AppColors::green500), 20,
                                            devicePixelRatioF()));

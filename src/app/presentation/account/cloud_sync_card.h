@@ -21,12 +21,15 @@ class CloudSyncCard : public QWidget
 public:
     explicit CloudSyncCard(QWidget *parent = nullptr);
 
-    void setState(SyncState state, std::optional<DateTime> lastSync, bool enabled);
+    // message: what the latest sync left to say (why it failed, what it left out), shown under the status.
+    void setState(SyncState state, std::optional<DateTime> lastSync, bool enabled,
+                  std::optional<QString> message = std::nullopt);
     // "Just now", "5m ago", "23h ago", "1d ago", or "Never synced".
     static QString lastSyncLabel(const std::optional<DateTime> &lastSync, const DateTime &now);
 
     QPushButton *syncButton() const { return m_button; }
     QLabel *statusLabel() const { return m_status; }
+    QLabel *messageLabel() const { return m_message; }
 
 Q_SIGNALS:
     void syncRequested();
@@ -40,11 +43,13 @@ private:
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_status;
+    QLabel *m_message;
     QLabel *m_mark;
     QPushButton *m_button;
     BusySpinner *m_spinner;
     SyncState m_state = SyncState::idle;
     std::optional<DateTime> m_lastSync;
+    std::optional<QString> m_messageText;
     bool m_enabled = false;
 };
 
