@@ -43,9 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::fault("a document time reads back as another", t->toString().toUtf8());
     }
 
+    // A date without a zone is placed by the store's write time: the document's own, or a fixed one.
+    const DocTimestamp written = DocTimestamp::parse(document.value(QStringLiteral("updateTime")).toString())
+                                     .value_or(DocTimestamp::fromEpochUs(1'700'000'000'000'000));
     MeetingNote note;
     try {
-        note = NoteCloudDocument::read(QStringLiteral("n1"), fields);
+        note = NoteCloudDocument::read(QStringLiteral("n1"), fields, written);
     } catch (const std::exception &) {
         return 0; // dropped, as the fetch drops it
     }
