@@ -81,6 +81,7 @@ struct Program
         return true;
     }
     NoteTranscriptPanel *panel() { return page->findChild<NoteTranscriptPanel *>(); }
+    bool editing() { return page && panel()->isEditing(); }
 
     // The unsaved-changes question, answered with the named button.
     bool answer(const QString &button)
@@ -137,7 +138,7 @@ private Q_SLOTS:
         } else {
             QTest::qWait(50);
             QVERIFY(p.window->isVisible());
-            QVERIFY(p.panel()->isEditing());
+            QVERIFY(p.editing());
             QCOMPARE(p.editor->toPlainText(), kTyped);
             // Asked again at the next close, not closed.
             p.window->close();
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QTest::keyClick(p.editor, Qt::Key_Escape);
         if (!button.isEmpty())
             QVERIFY(p.answer(button));
-        QTRY_COMPARE(p.panel()->isEditing(), editing);
+        QTRY_COMPARE(p.editing(), editing);
         QTRY_COMPARE(p.stored(), stored);
         QTest::qWait(50);
         QVERIFY(p.page);
