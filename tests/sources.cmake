@@ -73,9 +73,11 @@ set(NORVEL_TEST_SUPPORT
 )
 set(NORVEL_TESTS
   app/app_initializer_test.cpp
+  app/close_while_recording_mic_test.cpp
   app/full_disk_session_test.cpp
   app/host_smoke_test.cpp
   app/norvel_entry_test.cpp
+  app/unsaved_transcript_test.cpp
   config/admin_notice_providers_test.cpp
   config/auth_providers_test.cpp
   config/background_processing_restart_test.cpp

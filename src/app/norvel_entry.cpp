@@ -17,9 +17,15 @@ namespace norvel {
 void runApp(QMainWindow *window, PlatformChannels &channels, EntryOptions options)
 {
     Q_UNUSED(channels); // services reach the channels through the platform adapters built in config/
-    // The container outlives every view: it goes when the window itself is destroyed, after its children.
+    // The container outlives every view: it goes with the window. `destroyed` comes before the window's
+    // children go, so the views are deleted here first; otherwise a service torn down with work under
+    // way (the recorder waits for its device) runs events into views that read the half-gone container.
     auto *container = new ProviderContainer();
-    QObject::connect(window, &QObject::destroyed, [container] { delete container; });
+    QObject::connect(window, &QObject::destroyed, [window, container] {
+        while (QWidget *child = window->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            delete child;
+        delete container;
+    });
     // Exports reach the user's other programs through a dialog of ours: a desktop has no share sheet.
     container->overrideWith(shareSinkProvider, [](ProviderContainer &c) {
         return std::make_shared<DialogShareSink>(c.read(clipboardProvider), c.read(urlLauncherProvider));

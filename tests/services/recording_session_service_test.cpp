@@ -263,6 +263,40 @@ private Q_SLOTS:
         QVERIFY(!runTask(f.session->endSession())); // nothing runs any more
     }
 
+    // Quitting during a session stops the recorder and leaves the file to the next start, which makes
+    // the note and queues its job; the live speech mode has no file and ends as End Session does.
+    void quittingKeepsTheRecording_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("notesNow");
+        QTest::newRow("audio file") << int(TranscriptionMode::gemini) << 0;
+        QTest::newRow("live speech") << int(TranscriptionMode::speechToText) << 1;
+    }
+    void quittingKeepsTheRecording()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, notesNow);
+        Fixture f;
+        f.mode.setState(TranscriptionMode(mode));
+        QVERIFY(f.start().acted);
+        f.recorder.advance(75);
+        runTask(f.session->endForQuit());
+        QVERIFY(!f.session->isRecording());
+        QCOMPARE(f.recorder.stops, 1);
+        QCOMPARE(f.notes().size(), notesNow);
+        QCOMPARE(f.jobs.size(), notesNow);
+        if (notesNow)
+            return;
+        QCOMPARE(f.recorder.breadcrumbs, (std::pair<std::optional<QString>, int>{f.recorder.audioPath, 75}));
+        runTask(f.session->endForQuit()); // nothing runs any more
+        QCOMPARE(f.recorder.stops, 1);
+
+        QVERIFY(runTask(f.session->recoverInterruptedRecording()));
+        QCOMPARE(f.notes().size(), 1);
+        QCOMPARE(f.notes().first().durationSeconds(), std::optional<double>(75));
+        QCOMPARE(f.jobs.size(), 1);
+    }
+
     // While a cancel stops the recorder, End Session and the microphone are ignored: a pending note
     // would point at the file the cancel then deletes.
     void endSessionDuringCancelIsIgnored()

@@ -38,6 +38,13 @@ QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopRecording()
     co_return std::optional<QString>(audioPath); // a copy: the task would move from the member
 }
 
+QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopForNextStart()
+{
+    breadcrumbs = {audioPath, state().elapsedSeconds};
+    auto stopping = stopRecording();
+    co_return co_await std::move(stopping);
+}
+
 QCoro::Task<void> FakeSessionRecorder::cancelRecording()
 {
     ++cancels;

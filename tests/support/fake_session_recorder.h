@@ -15,6 +15,8 @@ public:
     QCoro::Task<void> pauseRecording() override;
     QCoro::Task<void> resumeRecording() override;
     QCoro::Task<std::optional<QString>> stopRecording() override;
+    // Counted as a stop; the breadcrumbs become this session's.
+    QCoro::Task<std::optional<QString>> stopForNextStart() override;
     QCoro::Task<void> cancelRecording() override;
     void reset() override { setState(RecordingState{}); }
     const std::optional<QString> &lastError() const override { return m_lastError; }

@@ -213,10 +213,28 @@ QCoro::Task<void> RecordingNotifier::resumeRecording()
 
 QCoro::Task<std::optional<QString>> RecordingNotifier::stopRecording()
 {
+    return stop(false);
+}
+
+QCoro::Task<std::optional<QString>> RecordingNotifier::stopForNextStart()
+{
+    return stop(true);
+}
+
+QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepBreadcrumbs)
+{
+    const int seconds = elapsedNow();
     m_ticker.stop();
     cancelSessionSubscriptions();
-    unawaited(clearCrashRecovery());
     QPointer<NotifierBase> alive(this);
+    if (!keepBreadcrumbs) {
+        unawaited(clearCrashRecovery());
+    } else {
+        // Written before the stop, so the breadcrumbs are complete even if the program ends meanwhile.
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
+        if (!alive)
+            co_return std::nullopt;
+    }
     if (m_container.read(transcriptionModeProvider).state() == TranscriptionMode::speechToText) {
         const QString text = co_await m_container.read(transcriptionServiceProvider).stopListening();
         if (alive)

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] QCoro::Task<void> resumeRecording() override;
     // The audio file; none in the live speech mode (its text goes into liveTranscript).
     [[nodiscard]] QCoro::Task<std::optional<QString>> stopRecording() override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stopForNextStart() override;
     // Ends the session and deletes its audio file.
     [[nodiscard]] QCoro::Task<void> cancelRecording() override;
     void reset() override;
@@ -50,6 +51,7 @@ public:
     static constexpr int tickIntervalMs = 1000;
 
 private:
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stop(bool keepBreadcrumbs);
     [[nodiscard]] QCoro::Task<void> markRecordingActive(std::optional<QString> path);
     [[nodiscard]] static QCoro::Task<void> clearCrashRecovery();
     void onAmplitude(double value);

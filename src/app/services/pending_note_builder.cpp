@@ -6,11 +6,11 @@
 namespace norvel {
 
 namespace {
-MeetingNote::Fields pendingFields(const std::optional<QString> &audioPath, int seconds, const DateTime &now)
+MeetingNote::Fields pendingFields(const std::optional<QString> &audioPath, double seconds, const DateTime &now)
 {
     MeetingNote::Fields f;
     f.category = QStringLiteral("other");
-    f.durationSeconds = double(seconds);
+    f.durationSeconds = seconds;
     f.recordedAt = now;
     f.localAudioPath = audioPath;
     f.processing = true;
@@ -32,11 +32,12 @@ MeetingNote PendingNoteBuilder::endedSession(const std::optional<QString> &audio
     return MeetingNote(f);
 }
 
-MeetingNote PendingNoteBuilder::recovered(const QString &audioPath, int seconds, const DateTime &now)
+MeetingNote PendingNoteBuilder::recovered(const QString &audioPath, double seconds, const DateTime &now)
 {
     MeetingNote::Fields f = pendingFields(audioPath, seconds, now);
     const QString recoveredText = AppTr::t(QStringLiteral("recoveredRecording"));
-    f.transcript = recoveredText + QStringLiteral(" \u2014 ") + QString::number(seconds) + QStringLiteral("s");
+    f.transcript
+        = recoveredText + QStringLiteral(" \u2014 ") + QString::number(wholeSeconds(seconds)) + QStringLiteral("s");
     f.title = title(recoveredText, now.month(), now.day(), now.hour(), now.minute());
     f.summary = AppTr::t(QStringLiteral("recoveredSummary"));
     f.tags = {QStringLiteral("recovered")};

@@ -7,6 +7,7 @@
 #include "core/utils/unawaited.h"
 #include "services/pending_note_builder.h"
 #include "services/session_recorder.h"
+#include "services/wav_reader.h"
 
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
@@ -34,6 +35,20 @@ struct FlagGuard
             flag = false;
     }
 };
+
+// The length of the samples a WAV file holds, however far its header was updated; none for other files.
+std::optional<double> audioSeconds(const QString &path)
+{
+    if (!path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        return std::nullopt;
+    bool opened = false;
+    const WavLayout wav = WavReader::walkFile(path, &opened);
+    if (!opened || wav.sampleRate < 1 || wav.dataStart < 1 || wav.blockAlign() < 1)
+        return std::nullopt;
+    // The recorder writes nothing after the samples.
+    const qint64 bytes = std::max<qint64>(0, wav.fileSize - wav.dataStart);
+    return double(bytes / wav.blockAlign()) / wav.sampleRate;
+}
 } // namespace
 
 RecordingSessionService::RecordingSessionService(SessionRecorder &recorder,
@@ -210,12 +225,46 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     co_return true;
 }
 
+bool RecordingSessionService::isRecording() const
+{
+    return m_recorder.state().recording;
+}
+
+QCoro::Task<void> RecordingSessionService::endForQuit()
+{
+    QPointer<RecordingSessionService> alive(this);
+    while (m_ending || m_cancelling) {
+        co_await qCoro(&m_recorder, &NotifierBase::changed, std::chrono::milliseconds(quitWaitMs));
+        if (!alive)
+            co_return;
+    }
+    if (!m_recorder.state().recording)
+        co_return;
+    if (m_sessionMode.value_or(m_mode.state()) == TranscriptionMode::speechToText) {
+        co_await endSession();
+        co_return;
+    }
+    m_ending = true;
+    FlagGuard guard{alive, m_ending};
+    logLine(QStringLiteral("[Capture] Quitting during a recording: kept for the next start"));
+    try {
+        co_await m_recorder.stopForNextStart();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[Capture] Stop failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    m_recorder.reset();
+    m_sessionMode.reset();
+}
+
 QCoro::Task<bool> RecordingSessionService::recoverInterruptedRecording()
 {
     QPointer<RecordingSessionService> alive(this);
-    const auto [path, seconds] = co_await m_recorder.takeCrashBreadcrumbs();
+    const auto [path, breadcrumbSeconds] = co_await m_recorder.takeCrashBreadcrumbs();
     if (!path || !alive)
         co_return false;
+    const double seconds = audioSeconds(*path).value_or(breadcrumbSeconds);
     logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + *path + QStringLiteral(" (")
             + QString::number(seconds) + QStringLiteral("s)"));
     std::optional<MeetingNote> note;

@@ -52,6 +52,8 @@ public:
 
     // How long crash recovery waits at most for the stored recording settings.
     static constexpr int settingsWaitMs = 5000;
+    // How long quitting waits at a time for a start, an end or a cancel under way.
+    static constexpr int quitWaitMs = 1000;
 
     RecordingSessionService(SessionRecorder &recorder, StoredSettingNotifier<TranscriptionMode> &mode,
                             StoredSettingNotifier<RecordingLanguage> &language, Environment env,
@@ -67,9 +69,16 @@ public:
     // End Session, the auto-stop and a recording that can no longer be written: stops, stores the pending note and queues its job. Ignored while a
     // cancel or another end is under way. `sessionEnded` tells the outcome.
     [[nodiscard]] QCoro::Task<bool> endSession();
-    // A session cut off by a crash becomes a pending note whose job is queued; true when one was.
+    // The program is quitting during a session: the audio file is finished and left, with its
+    // breadcrumbs, to the next start, which makes the note and queues its job as for a session cut off
+    // by a crash. The live speech mode has no file and ends as End Session does. Waits for an end or a
+    // cancel under way.
+    [[nodiscard]] QCoro::Task<void> endForQuit();
+    // A session cut off by a crash becomes a pending note whose job is queued; true when one was. Its
+    // length is read from a WAV file itself: the breadcrumb holds only the last tenth second.
     [[nodiscard]] QCoro::Task<bool> recoverInterruptedRecording();
 
+    bool isRecording() const;
     bool isStarting() const { return m_starting; }
     bool isEnding() const { return m_ending; }
     bool isCancelling() const { return m_cancelling; }

@@ -24,6 +24,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> resumeRecording() = 0;
     // The audio file; none in the live speech mode (its text goes into liveTranscript).
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> stopRecording() = 0;
+    // Stops as stopRecording does but keeps the crash breadcrumbs, with the seconds recorded so far: the
+    // next start turns the finished file into a note as it does for a session cut off by a crash.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> stopForNextStart() = 0;
     // Ends the session and deletes its audio file.
     [[nodiscard]] virtual QCoro::Task<void> cancelRecording() = 0;
     virtual void reset() = 0;

@@ -486,7 +486,7 @@ private Q_SLOTS:
         }
     }
 
-    // Leaving with text typed in the editor asks first; unchanged text leaves at once.
+    // Back, or Escape in the editor, with text typed asks first; unchanged text goes at once.
     void leavingWithUnsavedText_data()
     {
         QTest::addColumn<bool>("escape"); // else the Back control
@@ -499,11 +499,13 @@ private Q_SLOTS:
         const int save = int(UnsavedEditChoice::save);
         const int discard = int(UnsavedEditChoice::discard);
         const int stay = int(UnsavedEditChoice::stay);
+        // Back leaves the note; Escape in the editor only ends editing.
         for (const bool escape : {true, false}) {
             const char *how = escape ? "escape" : "back";
-            QTest::addRow("%s, nothing typed", how) << escape << false << stay << true << original;
-            QTest::addRow("%s, save", how) << escape << true << save << true << typed;
-            QTest::addRow("%s, discard", how) << escape << true << discard << true << original;
+            const bool back = !escape;
+            QTest::addRow("%s, nothing typed", how) << escape << false << stay << back << original;
+            QTest::addRow("%s, save", how) << escape << true << save << back << typed;
+            QTest::addRow("%s, discard", how) << escape << true << discard << back << original;
             QTest::addRow("%s, stay", how) << escape << true << stay << false << original;
         }
     }
@@ -531,10 +533,12 @@ private Q_SLOTS:
             QTRY_VERIFY(!s.page);
             QCOMPARE(s.nav.depth(), 0);
         } else {
+            const bool keepsEditing = types && UnsavedEditChoice(answer) == UnsavedEditChoice::stay;
+            QTRY_COMPARE(s.panel()->isEditing(), keepsEditing);
             QTest::qWait(50);
             QCOMPARE(s.nav.top(), s.page.data());
-            QVERIFY(s.panel()->isEditing());
-            QCOMPARE(ed->toPlainText(), QStringLiteral("first words typed"));
+            if (keepsEditing)
+                QCOMPARE(ed->toPlainText(), QStringLiteral("first words typed"));
         }
         QCOMPARE(s.stored(), stored);
     }

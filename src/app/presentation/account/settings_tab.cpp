@@ -222,8 +222,9 @@ void SettingsTab::showSnack(const QString &text)
 
 void SettingsTab::popToFirstPage()
 {
+    // Each page is asked, as Escape asks it: a page holding unsaved text stays and asks first.
     if (auto *nav = PageNavigator::of(this))
-        while (nav->pop()) { }
+        while (nav->requestPop()) { }
 }
 
 QCoro::Task<void> SettingsTab::showConsentSheet()

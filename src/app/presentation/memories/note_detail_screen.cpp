@@ -187,9 +187,28 @@ QCoro::Task<void> NoteDetailScreen::leave()
         Q_EMIT closeRequested();
 }
 
+bool NoteDetailScreen::holdsUnsavedEdit() const
+{
+    return m_leaving || m_transcript->hasUnsavedEdit();
+}
+
+QCoro::Task<bool> NoteDetailScreen::settleBeforeQuit()
+{
+    // The question of a Back or Escape is already open: the user answers that one first.
+    if (m_leaving)
+        co_return false;
+    m_leaving = true;
+    QPointer<NoteDetailScreen> self(this);
+    auto settling = m_transcript->settleBeforeLeaving();
+    const bool go = co_await std::move(settling);
+    if (self)
+        m_leaving = false;
+    co_return go;
+}
+
 void NoteDetailScreen::closeEvent(QCloseEvent *e)
 {
-    if (m_leaving || m_transcript->hasUnsavedEdit()) {
+    if (holdsUnsavedEdit()) {
         e->ignore();
         requestLeave();
         return;

@@ -42,6 +42,10 @@ public:
     void setUi(NoteDetailUi *ui);
     // Back: closes the screen, after asking what to do with unsaved text in the transcript editor.
     void requestLeave();
+    // Text typed in the transcript editor and not saved, or the question about it open.
+    bool holdsUnsavedEdit() const;
+    // Before the program quits: asks what to do with unsaved text in the editor; false to stay.
+    [[nodiscard]] QCoro::Task<bool> settleBeforeQuit();
 
 Q_SIGNALS:
     void closeRequested();

@@ -157,6 +157,8 @@ void NoteTranscriptPanel::buildEditor(QVBoxLayout *box)
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(body);
     m_editor->setMinimumHeight(QFontMetrics(body).lineSpacing() * 4 + 12);
+    // Escape in the editor ends editing, not the page.
+    m_editor->installEventFilter(this);
     ev->addWidget(m_editor);
     auto *tools = new QHBoxLayout;
     m_undo
@@ -436,12 +438,17 @@ void NoteTranscriptPanel::stepMatch(int delta)
 
 bool NoteTranscriptPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_searchField && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+    if ((watched == m_searchField || watched == m_editor)
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         // Taking the override keeps the page stack's Escape from firing.
         event->accept();
-        if (event->type() == QEvent::KeyPress && m_searchOpen)
+        if (event->type() != QEvent::KeyPress)
+            return true;
+        if (watched == m_searchField && m_searchOpen)
             toggleSearch();
+        else if (watched == m_editor && m_isEditing)
+            finishEdit();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -473,6 +480,17 @@ void NoteTranscriptPanel::cancelEdit()
     m_editor->setPlainText(n ? n->transcript() : QString());
     m_isEditing = false;
     Q_EMIT changed();
+}
+
+void NoteTranscriptPanel::finishEdit()
+{
+    auto flow = [](QPointer<NoteTranscriptPanel> self) -> QCoro::Task<void> {
+        auto settling = self->settleBeforeLeaving();
+        const bool done = co_await std::move(settling);
+        if (self && done && self->m_isEditing)
+            self->cancelEdit();
+    };
+    unawaited(flow(QPointer<NoteTranscriptPanel>(this)));
 }
 
 void NoteTranscriptPanel::saveTranscript()

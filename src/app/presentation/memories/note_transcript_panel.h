@@ -70,6 +70,8 @@ public:
     void stepMatch(int delta);
     void startEdit();
     void cancelEdit();
+    // Escape in the editor: closes it and stays on the note, asking first about unsaved text.
+    void finishEdit();
     void saveTranscript();
     // Before the screen closes: true to go on. With unsaved text in the editor it asks first whether to
     // save it, discard it or stay.

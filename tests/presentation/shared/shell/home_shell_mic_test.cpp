@@ -219,7 +219,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(notesOnDisk().size(), 1, 10000);
         const QJsonObject note = notesOnDisk().first().toObject();
         QCOMPARE(tags(note), QStringList{QStringLiteral("recovered")});
-        QCOMPARE(note.value(QStringLiteral("transcript")).toString(), QStringLiteral("Recovered recording \u2014 10s"));
+        // Its length is the audio's, not the last breadcrumb's 10 s: the file holds 16-bit mono samples
+        // behind a 44-byte head whose sizes the kill left unwritten.
+        const double seconds = double((QFileInfo(path).size() - 44) / 2) / 16000;
+        QVERIFY(seconds > 0);
+        QCOMPARE(note.value(QStringLiteral("duration_seconds")).toDouble(), seconds);
+        QCOMPARE(note.value(QStringLiteral("transcript")).toString(),
+                 QStringLiteral("Recovered recording \u2014 %1s").arg(wholeSeconds(seconds)));
         QVERIFY2(QRegularExpression(QStringLiteral("^Recovered recording \\d{1,2}/\\d{1,2} \\d{1,2}:\\d\\d$"))
                      .match(note.value(QStringLiteral("title")).toString())
                      .hasMatch(),

@@ -11,6 +11,7 @@
 #include "presentation/account/account_screen.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/memories/memories_screen.h"
+#include "presentation/memories/note_detail_screen.h"
 #include "presentation/shared/kit/snack_bar.h"
 #include "presentation/shared/kit/themed_dialog.h"
 #include "presentation/shared/notices/admin_notice_banner.h"
@@ -124,6 +125,11 @@ HomeShell::HomeShell(ProviderContainer &container, QWidget *parent)
             tellNoteFileKeptAside(path);
     });
     m_quitGuard = new UnsavedNotesGuard(repository, this);
+    ShellController *controller = m_controller;
+    m_quitGuard->setOpenWork({.editsPending = [this] { return !pagesHoldingEdits().isEmpty(); },
+                              .settleEdits = [self = QPointer<HomeShell>(this)] { return settlePageEdits(self); },
+                              .recording = [controller] { return controller->recordingSession().isRecording(); },
+                              .endRecording = [controller] { return controller->recordingSession().endForQuit(); }});
 
     connect(m_controller, &ShellController::localeChanged, this, &HomeShell::retranslate);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
@@ -134,6 +140,28 @@ HomeShell::~HomeShell() = default;
 QWidget *HomeShell::tab(int index) const
 {
     return m_tabs->widget(index);
+}
+
+QList<QPointer<NoteDetailScreen>> HomeShell::pagesHoldingEdits() const
+{
+    QList<QPointer<NoteDetailScreen>> pages;
+    for (NoteDetailScreen *page : m_navigator->findChildren<NoteDetailScreen *>())
+        if (page->holdsUnsavedEdit())
+            pages << page;
+    return pages;
+}
+
+QCoro::Task<bool> HomeShell::settlePageEdits(QPointer<HomeShell> self)
+{
+    for (const QPointer<NoteDetailScreen> &page : self->pagesHoldingEdits()) {
+        if (!page)
+            continue;
+        auto settling = page->settleBeforeQuit();
+        const bool go = co_await std::move(settling);
+        if (!self || !go)
+            co_return false;
+    }
+    co_return true;
 }
 
 void HomeShell::showTab(int index)

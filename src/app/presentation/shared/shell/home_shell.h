@@ -13,6 +13,7 @@ class BottomNav;
 class CaptureScreen;
 class FeedbackBubble;
 class MemoriesScreen;
+class NoteDetailScreen;
 class PageNavigator;
 class OfflineStrip;
 class ProviderContainer;
@@ -68,6 +69,8 @@ private:
     void showSnack(const QString &text);
     void runQuickAction(int action);
     void tellNoteFileKeptAside(const QString &path);
+    QList<QPointer<NoteDetailScreen>> pagesHoldingEdits() const;
+    [[nodiscard]] static QCoro::Task<bool> settlePageEdits(QPointer<HomeShell> self);
     [[nodiscard]] static QCoro::Task<void> maybeShowMainTour(QPointer<HomeShell> self);
     [[nodiscard]] static QCoro::Task<void> maybeShowMemoriesTips(QPointer<HomeShell> self);
     [[nodiscard]] static QCoro::Task<void> checkCrashRecovery(QPointer<HomeShell> self);

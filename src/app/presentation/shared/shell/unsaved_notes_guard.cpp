@@ -22,7 +22,8 @@ void UnsavedNotesGuard::watch(QWidget *window)
 
 bool UnsavedNotesGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Close || m_letClose || !m_repository.hasUnsavedChanges())
+    if (event->type() != QEvent::Close || m_letClose
+        || (!m_repository.hasUnsavedChanges() && !editsPending() && !recording()))
         return QObject::eventFilter(watched, event);
     auto *window = qobject_cast<QWidget *>(watched);
     if (!window)
@@ -37,6 +38,23 @@ QCoro::Task<void> UnsavedNotesGuard::closeWhenSaved(QPointer<QWidget> window)
 {
     QPointer<UnsavedNotesGuard> self(this);
     m_busy = true;
+    if (editsPending()) {
+        auto settling = m_work.settleEdits();
+        const bool go = co_await std::move(settling);
+        if (!self || !window)
+            co_return;
+        if (!go) {
+            m_busy = false;
+            co_return;
+        }
+    }
+    // Torn down under way, the recorder would lose the end of its file.
+    if (recording()) {
+        auto ending = m_work.endRecording();
+        co_await std::move(ending);
+        if (!self || !window)
+            co_return;
+    }
     auto saving = m_repository.saveAgain();
     const bool saved = co_await std::move(saving);
     if (!self || !window)
@@ -56,9 +74,18 @@ QCoro::Task<void> UnsavedNotesGuard::closeWhenSaved(QPointer<QWidget> window)
         }
     }
     m_busy = false;
-    m_letClose = true;
-    window->close();
-    m_letClose = false;
+    // Queued: when every step above finished at once, this still runs inside the close being refused,
+    // and a window already closing ignores a second close.
+    QMetaObject::invokeMethod(
+        this,
+        [this, window] {
+            if (!window)
+                return;
+            m_letClose = true;
+            window->close();
+            m_letClose = false;
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> UnsavedNotesGuard::askWithDialog(QWidget *window, QString reason)
