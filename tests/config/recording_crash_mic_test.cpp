@@ -192,9 +192,15 @@ private Q_SLOTS:
         if (roomKiB > 0) {
             QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 10000);
         } else {
-            QTest::qWait(2000);
+            // The virtual microphone's first samples can take a while to arrive: fail the write once some
+            // sound is on disk (the newest recording is this one), not after a fixed wait.
+            const auto written = [&recordings] {
+                const QFileInfoList files = QDir(recordings).entryInfoList({"recording_*"}, QDir::Files, QDir::Time);
+                return files.isEmpty() ? qint64(0) : files.first().size();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(written() > 8000, 10000);
             WriteFaults::failNext(WriteFaults::Step::Write, ENOSPC);
-            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 10000);
         }
         QVERIFY(!recorder.state().recording);
         const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
