@@ -1,3 +1,4 @@
+#include "core/l10n/app_tr.h"
 #include "core/utils/unawaited.h"
 #include "presentation/capture/auto_stop_indicator.h"
 #include "presentation/capture/cloud_ai_nudge.h"
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -95,10 +98,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shows");
         QTest::addColumn<bool>("warning");
         QTest::addColumn<QString>("text");
-        QTest::newRow("start") << 0 << true << false << "Auto-stop timer: 2m 0s";
-        QTest::newRow("at 0.85") << 102 << true << false << "Auto-stop timer: 18s";
-        QTest::newRow("past 0.85") << 103 << true << true << "Auto-stop timer: 17s";
-        QTest::newRow("at the limit") << 120 << true << true << "Auto-stop timer: 0s";
+        QTest::newRow("start") << 0 << true << false << "Auto-stop timer: \u20682m 0s\u2069";
+        QTest::newRow("at 0.85") << 102 << true << false << "Auto-stop timer: \u206818s\u2069";
+        QTest::newRow("past 0.85") << 103 << true << true << "Auto-stop timer: \u206817s\u2069";
+        QTest::newRow("at the limit") << 120 << true << true << "Auto-stop timer: \u20680s\u2069";
         QTest::newRow("past the limit") << 121 << false << true << "";
     }
     void autoStopIndicatorWarnsAfterEightyFivePercent()
@@ -115,6 +118,52 @@ private Q_SLOTS:
         if (shows)
             QCOMPARE(a.text(), text);
         QCOMPARE(a.barColor(), warning ? QColor::fromRgba(0xFFEF4444) : QColor(0xDC, 0x26, 0x26, 153));
+    }
+
+    // In a right-to-left sentence the countdown still reads as one piece, in its own order: "14m 49s" is
+    // not split across both ends of the line, in the direction the indicator draws its line.
+    void autoStopDurationStaysWholeRightToLeft_data()
+    {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("minutes and seconds") << 71 << "14m 49s";
+        QTest::newRow("minutes") << 360 << "10m 0s";
+    }
+    void autoStopDurationStaysWholeRightToLeft()
+    {
+        QFETCH(int, elapsed);
+        QFETCH(QString, duration);
+        const QString before = AppTr::currentLanguage();
+        AppTr::setCurrentLanguage(QStringLiteral("ar"));
+        const auto restore = qScopeGuard([&] { AppTr::setCurrentLanguage(before); });
+        AutoStopIndicator a;
+        a.setLimitSeconds(960);
+        a.setElapsedSeconds(elapsed);
+        const QString text = a.text();
+        const int at = text.indexOf(duration);
+        QVERIFY2(at > 0, qPrintable(text));
+        QTextLayout layout(text, QFont());
+        QTextOption option;
+        option.setTextDirection(a.layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(2000);
+        layout.endLayout();
+        // Between the duration's characters the caret moves left to right, and no letter of the sentence
+        // lies between them.
+        QList<qreal> xs;
+        for (int i = at + 1; i < at + duration.size(); ++i)
+            xs << line.cursorToX(i);
+        for (int i = 1; i < xs.size(); ++i)
+            QVERIFY2(xs[i] > xs[i - 1], qPrintable(text));
+        for (int i = 0; i < at; ++i) {
+            if (!text.at(i).isLetter())
+                continue;
+            const qreal x = line.cursorToX(i);
+            QVERIFY2(x < xs.first() || x > xs.last(),
+                     qPrintable(QStringLiteral("%1: letter %2 inside").arg(text).arg(i)));
+        }
     }
 
     // A declined cloud tab is struck through and explains itself instead of changing the mode.
@@ -259,8 +308,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("missing") << int(WhisperDownloadState::notDownloaded) << 0.0
                                  << "Whisper model required (~142 MB)";
-        QTest::newRow("42 %") << int(WhisperDownloadState::downloading) << 0.427 << "Downloading model... 42%";
-        QTest::newRow("never 100 %") << int(WhisperDownloadState::downloading) << 0.999 << "Downloading model... 99%";
+        QTest::newRow("42 %") << int(WhisperDownloadState::downloading) << 0.427
+                              << "Downloading model... \u206842%\u2069";
+        QTest::newRow("never 100 %") << int(WhisperDownloadState::downloading) << 0.999
+                                     << "Downloading model... \u206899%\u2069";
         QTest::newRow("failed") << int(WhisperDownloadState::failed) << 0.3 << "Download failed";
     }
     void whisperStatusText()

@@ -163,7 +163,7 @@ private Q_SLOTS:
             AutoStopIndicator *autoStop = capture->autoStopIndicator();
             QVERIFY(autoStop->showsAnything());
             QCOMPARE(autoStop->height(), autoStop->sizeHint().height());
-            QVERIFY(autoStop->text().endsWith(QStringLiteral("13m 37s")));
+            QVERIFY(autoStop->text().endsWith(QStringLiteral("13m 37s\u2069")));
         }
     }
 

@@ -1,6 +1,7 @@
 #include "presentation/capture/stats_slide.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
@@ -195,7 +196,8 @@ void StatsSlide::paintEvent(QPaintEvent *e)
     p.setPen(secondaryColor());
     if (f.count > 0) {
         p.drawText(QRect(x, y, w, sm.height()), Qt::AlignLeft,
-                   AppTr::t(QStringLiteral("statsRecordings")) + QStringLiteral(": ") + QString::number(f.count));
+                   AppTr::t(QStringLiteral("statsRecordings")) + QStringLiteral(": ")
+                       + bidiIsolate(QString::number(f.count)));
         y += sm.height();
     } else {
         y += CaptureStyle::drawLines(p, QRect(x, y, w, sm.height() * 2), AppTr::t(QStringLiteral("statsEmpty")),
@@ -203,7 +205,8 @@ void StatsSlide::paintEvent(QPaintEvent *e)
     }
     y += 4;
     p.drawText(QRect(x, y, w, sm.height()), Qt::AlignLeft,
-               AppTr::t(QStringLiteral("statsMinutes")) + QStringLiteral(": ") + QString::number(f.minutes));
+               AppTr::t(QStringLiteral("statsMinutes")) + QStringLiteral(": ")
+                   + bidiIsolate(QString::number(f.minutes)));
     y += sm.height() + 6;
     const QFont link = CaptureStyle::font(13, QFont::DemiBold);
     p.setFont(link);
