@@ -121,7 +121,7 @@ private Q_SLOTS:
     }
 
     // In a right-to-left sentence the countdown still reads as one piece, in its own order: "14m 49s" is
-    // not split across both ends of the line, in the direction the indicator draws its line.
+    // not split across both ends of the line.
     void autoStopDurationStaysWholeRightToLeft_data()
     {
         QTest::addColumn<int>("elapsed");
@@ -142,27 +142,29 @@ private Q_SLOTS:
         const QString text = a.text();
         const int at = text.indexOf(duration);
         QVERIFY2(at > 0, qPrintable(text));
-        QTextLayout layout(text, QFont());
-        QTextOption option;
-        option.setTextDirection(a.layoutDirection());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(2000);
-        layout.endLayout();
         // Between the duration's characters the caret moves left to right, and no letter of the sentence
-        // lies between them.
-        QList<qreal> xs;
-        for (int i = at + 1; i < at + duration.size(); ++i)
-            xs << line.cursorToX(i);
-        for (int i = 1; i < xs.size(); ++i)
-            QVERIFY2(xs[i] > xs[i - 1], qPrintable(text));
-        for (int i = 0; i < at; ++i) {
-            if (!text.at(i).isLetter())
-                continue;
-            const qreal x = line.cursorToX(i);
-            QVERIFY2(x < xs.first() || x > xs.last(),
-                     qPrintable(QStringLiteral("%1: letter %2 inside").arg(text).arg(i)));
+        // lies between them, whichever direction the line is laid out in.
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QTextLayout layout(text, QFont());
+            QTextOption option;
+            option.setTextDirection(direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(2000);
+            layout.endLayout();
+            QList<qreal> xs;
+            for (int i = at + 1; i < at + duration.size(); ++i)
+                xs << line.cursorToX(i);
+            for (int i = 1; i < xs.size(); ++i)
+                QVERIFY2(xs[i] > xs[i - 1], qPrintable(text));
+            for (int i = 0; i < at; ++i) {
+                if (!text.at(i).isLetter())
+                    continue;
+                const qreal x = line.cursorToX(i);
+                QVERIFY2(x < xs.first() || x > xs.last(),
+                         qPrintable(QStringLiteral("%1: letter %2 inside").arg(text).arg(i)));
+            }
         }
     }
 

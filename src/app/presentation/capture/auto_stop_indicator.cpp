@@ -124,7 +124,9 @@ void AutoStopIndicator::paintEvent(QPaintEvent *)
     x += iconSize + 4;
     p.setFont(f);
     p.setPen(fg);
-    p.drawText(QRect(x, y, textW + 2, lineH), Qt::AlignVCenter, text());
+    // A right-to-left sentence reads in its own direction, its isolated duration whole at its end.
+    p.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    p.drawText(QRect(x, y, textW + 2, lineH), Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, text());
 }
 
 } // namespace norvel
