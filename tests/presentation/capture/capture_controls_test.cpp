@@ -1,5 +1,6 @@
 #include "core/l10n/app_tr.h"
 #include "core/utils/unawaited.h"
+#include "painted_text.h"
 #include "presentation/capture/auto_stop_indicator.h"
 #include "presentation/capture/cloud_ai_nudge.h"
 #include "presentation/capture/end_session_button.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -37,8 +37,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<QString>("text");
-        QTest::newRow("3 s") << 3 << false << "7s until ready";
-        QTest::newRow("9 s") << 9 << false << "1s until ready";
+        QTest::newRow("3 s") << 3 << false << "\u20687\u2069s until ready";
+        QTest::newRow("9 s") << 9 << false << "\u20681\u2069s until ready";
         QTest::newRow("10 s") << 10 << true << "End Session & Save";
         QTest::newRow("11 s") << 11 << true << "End Session & Save";
     }
@@ -120,52 +120,61 @@ private Q_SLOTS:
         QCOMPARE(a.barColor(), warning ? QColor::fromRgba(0xFFEF4444) : QColor(0xDC, 0x26, 0x26, 153));
     }
 
-    // In a right-to-left sentence the countdown still reads as one piece, in its own order: "14m 49s" is
-    // not split across both ends of the line.
-    void autoStopDurationStaysWholeRightToLeft_data()
+    // In Arabic a number or duration set into a sentence is drawn whole and where the sentence puts it:
+    // the auto-stop countdown at the sentence's end (its left), the seconds before End Session at its start
+    // (its right). "14m 49s" is never split across both ends of the line.
+    void numbersStayWholeInRightToLeftSentences_data()
     {
+        QTest::addColumn<bool>("endSession");
         QTest::addColumn<int>("elapsed");
-        QTest::addColumn<QString>("duration");
-        QTest::newRow("minutes and seconds") << 71 << "14m 49s";
-        QTest::newRow("minutes") << 360 << "10m 0s";
+        QTest::addColumn<QString>("number");
+        QTest::newRow("auto-stop minutes and seconds") << false << 71 << "14m 49s";
+        QTest::newRow("auto-stop seconds") << false << 903 << "57s";
+        QTest::newRow("end session countdown") << true << 3 << "7";
     }
-    void autoStopDurationStaysWholeRightToLeft()
+    void numbersStayWholeInRightToLeftSentences()
     {
+        QFETCH(bool, endSession);
         QFETCH(int, elapsed);
-        QFETCH(QString, duration);
+        QFETCH(QString, number);
         const QString before = AppTr::currentLanguage();
         AppTr::setCurrentLanguage(QStringLiteral("ar"));
         const auto restore = qScopeGuard([&] { AppTr::setCurrentLanguage(before); });
-        AutoStopIndicator a;
-        a.setLimitSeconds(960);
-        a.setElapsedSeconds(elapsed);
-        const QString text = a.text();
-        const int at = text.indexOf(duration);
-        QVERIFY2(at > 0, qPrintable(text));
-        // Between the duration's characters the caret moves left to right, and no letter of the sentence
-        // lies between them, whichever direction the line is laid out in.
-        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-            QTextLayout layout(text, QFont());
-            QTextOption option;
-            option.setTextDirection(direction);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            line.setLineWidth(2000);
-            layout.endLayout();
-            QList<qreal> xs;
-            for (int i = at + 1; i < at + duration.size(); ++i)
-                xs << line.cursorToX(i);
-            for (int i = 1; i < xs.size(); ++i)
-                QVERIFY2(xs[i] > xs[i - 1], qPrintable(text));
-            for (int i = 0; i < at; ++i) {
-                if (!text.at(i).isLetter())
-                    continue;
-                const qreal x = line.cursorToX(i);
-                QVERIFY2(x < xs.first() || x > xs.last(),
-                         qPrintable(QStringLiteral("%1: letter %2 inside").arg(text).arg(i)));
+        AutoStopIndicator autoStop;
+        autoStop.setLimitSeconds(960);
+        autoStop.setElapsedSeconds(elapsed);
+        autoStop.resize(400, autoStop.sizeHint().height());
+        EndSessionButton button([] {});
+        button.setElapsedSeconds(elapsed);
+        button.resize(320, 56);
+        QWidget *widget = endSession ? static_cast<QWidget *>(&button) : &autoStop;
+        // As in the app, whose layout stays left to right in every language.
+        widget->setLayoutDirection(Qt::LeftToRight);
+
+        // The number's pieces (digits and Latin letters may come as runs of their own) lie side by side on
+        // one side of every right-to-left piece, and read as the number from left to right.
+        QList<std::pair<QString, QPointF>> placed = test::placedPaintedTexts(widget);
+        std::sort(placed.begin(), placed.end(),
+                  [](const auto &a, const auto &b) { return a.second.x() < b.second.x(); });
+        QStringList drawn;
+        QString numberRead;
+        QList<qreal> numberXs, sentenceXs;
+        for (const auto &[text, at] : placed) {
+            drawn << text;
+            const QString bare = QString(text).remove(QChar(0x2068)).remove(QChar(0x2069));
+            if (bare.isRightToLeft()) {
+                sentenceXs << at.x();
+            } else if (!bare.trimmed().isEmpty()) {
+                numberRead += bare;
+                numberXs << at.x();
             }
         }
+        const QString shown = drawn.join(QStringLiteral(" | "));
+        QCOMPARE(numberRead.trimmed(), number);
+        QVERIFY2(!sentenceXs.isEmpty(), qPrintable(shown));
+        for (const qreal nx : std::as_const(numberXs))
+            for (const qreal sx : std::as_const(sentenceXs))
+                QVERIFY2(endSession ? nx > sx : nx < sx, qPrintable(shown));
     }
 
     // A declined cloud tab is struck through and explains itself instead of changing the mode.

@@ -124,9 +124,7 @@ void AutoStopIndicator::paintEvent(QPaintEvent *)
     x += iconSize + 4;
     p.setFont(f);
     p.setPen(fg);
-    // A right-to-left sentence reads in its own direction, its isolated duration whole at its end.
-    p.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    p.drawText(QRect(x, y, textW + 2, lineH), Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, text());
+    CaptureStyle::drawSentence(p, QRect(x, y, textW + 2, lineH), text());
 }
 
 } // namespace norvel

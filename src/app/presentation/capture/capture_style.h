@@ -43,6 +43,23 @@ inline QLabel *plainLabel(QWidget *parent, bool wrap = false)
 
 using SheetParts::setTextColor;
 
+// One line of text, from the rect's left edge, read in the given direction (a line of a longer text reads
+// in that text's direction).
+inline void drawSentence(QPainter &p, const QRectF &rect, const QString &text, Qt::LayoutDirection direction)
+{
+    p.save();
+    p.setLayoutDirection(direction);
+    p.drawText(rect, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    p.restore();
+}
+
+// One line in its own reading direction: a right-to-left sentence reads from the right, with a number or
+// duration set into it (isolated) where the sentence puts it.
+inline void drawSentence(QPainter &p, const QRectF &rect, const QString &text)
+{
+    drawSentence(p, rect, text, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 // The height of one line of the text in the font, a fallback font's taller glyphs included.
 inline int lineHeight(const QString &text, const QFont &font)
 {
@@ -88,15 +105,13 @@ inline int drawLines(QPainter &p, const QRect &area, const QString &text, const 
     layout.endLayout();
     p.save();
     p.setFont(font);
-    p.setLayoutDirection(direction);
     const QFontMetrics fm(font);
     int y = area.top();
     for (int i = 0; i < lines.size(); ++i) {
         QString part = text.mid(lines[i].start, lines[i].length);
         if (i == lines.size() - 1 && lines[i].start + lines[i].length < text.size())
             part = fm.elidedText(text.mid(lines[i].start).simplified(), Qt::ElideRight, area.width());
-        p.drawText(QRect(area.left(), y, area.width(), lines[i].height),
-                   Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, part.trimmed());
+        drawSentence(p, QRect(area.left(), y, area.width(), lines[i].height), part.trimmed(), direction);
         y += lines[i].height;
     }
     p.restore();
@@ -115,8 +130,7 @@ inline void drawLink(QPainter &p, const QPoint &at, int width, const QString &te
     p.save();
     p.setFont(font);
     p.setPen(color);
-    p.setLayoutDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    p.drawText(QRect(at.x(), at.y(), tw + 2, h), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, shown);
+    drawSentence(p, QRect(at.x(), at.y(), tw + 2, h), shown);
     p.drawPixmap(QPointF(at.x() + tw + 4, at.y() + (h - arrow) / 2.0),
                  AppIcons::pixmap(QStringLiteral("arrow_forward"), color, arrow, dpr));
     p.restore();
