@@ -42,6 +42,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <optional>
+
 using namespace norvel;
 using namespace norvel::test;
 
@@ -61,6 +63,36 @@ MeetingNote processingNote()
                         .processingProgress = 0.4,
                         .createdDate = minutesAgo(1)});
 }
+
+// The Record tab idle, on-device mode, in a window of the given size and UI language.
+struct IdleRecordTab
+{
+    MemorySecureStoreGuard guard;
+    std::optional<LibraryFixture> lib;
+    QMainWindow window;
+    HomeShell *shell = nullptr;
+
+    IdleRecordTab(const QString &lang, QSize size)
+    {
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
+        guard.store->entries.insert(PrefKeys::appUiLanguage, lang);
+        lib.emplace();
+        shell = new HomeShell(*lib->container);
+        window.setCentralWidget(shell);
+        window.resize(size);
+        window.show();
+    }
+    // Shown, in its language, and the model download the Record tab starts has ended before the window goes.
+    bool settled(const QString &lang)
+    {
+        ProviderContainer &c = *lib->container;
+        return QTest::qWaitForWindowExposed(&window)
+            && QTest::qWaitFor([&] { return c.read(appLocaleProvider).state() == lang; }) && QTest::qWaitFor([&] {
+                   return c.read(whisperDownloadProvider).state().state == WhisperDownloadState::failed;
+               });
+    }
+};
 
 } // namespace
 
@@ -188,20 +220,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, lang);
         QFETCH(QSize, size);
-        MemorySecureStoreGuard guard;
-        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
-        guard.store->entries.insert(PrefKeys::appUiLanguage, lang);
-        LibraryFixture lib;
-        QMainWindow window;
-        auto *shell = new HomeShell(*lib.container);
-        window.setCentralWidget(shell);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(lib.container->read(appLocaleProvider).state(), lang);
-        // The model download the Record tab starts has ended before the window goes.
-        QTRY_COMPARE(lib.container->read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        IdleRecordTab tab(lang, size);
+        QVERIFY(tab.settled(lang));
+        HomeShell *shell = tab.shell;
         CloudAiNudge *nudge = shell->captureScreen()->nudge();
         QTRY_VERIFY(nudge->isVisible());
         QLabel *link = nudge->actionLabel();
@@ -237,19 +258,9 @@ private Q_SLOTS:
     void carouselTextShowsWhole()
     {
         QFETCH(QString, lang);
-        MemorySecureStoreGuard guard;
-        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
-        guard.store->entries.insert(PrefKeys::appUiLanguage, lang);
-        LibraryFixture lib;
-        QMainWindow window;
-        auto *shell = new HomeShell(*lib.container);
-        window.setCentralWidget(shell);
-        window.resize(1024, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(lib.container->read(appLocaleProvider).state(), lang);
-        QTRY_COMPARE(lib.container->read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        IdleRecordTab tab(lang, QSize(1024, 700));
+        QVERIFY(tab.settled(lang));
+        HomeShell *shell = tab.shell;
         auto *carousel = qobject_cast<PromoCarousel *>(shell->captureScreen()->carousel());
         QVERIFY(carousel);
         carousel->autoAdvanceTimer().stop();
