@@ -196,7 +196,7 @@ int main(int argc, char **argv)
         });
         EmailSignInDialog *dialog = nullptr;
         (void)QTest::qWaitFor([&] { return (dialog = window.findChild<EmailSignInDialog *>()) != nullptr; }, 3000);
-        if (dialog) {
+        if (dialog && QTest::qWaitForWindowExposed(dialog)) {
             dialog->emailField()->setText(QStringLiteral("maria.gonzalez-lindqvist@example.com"));
             dialog->passwordField()->setText(QStringLiteral("secret-1"));
             dialog->confirmButton()->click();
