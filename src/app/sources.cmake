@@ -144,6 +144,7 @@ set(NORVEL_CORE_SOURCES
   core/l10n/app_locale_notifier.h
   core/l10n/app_tr.cpp
   core/l10n/app_tr.h
+  core/l10n/bidi_isolate.h
   core/l10n/month_label.cpp
   core/l10n/month_label.h
   core/theme/app_colors.cpp

@@ -2,10 +2,14 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
+#include <QPointF>
 #include <QStringList>
+#include <QTransform>
 #include <QWidget>
 
 #include <climits>
+#include <utility>
 
 namespace norvel::test {
 
@@ -17,6 +21,8 @@ public:
     explicit PaintedTextDevice(QSize size) : m_size(size) { }
     QPaintEngine *paintEngine() const override { return &m_engine; }
     const QStringList &texts() const { return m_engine.texts; }
+    // Each text with where it starts on the device (the left end of its baseline), in the order drawn.
+    const QList<std::pair<QString, QPointF>> &placedTexts() const { return m_engine.placed; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -55,24 +61,48 @@ private:
         Engine() : QPaintEngine(QPaintEngine::AllFeatures) { }
         bool begin(QPaintDevice *) override { return true; }
         bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override { }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & QPaintEngine::DirtyTransform)
+                transform = state.transform();
+        }
         void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
         void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
-        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            texts << item.text();
+            placed.append({item.text(), transform.map(at)});
+        }
         Type type() const override { return QPaintEngine::User; }
         QStringList texts;
+        QList<std::pair<QString, QPointF>> placed;
+        QTransform transform;
     };
 
     QSize m_size;
     mutable Engine m_engine;
 };
 
+// Every text that painting the widget and its visible children draws, with where each starts. The painter
+// reads text in the widget's layout direction, as it does on screen (a painter begun on another device
+// would guess each text's direction from its letters instead).
+inline QList<std::pair<QString, QPointF>> placedPaintedTexts(QWidget *widget)
+{
+    PaintedTextDevice device(widget->size());
+    QPainter painter(&device);
+    painter.setLayoutDirection(widget->layoutDirection());
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return device.placedTexts();
+}
+
 // Every text that painting the widget and its visible children draws.
 inline QStringList paintedTexts(QWidget *widget)
 {
-    PaintedTextDevice device(widget->size());
-    widget->render(&device);
-    return device.texts();
+    QStringList texts;
+    for (const auto &[text, at] : placedPaintedTexts(widget))
+        texts << text;
+    return texts;
 }
 
 } // namespace norvel::test

@@ -1,6 +1,7 @@
 // Draws, in one UI language and theme, the screens whose texts are most likely to overflow: the
-// onboarding pages, the first steps of the main tour, the Record tab idle (each carousel card, each
-// mode), recording and paused, and the theme, language and auto-stop sheets. For checking translations by eye.
+// onboarding pages, the first steps of the main tour, the Record tab idle (each carousel card and tip, each
+// mode), recording and paused, the theme, language and auto-stop sheets, and the e-mail sign-in dialog with
+// an error. For checking translations by eye.
 // Usage: l10n_screenshots <output folder> <language code> <light|dark> [width height]
 // Files: <folder>/<lang>_<theme>_<what>.png
 #include "config/app_locale_provider.h"
@@ -9,12 +10,15 @@
 #include "config/setting_bindings.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/l10n/app_locale_notifier.h"
+#include "core/l10n/app_tr.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/provider_container.h"
 #include "memory_secure_store.h"
+#include "presentation/account/email_sign_in_dialog.h"
 #include "presentation/capture/capture_screen.h"
+#include "presentation/capture/carousel_card.h"
 #include "presentation/capture/promo_carousel.h"
 #include "presentation/shared/kit/bottom_sheet.h"
 #include "presentation/shared/pickers/quick_pickers.h"
@@ -28,7 +32,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +143,17 @@ int main(int argc, char **argv)
             carousel->jumpTo(PromoCarousel::startPage + card);
             shoot(&window, QStringLiteral("record_%1").arg(card));
         }
+        // Each tip of the day, by moving the clock to the day that shows it.
+        const QDate jan1(QDate::currentDate().year(), 1, 1);
+        for (int tip = 0; tip < 4; ++tip) {
+            const qint64 noonUs = QDateTime(jan1.addDays(tip), QTime(12, 0)).toMSecsSinceEpoch() * 1000;
+            Clock::setOverride([noonUs] { return noonUs; });
+            carousel->jumpTo(PromoCarousel::startPage + 1);
+            if (CarouselCard *card = carousel->cardAt(PromoCarousel::startPage + 1))
+                card->update();
+            shoot(&window, QStringLiteral("record_tip_%1").arg(tip));
+        }
+        Clock::reset();
     }
 
     for (auto *scroll : shell->captureScreen()->findChildren<QScrollArea *>())
@@ -169,6 +187,28 @@ int main(int argc, char **argv)
                [&](QWidget *c) { return showLanguagePicker(c, appLocaleBinding(container)); });
     shootSheet(&window, shell, QStringLiteral("autostop_sheet"),
                [&](QWidget *c) { return showAutoStopPicker(c, autoStopBinding(container)); });
+
+    // The e-mail sign-in dialog after a try that could not reach the service: a window of its own, so the
+    // picture is taken of the screen around the main window.
+    {
+        auto signingIn = EmailSignInDialog::runSignIn(&window, [](AccountUi::EmailForm) -> QCoro::Task<QString> {
+            co_return AppTr::t(QStringLiteral("authErrorNetwork"));
+        });
+        EmailSignInDialog *dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = window.findChild<EmailSignInDialog *>()) != nullptr; }, 3000);
+        if (dialog && QTest::qWaitForWindowExposed(dialog)) {
+            dialog->emailField()->setText(QStringLiteral("maria.gonzalez-lindqvist@example.com"));
+            dialog->passwordField()->setText(QStringLiteral("secret-1"));
+            dialog->confirmButton()->click();
+            QTest::qWait(700);
+            const QString file = g_out + QLatin1Char('/') + g_prefix + QStringLiteral("sign_in_error.png");
+            const QRect area = window.frameGeometry().united(dialog->frameGeometry());
+            window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
+            qInfo().noquote() << "wrote" << file;
+            dialog->reject();
+            QTest::qWait(100);
+        }
+    }
 
     // The other modes and the cards the Record tab shows with them.
     auto &mode = container.read(transcriptionModeProvider);

@@ -126,6 +126,21 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
+    // The German interface addresses the user as "Sie" throughout: no familiar pronoun anywhere.
+    void germanNeverSaysDu()
+    {
+        static const QRegularExpression familiar(QStringLiteral("\\b(du|dich|dir|dein|deine[mnrs]?)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption
+                                                     | QRegularExpression::UseUnicodePropertiesOption);
+        QStringList problems;
+        const QJsonObject de = readJson(QStringLiteral(":/l10n/de.json"));
+        QVERIFY(!de.isEmpty());
+        for (auto e = de.begin(); e != de.end(); ++e)
+            if (const auto m = familiar.match(e.value().toString()); m.hasMatch())
+                problems << e.key() + ": " + m.captured(0);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
     void placeholderRowsAreThere()
     {
         const auto &en = AppTr::table(QStringLiteral("en"));

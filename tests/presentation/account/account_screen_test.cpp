@@ -84,6 +84,12 @@ QCoro::Task<QString> accept(QList<AccountUi::EmailForm> *submitted, AccountUi::E
     co_return QString();
 }
 
+// A submit that fails with the given reason.
+QCoro::Task<QString> refuse(QString reason, AccountUi::EmailForm)
+{
+    co_return reason;
+}
+
 } // namespace
 
 class AccountScreenTest : public QObject
@@ -268,6 +274,67 @@ private Q_SLOTS:
         QCOMPARE(submitted[0].email, QStringLiteral("a@example.test"));
         QCOMPARE(submitted[0].password, QStringLiteral("pw-1"));
         QVERIFY(submitted[0].signUp);
+    }
+
+    // A reason that appears in the open dialog shows whole, every line of it, and the fields keep their
+    // size with the typed address in them.
+    void emailDialogErrorShowsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        for (const char *language : {"en", "de", "ar"}) {
+            QTest::addRow("%s network", language) << language << "authErrorNetwork";
+            QTest::addRow("%s wrong password", language) << language << "authErrorWrongCredentials";
+        }
+    }
+    void emailDialogErrorShowsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        const QString before = AppTr::currentLanguage();
+        AppTr::setCurrentLanguage(language);
+        const auto restore = qScopeGuard([&] { AppTr::setCurrentLanguage(before); });
+        QWidget parent;
+        parent.resize(1024, 700);
+        parent.show();
+        const QString reason = AppTr::t(key);
+        auto running = EmailSignInDialog::runSignIn(
+            &parent, [reason](AccountUi::EmailForm form) { return refuse(reason, std::move(form)); });
+        QPointer<EmailSignInDialog> dialog;
+        QTRY_VERIFY((dialog = parent.findChild<EmailSignInDialog *>()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QString address = QStringLiteral("a.rather.long.address@example.test");
+        dialog->emailField()->setText(address);
+        dialog->passwordField()->setText(QStringLiteral("pw-1"));
+        const QSize email = dialog->emailField()->size();
+        const QSize password = dialog->passwordField()->size();
+        QCOMPARE(email.height(), dialog->emailField()->sizeHint().height());
+
+        dialog->confirmButton()->click();
+        QLabel *error = dialog->errorLabel();
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), reason);
+        // Once the layout has answered the new line.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QStringList cut;
+        if (error->height() < error->heightForWidth(error->width()))
+            cut << QStringLiteral("reason %1 high, needs %2")
+                       .arg(error->height())
+                       .arg(error->heightForWidth(error->width()));
+        if (!dialog->panelRect().contains(QRect(error->mapTo(dialog, QPoint()), error->size())))
+            cut << QStringLiteral("reason outside the panel");
+        if (dialog->emailField()->height() != email.height() || dialog->emailField()->width() < email.width())
+            cut << QStringLiteral("e-mail field %1x%2")
+                       .arg(dialog->emailField()->width())
+                       .arg(dialog->emailField()->height());
+        if (dialog->passwordField()->size() != password)
+            cut << QStringLiteral("password field %1x%2")
+                       .arg(dialog->passwordField()->width())
+                       .arg(dialog->passwordField()->height());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        QCOMPARE(dialog->emailField()->text(), address);
+        dialog->reject();
     }
 
     // A failed e-mail sign-in keeps the dialog open with the address typed and the reason in words;

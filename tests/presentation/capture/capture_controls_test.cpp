@@ -1,4 +1,6 @@
+#include "core/l10n/app_tr.h"
 #include "core/utils/unawaited.h"
+#include "painted_text.h"
 #include "presentation/capture/auto_stop_indicator.h"
 #include "presentation/capture/cloud_ai_nudge.h"
 #include "presentation/capture/end_session_button.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -34,8 +37,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<QString>("text");
-        QTest::newRow("3 s") << 3 << false << "7s until ready";
-        QTest::newRow("9 s") << 9 << false << "1s until ready";
+        QTest::newRow("3 s") << 3 << false << "\u20687\u2069s until ready";
+        QTest::newRow("9 s") << 9 << false << "\u20681\u2069s until ready";
         QTest::newRow("10 s") << 10 << true << "End Session & Save";
         QTest::newRow("11 s") << 11 << true << "End Session & Save";
     }
@@ -95,10 +98,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shows");
         QTest::addColumn<bool>("warning");
         QTest::addColumn<QString>("text");
-        QTest::newRow("start") << 0 << true << false << "Auto-stop timer: 2m 0s";
-        QTest::newRow("at 0.85") << 102 << true << false << "Auto-stop timer: 18s";
-        QTest::newRow("past 0.85") << 103 << true << true << "Auto-stop timer: 17s";
-        QTest::newRow("at the limit") << 120 << true << true << "Auto-stop timer: 0s";
+        QTest::newRow("start") << 0 << true << false << "Auto-stop timer: \u20682m 0s\u2069";
+        QTest::newRow("at 0.85") << 102 << true << false << "Auto-stop timer: \u206818s\u2069";
+        QTest::newRow("past 0.85") << 103 << true << true << "Auto-stop timer: \u206817s\u2069";
+        QTest::newRow("at the limit") << 120 << true << true << "Auto-stop timer: \u20680s\u2069";
         QTest::newRow("past the limit") << 121 << false << true << "";
     }
     void autoStopIndicatorWarnsAfterEightyFivePercent()
@@ -115,6 +118,63 @@ private Q_SLOTS:
         if (shows)
             QCOMPARE(a.text(), text);
         QCOMPARE(a.barColor(), warning ? QColor::fromRgba(0xFFEF4444) : QColor(0xDC, 0x26, 0x26, 153));
+    }
+
+    // In Arabic a number or duration set into a sentence is drawn whole and where the sentence puts it:
+    // the auto-stop countdown at the sentence's end (its left), the seconds before End Session at its start
+    // (its right). "14m 49s" is never split across both ends of the line.
+    void numbersStayWholeInRightToLeftSentences_data()
+    {
+        QTest::addColumn<bool>("endSession");
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("auto-stop minutes and seconds") << false << 71 << "14m 49s";
+        QTest::newRow("auto-stop seconds") << false << 903 << "57s";
+        QTest::newRow("end session countdown") << true << 3 << "7";
+    }
+    void numbersStayWholeInRightToLeftSentences()
+    {
+        QFETCH(bool, endSession);
+        QFETCH(int, elapsed);
+        QFETCH(QString, number);
+        const QString before = AppTr::currentLanguage();
+        AppTr::setCurrentLanguage(QStringLiteral("ar"));
+        const auto restore = qScopeGuard([&] { AppTr::setCurrentLanguage(before); });
+        AutoStopIndicator autoStop;
+        autoStop.setLimitSeconds(960);
+        autoStop.setElapsedSeconds(elapsed);
+        autoStop.resize(400, autoStop.sizeHint().height());
+        EndSessionButton button([] {});
+        button.setElapsedSeconds(elapsed);
+        button.resize(320, 56);
+        QWidget *widget = endSession ? static_cast<QWidget *>(&button) : &autoStop;
+        // As in the app, whose layout stays left to right in every language.
+        widget->setLayoutDirection(Qt::LeftToRight);
+
+        // The number's pieces (digits and Latin letters may come as runs of their own) lie side by side on
+        // one side of every right-to-left piece, and read as the number from left to right.
+        QList<std::pair<QString, QPointF>> placed = test::placedPaintedTexts(widget);
+        std::sort(placed.begin(), placed.end(),
+                  [](const auto &a, const auto &b) { return a.second.x() < b.second.x(); });
+        QStringList drawn;
+        QString numberRead;
+        QList<qreal> numberXs, sentenceXs;
+        for (const auto &[text, at] : placed) {
+            drawn << text;
+            const QString bare = QString(text).remove(QChar(0x2068)).remove(QChar(0x2069));
+            if (bare.isRightToLeft()) {
+                sentenceXs << at.x();
+            } else if (!bare.trimmed().isEmpty()) {
+                numberRead += bare;
+                numberXs << at.x();
+            }
+        }
+        const QString shown = drawn.join(QStringLiteral(" | "));
+        QCOMPARE(numberRead.trimmed(), number);
+        QVERIFY2(!sentenceXs.isEmpty(), qPrintable(shown));
+        for (const qreal nx : std::as_const(numberXs))
+            for (const qreal sx : std::as_const(sentenceXs))
+                QVERIFY2(endSession ? nx > sx : nx < sx, qPrintable(shown));
     }
 
     // A declined cloud tab is struck through and explains itself instead of changing the mode.
@@ -259,8 +319,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("missing") << int(WhisperDownloadState::notDownloaded) << 0.0
                                  << "Whisper model required (~142 MB)";
-        QTest::newRow("42 %") << int(WhisperDownloadState::downloading) << 0.427 << "Downloading model... 42%";
-        QTest::newRow("never 100 %") << int(WhisperDownloadState::downloading) << 0.999 << "Downloading model... 99%";
+        QTest::newRow("42 %") << int(WhisperDownloadState::downloading) << 0.427
+                              << "Downloading model... \u206842%\u2069";
+        QTest::newRow("never 100 %") << int(WhisperDownloadState::downloading) << 0.999
+                                     << "Downloading model... \u206899%\u2069";
         QTest::newRow("failed") << int(WhisperDownloadState::failed) << 0.3 << "Download failed";
     }
     void whisperStatusText()

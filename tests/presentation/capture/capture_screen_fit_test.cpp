@@ -6,6 +6,7 @@
 #include "config/whisper_download_notifier.h"
 #include "config/whisper_providers.h"
 #include "core/l10n/app_locale_notifier.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -14,14 +15,19 @@
 #include "fake_audio_recorder.h"
 #include "library_fixture.h"
 #include "memory_secure_store.h"
+#include "painted_text.h"
 #include "presentation/capture/auto_stop_indicator.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/cloud_ai_nudge.h"
 #include "presentation/capture/consent_declined_banner.h"
 #include "presentation/capture/end_session_button.h"
+#include "presentation/capture/feature_spotlight_slide.h"
 #include "presentation/capture/language_picker.h"
 #include "presentation/capture/mic_button.h"
 #include "presentation/capture/mode_selector.h"
+#include "presentation/capture/notifications_shortcut_slide.h"
+#include "presentation/capture/promo_carousel.h"
+#include "presentation/capture/stats_slide.h"
 #include "presentation/capture/trust_signal_chip.h"
 #include "presentation/capture/waveform_visualizer.h"
 #include "presentation/capture/whisper_download_banner.h"
@@ -35,6 +41,8 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
+
+#include <optional>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -55,6 +63,36 @@ MeetingNote processingNote()
                         .processingProgress = 0.4,
                         .createdDate = minutesAgo(1)});
 }
+
+// The Record tab idle, on-device mode, in a window of the given size and UI language.
+struct IdleRecordTab
+{
+    MemorySecureStoreGuard guard;
+    std::optional<LibraryFixture> lib;
+    QMainWindow window;
+    HomeShell *shell = nullptr;
+
+    IdleRecordTab(const QString &lang, QSize size)
+    {
+        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
+        guard.store->entries.insert(PrefKeys::appUiLanguage, lang);
+        lib.emplace();
+        shell = new HomeShell(*lib->container);
+        window.setCentralWidget(shell);
+        window.resize(size);
+        window.show();
+    }
+    // Shown, in its language, and the model download the Record tab starts has ended before the window goes.
+    bool settled(const QString &lang)
+    {
+        ProviderContainer &c = *lib->container;
+        return QTest::qWaitForWindowExposed(&window)
+            && QTest::qWaitFor([&] { return c.read(appLocaleProvider).state() == lang; }) && QTest::qWaitFor([&] {
+                   return c.read(whisperDownloadProvider).state().state == WhisperDownloadState::failed;
+               });
+    }
+};
 
 } // namespace
 
@@ -163,7 +201,7 @@ private Q_SLOTS:
             AutoStopIndicator *autoStop = capture->autoStopIndicator();
             QVERIFY(autoStop->showsAnything());
             QCOMPARE(autoStop->height(), autoStop->sizeHint().height());
-            QVERIFY(autoStop->text().endsWith(QStringLiteral("13m 37s")));
+            QVERIFY(autoStop->text().endsWith(QStringLiteral("13m 37s\u2069")));
         }
     }
 
@@ -182,20 +220,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, lang);
         QFETCH(QSize, size);
-        MemorySecureStoreGuard guard;
-        guard.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
-        guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
-        guard.store->entries.insert(PrefKeys::appUiLanguage, lang);
-        LibraryFixture lib;
-        QMainWindow window;
-        auto *shell = new HomeShell(*lib.container);
-        window.setCentralWidget(shell);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(lib.container->read(appLocaleProvider).state(), lang);
-        // The model download the Record tab starts has ended before the window goes.
-        QTRY_COMPARE(lib.container->read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        IdleRecordTab tab(lang, size);
+        QVERIFY(tab.settled(lang));
+        HomeShell *shell = tab.shell;
         CloudAiNudge *nudge = shell->captureScreen()->nudge();
         QTRY_VERIFY(nudge->isVisible());
         QLabel *link = nudge->actionLabel();
@@ -218,6 +245,73 @@ private Q_SLOTS:
         }
         layout.endLayout();
         QVERIFY2(!last.chopped(1).trimmed().isEmpty(), qPrintable(text));
+    }
+
+    // In the smallest window every card of the carousel shows its whole text, each tip of the day as
+    // much as the notice and the statistics: nothing is cut off or left out behind an ellipsis.
+    void carouselTextShowsWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        for (const char *lang : {"de", "ar", "en"})
+            QTest::addRow("%s 1024x700", lang) << QString::fromLatin1(lang);
+    }
+    void carouselTextShowsWhole()
+    {
+        QFETCH(QString, lang);
+        IdleRecordTab tab(lang, QSize(1024, 700));
+        QVERIFY(tab.settled(lang));
+        HomeShell *shell = tab.shell;
+        auto *carousel = qobject_cast<PromoCarousel *>(shell->captureScreen()->carousel());
+        QVERIFY(carousel);
+        carousel->autoAdvanceTimer().stop();
+
+        // Letters and digits only: a word is found whole whatever the runs and lines it was painted in.
+        const auto letters = [](const QString &text) {
+            QString out;
+            for (const QChar c : text)
+                if (c.isLetterOrNumber())
+                    out += c;
+            return out;
+        };
+        const auto check = [&](CarouselCard *card, const QStringList &texts) {
+            const QStringList painted = paintedTexts(card);
+            const QString all = letters(painted.join(QString()));
+            for (const QString &text : texts)
+                for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    if (!letters(word).isEmpty() && !all.contains(letters(word)))
+                        return QStringLiteral("%1: \"%2\" missing from %3")
+                            .arg(card->objectName(), word, painted.join(QStringLiteral(" | ")));
+            for (const QString &piece : painted)
+                if (piece.contains(QChar(0x2026)))
+                    return QStringLiteral("%1: cut at \"%2\"").arg(card->objectName(), piece);
+            return QString();
+        };
+        const auto t = [](const char *key) { return AppTr::t(QString::fromLatin1(key)); };
+
+        carousel->jumpTo(PromoCarousel::startPage - 1);
+        auto *stats = qobject_cast<StatsSlide *>(carousel->cardAt(PromoCarousel::startPage - 1));
+        QVERIFY(stats && stats->width() < 400);
+        QString problem = check(stats, {stats->title(), t("statsEmpty"), t("statsMinutes"), t("statsViewAll")});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        carousel->jumpTo(PromoCarousel::startPage);
+        auto *notices = qobject_cast<NotificationsShortcutSlide *>(carousel->cardAt(PromoCarousel::startPage));
+        QVERIFY(notices);
+        problem = check(notices, {t("notificationsTitle"), notices->bodyText(), notices->linkText()});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        carousel->jumpTo(PromoCarousel::startPage + 1);
+        auto *tip = qobject_cast<FeatureSpotlightSlide *>(carousel->cardAt(PromoCarousel::startPage + 1));
+        QVERIFY(tip);
+        const QDate jan1(QDate::currentDate().year(), 1, 1);
+        for (int i = 0; i < FeatureSpotlightSlide::tips().size(); ++i) {
+            const qint64 noonUs = QDateTime(jan1.addDays(i), QTime(12, 0)).toMSecsSinceEpoch() * 1000;
+            Clock::setOverride([noonUs] { return noonUs; });
+            QCOMPARE(tip->tipIndex(), i);
+            const FeatureSpotlightSlide::Tip &shown = FeatureSpotlightSlide::tips().at(i);
+            problem = check(tip, {t("spotlightTipLabel"), AppTr::t(shown.titleKey), AppTr::t(shown.descKey)});
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
     }
 };
 

@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(f.screen->view(), CaptureScreen::View::recording);
         QVERIFY(!f.screen->carousel());
         f.advanceTo(3);
-        QCOMPARE(f.screen->endSessionButton()->text(), QStringLiteral("7s until ready"));
+        QCOMPARE(f.screen->endSessionButton()->text(), QStringLiteral("\u20687\u2069s until ready"));
         f.advanceTo(12);
         QCOMPARE(f.screen->timerLabel()->text(), QStringLiteral("12s"));
         QCOMPARE(f.screen->statusLabel()->text(), QStringLiteral("Recording (Whisper)..."));

@@ -1,6 +1,7 @@
 #include "data/models/note_card_text.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/utils/formatters.h"
 
 #include <cmath>
@@ -19,25 +20,16 @@ PointCounts countPoints(const QList<MeetingPoint> &points)
     return c;
 }
 
-namespace {
-// A count and its word as one run of its own direction (first-strong isolate): in a right-to-left
-// language the number stays beside its word whatever direction the text around it takes.
-QString isolated(const QString &text)
-{
-    return QChar(0x2068) + text + QChar(0x2069);
-}
-} // namespace
-
 QString decisionsBadge(int decisions)
 {
-    return isolated(QString::number(decisions) + u' '
-                    + AppTr::t(decisions < 2 ? QStringLiteral("decision") : QStringLiteral("decisions")));
+    return bidiIsolate(QString::number(decisions) + u' '
+                       + AppTr::t(decisions < 2 ? QStringLiteral("decision") : QStringLiteral("decisions")));
 }
 
 QString actionsBadge(int actions)
 {
-    return isolated(QString::number(actions) + u' '
-                    + AppTr::t(actions < 2 ? QStringLiteral("action") : QStringLiteral("actions")));
+    return bidiIsolate(QString::number(actions) + u' '
+                       + AppTr::t(actions < 2 ? QStringLiteral("action") : QStringLiteral("actions")));
 }
 
 QString aiChipLabel(int decisions, int actions)

@@ -1,6 +1,7 @@
 #include "presentation/capture/auto_stop_indicator.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/formatters.h"
 #include "presentation/capture/capture_style.h"
@@ -79,7 +80,7 @@ QColor AutoStopIndicator::barColor() const
 void AutoStopIndicator::retranslate()
 {
     m_label->setText(AppTr::t(QStringLiteral("autoStopTimer")) + QStringLiteral(": ")
-                     + formatBufferDuration(std::max(0, remaining())));
+                     + bidiIsolate(formatBufferDuration(std::max(0, remaining()))));
     updateGeometry();
     update();
 }
@@ -123,7 +124,7 @@ void AutoStopIndicator::paintEvent(QPaintEvent *)
     x += iconSize + 4;
     p.setFont(f);
     p.setPen(fg);
-    p.drawText(QRect(x, y, textW + 2, lineH), Qt::AlignVCenter, text());
+    CaptureStyle::drawSentence(p, QRect(x, y, textW + 2, lineH), text());
 }
 
 } // namespace norvel

@@ -1,6 +1,7 @@
 #include "presentation/capture/end_session_button.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -41,7 +42,7 @@ QString EndSessionButton::text() const
 {
     if (isReady())
         return AppTr::t(QStringLiteral("endSessionSave"));
-    return QString::number(minimumSeconds - m_elapsed) + AppTr::t(QStringLiteral("untilReady"));
+    return bidiIsolate(QString::number(minimumSeconds - m_elapsed)) + AppTr::t(QStringLiteral("untilReady"));
 }
 
 QSize EndSessionButton::sizeHint() const
@@ -92,7 +93,7 @@ void EndSessionButton::paintEvent(QPaintEvent *)
         AppIcons::pixmap(ready ? QStringLiteral("stop") : QStringLiteral("timer"), fg, icon, devicePixelRatioF()));
     p.setFont(f);
     p.setPen(fg);
-    p.drawText(QRectF(x + icon + 8, r.top(), fm.horizontalAdvance(t) + 2, r.height()), Qt::AlignVCenter, t);
+    CaptureStyle::drawSentence(p, QRectF(x + icon + 8, r.top(), fm.horizontalAdvance(t) + 2, r.height()), t);
 }
 
 void EndSessionButton::mousePressEvent(QMouseEvent *e)

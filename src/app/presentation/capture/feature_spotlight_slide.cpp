@@ -92,23 +92,20 @@ void FeatureSpotlightSlide::paintEvent(QPaintEvent *e)
     label.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     const QFontMetrics lm(label);
     const QString tipLabel = AppTr::t(QStringLiteral("spotlightTipLabel"));
-    const QRect pill(x, y, lm.horizontalAdvance(tipLabel) + 10, lm.height() + 2);
+    const QRect pill(x, y, lm.horizontalAdvance(tipLabel) + 10, CaptureStyle::lineHeight(tipLabel, label) + 2);
     p.setBrush(rgba(t.accent, 0.15));
     p.drawRoundedRect(pill, 4, 4);
     p.setFont(label);
     p.setPen(rgba(t.accent));
     p.drawText(pill, Qt::AlignCenter, tipLabel);
     y += pill.height() + 4;
-    const QFont titleFont = CaptureStyle::font(15, QFont::Bold);
-    p.setFont(titleFont);
+    // The title may take a second line; the description has the rest of the card.
     p.setPen(titleColor());
-    const int th = QFontMetrics(titleFont).height();
-    p.drawText(QRect(x, y, w, th), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(AppTr::t(t.titleKey), Qt::ElideRight, w));
-    y += th + 2;
-    const QFont body = CaptureStyle::font(13);
+    y += CaptureStyle::drawLines(p, QRect(x, y, w, box.bottom() + 1 - y), AppTr::t(t.titleKey),
+                                 CaptureStyle::font(15, QFont::Bold), 2);
+    y += 2;
     p.setPen(secondaryColor());
-    CaptureStyle::drawLines(p, QRect(x, y, w, QFontMetrics(body).height() * 2), AppTr::t(t.descKey), body, 2);
+    CaptureStyle::drawLines(p, QRect(x, y, w, box.bottom() + 1 - y), AppTr::t(t.descKey), CaptureStyle::font(13));
 }
 
 } // namespace norvel

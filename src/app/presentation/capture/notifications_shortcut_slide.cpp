@@ -59,24 +59,19 @@ void NotificationsShortcutSlide::paintEvent(QPaintEvent *e)
     const int x = int(tile.right()) + 12;
     const int w = box.right() - x;
     int y = box.top();
-    const QFont titleFont = CaptureStyle::font(15, QFont::Bold);
-    p.setFont(titleFont);
-    p.setPen(titleColor());
-    const int th = QFontMetrics(titleFont).height();
-    p.drawText(QRect(x, y, w, th), Qt::AlignLeft | Qt::AlignVCenter, AppTr::t(QStringLiteral("notificationsTitle")));
-    y += th + 2;
-    const QFont body = CaptureStyle::font(13);
-    p.setPen(secondaryColor());
-    y += CaptureStyle::drawLines(p, QRect(x, y, w, QFontMetrics(body).height() * 2), bodyText(), body, 2);
-    y += 4;
+    // The link keeps its line under the body; the body has what the title and the link leave.
     const QFont link = CaptureStyle::font(13, QFont::Bold);
-    p.setFont(link);
-    p.setPen(rgba(AppColors::pink500));
     const QString lt = linkText();
-    const QFontMetrics lm(link);
-    p.drawText(QRect(x, y, lm.horizontalAdvance(lt) + 2, lm.height()), Qt::AlignLeft | Qt::AlignVCenter, lt);
-    p.drawPixmap(QPointF(x + lm.horizontalAdvance(lt) + 4, y + (lm.height() - 9) / 2.0),
-                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(AppColors::pink500), 9, devicePixelRatioF()));
+    const int linkRoom = CaptureStyle::lineHeight(lt, link) + 4;
+    p.setPen(titleColor());
+    y += CaptureStyle::drawLines(p, QRect(x, y, w, box.bottom() + 1 - y - linkRoom),
+                                 AppTr::t(QStringLiteral("notificationsTitle")), CaptureStyle::font(15, QFont::Bold),
+                                 1);
+    y += 2;
+    p.setPen(secondaryColor());
+    y += CaptureStyle::drawLines(p, QRect(x, y, w, box.bottom() + 1 - y - linkRoom), bodyText(),
+                                 CaptureStyle::font(13));
+    CaptureStyle::drawLink(p, QPoint(x, y + 4), w, lt, link, rgba(AppColors::pink500), devicePixelRatioF());
 }
 
 } // namespace norvel

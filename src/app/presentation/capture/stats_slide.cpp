@@ -1,6 +1,7 @@
 #include "presentation/capture/stats_slide.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
@@ -160,9 +161,11 @@ void StatsSlide::paintEvent(QPaintEvent *e)
     const QRect box = boxRect().adjusted(padding, padding, -padding, -padding);
 
     // Header: title and range pills.
-    p.setFont(CaptureStyle::font(15, QFont::Bold));
+    // The title has the room left of the pills, cut with an ellipsis when a translation needs more.
     p.setPen(titleColor());
-    p.drawText(QRect(box.left(), box.top(), box.width() / 2, headerHeight), Qt::AlignVCenter | Qt::AlignLeft, title());
+    CaptureStyle::drawLines(
+        p, QRect(box.left(), box.top(), pillRect(Range::day).left() - 8 - box.left(), headerHeight + 4), title(),
+        CaptureStyle::font(15, QFont::Bold), 1);
     for (Range r : {Range::day, Range::week, Range::month}) {
         const QRect pill = pillRect(r);
         const bool current = r == m_range;
@@ -187,32 +190,24 @@ void StatsSlide::paintEvent(QPaintEvent *e)
     p.drawText(ring, Qt::AlignCenter, QString::number(f.count));
 
     const int x = int(ring.right()) + 14;
-    const int w = box.right() - x;
+    const int w = box.right() + 1 - x;
     int y = int(ring.top()) - 2;
     const QFont secondary = CaptureStyle::font(13);
-    const QFontMetrics sm(secondary);
-    p.setFont(secondary);
-    p.setPen(secondaryColor());
-    if (f.count > 0) {
-        p.drawText(QRect(x, y, w, sm.height()), Qt::AlignLeft,
-                   AppTr::t(QStringLiteral("statsRecordings")) + QStringLiteral(": ") + QString::number(f.count));
-        y += sm.height();
-    } else {
-        y += CaptureStyle::drawLines(p, QRect(x, y, w, sm.height() * 2), AppTr::t(QStringLiteral("statsEmpty")),
-                                     secondary, 2);
-    }
-    y += 4;
-    p.drawText(QRect(x, y, w, sm.height()), Qt::AlignLeft,
-               AppTr::t(QStringLiteral("statsMinutes")) + QStringLiteral(": ") + QString::number(f.minutes));
-    y += sm.height() + 6;
     const QFont link = CaptureStyle::font(13, QFont::DemiBold);
-    p.setFont(link);
-    p.setPen(rgba(AppColors::indigo500));
+    const QString minutes
+        = AppTr::t(QStringLiteral("statsMinutes")) + QStringLiteral(": ") + bidiIsolate(QString::number(f.minutes));
     const QString viewAll = AppTr::t(QStringLiteral("statsViewAll"));
-    const int lw = QFontMetrics(link).horizontalAdvance(viewAll);
-    p.drawText(QRect(x, y, lw + 2, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, viewAll);
-    p.drawPixmap(QPointF(x + lw + 4, y + (sm.height() - 9) / 2.0),
-                 AppIcons::pixmap(QStringLiteral("arrow_forward"), rgba(AppColors::indigo500), 9, devicePixelRatioF()));
+    // What the minutes and the link need under the first figure, so that neither is pushed out of the card.
+    const int below = 4 + CaptureStyle::lineHeight(minutes, secondary) + 6 + CaptureStyle::lineHeight(viewAll, link);
+    p.setPen(secondaryColor());
+    const QString first = f.count > 0
+        ? AppTr::t(QStringLiteral("statsRecordings")) + QStringLiteral(": ") + bidiIsolate(QString::number(f.count))
+        : AppTr::t(QStringLiteral("statsEmpty"));
+    y += CaptureStyle::drawLines(p, QRect(x, y, w, box.bottom() + 1 - y - below), first, secondary,
+                                 f.count > 0 ? 1 : std::numeric_limits<int>::max());
+    y += 4;
+    y += CaptureStyle::drawLines(p, QRect(x, y, w, box.bottom() + 1 - y), minutes, secondary, 1);
+    CaptureStyle::drawLink(p, QPoint(x, y + 6), w, viewAll, link, rgba(AppColors::indigo500), devicePixelRatioF());
 }
 
 } // namespace norvel

@@ -1,6 +1,7 @@
 #include "presentation/capture/whisper_download_banner.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -72,7 +73,7 @@ QString WhisperDownloadBanner::statusText(const WhisperDownloadStatus &status)
         return AppTr::t(QStringLiteral("whisperModelRequired"));
     case WhisperDownloadState::downloading:
         return AppTr::t(QStringLiteral("downloadingModel")) + QStringLiteral(" ")
-            + QString::number(int(std::trunc(status.progress * 100))) + QStringLiteral("%");
+            + bidiIsolate(QString::number(int(std::trunc(status.progress * 100))) + QLatin1Char('%'));
     case WhisperDownloadState::failed:
         return AppTr::t(QStringLiteral("downloadFailed"));
     case WhisperDownloadState::downloaded:

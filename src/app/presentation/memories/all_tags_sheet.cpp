@@ -1,6 +1,7 @@
 #include "presentation/memories/all_tags_sheet.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/memories/tag_bar.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -49,7 +50,7 @@ QString AllTagsSheet::chipLabel(const QString &tag, int count)
 {
     // The tag is set apart from the "#" and the count, so a right-to-left tag keeps its own order and
     // does not pull the count into it.
-    return QStringLiteral("#\u2068") + tag + QStringLiteral("\u2069 (") + QString::number(count) + QLatin1Char(')');
+    return QLatin1Char('#') + bidiIsolate(tag) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
 }
 
 AllTagsSheet::AllTagsSheet(const QStringList &tags, const std::optional<QString> &filter,

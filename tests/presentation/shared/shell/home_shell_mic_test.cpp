@@ -162,7 +162,7 @@ private Q_SLOTS:
             QCOMPARE(s.ready, s.seconds >= 10);
             QCOMPARE(s.button,
                      s.seconds >= 10 ? QStringLiteral("End Session & Save")
-                                     : QStringLiteral("%1s until ready").arg(10 - s.seconds));
+                                     : QStringLiteral("\u2068%1\u2069s until ready").arg(10 - s.seconds));
         }
         // The speech moved the bars: many different windows, loud ones among them.
         QSet<QString> distinct;

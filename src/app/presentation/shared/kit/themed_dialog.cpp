@@ -6,6 +6,7 @@
 #include "presentation/shared/kit/app_icons.h"
 #include "presentation/shared/shell/window_translucency.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -163,6 +164,21 @@ void ThemedDialog::applyTheme()
                 .arg(fg.name(QColor::HexArgb), QColor(fg.red(), fg.green(), fg.blue(), 24).name(QColor::HexArgb)));
     }
     update();
+}
+
+bool ThemedDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // A window's minimum size leaves out wrapped text: a line that appears while the dialog is open (a
+    // sign-in error) would otherwise squeeze the fields and cut its own last line. The dialog grows to
+    // the height its content needs at its width, and keeps at least that.
+    if (event->type() == QEvent::LayoutRequest && layout() && layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        setMinimumHeight(needed);
+        if (height() < needed)
+            resize(width(), needed);
+    }
+    return handled;
 }
 
 void ThemedDialog::showEvent(QShowEvent *event)
