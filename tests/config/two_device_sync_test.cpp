@@ -524,6 +524,49 @@ private Q_SLOTS:
         QCOMPARE(transcriptInTheCloud(id), expected);
     }
 
+    // A note restored from the trash keeps its dates, yet the cloud may not hold it: its copy was deleted
+    // from the cloud too, or it went to the trash before it was ever uploaded. The sign-out warning counts
+    // it (and, while in the trash, counts it there) until a sync has uploaded it.
+    void aRestoredNoteCountsUntilUploaded_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("wasUploaded");
+        for (const QString &cloud : {kFake, kEmulator}) {
+            QTest::addRow("%s: deleted from the cloud too", qPrintable(cloud)) << cloud << true;
+            QTest::addRow("%s: trashed before its first sync", qPrintable(cloud)) << cloud << false;
+        }
+    }
+    void aRestoredNoteCountsUntilUploaded()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(bool, wasUploaded);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {QStringLiteral("UTC")}));
+        const QString id = device(1).call(QStringLiteral("create worth keeping")).value("id").toString();
+        QVERIFY(!id.isEmpty());
+        if (wasUploaded) {
+            QVERIFY(device(1).call(QStringLiteral("sync")).value("ok").toBool());
+            ANSWERED(device(1).call(QStringLiteral("trash-cloud ") + id));
+        } else {
+            ANSWERED(device(1).call(QStringLiteral("trash ") + id));
+            QVERIFY(device(1).call(QStringLiteral("sync")).value("ok").toBool());
+        }
+        const QJsonObject trashed = device(1).call(QStringLiteral("atrisk"));
+        QCOMPARE(trashed.value("count").toInt(), 0);
+        QCOMPARE(trashed.value("trashed").toInt(), 1);
+
+        ANSWERED(device(1).call(QStringLiteral("restore ") + id));
+        const QJsonObject restored = device(1).call(QStringLiteral("atrisk"));
+        QCOMPARE(restored.value("count").toInt(), 1);
+        QCOMPARE(restored.value("trashed").toInt(), 0);
+
+        const QJsonObject synced = device(1).call(QStringLiteral("sync"));
+        QVERIFY2(synced.value("ok").toBool(), qPrintable(QJsonDocument(synced).toJson()));
+        QCOMPARE(synced.value("uploaded").toInt(), 1);
+        QCOMPARE(device(1).call(QStringLiteral("atrisk")).value("count").toInt(), 0);
+        QCOMPARE(transcriptInTheCloud(id), QStringLiteral("worth keeping"));
+    }
+
     // The cloud's later copy takes the place of a note re-analysed here: the summary and the level it
     // was made at come from the same copy, and only what belongs to this device stays.
     void aWinningCloudCopyBringsItsOwnFields_data() { addClouds(); }

@@ -17,9 +17,12 @@
 //   upload-zoneless ID           {"ok"}: the note written to the cloud as earlier builds write it: every
 //                                field, its dates as this zone's wall clock without an offset, over
 //                                whatever the cloud holds
+//   trash-cloud ID               {"ok"}: the note moved to the trash and deleted from the cloud too
+//   restore ID                   {"ok"}: the note taken back out of the trash
 //   version SEMVER BUILD         {"outdated"}: this copy runs that version, records it in the account
 //                                (only ever raised there) and asks whether a newer one exists
-//   atrisk                       {"count"}: the notes the sign-out warning counts as not in the cloud
+//   atrisk                       {"count", "trashed"}: the live notes and those in the trash the sign-out
+//                                warning counts as not in the cloud
 //   editor-save ID ANSWER BASE|TEXT  {"outcome", "asked"}: the note detail screen's Save of TEXT from an
 //                                editor opened on BASE; a changed note is answered with ANSWER (mine, theirs,
 //                                both or none)
@@ -229,10 +232,15 @@ int main(int argc, char **argv)
                 if (!n)
                     throw std::runtime_error("no such note");
                 writeAnswer({{"updated", n->updatedDate() ? n->updatedDate()->toIsoStringWithOffset() : QString()}});
-            } else if (command == QLatin1String("trash")) {
+            } else if (command == QLatin1String("trash") || command == QLatin1String("trash-cloud")) {
                 if (!repo.getById(arg1))
                     throw std::runtime_error("no such note");
-                runTask(notes.deleteNote(arg1, false));
+                runTask(notes.deleteNote(arg1, command == QLatin1String("trash-cloud")));
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("restore")) {
+                if (!repo.getById(arg1))
+                    throw std::runtime_error("no such note");
+                runTask(notes.restoreNote(arg1));
                 writeAnswer({{"ok", true}});
             } else if (command == QLatin1String("upload-zoneless")) {
                 const std::optional<MeetingNote> n = repo.getById(arg1);
@@ -261,10 +269,12 @@ int main(int argc, char **argv)
                 writeAnswer({{"outdated", force.state()}});
             } else if (command == QLatin1String("atrisk")) {
                 const NoteListState &list = notes.state();
+                const std::optional<DateTime> last = c.read(lastSyncProvider).state();
+                const QStringList left = c.read(notesNotUploadedProvider).state();
                 const int count = NotesNotUploadedNotifier::countAtRisk(
-                    list.valueOrNull() ? *list.valueOrNull() : QList<MeetingNote>{}, c.read(lastSyncProvider).state(),
-                    c.read(notesNotUploadedProvider).state());
-                writeAnswer({{"count", count}});
+                    list.valueOrNull() ? *list.valueOrNull() : QList<MeetingNote>{}, last, left);
+                const int trashed = NotesNotUploadedNotifier::countNotBackedUp(notes.listDeleted(), last, left);
+                writeAnswer({{"count", count}, {"trashed", trashed}});
             } else if (command == QLatin1String("editor-save")) {
                 const QString answer = rest2.section(QLatin1Char(' '), 0, 0);
                 const QString texts = rest2.section(QLatin1Char(' '), 1);

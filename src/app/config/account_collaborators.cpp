@@ -45,6 +45,7 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
     };
     w.syncLanguages = [c] { return c->read(syncLanguagesProvider).state(); };
     w.notes = [c]() -> const NoteListState & { return c->read(meetingNotesProvider).state(); };
+    w.trashedNotes = [c] { return c->read(meetingNotesProvider).listDeleted(); };
     w.notesNotUploaded = [c] { return c->read(notesNotUploadedProvider).state(); };
     w.wipeLocalData
         = [c] { return c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*c)); };

@@ -49,6 +49,7 @@ struct AccountCollaborators
     std::function<std::optional<QString>()> syncMessage;
     std::function<QStringList()> syncLanguages;
     std::function<const NoteListState &()> notes;
+    std::function<QList<MeetingNote>()> trashedNotes;
     std::function<QStringList()> notesNotUploaded;
     // The sign-out's wipe of this device's data.
     std::function<QCoro::Task<bool>()> wipeLocalData;

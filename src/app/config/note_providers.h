@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/app_service_providers.h"
+#include "config/notes_not_uploaded_notifier.h"
 #include "config/sync_service_provider.h"
 #include "core/utils/provider_container.h"
 #include "data/repositories/meeting_note_repository.h"
@@ -14,17 +15,39 @@ namespace norvel {
 inline const Provider<MeetingNoteRepository> meetingNoteRepositoryProvider{
     "meetingNoteRepositoryProvider", [](ProviderContainer &) { return std::make_shared<MeetingNoteRepository>(); }};
 
+// The ids of notes here the cloud does not hold (see NotesNotUploadedNotifier).
+inline const Provider<NotesNotUploadedNotifier> notesNotUploadedProvider{
+    "notesNotUploadedProvider", [](ProviderContainer &) { return std::make_shared<NotesNotUploadedNotifier>(); }};
+
 // How the note list deletes a note's cloud copy (nothing while signed out). A failure is thrown to the
 // caller, which logs it.
 struct CloudNoteDeleter
 {
     std::function<QCoro::Task<void>(QString noteId)> deleteNote;
 };
+
+// A note still in the trash here is marked as not in the cloud first: restored later, it is not backed
+// up. Marked also when the deletion then fails, which only costs a warning until the next sync.
+[[nodiscard]] inline QCoro::Task<void> deleteCloudNote(ProviderContainer *container, FirestoreSyncService *sync,
+                                                       QString id)
+{
+    MeetingNoteRepository *repo = &container->read(meetingNoteRepositoryProvider);
+    if (repo->getById(id)) {
+        auto marking = container->read(notesNotUploadedProvider).add(id, [repo](const QString &kept) {
+            return repo->getById(kept).has_value();
+        });
+        co_await std::move(marking);
+    }
+    auto deleting = sync->deleteNote(std::move(id));
+    co_await std::move(deleting);
+}
+
 inline const Provider<CloudNoteDeleter> cloudNoteDeleterProvider{
     "cloudNoteDeleterProvider", [](ProviderContainer &c) {
+        ProviderContainer *container = &c;
         FirestoreSyncService *sync = &c.read(syncServiceProvider);
-        return std::make_shared<CloudNoteDeleter>(
-            CloudNoteDeleter{[sync](QString id) { return sync->deleteNote(id); }});
+        return std::make_shared<CloudNoteDeleter>(CloudNoteDeleter{
+            [container, sync](QString id) { return deleteCloudNote(container, sync, std::move(id)); }});
     }};
 
 // The live note list every view watches.

@@ -1,10 +1,15 @@
 #include "config/notes_not_uploaded_notifier.h"
 
+#include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "services/sync_payload_estimator.h"
 
+#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace norvel {
 
@@ -28,18 +33,55 @@ QCoro::Task<void> NotesNotUploadedNotifier::update(QStringList ids)
     return publishAndStore(std::move(ids), std::move(stored));
 }
 
+QCoro::Task<void> NotesNotUploadedNotifier::add(QString id, std::function<bool(const QString &id)> stillHere)
+{
+    QPointer<NotifierBase> self(this);
+    while (self && !isLoaded())
+        co_await qCoro(self.data(), &NotifierBase::loaded);
+    if (!self)
+        co_return;
+    m_addedAtUs.insert(id, Clock::nowUs());
+    QStringList ids;
+    for (const QString &kept : state()) {
+        if (kept != id && stillHere(kept))
+            ids.append(kept);
+    }
+    ids.append(id);
+    if (ids != state())
+        co_await update(std::move(ids));
+}
+
+QStringList NotesNotUploadedNotifier::addedSince(const DateTime &time) const
+{
+    QStringList ids;
+    for (auto it = m_addedAtUs.cbegin(); it != m_addedAtUs.cend(); ++it) {
+        if (it.value() >= time.toEpochUs())
+            ids.append(it.key());
+    }
+    return ids;
+}
+
+bool NotesNotUploadedNotifier::isBackedUp(const MeetingNote &n, const std::optional<DateTime> &lastSync,
+                                          const QStringList &notUploaded)
+{
+    const std::optional<DateTime> &changed = n.updatedDate() ? n.updatedDate() : n.createdDate();
+    return !n.localOnly() && !SyncPayloadEstimator::isEmptyNote(n) && lastSync && changed
+        && changed->toEpochUs() <= lastSync->toEpochUs() && !notUploaded.contains(n.id().value_or(QString()));
+}
+
+int NotesNotUploadedNotifier::countNotBackedUp(const QList<MeetingNote> &notes, const std::optional<DateTime> &lastSync,
+                                               const QStringList &notUploaded)
+{
+    return int(std::count_if(notes.begin(), notes.end(),
+                             [&](const MeetingNote &n) { return !isBackedUp(n, lastSync, notUploaded); }));
+}
+
 int NotesNotUploadedNotifier::countAtRisk(const QList<MeetingNote> &notes, const std::optional<DateTime> &lastSync,
                                           const QStringList &notUploaded)
 {
     int count = 0;
-    for (const MeetingNote &n : notes) {
-        if (n.deletedAt())
-            continue;
-        const std::optional<DateTime> &changed = n.updatedDate() ? n.updatedDate() : n.createdDate();
-        const bool uploaded = !n.localOnly() && !SyncPayloadEstimator::isEmptyNote(n) && lastSync && changed
-            && changed->toEpochUs() <= lastSync->toEpochUs() && !notUploaded.contains(n.id().value_or(QString()));
-        count += uploaded ? 0 : 1;
-    }
+    for (const MeetingNote &n : notes)
+        count += !n.deletedAt() && !isBackedUp(n, lastSync, notUploaded) ? 1 : 0;
     return count;
 }
 

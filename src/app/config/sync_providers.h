@@ -5,7 +5,6 @@
 #include "config/force_update_provider.h"
 #include "config/last_sync_notifier.h"
 #include "config/note_providers.h"
-#include "config/notes_not_uploaded_notifier.h"
 #include "config/sync_service_provider.h"
 #include "core/utils/notifier.h"
 #include "core/utils/provider_container.h"
@@ -18,8 +17,6 @@ inline const Provider<CloudSyncEnabledNotifier> cloudSyncEnabledProvider{
     "cloudSyncEnabledProvider", [](ProviderContainer &) { return std::make_shared<CloudSyncEnabledNotifier>(); }};
 inline const Provider<LastSyncNotifier> lastSyncProvider{
     "lastSyncProvider", [](ProviderContainer &) { return std::make_shared<LastSyncNotifier>(); }};
-inline const Provider<NotesNotUploadedNotifier> notesNotUploadedProvider{
-    "notesNotUploadedProvider", [](ProviderContainer &) { return std::make_shared<NotesNotUploadedNotifier>(); }};
 using SyncStateNotifier = Notifier<SyncState>;
 inline const Provider<SyncStateNotifier> syncStateProvider{
     "syncStateProvider", [](ProviderContainer &) { return std::make_shared<SyncStateNotifier>(SyncState::idle); }};
@@ -53,7 +50,13 @@ inline const Provider<SyncCoordinator> syncCoordinatorProvider{
         with.finished
             = [container](const SyncCoordinator::Outcome &o) { container->read(lastSyncOutcomeProvider).setState(o); };
         with.markSynced = [container](DateTime startedAt, QStringList notUploaded) -> QCoro::Task<void> {
-            auto leftOut = container->read(notesNotUploadedProvider).update(std::move(notUploaded));
+            NotesNotUploadedNotifier &left = container->read(notesNotUploadedProvider);
+            // A cloud copy deleted while the sync ran may still have been in what it fetched.
+            for (const QString &id : left.addedSince(startedAt)) {
+                if (!notUploaded.contains(id))
+                    notUploaded.append(id);
+            }
+            auto leftOut = left.update(std::move(notUploaded));
             co_await std::move(leftOut);
             auto stamp = container->read(lastSyncProvider).update(startedAt);
             co_await std::move(stamp);

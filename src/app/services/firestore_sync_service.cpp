@@ -157,6 +157,12 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
             back = cloudCopyOver(back, t);
         }
     }
+    for (const MeetingNote &t : trashed) {
+        const CloudNote *c = t.id() ? cloudById.value(*t.id()) : nullptr;
+        if (t.id() && !localById.contains(*t.id()) && (!c || !c->readable)
+            && !result.trashedNotInCloud.contains(*t.id()))
+            result.trashedNotInCloud.append(*t.id());
+    }
     int localOnlySkipped = 0;
     int emptySkipped = 0;
     int unchanged = 0;

@@ -51,6 +51,9 @@ public:
         UploadResult upload;
         int fetched = 0; // cloud notes read, and those this sync added: what the cloud holds now
         QList<MeetingNote> merged; // mergeNotes of the local notes and the cloud's
+        // Notes in the trash here that the cloud does not hold (or cannot read): they stay in the trash,
+        // and restored they are not backed up.
+        QStringList trashedNotInCloud;
     };
     // A cloud note and the store's update time of its document: the version a write is conditional on.
     // A document that does not read as a note keeps its update time, so the local copy can replace it.

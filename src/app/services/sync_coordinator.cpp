@@ -94,6 +94,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
             for (const auto &n : outcome.notUploaded)
                 notUploaded.append(n.id);
             notUploaded += outcome.notWritten;
+            notUploaded += outcome.trashedNotInCloud;
             auto marking = m_with.markSynced(outcome.startedAt, notUploaded);
             co_await std::move(marking);
         } catch (const std::exception &e) {
@@ -173,6 +174,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     outcome.failedUploads = result.upload.failed;
     outcome.notUploaded = result.upload.tooLarge;
     outcome.notWritten = result.upload.notWritten;
+    outcome.trashedNotInCloud = result.trashedNotInCloud;
     if (!outcome.fetchOnly)
         outcome.refusal = result.upload.refusal;
     outcome.fetched = result.fetched;

@@ -48,6 +48,7 @@ public:
         FirestoreSyncService::Refusal refusal = FirestoreSyncService::Refusal::None;
         QList<FirestoreSyncService::NoteRef> notUploaded; // over the store's document limit
         QStringList notWritten; // newer here than in the cloud, left behind by a refused or fetch-only upload
+        QStringList trashedNotInCloud; // in the trash here, absent from the cloud
         DateTime startedAt; // when the local notes were read
         bool fetchOnly = false; // this copy is outdated: it fetched and wrote nothing
         QString error; // the failure's text when a step threw
@@ -65,7 +66,8 @@ public:
         std::function<bool()> outdated;
         std::function<void(SyncState)> setState;
         // After a successful sync: the time its local notes were read (an edit after it is not in the
-        // cloud) and the notes it did not upload (too large, or left behind by a fetch-only upload).
+        // cloud) and the notes the cloud does not hold (too large, left behind by a refused or fetch-only
+        // upload, or in the trash here and not in the cloud).
         std::function<QCoro::Task<void>(DateTime startedAt, QStringList notUploaded)> markSynced;
         // Waits between attempts; empty: a timer. Tests pass one that returns at once.
         std::function<QCoro::Task<void>(int ms)> sleep;

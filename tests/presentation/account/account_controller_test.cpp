@@ -39,6 +39,7 @@ struct FakeUi : AccountUi
     std::function<void()> betweenTries;
     bool confirm = true;
     QList<int> atRiskAsked;
+    QList<int> trashedAtRiskAsked;
     QStringList snacks;
 
     QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) override
@@ -57,9 +58,10 @@ struct FakeUi : AccountUi
                 betweenTries();
         }
     }
-    QCoro::Task<bool> confirmSignOut(int notesAtRisk) override
+    QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk) override
     {
         atRiskAsked << notesAtRisk;
+        trashedAtRiskAsked << trashedAtRisk;
         co_return confirm;
     }
     void showSnack(const QString &text) override
@@ -374,6 +376,71 @@ private Q_SLOTS:
         runTask(notes().toggleStar(*a.id()));
         QTRY_VERIFY_WITH_TIMEOUT(synced.has_value(), 10000);
         QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        QCOMPARE(m_ctl->notesAtRisk(), 1);
+    }
+
+    // Restoring a note from the trash leaves its dates alone, but the cloud may not hold it. The sign-out
+    // question counts it until a sync uploads it, and counts it among the trash while it is there.
+    void aRestoredNoteCountsUntilUploaded_data()
+    {
+        QTest::addColumn<bool>("syncedFirst");
+        QTest::addColumn<bool>("fromCloud");
+        QTest::addColumn<int>("atRisk");
+        QTest::newRow("synced, deleted from the cloud too") << true << true << 1;
+        QTest::newRow("trashed before its first sync, then a sync") << false << false << 1;
+        QTest::newRow("synced, trashed here only: the cloud holds it") << true << false << 0;
+    }
+    void aRestoredNoteCountsUntilUploaded()
+    {
+        QFETCH(bool, syncedFirst);
+        QFETCH(bool, fromCloud);
+        QFETCH(int, atRisk);
+        signIn();
+        makeController();
+        m_ui->confirm = false;
+        const QString id = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("keep")})))->id();
+        if (syncedFirst)
+            runTask(m_ctl->performSync());
+        runTask(notes().deleteNote(id, fromCloud));
+        if (!syncedFirst)
+            runTask(m_ctl->performSync());
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        runTask(m_ctl->confirmSignOut());
+        QCOMPARE(m_ui->atRiskAsked.last(), 0);
+        QCOMPARE(m_ui->trashedAtRiskAsked.last(), atRisk);
+
+        const std::optional<DateTime> updated = repo().getById(id)->updatedDate();
+        runTask(notes().restoreNote(id));
+        QCOMPARE(repo().getById(id)->updatedDate(), updated);
+        runTask(m_ctl->confirmSignOut());
+        QCOMPARE(m_ui->atRiskAsked.last(), atRisk);
+        QCOMPARE(m_ui->trashedAtRiskAsked.last(), 0);
+
+        runTask(m_ctl->performSync());
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        QCOMPARE(m_ctl->notesAtRisk(), 0);
+        QVERIFY(m_account->cloud.idsIn(QStringLiteral("users/uidA/notes")).contains(id));
+    }
+
+    // The cloud copy is deleted while a sync runs that has already fetched it: once restored, the note
+    // still counts.
+    void aCloudCopyDeletedDuringTheSyncStaysCounted()
+    {
+        signIn();
+        makeController();
+        const QString id = *runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("keep")})))->id();
+        runTask(m_ctl->performSync());
+        m_account->cloud.delayMs = 300;
+        std::optional<bool> synced;
+        auto running = [](AccountController *ctl, std::optional<bool> *done) -> QCoro::Task<void> {
+            co_await ctl->performSync();
+            *done = true;
+        }(m_ctl.get(), &synced);
+        QTRY_VERIFY(m_account->cloud.kinds().count(QStringLiteral("list")) == 2);
+        runTask(notes().deleteNote(id, true));
+        QTRY_VERIFY_WITH_TIMEOUT(synced.has_value(), 10000);
+        QCOMPARE(m_c->read(syncStateProvider).state(), SyncState::success);
+        runTask(notes().restoreNote(id));
         QCOMPARE(m_ctl->notesAtRisk(), 1);
     }
 

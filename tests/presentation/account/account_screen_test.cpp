@@ -578,6 +578,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.syncCard()->isVisibleTo(&screen));
     }
 
+    // The sign-out question warns about live notes and about notes in the trash that are not in the
+    // cloud, each with its own count, and shows no warning when all are backed up.
+    void signOutWarnsAboutEachKindOfNoteAtRisk_data()
+    {
+        QTest::addColumn<int>("live");
+        QTest::addColumn<int>("trashed");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("live only") << 2 << 0;
+        QTest::newRow("trash only") << 0 << 3;
+        QTest::newRow("both") << 2 << 3;
+    }
+    void signOutWarnsAboutEachKindOfNoteAtRisk()
+    {
+        QFETCH(int, live);
+        QFETCH(int, trashed);
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
+        LibraryFixture lib;
+        AccountScreen screen(*lib.container);
+        screen.show();
+        std::optional<bool> answer;
+        auto asking = [](AccountScreen *s, int l, int t, std::optional<bool> *out) -> QCoro::Task<void> {
+            *out = co_await s->confirmSignOut(l, t);
+        }(&screen, live, trashed, &answer);
+        ThemedDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("signOutDialog"))));
+        QStringList expected;
+        if (live > 0)
+            expected << AppTr::t(QStringLiteral("signOutUnsyncedWarning"), {{"count", QString::number(live)}});
+        if (trashed > 0)
+            expected << AppTr::t(QStringLiteral("signOutTrashUnsyncedWarning"), {{"count", QString::number(trashed)}});
+        const QLabel *warning = dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"));
+        QCOMPARE(warning ? warning->text() : QString(), expected.join(QLatin1Char('\n')));
+        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->text() == AppTr::t(QStringLiteral("cancel")))
+                button->click();
+        QTRY_COMPARE(answer, std::optional<bool>(false));
+    }
+
     // A's session ends outside this screen and B signs in while a note of A is not in the cloud: the
     // screen asks before anything is erased. Keeping signs B out and erases nothing, and A, signing in
     // again, backs the note up; erasing goes on for B.

@@ -127,12 +127,21 @@ int AccountController::notesAtRisk() const
     return NotesNotUploadedNotifier::countAtRisk(list.value(), m_with.lastSync(), m_with.notesNotUploaded());
 }
 
+int AccountController::trashedAtRisk() const
+{
+    const NoteListState &list = m_with.notes();
+    if (list.isLoading() || list.hasError())
+        return 0;
+    return NotesNotUploadedNotifier::countNotBackedUp(m_with.trashedNotes(), m_with.lastSync(),
+                                                      m_with.notesNotUploaded());
+}
+
 QCoro::Task<void> AccountController::confirmSignOut()
 {
     if (m_signingOut)
         co_return;
     QPointer<AccountController> self(this);
-    const bool confirmed = co_await m_ui.confirmSignOut(notesAtRisk());
+    const bool confirmed = co_await m_ui.confirmSignOut(notesAtRisk(), trashedAtRisk());
     if (!self || !confirmed)
         co_return;
     co_await signOut();

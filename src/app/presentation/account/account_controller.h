@@ -35,6 +35,8 @@ public:
     // Every live note not yet in the cloud: changed since the last successful sync, never uploaded
     // (no sync yet, device-only, nothing to upload); 0 while the list loads.
     int notesAtRisk() const;
+    // Notes in the trash the cloud does not hold: the sign-out's wipe erases them too.
+    int trashedAtRisk() const;
 
     // The notes' own fields up, the cloud's notes down, tried up to four times; never fails.
     [[nodiscard]] QCoro::Task<void> performSync();

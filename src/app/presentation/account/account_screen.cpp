@@ -176,16 +176,22 @@ QCoro::Task<void> AccountScreen::runEmailSignIn(EmailSubmit submit)
     return EmailSignInDialog::runSignIn(this, std::move(submit));
 }
 
-QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk)
+QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRisk)
 {
     auto *dialog = new ThemedDialog(this);
     dialog->setObjectName(QStringLiteral("signOutDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
-    if (notesAtRisk > 0) {
+    if (notesAtRisk > 0 || trashedAtRisk > 0) {
         dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
-        auto *box = new QLabel(AppTr::t(QStringLiteral("signOutUnsyncedWarning"),
-                                        {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
+        QStringList warnings;
+        if (notesAtRisk > 0)
+            warnings << AppTr::t(QStringLiteral("signOutUnsyncedWarning"),
+                                 {{QStringLiteral("count"), QString::number(notesAtRisk)}});
+        if (trashedAtRisk > 0)
+            warnings << AppTr::t(QStringLiteral("signOutTrashUnsyncedWarning"),
+                                 {{QStringLiteral("count"), QString::number(trashedAtRisk)}});
+        auto *box = new QLabel(warnings.join(QLatin1Char('\n')));
         box->setObjectName(QStringLiteral("atRiskWarning"));
         box->setTextFormat(Qt::PlainText);
         box->setWordWrap(true);

@@ -38,8 +38,9 @@ public:
     // was typed, until a submit succeeds (then it closes) or the user cancels; a failure shows in it.
     [[nodiscard]] virtual QCoro::Task<void> runEmailSignIn(EmailSubmit submit) = 0;
 
-    // The sign-out confirmation with the number of notes not backed up; true signs out.
-    [[nodiscard]] virtual QCoro::Task<bool> confirmSignOut(int notesAtRisk) = 0;
+    // The sign-out confirmation with the number of notes not backed up, live and in the trash (the
+    // wipe erases both); true signs out.
+    [[nodiscard]] virtual QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk) = 0;
 
     // A 2 s floating snack; nothing once the screen is gone.
     virtual void showSnack(const QString &text) = 0;
