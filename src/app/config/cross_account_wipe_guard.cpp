@@ -45,12 +45,11 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryS
     enqueue(auth.state());
 }
 
-CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry,
-                                             WipeEverything wipe, Hooks hooks)
+CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, WipeEverything wipe,
+                                             Hooks hooks)
     : CrossAccountWipeGuard(
-          auth, telemetry, [wipe = std::move(wipe)](std::optional<QSet<QString>>) { return wipe(); }, std::move(hooks))
-{
-}
+        auth, telemetry, [wipe = std::move(wipe)](std::optional<QSet<QString>>) { return wipe(); }, std::move(hooks))
+{ }
 
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
@@ -167,7 +166,8 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
     // The file outranks the keychain only over the value it was written over: a file that could not be
     // removed once the keychain took a newer account is stale, and one that went missing or cannot be read
     // no longer tells whose notes these are. Then nobody's notes are erased or adopted unasked.
-    const bool trusted = !file.lost && (!file.uid || !keychainUid || keychainUid == file.uid || file.over == keychainUid);
+    const bool trusted
+        = !file.lost && (!file.uid || !keychainUid || keychainUid == file.uid || file.over == keychainUid);
     const std::optional<QString> last = file.uid ? file.uid : keychainUid;
     if (!trusted || (last && *last != user->uid)) {
         const QString from = trusted ? *last : QString();
@@ -188,8 +188,8 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
             if (!self || !erase)
                 co_return Result::Kept; // a newer auth event decides
             if (!*erase) {
-                logLine(QStringLiteral("[CrossAccountGuard] keeping the notes of ") + from + QStringLiteral("; signing ")
-                        + user->uid + QStringLiteral(" out"));
+                logLine(QStringLiteral("[CrossAccountGuard] keeping the notes of ") + from
+                        + QStringLiteral("; signing ") + user->uid + QStringLiteral(" out"));
                 try {
                     auto signOut = self->m_hooks.signOut;
                     if (signOut)
@@ -225,7 +225,8 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
         if (!co_await recordUid(user->uid)) {
             // Unrecorded, the next start would take this account's notes for the previous one's.
             try {
-                LastAccountFile::write(user->uid, stored.failed ? std::nullopt : std::optional(stored.value.value_or(QString())));
+                LastAccountFile::write(user->uid,
+                                       stored.failed ? std::nullopt : std::optional(stored.value.value_or(QString())));
             } catch (const FileWriteException &e) {
                 logLine(QStringLiteral("[CrossAccountGuard] cannot keep the account beside the notes: ")
                         + QString::fromUtf8(e.what()));
@@ -256,7 +257,7 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
 }
 
 QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossAccountWipeGuard> self,
-                                                                  bool untrustedRecord)
+                                                                 bool untrustedRecord)
 {
     auto liveNotes = self->m_hooks.liveNotes;
     if (!liveNotes)
@@ -319,9 +320,8 @@ QCoro::Task<void> CrossAccountWipeGuard::keepPendingWipe(PendingWipe pending)
     QJsonArray ids;
     for (const QString &id : std::as_const(pending.ids))
         ids.append(id);
-    const QJsonObject o{{QStringLiteral("from"), pending.from},
-                        {QStringLiteral("to"), pending.to},
-                        {QStringLiteral("ids"), ids}};
+    const QJsonObject o{
+        {QStringLiteral("from"), pending.from}, {QStringLiteral("to"), pending.to}, {QStringLiteral("ids"), ids}};
     // Without it a later start asks again, counting this account's new notes with the previous one's.
     if (!co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe,
                                            QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))))

@@ -51,8 +51,7 @@ public:
         std::function<QCoro::Task<int>()> liveNotes;
     };
     CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe, Hooks hooks = {});
-    CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, WipeEverything wipe,
-                          Hooks hooks = {});
+    CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, WipeEverything wipe, Hooks hooks = {});
 
     // The local data wipe and the hooks of this container; replaced by tests.
     static Wipe defaultWipe(ProviderContainer &container);
@@ -101,7 +100,7 @@ private:
     // Whether the previous account's notes may go; none when a newer auth event came meanwhile. With
     // untrustedRecord the device cannot tell whose notes it holds: the user is asked whenever there are any.
     [[nodiscard]] static QCoro::Task<std::optional<bool>> mayErase(QPointer<CrossAccountWipeGuard> self,
-                                                                    bool untrustedRecord);
+                                                                   bool untrustedRecord);
     // Records uid in the keychain, retrying; false when it refused every time.
     [[nodiscard]] static QCoro::Task<bool> recordUid(QString uid);
 

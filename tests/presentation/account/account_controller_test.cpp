@@ -284,8 +284,9 @@ private Q_SLOTS:
         WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
         runTask(m_ctl->signOut());
         WriteFaults::clear();
-        QCOMPARE(m_ui->snacks, QStringList{QStringLiteral("Sign out failed: The notes on this device could not be "
-                                                          "erased. Nothing was removed and you are still signed in.")});
+        QCOMPARE(m_ui->snacks,
+                 QStringList{QStringLiteral("Sign out failed: The notes on this device could not be "
+                                            "erased. Nothing was removed and you are still signed in.")});
         QVERIFY(m_c->read(isSignedInProvider).state());
         QVERIFY(!m_ctl->signingOut());
         QVERIFY(QFile::exists(audio));
