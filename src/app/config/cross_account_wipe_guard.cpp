@@ -218,8 +218,16 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
             }
             co_return Result::WipeFailed;
         }
-        if (self)
-            self->m_pendingWipe.reset(); // its key went with the account's preferences
+        self->m_pendingWipe.reset();
+        // The wipe took its key with the account's preferences; should that step have failed, a left-over
+        // record would later spare notes of another account from a wipe decided for these.
+        if (pending) {
+            const bool removed = co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe, std::nullopt);
+            if (!removed)
+                logLine(QStringLiteral("[CrossAccountGuard] cannot remove the record of the failed wipe"));
+        }
+        if (!self)
+            co_return Result::Settled;
     }
     if (stored.failed || stored.value != user->uid) {
         if (!co_await recordUid(user->uid)) {
