@@ -272,7 +272,7 @@ private Q_SLOTS:
     void signOutWhoseWipeFailsKeepsEverything()
     {
         signIn();
-        const QString audio = AppPaths::documentsDir() + QStringLiteral("/recording_kept.wav");
+        const QString audio = AppPaths::documentsDir() + QStringLiteral("/recording_21.wav");
         QFile f(audio);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("audio");
