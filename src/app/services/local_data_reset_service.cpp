@@ -36,8 +36,12 @@ QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
     const LifeToken::Watch alive = m_life.watch();
 
     // No job of the old account may write into a note after its notes are gone.
-    if (t.cancelAllJobs)
+    if (t.onlyNotes && t.cancelJobsOf) {
+        for (const QString &id : std::as_const(*t.onlyNotes))
+            t.cancelJobsOf(id);
+    } else if (t.cancelAllJobs) {
         t.cancelAllJobs();
+    }
 
     try {
         MeetingNoteRepository &repo = t.notes();

@@ -28,6 +28,8 @@ public:
     {
         // Stops every background job: none may write into a note after its notes are gone.
         std::function<void()> cancelAllJobs;
+        // Stops the jobs of one note: what a wipe of some notes stops instead.
+        std::function<void(const QString &noteId)> cancelJobsOf;
         std::function<MeetingNoteRepository &()> notes;
         // When set, only the notes with these ids go; the others are the signed-in account's and stay.
         std::optional<QSet<QString>> onlyNotes;

@@ -15,7 +15,7 @@ namespace norvel {
 
 namespace {
 
-const QString overPrefix = QStringLiteral("over:");
+constexpr QLatin1StringView overPrefix("over:");
 
 // The files this program wrote or read and has not removed since: one of them gone is a record lost.
 QSet<QString> &knownHere()
