@@ -7,6 +7,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/last_account_file.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "core/utils/write_faults.h"
@@ -301,6 +302,146 @@ private Q_SLOTS:
         QCOMPARE(storedUid(), b.uid);
         QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
         QCOMPARE(emu->idsIn(project, "users/" + a.uid + "/notes").size(), 2);
+    }
+
+    // A wipe of A's notes fails for B (the note file cannot be deleted): A's notes, their file and B's note
+    // made meanwhile all stay; B is not asked again, at a later start either, and once the disk takes changes
+    // only A's notes go.
+    void notesMadeAfterAFailedWipeStayTheSignedInAccounts()
+    {
+        m_prefs->store->entries.insert(PrefKeys::lastSignedInUid, "uidA");
+        ScriptedAccountChange question;
+        int atRisk = 0; // A's notes are in A's cloud
+        auto start = [&] {
+            auto c = std::make_unique<ProviderContainer>();
+            c->read(crossAccountWipeGuardProvider).setQuestion({&question, [&atRisk] { return atRisk; }});
+            runTask(c->read(meetingNotesProvider).ready());
+            return c;
+        };
+        const auto ids = [](ProviderContainer &c) {
+            QStringList out;
+            for (const MeetingNote &n : c.read(meetingNoteRepositoryProvider).listAll())
+                out << *n.id();
+            out.sort();
+            return out;
+        };
+        auto c = start();
+        QStringList ofA;
+        for (const char *text : {"A one", "A two"})
+            ofA << *runTask(c->read(meetingNotesProvider).createNote(MeetingNote({.transcript = text})))->id();
+        ofA.sort();
+        runTask(c->read(meetingNoteRepositoryProvider).pendingSave());
+
+        WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+        CrossAccountWipeGuard *guard = &c->read(crossAccountWipeGuardProvider);
+        c->read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
+        QVERIFY(!runTask(guard->readyFor("uidB")));
+        QVERIFY(guard->wipeFailedFor("uidB"));
+        QCOMPARE(ids(*c), ofA);
+        const QString ofB = *runTask(c->read(meetingNotesProvider).createNote(MeetingNote({.transcript = "B"})))->id();
+        runTask(c->read(meetingNoteRepositoryProvider).pendingSave());
+        QCOMPARE(MeetingNoteRepository().listAll().size(), 3);
+
+        // The disk takes no writes either now. Asked now, the answer would keep the notes and sign B out.
+        WriteFaults::failEvery(WriteFaults::Step::Write, EROFS);
+        question.erase = false;
+        atRisk = 1;
+        c.reset();
+        c = start();
+        guard = &c->read(crossAccountWipeGuardProvider);
+        c->read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
+        QVERIFY(!runTask(guard->readyFor("uidB")));
+        QCOMPARE(ids(*c).size(), 3);
+
+        WriteFaults::clear();
+        QVERIFY(runTask(guard->readyFor("uidB")));
+        QCOMPARE(ids(*c), QStringList{ofB});
+        QCOMPARE(MeetingNoteRepository().listAll().size(), 1);
+        QCOMPARE(question.asked, QList<int>{});
+        QCOMPARE(storedUid(), std::optional<QString>("uidB"));
+    }
+
+    // The record of the last account cannot be trusted: gone while this program knew it, unreadable, or
+    // left behind once the keychain took a newer account. B's note is neither erased nor adopted unasked;
+    // a record the keychain agrees with is not questioned.
+    void anUntrustedRecordAsksFirst_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // empty: none
+        QTest::addColumn<bool>("fileGone"); // removed from outside once this program had written it
+        QTest::addColumn<QString>("keychain"); // empty: none
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("stale beside a newer keychain") << QByteArray("uidA") << false << "uidB" << true;
+        QTest::newRow("unreadable") << QByteArray("\x01\x02") << false << "uidB" << true;
+        QTest::newRow("gone while the only record") << QByteArray("uidA") << true << "" << true;
+        QTest::newRow("written over the keychain's value") << QByteArray("uidB\nover:uidA") << false << "uidA" << false;
+        QTest::newRow("keychain agrees") << QByteArray("uidB") << false << "uidB" << false;
+    }
+    void anUntrustedRecordAsksFirst()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, fileGone);
+        QFETCH(QString, keychain);
+        QFETCH(bool, asked);
+        if (!keychain.isEmpty())
+            m_prefs->store->entries.insert(PrefKeys::lastSignedInUid, keychain);
+        ProviderContainer c;
+        ScriptedAccountChange question;
+        question.erase = false;
+        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
+        runTask(c.read(meetingNotesProvider).ready());
+        runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "in the cloud"})));
+        runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+        if (!file.isEmpty()) {
+            LastAccountFile::write(QStringLiteral("placeholder"), std::nullopt);
+            QFile f(LastAccountFile::path());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(file);
+            f.close();
+            if (fileGone)
+                QVERIFY(QFile::remove(LastAccountFile::path()));
+        }
+        CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+        c.read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
+        QTRY_VERIFY(guard.isSettled());
+        QCOMPARE(question.asked, asked ? QList<int>{1} : QList<int>{});
+        QCOMPARE(c.read(meetingNoteRepositoryProvider).listAll().size(), 1);
+        QCOMPARE(guard.settledUid(), asked ? std::nullopt : std::optional<QString>("uidB"));
+    }
+
+    // A's record beside the notes cannot be removed once the keychain took B: the next start still takes
+    // B's notes for B's.
+    void aRecordThatCannotBeRemovedKeepsNamingTheAccount()
+    {
+        LastAccountFile::write(QStringLiteral("uidA"), QString());
+        ScriptedAccountChange question;
+        question.erase = false;
+        int wipes = 0;
+        WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+        for (int start = 0; start < 2; ++start) {
+            ProviderContainer c;
+            // The record is all that is left to remove: the notes of A are gone already.
+            c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
+                return std::make_shared<CrossAccountWipeGuard>(
+                    pc.read(authStateProvider), pc.read(telemetryServiceProvider),
+                    [&wipes]() -> QCoro::Task<bool> {
+                        ++wipes;
+                        co_return true;
+                    },
+                    CrossAccountWipeGuard::defaultHooks(pc));
+            });
+            c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
+            runTask(c.read(meetingNotesProvider).ready());
+            CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+            c.read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
+            QVERIFY(runTask(guard.readyFor("uidB")));
+            if (start == 0)
+                runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "of B"})));
+            runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+            QCOMPARE(c.read(meetingNoteRepositoryProvider).listAll().size(), 1);
+        }
+        QCOMPARE(wipes, 1);
+        QVERIFY(question.asked.isEmpty());
+        QCOMPARE(storedUid(), std::optional<QString>("uidB"));
     }
 
     // Runs are handled in event order; waiters learn when the account they wait for is gone.

@@ -88,6 +88,36 @@ private Q_SLOTS:
         QVERIFY(notes->state().value().isEmpty());
     }
 
+    // Only the named notes go, with their recordings; the others stay in the list, in the file and with
+    // their recordings, also one recording both played.
+    void wipeOfSomeNotesKeepsTheOthers()
+    {
+        MemorySecureStoreGuard store;
+        const QString gone = makeAudio("recording_11.wav");
+        const QString shared = makeAudio("recording_12.wav");
+        const QString kept = makeAudio("recording_13.wav");
+        ProviderContainer c;
+        MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
+        runTask(notes.ready());
+        const auto create = [&notes](const QString &audio) {
+            return *runTask(notes.createNote(MeetingNote({.transcript = "t", .localAudioPath = audio})))->id();
+        };
+        const QSet<QString> only{create(gone), create(shared)};
+        const QString stays = create(kept);
+        const QString alsoShared = create(shared);
+        LocalDataResetService::Targets targets = localDataResetTargets(c);
+        targets.onlyNotes = only;
+        QVERIFY(runTask(c.read(localDataResetServiceProvider).wipe(targets)));
+        QVERIFY(!QFile::exists(gone));
+        QVERIFY(QFile::exists(shared));
+        QVERIFY(QFile::exists(kept));
+        QStringList onDisk;
+        for (const MeetingNote &n : MeetingNoteRepository().listAll())
+            onDisk << *n.id();
+        QCOMPARE(onDisk, (QStringList{alsoShared, stays}));
+        QCOMPARE(c.read(meetingNoteRepositoryProvider).listAll().size(), 2);
+    }
+
     void saveInFlightDoesNotBringTheFileBack()
     {
         MemorySecureStoreGuard store;

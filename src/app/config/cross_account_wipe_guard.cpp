@@ -13,6 +13,9 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <chrono>
 
@@ -42,11 +45,20 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryS
     enqueue(auth.state());
 }
 
+CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, WipeEverything wipe,
+                                             Hooks hooks)
+    : CrossAccountWipeGuard(
+        auth, telemetry, [wipe = std::move(wipe)](std::optional<QSet<QString>>) { return wipe(); }, std::move(hooks))
+{ }
+
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return
-        [&container]() { return container.read(localDataResetServiceProvider).wipe(localDataResetTargets(container)); };
+    return [&container](std::optional<QSet<QString>> only) {
+        LocalDataResetService::Targets targets = localDataResetTargets(container);
+        targets.onlyNotes = std::move(only);
+        return container.read(localDataResetServiceProvider).wipe(std::move(targets));
+    };
 }
 
 CrossAccountWipeGuard::Hooks CrossAccountWipeGuard::defaultHooks(ProviderContainer &container)
@@ -54,6 +66,15 @@ CrossAccountWipeGuard::Hooks CrossAccountWipeGuard::defaultHooks(ProviderContain
     ProviderContainer *c = &container;
     Hooks hooks;
     hooks.signOut = [c]() { return c->read(authServiceProvider).signOut(); };
+    hooks.noteIds = [c] {
+        MeetingNoteRepository &repo = c->read(meetingNoteRepositoryProvider);
+        QSet<QString> ids;
+        for (const MeetingNote &n : repo.listAll() + repo.listDeleted()) {
+            if (n.id())
+                ids.insert(*n.id());
+        }
+        return ids;
+    };
     hooks.liveNotes = [c]() -> QCoro::Task<int> {
         MeetingNotesNotifier *notes = &c->read(meetingNotesProvider);
         co_await notes->ready();
@@ -127,7 +148,7 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
     if (!user)
         co_return Result::Settled;
     // Kept beside the notes when the keychain refused the uid, so newer than the keychain's value.
-    const std::optional<QString> recorded = LastAccountFile::read();
+    const LastAccountFile::Record file = LastAccountFile::read();
     // A failed read is not an absent key: taken for a fresh device it would hand the previous
     // account's notes to this one.
     SecureRead stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);
@@ -135,44 +156,85 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
         co_await retryWait(i);
         stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);
     }
-    if (stored.failed && !recorded) {
+    if (stored.failed && !file.uid && !file.lost) {
         logLine(QStringLiteral("[CrossAccountGuard] cannot read the last account; no sync for ") + user->uid
                 + QStringLiteral(" until it can be read"));
         co_return Result::Unconfirmed;
     }
-    const std::optional<QString> last = recorded ? recorded : stored.value;
-    if (last && !last->isEmpty() && *last != user->uid) {
-        const std::optional<bool> erase = co_await mayErase(self);
-        if (!self || !erase)
-            co_return Result::Kept; // a newer auth event decides
-        if (!*erase) {
-            logLine(QStringLiteral("[CrossAccountGuard] keeping the notes of ") + *last + QStringLiteral("; signing ")
-                    + user->uid + QStringLiteral(" out"));
-            try {
-                auto signOut = self->m_hooks.signOut;
-                if (signOut)
-                    co_await signOut();
-            } catch (const std::exception &e) {
-                logLine(QStringLiteral("[CrossAccountGuard] sign-out failed: ") + QString::fromUtf8(e.what()));
+    const std::optional<QString> keychainUid
+        = !stored.failed && stored.value && !stored.value->isEmpty() ? stored.value : std::nullopt;
+    // The file outranks the keychain only over the value it was written over: a file that could not be
+    // removed once the keychain took a newer account is stale, and one that went missing or cannot be read
+    // no longer tells whose notes these are. Then nobody's notes are erased or adopted unasked.
+    const bool trusted
+        = !file.lost && (!file.uid || !keychainUid || keychainUid == file.uid || file.over == keychainUid);
+    const std::optional<QString> last = file.uid ? file.uid : keychainUid;
+    if (!trusted || (last && *last != user->uid)) {
+        const QString from = trusted ? *last : QString();
+        std::optional<PendingWipe> pending = self->m_pendingWipe;
+        if (!pending)
+            pending = co_await readPendingWipe();
+        if (!self)
+            co_return Result::Settled;
+        std::optional<QSet<QString>> only;
+        if (pending && pending->from == from && pending->to == user->uid) {
+            // Decided before and failed: the notes made since are this account's and stay.
+            logLine(QStringLiteral("[CrossAccountGuard] erasing the previous account's notes again for ") + user->uid);
+            only = pending->ids;
+        } else {
+            if (!trusted)
+                logLine(QStringLiteral("[CrossAccountGuard] the record of the last account cannot be trusted"));
+            const std::optional<bool> erase = co_await mayErase(self, !trusted);
+            if (!self || !erase)
+                co_return Result::Kept; // a newer auth event decides
+            if (!*erase) {
+                logLine(QStringLiteral("[CrossAccountGuard] keeping the notes of ") + from
+                        + QStringLiteral("; signing ") + user->uid + QStringLiteral(" out"));
+                try {
+                    auto signOut = self->m_hooks.signOut;
+                    if (signOut)
+                        co_await signOut();
+                } catch (const std::exception &e) {
+                    logLine(QStringLiteral("[CrossAccountGuard] sign-out failed: ") + QString::fromUtf8(e.what()));
+                }
+                co_return Result::Kept;
             }
-            co_return Result::Kept;
+            if (self->m_hooks.noteIds)
+                only = self->m_hooks.noteIds();
         }
-        logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + *last + QStringLiteral(" → ") + user->uid
+        logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + from + QStringLiteral(" → ") + user->uid
                 + QStringLiteral("; wiping"));
         Wipe wipe = self->m_wipe;
-        const bool wiped = co_await wipe();
+        const bool wiped = co_await wipe(only);
+        if (!self)
+            co_return Result::Settled;
         if (!wiped) {
             // The notes and the last uid stay the previous account's: this one neither adopts nor uploads them.
             logLine(QStringLiteral("[CrossAccountGuard] the previous account's notes could not be erased; no sync for ")
                     + user->uid);
+            if (only) {
+                self->m_pendingWipe = PendingWipe{from, user->uid, *only};
+                co_await keepPendingWipe(*self->m_pendingWipe);
+            }
             co_return Result::WipeFailed;
         }
+        self->m_pendingWipe.reset();
+        // The wipe took its key with the account's preferences; should that step have failed, a left-over
+        // record would later spare notes of another account from a wipe decided for these.
+        if (pending) {
+            const bool removed = co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe, std::nullopt);
+            if (!removed)
+                logLine(QStringLiteral("[CrossAccountGuard] cannot remove the record of the failed wipe"));
+        }
+        if (!self)
+            co_return Result::Settled;
     }
     if (stored.failed || stored.value != user->uid) {
         if (!co_await recordUid(user->uid)) {
             // Unrecorded, the next start would take this account's notes for the previous one's.
             try {
-                LastAccountFile::write(user->uid);
+                LastAccountFile::write(user->uid,
+                                       stored.failed ? std::nullopt : std::optional(stored.value.value_or(QString())));
             } catch (const FileWriteException &e) {
                 logLine(QStringLiteral("[CrossAccountGuard] cannot keep the account beside the notes: ")
                         + QString::fromUtf8(e.what()));
@@ -182,11 +244,19 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
             co_return Result::Unconfirmed;
         }
     }
-    if (recorded) {
+    if (file.uid || file.lost) {
         try {
             LastAccountFile::remove();
         } catch (const FileWriteException &e) {
             logLine(QStringLiteral("[CrossAccountGuard] ") + QString::fromUtf8(e.what()));
+            // Left as it is, the file would outrank the keychain at the next start and call this account's
+            // notes another's: it names this account over the keychain's value instead.
+            try {
+                LastAccountFile::write(user->uid, user->uid);
+            } catch (const FileWriteException &e) {
+                logLine(QStringLiteral("[CrossAccountGuard] the record beside the notes stays stale: ")
+                        + QString::fromUtf8(e.what()));
+            }
         }
     }
     // Only now: before the wipe, the pending logs may be the previous account's.
@@ -194,11 +264,12 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
     co_return Result::Settled;
 }
 
-QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossAccountWipeGuard> self)
+QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossAccountWipeGuard> self,
+                                                                 bool untrustedRecord)
 {
     auto liveNotes = self->m_hooks.liveNotes;
     if (!liveNotes)
-        co_return true;
+        co_return !untrustedRecord;
     const int live = co_await liveNotes();
     if (live == 0)
         co_return true;
@@ -211,7 +282,8 @@ QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossA
     }
     if (!self || !self->m_queue.isEmpty())
         co_return std::nullopt;
-    const int atRisk = self->m_question.notesAtRisk();
+    // Notes of an account the record cannot name are all at risk: none is known to be in its cloud.
+    const int atRisk = untrustedRecord ? live : self->m_question.notesAtRisk();
     if (atRisk == 0)
         co_return true;
     logLine(QStringLiteral("[CrossAccountGuard] %1 note(s) not in the cloud: asking first").arg(atRisk));
@@ -235,6 +307,33 @@ QCoro::Task<bool> CrossAccountWipeGuard::recordUid(QString uid)
             co_return false;
         co_await retryWait(i);
     }
+}
+
+QCoro::Task<std::optional<CrossAccountWipeGuard::PendingWipe>> CrossAccountWipeGuard::readPendingWipe()
+{
+    const SecureRead stored = co_await secureStorage().tryRead(PrefKeys::pendingAccountWipe);
+    if (stored.failed || !stored.value)
+        co_return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(stored.value->toUtf8()).object();
+    if (!o.value(QStringLiteral("to")).isString() || !o.value(QStringLiteral("ids")).isArray())
+        co_return std::nullopt;
+    PendingWipe pending{o.value(QStringLiteral("from")).toString(), o.value(QStringLiteral("to")).toString(), {}};
+    for (const QJsonValue &id : o.value(QStringLiteral("ids")).toArray())
+        pending.ids.insert(id.toString());
+    co_return pending;
+}
+
+QCoro::Task<void> CrossAccountWipeGuard::keepPendingWipe(PendingWipe pending)
+{
+    QJsonArray ids;
+    for (const QString &id : std::as_const(pending.ids))
+        ids.append(id);
+    const QJsonObject o{
+        {QStringLiteral("from"), pending.from}, {QStringLiteral("to"), pending.to}, {QStringLiteral("ids"), ids}};
+    // Without it a later start asks again, counting this account's new notes with the previous one's.
+    if (!co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe,
+                                           QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))))
+        logLine(QStringLiteral("[CrossAccountGuard] cannot keep the failed wipe in the keychain"));
 }
 
 QCoro::Task<bool> CrossAccountWipeGuard::waitSettledFor(QString uid)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -34,10 +35,15 @@ class CrossAccountWipeGuard : public QObject
 {
     Q_OBJECT
 public:
-    // The local data wipe: false when the notes are still on the device.
-    using Wipe = std::function<QCoro::Task<bool>()>;
+    // The local data wipe: false when the notes are still on the device. Given ids, only those notes go.
+    using Wipe = std::function<QCoro::Task<bool>(std::optional<QSet<QString>> only)>;
+    // A wipe that only ever erases every note.
+    using WipeEverything = std::function<QCoro::Task<bool>()>;
     struct Hooks
     {
+        // The ids of every note on the device, live and trashed: the previous account's when a wipe is
+        // decided. Empty: the wipe erases every note, also one made since by the signed-in account.
+        std::function<QSet<QString>()> noteIds;
         // Signs the new account out when the user keeps the previous account's notes.
         std::function<QCoro::Task<void>()> signOut;
         // The number of live notes, once the note list and what the count of notes at risk reads have
@@ -45,6 +51,7 @@ public:
         std::function<QCoro::Task<int>()> liveNotes;
     };
     CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe, Hooks hooks = {});
+    CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, WipeEverything wipe, Hooks hooks = {});
 
     // The local data wipe and the hooks of this container; replaced by tests.
     static Wipe defaultWipe(ProviderContainer &container);
@@ -90,10 +97,24 @@ private:
     [[nodiscard]] static QCoro::Task<void> drain(QPointer<CrossAccountWipeGuard> self);
     [[nodiscard]] static QCoro::Task<Result> runOnce(QPointer<CrossAccountWipeGuard> self,
                                                      std::optional<CloudUser> user);
-    // Whether the previous account's notes may go; none when a newer auth event came meanwhile.
-    [[nodiscard]] static QCoro::Task<std::optional<bool>> mayErase(QPointer<CrossAccountWipeGuard> self);
+    // Whether the previous account's notes may go; none when a newer auth event came meanwhile. With
+    // untrustedRecord the device cannot tell whose notes it holds: the user is asked whenever there are any.
+    [[nodiscard]] static QCoro::Task<std::optional<bool>> mayErase(QPointer<CrossAccountWipeGuard> self,
+                                                                   bool untrustedRecord);
     // Records uid in the keychain, retrying; false when it refused every time.
     [[nodiscard]] static QCoro::Task<bool> recordUid(QString uid);
+
+    // A wipe that was decided and failed: whose notes (from, "" when the record could not tell), for
+    // which account (to), and which notes were on the device then. Notes made since are the signed-in
+    // account's: its retry erases only these, without asking again. Kept in the keychain across starts.
+    struct PendingWipe
+    {
+        QString from;
+        QString to;
+        QSet<QString> ids;
+    };
+    [[nodiscard]] static QCoro::Task<std::optional<PendingWipe>> readPendingWipe();
+    [[nodiscard]] static QCoro::Task<void> keepPendingWipe(PendingWipe pending);
 
     TelemetryService &m_telemetry;
     Wipe m_wipe;
@@ -108,6 +129,7 @@ private:
     // The account whose last run failed for the keychain or the wipe, and is run again by readyFor.
     std::optional<QString> m_retryUid;
     std::optional<QString> m_wipeFailedUid;
+    std::optional<PendingWipe> m_pendingWipe;
 };
 
 } // namespace norvel

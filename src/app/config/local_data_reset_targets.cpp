@@ -20,6 +20,10 @@ LocalDataResetService::Targets localDataResetTargets(ProviderContainer &containe
         if (c->exists(backgroundProcessingProvider))
             c->read(backgroundProcessingProvider).cancelAll();
     };
+    t.cancelJobsOf = [c](const QString &noteId) {
+        if (c->exists(backgroundProcessingProvider))
+            c->read(backgroundProcessingProvider).cancel(noteId);
+    };
     t.notes = lookUp(*c, meetingNoteRepositoryProvider);
     t.resetAiKey = [c]() -> QCoro::Task<void> {
         if (c->exists(geminiApiKeyProvider))

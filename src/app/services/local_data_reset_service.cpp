@@ -36,15 +36,24 @@ QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
     const LifeToken::Watch alive = m_life.watch();
 
     // No job of the old account may write into a note after its notes are gone.
-    if (t.cancelAllJobs)
+    if (t.onlyNotes && t.cancelJobsOf) {
+        for (const QString &id : std::as_const(*t.onlyNotes))
+            t.cancelJobsOf(id);
+    } else if (t.cancelAllJobs) {
         t.cancelAllJobs();
+    }
 
     try {
         MeetingNoteRepository &repo = t.notes();
         co_await repo.pendingSave();
-        QSet<QString> seen;
-        const QList<MeetingNote> all = repo.listAll() + repo.listDeleted();
-        for (const MeetingNote &n : all) {
+        // The note file goes first: while it stays, the notes and their recordings stay too.
+        const QList<MeetingNote> erased = co_await repo.wipeAll(t.onlyNotes);
+        QSet<QString> seen; // a recording a kept note still plays counts as seen
+        for (const MeetingNote &n : repo.listAll() + repo.listDeleted()) {
+            if (n.localAudioPath())
+                seen.insert(*n.localAudioPath());
+        }
+        for (const MeetingNote &n : erased) {
             if (!n.localAudioPath() || seen.contains(*n.localAudioPath()))
                 continue;
             seen.insert(*n.localAudioPath());
@@ -53,7 +62,6 @@ QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
                 logLine(
                     QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
         }
-        co_await repo.wipeAll();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] repo wipe failed: ") + errorText(e));
         // Going on would delete the last account's uid while its notes stay on disk: the next account

@@ -3,8 +3,11 @@
 #include "core/utils/life_token.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace norvel {
 
@@ -14,8 +17,8 @@ class UsageService;
 
 // Erases one account's local data: its notes with their audio files, the note file, its event logs, and
 // every preference except the device-level settings. Each step is guarded and the wipe never throws, but
-// one whose note file stays on disk stops there and answers false: the preferences, the last account's uid
-// among them, still say whose notes these are.
+// one whose note file stays on disk takes nothing away and answers false: the note list, the recordings and
+// the preferences, the last account's uid among them, stay as they were and still say whose notes these are.
 class LocalDataResetService
 {
 public:
@@ -25,7 +28,11 @@ public:
     {
         // Stops every background job: none may write into a note after its notes are gone.
         std::function<void()> cancelAllJobs;
+        // Stops the jobs of one note: what a wipe of some notes stops instead.
+        std::function<void(const QString &noteId)> cancelJobsOf;
         std::function<MeetingNoteRepository &()> notes;
+        // When set, only the notes with these ids go; the others are the signed-in account's and stay.
+        std::optional<QSet<QString>> onlyNotes;
         std::function<QCoro::Task<void>()> resetAiKey;
         std::function<QCoro::Task<void>()> resetConsent;
         // Withdraws the reminders the old account switched on: their switches read off after the wipe.

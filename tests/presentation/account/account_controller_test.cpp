@@ -7,10 +7,12 @@
 #include "config/sync_outcome_text.h"
 #include "config/sync_providers.h"
 #include "core/l10n/app_tr.h"
+#include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
+#include "core/utils/write_faults.h"
 #include "coro_test.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
@@ -19,6 +21,7 @@
 #include "services/app_version_service.h"
 #include "services/sync_payload_estimator.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -268,6 +271,43 @@ private Q_SLOTS:
         QCOMPARE(repo().listAll().size(), 0);
         QVERIFY(m_c->read(isSignedInProvider).state());
         QVERIFY(!m_ctl->signingOut());
+    }
+
+    // The note file cannot be deleted: the sign-out says so and stops, with the notes, their file and their
+    // recordings as they were; the next save writes them all, not an emptied list.
+    void signOutWhoseWipeFailsKeepsEverything()
+    {
+        signIn();
+        const QString audio = AppPaths::documentsDir() + QStringLiteral("/recording_21.wav");
+        QFile f(audio);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("audio");
+        f.close();
+        const QString kept
+            = *runTask(notes().createNote(MeetingNote({.transcript = "mine", .localAudioPath = audio})))->id();
+        runTask(repo().pendingSave());
+        makeController();
+        WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+        runTask(m_ctl->signOut());
+        WriteFaults::clear();
+        QCOMPARE(m_ui->snacks,
+                 QStringList{QStringLiteral("Sign out failed: The notes on this device could not be "
+                                            "erased. Nothing was removed and you are still signed in.")});
+        QVERIFY(m_c->read(isSignedInProvider).state());
+        QVERIFY(!m_ctl->signingOut());
+        QVERIFY(QFile::exists(audio));
+        QCOMPARE(repo().listAll().size(), 1);
+        QCOMPARE(runTask(secureStorage().read(PrefKeys::lastSignedInUid)), std::optional<QString>("uidA"));
+
+        const QString later = *runTask(notes().createNote(MeetingNote({.transcript = "later"})))->id();
+        runTask(repo().pendingSave());
+        const QStringList onDisk = [] {
+            QStringList ids;
+            for (const MeetingNote &n : MeetingNoteRepository().listAll())
+                ids << *n.id();
+            return ids;
+        }();
+        QCOMPARE(onDisk, (QStringList{later, kept}));
     }
 
     // A sync running at sign-out must not write the account's notes back after the wipe.

@@ -12,11 +12,22 @@ namespace norvel {
 class LastAccountFile
 {
 public:
+    struct Record
+    {
+        // The account the file names; none when there is no file or it cannot be trusted.
+        std::optional<QString> uid;
+        // The keychain's value the file was written over ("" when it held none); none when not known, as
+        // in a file of an earlier build.
+        std::optional<QString> over;
+        // The file is there but cannot be read or holds no account, or it is gone while this program
+        // wrote it and never removed it: whose notes these are can no longer be told from it.
+        bool lost = false;
+    };
+
     static QString path();
-    // None when the file is absent, empty or unreadable.
-    static std::optional<QString> read();
-    // Throw FileWriteException when the disk refuses.
-    static void write(const QString &uid);
+    static Record read();
+    // over: the keychain's value when it could be read. Throws FileWriteException when the disk refuses.
+    static void write(const QString &uid, const std::optional<QString> &over);
     static void remove();
 };
 

@@ -34,6 +34,7 @@ const QStringList &all()
         notesNotUploaded,
         pendingBackgroundSync,
         lastSignedInUid,
+        pendingAccountWipe,
         dismissedNoticeIds,
         recordingReminderEnabled,
         syncReminderEnabled,

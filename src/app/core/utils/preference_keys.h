@@ -43,6 +43,8 @@ inline const QString lastSyncTimestamp = QStringLiteral("last_sync_timestamp");
 inline const QString notesNotUploaded = QStringLiteral("notes_not_uploaded");
 inline const QString pendingBackgroundSync = QStringLiteral("pending_background_sync");
 inline const QString lastSignedInUid = QStringLiteral("last_signed_in_uid");
+// A wipe of the previous account's notes that failed (JSON: from, to, ids).
+inline const QString pendingAccountWipe = QStringLiteral("pending_account_wipe");
 inline const QString dismissedNoticeIds = QStringLiteral("dismissed_notice_ids");
 inline const QString recordingReminderEnabled = QStringLiteral("recording_reminder_enabled");
 inline const QString syncReminderEnabled = QStringLiteral("sync_reminder_enabled");

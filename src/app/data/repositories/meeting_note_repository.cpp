@@ -418,7 +418,7 @@ void MeetingNoteRepository::emptyTrash()
     scheduleSave(); // only trashed notes went: the live list stays as it is
 }
 
-QCoro::Task<void> MeetingNoteRepository::wipeAll()
+QCoro::Task<QList<MeetingNote>> MeetingNoteRepository::wipeAll(std::optional<QSet<QString>> only)
 {
     ensureLoaded();
     QPointer<MeetingNoteRepository> self(this);
@@ -428,25 +428,37 @@ QCoro::Task<void> MeetingNoteRepository::wipeAll()
     while (m_writing) {
         co_await waitForLinks(m_finishedLinks + 1);
         if (!self)
-            co_return;
+            co_return {};
     }
-    m_notes.clear();
+    QList<MeetingNote> erased;
+    QList<MeetingNote> kept;
+    for (const MeetingNote &n : std::as_const(m_notes)) {
+        if (only && n.id() && !only->contains(*n.id()))
+            kept.append(n);
+        else
+            erased.append(n);
+    }
+    try {
+        if (kept.isEmpty())
+            store().removeFiles();
+        else
+            store().write(kept);
+    } catch (const std::exception &e) {
+        // The notes are still on disk: the list stays as it is, so no later save writes an emptied list
+        // over them, and the caller must not take the wipe as done.
+        logLine(QStringLiteral("[Repo] wipeAll failed to delete file: ") + QString::fromUtf8(e.what()));
+        m_holdWrites = false;
+        runLinks();
+        throw;
+    }
+    m_notes = kept;
     m_live.reset();
     m_startupCandidates.reset();
-    m_dirty = false; // links already waiting write nothing
+    m_dirty = false; // links already waiting write nothing; the notes kept are on disk
     m_holdWrites = false;
-    std::exception_ptr failure;
-    try {
-        store().removeFiles();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Repo] wipeAll failed to delete file: ") + QString::fromUtf8(e.what()));
-        failure = std::current_exception();
-    }
     runLinks();
     co_await pendingSave();
-    // The notes are still on disk: the caller must not take the wipe as done.
-    if (failure)
-        std::rethrow_exception(failure);
+    co_return erased;
 }
 
 void MeetingNoteRepository::retryAfterFailure()

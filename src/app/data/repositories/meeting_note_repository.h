@@ -59,10 +59,12 @@ public:
     bool restore(const QString &id);
     bool permanentDelete(const QString &id);
     void emptyTrash();
-    // Empties the list, deletes the file and its twin, then waits for the save chain. A write that is
-    // already running finishes first, so it cannot bring the old notes back. Throws when the file or its
-    // twin could not be deleted (the list is empty all the same).
-    [[nodiscard]] QCoro::Task<void> wipeAll();
+    // Deletes the twin and the file, then empties the list and waits for the save chain; answers the
+    // notes it erased, live and trashed. With `only`, the notes with other ids stay: the file is written
+    // with them alone. A write that is already running finishes first, so it cannot bring the old notes
+    // back. Throws when the file could not be deleted or written: the list and the file then stay as
+    // they were.
+    [[nodiscard]] QCoro::Task<QList<MeetingNote>> wipeAll(std::optional<QSet<QString>> only = std::nullopt);
 
     // Completes when every save scheduled so far has finished, successfully or not.
     [[nodiscard]] QCoro::Task<void> pendingSave();

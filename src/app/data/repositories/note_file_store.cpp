@@ -289,8 +289,9 @@ void NoteFileStore::write(const QList<MeetingNote> &notes) const
 
 void NoteFileStore::removeFiles() const
 {
-    removePath(filePath());
+    // The twin first: a twin left without its file would be taken for the file at the next load.
     removePath(twinPath());
+    removePath(filePath());
 }
 
 } // namespace norvel

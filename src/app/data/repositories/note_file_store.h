@@ -49,7 +49,7 @@ public:
     // Throws FileWriteException; the file keeps its old content on any failure.
     void write(const QList<MeetingNote> &notes) const;
 
-    // Deletes the file and the twin where they exist. Throws FileWriteException.
+    // Deletes the twin, then the file, where they exist. Throws FileWriteException.
     void removeFiles() const;
 
     static QByteArray encode(const QList<MeetingNote> &notes);

@@ -160,15 +160,22 @@ QCoro::Task<void> AccountController::signOut()
     // A sync still running would write the account's notes back after the wipe: it ends first, and
     // none starts until the account is gone.
     co_await coordinator.beginSignOut();
-    co_await with.wipeLocalData();
-    try {
-        co_await with.auth().signOut();
+    if (!co_await with.wipeLocalData()) {
+        // Nothing was erased: signed out, the account's notes would stay behind for whoever signs in next.
+        logLine(QStringLiteral("[Account] Sign-out stopped: the notes on this device could not be erased"));
         if (self)
-            m_ui.showSnack(AppTr::t(QStringLiteral("signedOut")));
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[Account] Sign-out error: ") + errorText(e));
-        if (self)
-            m_ui.showSnack(AppTr::t(QStringLiteral("signOutFailed")) + QStringLiteral(": ") + errorText(e));
+            m_ui.showSnack(AppTr::t(QStringLiteral("signOutFailed")) + QStringLiteral(": ")
+                           + AppTr::t(QStringLiteral("signOutNotesNotErased")));
+    } else {
+        try {
+            co_await with.auth().signOut();
+            if (self)
+                m_ui.showSnack(AppTr::t(QStringLiteral("signedOut")));
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[Account] Sign-out error: ") + errorText(e));
+            if (self)
+                m_ui.showSnack(AppTr::t(QStringLiteral("signOutFailed")) + QStringLiteral(": ") + errorText(e));
+        }
     }
     coordinator.endSignOut();
     if (!self)
