@@ -152,9 +152,7 @@ QString placedByWriteTime(const DateTime &wallClock, DocTimestamp written)
     if (steps * stepUs < least)
         ++steps;
     const qint64 offsetMin = qBound(qint64(-12 * 60), steps * stepUs / minuteUs, qint64(14 * 60));
-    const qint64 a = qAbs(offsetMin);
-    return wallClock.toIsoString() + (offsetMin < 0 ? u'-' : u'+')
-        + QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
+    return wallClock.withOffset(int(offsetMin)).toIsoString();
 }
 
 // The one reader: the fields through the note record's rules. logPrefix starts the line that names an

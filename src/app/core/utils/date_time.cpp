@@ -414,6 +414,15 @@ int DateTime::microsecond() const
     return civilFromUs(m_us).micro;
 }
 
+DateTime DateTime::withOffset(int offsetMin) const
+{
+    DateTime d = *this;
+    d.m_utc = false;
+    d.m_hasOffset = true;
+    d.m_offsetMin = qint32(offsetMin);
+    return d;
+}
+
 DateTime DateTime::addUs(qint64 us) const
 {
     if (m_utc || m_hasOffset) {

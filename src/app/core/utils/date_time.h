@@ -55,6 +55,8 @@ public:
     int microsecond() const;
 
     DateTime addUs(qint64 us) const;
+    // The same wall-clock reading, taken under this offset (minutes east of UTC, below a day).
+    DateTime withOffset(int offsetMin) const;
 
     // Same instant and both local, both UTC, or both with the same offset.
     bool operator==(const DateTime &o) const;
