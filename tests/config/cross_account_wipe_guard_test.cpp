@@ -423,7 +423,7 @@ private Q_SLOTS:
             c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
                 return std::make_shared<CrossAccountWipeGuard>(
                     pc.read(authStateProvider), pc.read(telemetryServiceProvider),
-                    [&wipes]() -> QCoro::Task<bool> {
+                    [&wipes](std::optional<QSet<QString>>) -> QCoro::Task<bool> {
                         ++wipes;
                         co_return true;
                     },
@@ -450,11 +450,12 @@ private Q_SLOTS:
         int wipes = 0;
         ProviderContainer c;
         c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
-            return std::make_shared<CrossAccountWipeGuard>(
-                pc.read(authStateProvider), pc.read(telemetryServiceProvider), [&wipes]() -> QCoro::Task<bool> {
-                    ++wipes;
-                    co_return true;
-                });
+            return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider),
+                                                           pc.read(telemetryServiceProvider),
+                                                           [&wipes](std::optional<QSet<QString>>) -> QCoro::Task<bool> {
+                                                               ++wipes;
+                                                               co_return true;
+                                                           });
         });
         m_prefs->store->delayMs = 20;
         m_prefs->store->entries.insert(PrefKeys::lastSignedInUid, "u0");

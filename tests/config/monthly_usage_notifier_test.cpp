@@ -58,14 +58,15 @@ private slots:
         m_c = std::make_unique<ProviderContainer>();
         // The local data wipe as the account guard runs it: preferences, the usage record, the usage notifier.
         m_c->overrideWith(crossAccountWipeGuardProvider, [this](ProviderContainer &c) {
-            return std::make_shared<CrossAccountWipeGuard>(c.read(authStateProvider), c.read(telemetryServiceProvider),
-                                                           [this, &c]() -> QCoro::Task<bool> {
-                                                               ++m_wipes;
-                                                               co_await secureStorage().wipeOnSignOut();
-                                                               co_await c.read(usageServiceProvider).reset();
-                                                               c.invalidate(monthlyUsageProvider);
-                                                               co_return true;
-                                                           });
+            return std::make_shared<CrossAccountWipeGuard>(
+                c.read(authStateProvider), c.read(telemetryServiceProvider),
+                [this, &c](std::optional<QSet<QString>>) -> QCoro::Task<bool> {
+                    ++m_wipes;
+                    co_await secureStorage().wipeOnSignOut();
+                    co_await c.read(usageServiceProvider).reset();
+                    c.invalidate(monthlyUsageProvider);
+                    co_return true;
+                });
         });
     }
 

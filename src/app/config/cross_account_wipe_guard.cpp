@@ -45,12 +45,6 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryS
     enqueue(auth.state());
 }
 
-CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, WipeEverything wipe,
-                                             Hooks hooks)
-    : CrossAccountWipeGuard(
-        auth, telemetry, [wipe = std::move(wipe)](std::optional<QSet<QString>>) { return wipe(); }, std::move(hooks))
-{ }
-
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.

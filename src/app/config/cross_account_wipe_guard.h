@@ -37,8 +37,6 @@ class CrossAccountWipeGuard : public QObject
 public:
     // The local data wipe: false when the notes are still on the device. Given ids, only those notes go.
     using Wipe = std::function<QCoro::Task<bool>(std::optional<QSet<QString>> only)>;
-    // A wipe that only ever erases every note.
-    using WipeEverything = std::function<QCoro::Task<bool>()>;
     struct Hooks
     {
         // The ids of every note on the device, live and trashed: the previous account's when a wipe is
@@ -51,7 +49,6 @@ public:
         std::function<QCoro::Task<int>()> liveNotes;
     };
     CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe, Hooks hooks = {});
-    CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, WipeEverything wipe, Hooks hooks = {});
 
     // The local data wipe and the hooks of this container; replaced by tests.
     static Wipe defaultWipe(ProviderContainer &container);
