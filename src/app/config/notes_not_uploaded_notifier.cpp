@@ -79,10 +79,9 @@ int NotesNotUploadedNotifier::countNotBackedUp(const QList<MeetingNote> &notes, 
 int NotesNotUploadedNotifier::countAtRisk(const QList<MeetingNote> &notes, const std::optional<DateTime> &lastSync,
                                           const QStringList &notUploaded)
 {
-    int count = 0;
-    for (const MeetingNote &n : notes)
-        count += !n.deletedAt() && !isBackedUp(n, lastSync, notUploaded) ? 1 : 0;
-    return count;
+    return int(std::count_if(notes.begin(), notes.end(), [&](const MeetingNote &n) {
+        return !n.deletedAt() && !isBackedUp(n, lastSync, notUploaded);
+    }));
 }
 
 } // namespace norvel

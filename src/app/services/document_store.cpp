@@ -610,8 +610,9 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWri
     }
     if (!alive)
         throwClosed();
-    if (writes.size() > 1 && (refusedForSize(failed) || oneWriteRefusals.contains(failed.code))) {
-        if (refusedForSize(failed))
+    const bool tooLarge = refusedForSize(failed);
+    if (writes.size() > 1 && (tooLarge || oneWriteRefusals.contains(failed.code))) {
+        if (tooLarge)
             m_requestCap = std::min(m_requestCap, qint64(payload.size()) / 2);
         const qsizetype half = writes.size() / 2;
         QList<WriteOutcome> first = co_await batchWriteOnce(writes.mid(0, half), encoded.mid(0, half));
