@@ -76,6 +76,7 @@ set(NORVEL_TESTS
   app/close_while_recording_mic_test.cpp
   app/full_disk_session_test.cpp
   app/host_smoke_test.cpp
+  app/instance_guard_test.cpp
   app/norvel_entry_test.cpp
   app/unsaved_transcript_test.cpp
   config/admin_notice_providers_test.cpp

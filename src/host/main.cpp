@@ -1,4 +1,6 @@
 #include "core/utils/platform_channels.h"
+#include "data/repositories/note_file_store.h"
+#include "instance_guard.h"
 #include "norvel_entry.h"
 #include "presentation/shared/shell/window_state.h"
 #include "services/audio_convert_channel.h"
@@ -14,6 +16,17 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Norvel"));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // Declared before the window, so the lock goes only after the window and its saves are gone.
+    norvel::InstanceGuard guard(norvel::NoteFileStore::defaultFolder());
+    switch (guard.claim()) {
+    case norvel::InstanceGuard::Outcome::run:
+        break;
+    case norvel::InstanceGuard::Outcome::shown:
+        return 0;
+    case norvel::InstanceGuard::Outcome::unanswered:
+        return 1;
+    }
+
     norvel::EntryOptions options;
     if (StartupProbe::requested()) {
         // Measured without the splash's minimum time and animations.
@@ -28,5 +41,12 @@ int main(int argc, char **argv)
     norvel::AudioConvertChannel::registerOn(norvel::PlatformChannels::instance());
     norvel::runApp(&window, norvel::PlatformChannels::instance(), options);
     window.show();
+    guard.listen([&window] {
+        // Brought back from the task bar but left maximised or full-screen if it was.
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     return app.exec();
 }
