@@ -41,6 +41,7 @@ class InstanceGuardTest : public QObject
         copy->process.setProcessEnvironment(m_env);
         copy->process.setProcessChannelMode(QProcess::MergedChannels);
         copy->process.start(QStringLiteral(NORVEL_BINARY_DIR "/src/host/norvel"));
+        copy->process.waitForStarted();
         return copy;
     }
 
@@ -102,7 +103,7 @@ private Q_SLOTS:
         }
 
         auto running = start();
-        QVERIFY2(holdsLock(*running), running->out + running->process.readAll());
+        QVERIFY2(running->waitFor("[Init] Done!"), running->out.constData());
 
         auto later = start();
         QVERIFY2(later->process.waitForFinished(15000), "the later start kept running");
