@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace norvel;
@@ -185,29 +186,44 @@ class TwoDeviceSyncTest : public QObject
         return id;
     }
 
-    // Device 1 makes a change at the real time (the store places it by the time of its write) and writes
-    // it zone-less; device 2 makes the other one `apart` seconds before or after, syncs before or after.
-    // The later change is then everywhere, and so is one device 1 makes later still.
-    void expectZonelessChangeInItsPlace(const QString &id, bool zonelessLater, int apart)
+    // Device 1 makes a change `zonelessAt` seconds from now and writes it zone-less now, as earlier builds
+    // do (the store stamps the write with the real time); device 2 makes the other at `otherAt`, syncing it
+    // at once when that is not after the upload. The later change is then everywhere, and so is one device
+    // 1 makes later still.
+    void expectZonelessChangeInItsPlace(const QString &id, int zonelessAt, int otherAt)
     {
-        setClock(2, zonelessLater ? -apart : apart);
-        if (zonelessLater) {
-            ANSWERED(device(2).call(QStringLiteral("edit %1 the earlier edit").arg(id)));
+        const bool zonelessLater = zonelessAt > otherAt;
+        const QString later = QStringLiteral("the later edit");
+        const QString earlier = QStringLiteral("the earlier edit");
+        const bool otherFirst = otherAt <= 0;
+        if (otherFirst) {
+            setClock(2, otherAt);
+            ANSWERED(device(2).call(QStringLiteral("edit %1 %2").arg(id, zonelessLater ? earlier : later)));
             QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
         }
-        setClock(1, 0);
-        const QString mine = zonelessLater ? QStringLiteral("the later edit") : QStringLiteral("the earlier edit");
-        ANSWERED(device(1).call(QStringLiteral("edit %1 %2").arg(id, mine)));
+        setClock(1, zonelessAt);
+        ANSWERED(device(1).call(QStringLiteral("edit %1 %2").arg(id, zonelessLater ? later : earlier)));
         ANSWERED(device(1).call(QStringLiteral("upload-zoneless ") + id));
-        if (!zonelessLater)
-            ANSWERED(device(2).call(QStringLiteral("edit %1 the later edit").arg(id)));
+        if (!otherFirst) {
+            setClock(2, otherAt);
+            ANSWERED(device(2).call(QStringLiteral("edit %1 %2").arg(id, zonelessLater ? earlier : later)));
+        }
         QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
-        QCOMPARE(transcriptOn(2, id), QStringLiteral("the later edit"));
-        expectEverywhereAfterSyncs(id, QStringLiteral("the later edit"), {2, 1, 2});
+        QCOMPARE(transcriptOn(2, id), later);
+        expectEverywhereAfterSyncs(id, later, {2, 1, 2});
 
-        setClock(1, 2 * apart);
+        setClock(1, std::max({zonelessAt, otherAt, 0}) + 3600);
         ANSWERED(device(1).call(QStringLiteral("edit %1 the last edit").arg(id)));
         expectEverywhereAfterSyncs(id, QStringLiteral("the last edit"), {1, 2});
+    }
+
+    // Both devices share a note made well before either change.
+    QString sharedNoteBefore(int zonelessAt, int otherAt)
+    {
+        const int madeAt = std::min({zonelessAt, otherAt, 0}) - 3 * 3600;
+        setClock(1, madeAt);
+        setClock(2, madeAt);
+        return sharedNote();
     }
 
     // A zone an hour ahead of UTC whose clocks go back to UTC at that moment (to the minute).
@@ -373,25 +389,36 @@ private Q_SLOTS:
         expectEverywhereAfterSyncs(id, QStringLiteral("the later edit"), {syncsFirst, second, syncsFirst, second});
     }
 
-    // Device 1 writes its change as earlier builds do: its zone's wall clock without an offset. Device 2,
-    // hours away, made the other change an hour before or makes it an hour after; the later change wins
-    // on both devices and in the cloud. Device 2 keeps the zone-less copy it fetched at its own instant
+    // Device 1 writes its change as earlier builds do: its zone's wall clock without an offset, read
+    // where device 2 is. The later change wins on both devices and in the cloud, also when the zone-less
+    // one went up long after it was made. Device 2 keeps the zone-less copy it fetched at its own instant
     // too, so a change device 1 makes after that still wins.
     void aChangeWrittenWithoutAZoneKeepsItsPlace_data()
     {
         QTest::addColumn<QString>("cloud");
         QTest::addColumn<QString>("zoneless"); // device 1's zone
         QTest::addColumn<QString>("other"); // device 2's
-        QTest::addColumn<bool>("zonelessLater");
-        const QString honolulu = QStringLiteral("Pacific/Honolulu");
-        for (const auto &[zoneless, other] : {std::pair{QStringLiteral("Asia/Kolkata"), honolulu},
-                                              std::pair{honolulu, QStringLiteral("Asia/Kathmandu")}}) {
-            for (bool later : {true, false}) {
-                for (const QString &cloud : {kFake, kEmulator})
-                    QTest::addRow("%s, %s read in %s, %s", qPrintable(cloud), qPrintable(zoneless), qPrintable(other),
-                                  later ? "zone-less change later" : "zone-less change earlier")
-                        << cloud << zoneless << other << later;
-            }
+        QTest::addColumn<int>("zonelessAt"); // seconds from now; the upload is now
+        QTest::addColumn<int>("otherAt");
+        const struct
+        {
+            const char *name, *zoneless, *other;
+            int zonelessAt, otherAt;
+        } rows[] = {
+            {"zone-less change later, read west of it", "Asia/Kolkata", "Pacific/Honolulu", 0, -3600},
+            {"zone-less change earlier, read west of it", "Asia/Kolkata", "Pacific/Honolulu", 0, 3600},
+            {"zone-less change uploaded 14 minutes later, the other made 30 s after that", "Asia/Kathmandu",
+             "Pacific/Honolulu", -14 * 60, 30},
+            // Read as local time, a change from the west lies hours early: still before a later one.
+            {"zone-less change earlier, read east of it", "Pacific/Honolulu", "Asia/Kathmandu", 0, 3600},
+            {"one zone, zone-less change made 20 hours before its upload, the other 1 hour before", "Asia/Tokyo",
+             "Asia/Tokyo", -20 * 3600, -3600},
+        };
+        for (const auto &r : rows) {
+            for (const QString &cloud : {kFake, kEmulator})
+                QTest::addRow("%s, %s in %s, %s", qPrintable(cloud), r.zoneless, r.other, r.name)
+                    << cloud << QString::fromLatin1(r.zoneless) << QString::fromLatin1(r.other) << r.zonelessAt
+                    << r.otherAt;
         }
     }
     void aChangeWrittenWithoutAZoneKeepsItsPlace()
@@ -399,46 +426,51 @@ private Q_SLOTS:
         QFETCH(QString, cloud);
         QFETCH(QString, zoneless);
         QFETCH(QString, other);
-        QFETCH(bool, zonelessLater);
+        QFETCH(int, zonelessAt);
+        QFETCH(int, otherAt);
         SKIP_WITHOUT_EMULATORS(cloud);
         QVERIFY(startAll(cloud, {zoneless, other}));
-        setClock(1, -3 * 3600);
-        setClock(2, -3 * 3600);
-        const QString id = sharedNote();
+        const QString id = sharedNoteBefore(zonelessAt, otherAt);
         QVERIFY(!id.isEmpty());
-        expectZonelessChangeInItsPlace(id, zonelessLater, 3600);
+        expectZonelessChangeInItsPlace(id, zonelessAt, otherAt);
     }
 
     // The same in one zone on the night its clocks go back an hour (at a moment near now, for the store
-    // stamps its writes with the real time): one change in the first pass of the repeated hour, the
-    // other in the second, each read as it was meant.
+    // stamps its writes with the real time): a zone-less reading of the repeated hour is its first pass,
+    // also when it went up in the second.
     void aChangeWrittenWithoutAZoneInTheHourClocksGoBack_data()
     {
         QTest::addColumn<QString>("cloud");
-        QTest::addColumn<bool>("zonelessLater");
-        for (bool later : {true, false}) {
+        QTest::addColumn<int>("backAt"); // seconds from now
+        QTest::addColumn<int>("zonelessAt");
+        QTest::addColumn<int>("otherAt");
+        const struct
+        {
+            const char *name;
+            int backAt, zonelessAt, otherAt;
+        } rows[] = {
+            {"zone-less change in the first pass, the other in the second", 10 * 60, 0, 30 * 60},
+            {"zone-less change in the first pass, the other 20 minutes later, uploaded after both", -20 * 60, -30 * 60,
+             -10 * 60},
+            {"zone-less change 20 minutes after the other, both in the first pass", -5 * 60, -25 * 60, -45 * 60},
+        };
+        for (const auto &r : rows) {
             for (const QString &cloud : {kFake, kEmulator})
-                QTest::addRow("%s, %s", qPrintable(cloud),
-                              later ? "zone-less change later" : "zone-less change earlier")
-                    << cloud << later;
+                QTest::addRow("%s, %s", qPrintable(cloud), r.name) << cloud << r.backAt << r.zonelessAt << r.otherAt;
         }
     }
     void aChangeWrittenWithoutAZoneInTheHourClocksGoBack()
     {
         QFETCH(QString, cloud);
-        QFETCH(bool, zonelessLater);
+        QFETCH(int, backAt);
+        QFETCH(int, zonelessAt);
+        QFETCH(int, otherAt);
         SKIP_WITHOUT_EMULATORS(cloud);
-        // The zone-less change is made now: ten minutes before the clocks go back, or twenty after.
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_nowMs, Qt::UTC);
-        const QDateTime back = now.addSecs(zonelessLater ? -20 * 60 : 10 * 60);
-        const QString zone = fallingBackAt(back);
+        const QString zone = fallingBackAt(QDateTime::fromMSecsSinceEpoch(m_nowMs, Qt::UTC).addSecs(backAt));
         QVERIFY(startAll(cloud, {zone, zone}));
-        setClock(1, -3 * 3600);
-        setClock(2, -3 * 3600);
-        const QString id = sharedNote();
+        const QString id = sharedNoteBefore(zonelessAt, otherAt);
         QVERIFY(!id.isEmpty());
-        // The other change lies in the other pass, an hour of wall clock earlier or later than this one.
-        expectZonelessChangeInItsPlace(id, zonelessLater, 30 * 60);
+        expectZonelessChangeInItsPlace(id, zonelessAt, otherAt);
     }
 
     // Device 1 edits, then travels (it starts again in another zone) before it syncs: the later edit

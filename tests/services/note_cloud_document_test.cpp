@@ -145,8 +145,9 @@ private slots:
     }
 
     // A last change written without a zone (as earlier builds and other writers of the document do) is
-    // the writer's wall clock, in a zone this device does not know. It is placed by the store's write
-    // time, whatever this device's zone, and goes back up under that offset, not this device's.
+    // the writer's wall clock. It reads as this device's local time unless that puts it after the store's
+    // write time; then it is the latest instant at or before the write. Either way it goes back up under
+    // that offset.
     void aZoneLessChangeIsPlacedByTheStoresWriteTime_data()
     {
         QTest::addColumn<QByteArray>("zone"); // this device's
@@ -154,49 +155,59 @@ private slots:
         QTest::addColumn<QString>("written"); // the store's write time
         QTest::addColumn<QString>("expected"); // the note's updatedDate
         QTest::addColumn<QString>("instant");
-        QTest::newRow("Kolkata change read in Honolulu") << QByteArray("Pacific/Honolulu") << "2026-12-16T10:00:00.000"
-                                                         << "2026-12-16T04:30:20Z"
-                                                         << "2026-12-16T10:00:00.000+05:30"
-                                                         << "2026-12-16T04:30:00Z";
-        QTest::newRow("Honolulu change read in Kolkata") << QByteArray("Asia/Kolkata") << "2026-12-15T18:30:00.000"
-                                                         << "2026-12-16T04:31:00Z"
-                                                         << "2026-12-15T18:30:00.000-10:00"
-                                                         << "2026-12-16T04:30:00Z";
-        QTest::newRow("Kathmandu change read in Honolulu")
-            << QByteArray("Pacific/Honolulu") << "2026-12-16T10:15:00.250"
-            << "2026-12-16T04:30:40Z"
-            << "2026-12-16T10:15:00.250+05:45"
-            << "2026-12-16T04:30:00.250Z";
-        QTest::newRow("uploaded ten minutes after the change") << QByteArray("UTC") << "2026-12-16T10:00:00.000"
-                                                               << "2026-12-16T04:40:00Z"
-                                                               << "2026-12-16T10:00:00.000+05:30"
-                                                               << "2026-12-16T04:30:00Z";
-        QTest::newRow("writer's clock a minute ahead") << QByteArray("UTC") << "2026-12-16T10:01:00.000"
-                                                       << "2026-12-16T04:30:10Z"
-                                                       << "2026-12-16T10:01:00.000+05:30"
-                                                       << "2026-12-16T04:31:00Z";
-        // Uploaded days after the change: the latest instant the reading can be, still before the write.
-        QTest::newRow("uploaded two days later") << QByteArray("Asia/Kolkata") << "2026-12-16T10:00:00.000"
-                                                 << "2026-12-18T04:30:00Z"
-                                                 << "2026-12-16T10:00:00.000-12:00"
-                                                 << "2026-12-16T22:00:00Z";
-        // New York's clocks go back from 02:00 EDT to 01:00 EST: the same readings, an hour apart.
-        QTest::newRow("fall-back night, first 01:50") << QByteArray("America/New_York") << "2026-11-01T01:50:00.000"
-                                                      << "2026-11-01T05:50:30Z"
-                                                      << "2026-11-01T01:50:00.000-04:00"
-                                                      << "2026-11-01T05:50:00Z";
-        QTest::newRow("fall-back night, second 01:10") << QByteArray("America/New_York") << "2026-11-01T01:10:00.000"
-                                                       << "2026-11-01T06:10:30Z"
-                                                       << "2026-11-01T01:10:00.000-05:00"
-                                                       << "2026-11-01T06:10:00Z";
-        QTest::newRow("with an offset: kept") << QByteArray("Pacific/Honolulu") << "2026-12-16T10:00:00.000+05:30"
-                                              << "2026-12-18T00:00:00Z"
-                                              << "2026-12-16T10:00:00.000+05:30"
-                                              << "2026-12-16T04:30:00Z";
-        QTest::newRow("in UTC: kept") << QByteArray("Asia/Kolkata") << "2026-12-16T04:30:00.000Z"
-                                      << "2026-12-18T00:00:00Z"
-                                      << "2026-12-16T04:30:00.000Z"
-                                      << "2026-12-16T04:30:00Z";
+        const struct
+        {
+            const char *name, *zone, *updated, *written, *expected, *instant;
+        } rows[] = {
+            // One zone: the reading is exact, however late the upload.
+            {"Tokyo change uploaded 20 hours later", "Asia/Tokyo", "2026-12-15T17:00:00.000", "2026-12-16T04:00:00Z",
+             "2026-12-15T17:00:00.000+09:00", "2026-12-15T08:00:00Z"},
+            {"Kolkata change uploaded two days later", "Asia/Kolkata", "2026-12-16T10:00:00.000",
+             "2026-12-18T04:30:00Z", "2026-12-16T10:00:00.000+05:30", "2026-12-16T04:30:00Z"},
+            {"Kathmandu change uploaded 14 minutes later", "Asia/Kathmandu", "2026-12-16T10:15:00.000",
+             "2026-12-16T04:44:00Z", "2026-12-16T10:15:00.000+05:45", "2026-12-16T04:30:00Z"},
+            {"Marquesas change uploaded 14 minutes later", "Pacific/Marquesas", "2026-12-16T00:00:00.000",
+             "2026-12-16T09:44:00Z", "2026-12-16T00:00:00.000-09:30", "2026-12-16T09:30:00Z"},
+            // New York's clocks go back from 02:00 EDT to 01:00 EST: a reading of the repeated hour is
+            // its first pass.
+            {"fall-back night, 01:50 uploaded at once", "America/New_York", "2026-11-01T01:50:00.000",
+             "2026-11-01T05:50:30Z", "2026-11-01T01:50:00.000-04:00", "2026-11-01T05:50:00Z"},
+            {"fall-back night, 01:50 uploaded in the second pass", "America/New_York", "2026-11-01T01:50:00.000",
+             "2026-11-01T06:30:00Z", "2026-11-01T01:50:00.000-04:00", "2026-11-01T05:50:00Z"},
+            {"fall-back night, 01:10 of the second pass", "America/New_York", "2026-11-01T01:10:00.000",
+             "2026-11-01T06:10:30Z", "2026-11-01T01:10:00.000-04:00", "2026-11-01T05:10:00Z"},
+            // They go forward from 02:00 EST to 03:00 EDT: a skipped reading is read as before the change.
+            {"just before the clocks go forward, uploaded an hour later", "America/New_York", "2026-03-08T01:50:00.000",
+             "2026-03-08T08:00:00Z", "2026-03-08T01:50:00.000-05:00", "2026-03-08T06:50:00Z"},
+            {"in the hour the clocks skip", "America/New_York", "2026-03-08T02:30:00.000", "2026-03-08T08:00:00Z",
+             "2026-03-08T02:30:00.000-05:00", "2026-03-08T07:30:00Z"},
+            // A writer west of here: read as local time, hours early.
+            {"Honolulu change read in Kolkata", "Asia/Kolkata", "2026-12-15T18:30:00.000", "2026-12-16T04:31:00Z",
+             "2026-12-15T18:30:00.000+05:30", "2026-12-15T13:00:00Z"},
+            // A writer east of here: local time would come after the upload.
+            {"Kolkata change read in Honolulu", "Pacific/Honolulu", "2026-12-16T10:00:00.000", "2026-12-16T04:30:20Z",
+             "2026-12-16T10:00:00.000+05:30", "2026-12-16T04:30:00Z"},
+            {"Kathmandu change read in Honolulu", "Pacific/Honolulu", "2026-12-16T10:15:00.250", "2026-12-16T04:30:40Z",
+             "2026-12-16T10:15:00.250+05:45", "2026-12-16T04:30:00.250Z"},
+            {"Kathmandu change read in Honolulu, uploaded 14 minutes later", "Pacific/Honolulu",
+             "2026-12-16T10:15:00.000", "2026-12-16T04:44:00Z", "2026-12-16T10:15:00.000+05:45",
+             "2026-12-16T04:30:00Z"},
+            {"uploaded ten minutes after the change", "UTC", "2026-12-16T10:00:00.000", "2026-12-16T04:40:00Z",
+             "2026-12-16T10:00:00.000+05:30", "2026-12-16T04:30:00Z"},
+            // Never after the write, even when the writer's clock runs ahead of the store's.
+            {"writer's clock a minute ahead", "UTC", "2026-12-16T10:01:00.000", "2026-12-16T04:30:10Z",
+             "2026-12-16T10:01:00.000+05:45", "2026-12-16T04:16:00Z"},
+            {"ahead of every zone: the write itself", "UTC", "2026-12-16T20:00:00.000", "2026-12-16T04:00:00Z",
+             "2026-12-16T04:00:00.000+00:00", "2026-12-16T04:00:00Z"},
+            {"with an offset: kept", "Pacific/Honolulu", "2026-12-16T10:00:00.000+05:30", "2026-12-18T00:00:00Z",
+             "2026-12-16T10:00:00.000+05:30", "2026-12-16T04:30:00Z"},
+            {"in UTC: kept", "Asia/Kolkata", "2026-12-16T04:30:00.000Z", "2026-12-18T00:00:00Z",
+             "2026-12-16T04:30:00.000Z", "2026-12-16T04:30:00Z"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << QByteArray(r.zone) << QString::fromLatin1(r.updated)
+                                  << QString::fromLatin1(r.written) << QString::fromLatin1(r.expected)
+                                  << QString::fromLatin1(r.instant);
     }
     void aZoneLessChangeIsPlacedByTheStoresWriteTime()
     {

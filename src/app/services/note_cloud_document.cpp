@@ -134,24 +134,27 @@ QJsonValue toJson(const QVariant &v)
     return QJsonValue::fromVariant(v);
 }
 
-// Where a reading written without a zone lies, given that the store wrote it at `written`: the same
-// wall clock, written with the zone offset that puts it at, or just before, that write. Zones are whole
-// quarter-hours from -12:00 to +14:00, and the change came before its upload, so this is the latest
-// instant the document allows: the change itself when it went up within a few minutes (under the
-// writer's own offset), otherwise later than the change but not later than the write. Two minutes are
-// allowed for a writer's clock running ahead of the store's.
+// Where a reading written without a zone lies, given that the store wrote it at `written`. A user's
+// devices mostly share one zone, where this device's local time reads it exactly, so that reading stands
+// whenever it is not after the write; a writer west of here that uploaded at once is then read early.
+// A reading after its own upload was written east of here: it is the latest instant at or before the
+// write that a zone offset (whole quarter-hours, -12:00 to +14:00) gives it, or the write itself when
+// none does. Never after the write: the change came before its upload.
 QString placedByWriteTime(const DateTime &wallClock, DocTimestamp written)
 {
+    if (wallClock.toEpochUs() <= written.toEpochUs())
+        return wallClock.toIsoStringWithOffset();
     constexpr qint64 minuteUs = 60LL * 1000 * 1000;
     constexpr qint64 stepUs = 15 * minuteUs;
-    constexpr qint64 clockSlackUs = 2 * minuteUs;
     const qint64 wallUs = civilToUs(wallClock.year(), wallClock.month(), wallClock.day(), wallClock.hour(),
                                     wallClock.minute(), wallClock.second(), wallClock.microsecond());
-    const qint64 least = wallUs - written.toEpochUs() - clockSlackUs; // the smallest offset the write allows
+    const qint64 least = wallUs - written.toEpochUs(); // the smallest offset that puts it at or before the write
     qint64 steps = least / stepUs;
     if (steps * stepUs < least)
         ++steps;
-    const qint64 offsetMin = qBound(qint64(-12 * 60), steps * stepUs / minuteUs, qint64(14 * 60));
+    const qint64 offsetMin = qMax(qint64(-12 * 60), steps * stepUs / minuteUs);
+    if (offsetMin > 14 * 60)
+        return DateTime::fromEpochUs(written.toEpochUs(), false).toIsoStringWithOffset();
     return wallClock.withOffset(int(offsetMin)).toIsoString();
 }
 
@@ -177,8 +180,8 @@ MeetingNote fromFields(QVariantMap fields, const QString &logPrefix, std::option
         if (t && t->isUtc())
             fields.insert(k, t->toLocal().toIsoString());
     }
-    // Without a zone the change's wall clock is the writer's, in a zone this device does not know: read
-    // as local time it would be hours off, and stored so, it would outrank later changes for good.
+    // Without a zone the change's wall clock is the writer's: stored after its upload, it would outrank
+    // later changes for good.
     if (const QVariant v = fields.value(key::updatedDate); written && v.metaType() == QMetaType::fromType<QString>()) {
         const std::optional<DateTime> t = DateTime::parseKeepingOffset(v.toString());
         if (t && !t->isUtc() && !t->hasOffset())

@@ -29,8 +29,9 @@ public:
     // updateTime; throws NoteFormatException when they do not make one. What only means something on the
     // writing device is dropped; the creation and recording dates read as local time (one with a zone
     // offset as that instant); a duration no recording has (negative, infinite, NaN, out of range) reads
-    // as none. updated_date keeps its offset; one written without (as earlier builds do) is placed by
-    // the store's write time, never by this device's zone.
+    // as none. updated_date keeps its offset; one written without (as earlier builds do) reads as this
+    // device's local time when that is not after the store's write time, else as the latest instant at or
+    // before it; never after it.
     static MeetingNote read(const QString &id, QVariantMap fields, DocTimestamp updateTime);
     // A document that holds a note's content alone (transcript, title, summary, points, participants, tags,
     // category, duration), as the demo notes do: an absent or null field takes fill's value, and so does an

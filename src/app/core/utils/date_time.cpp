@@ -79,22 +79,20 @@ qint64 localCivilFromEpoch(qint64 epochUs)
     return civilToUs(tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, int(micro));
 }
 
-// The instant of a local wall-clock reading.
+// The instant of a local wall-clock reading. A reading the clocks pass twice (the hour they go back) is
+// the first pass; one they skip (the hour they go forward) is read with the offset from before the skip,
+// as a clock not yet moved shows it. Decided here: mktime leaves both cases to the C library.
 qint64 epochFromLocalCivil(qint64 civilUs)
 {
-    const Civil c = civilFromUs(civilUs);
-    struct tm tmv = {};
-    tmv.tm_year = int(c.year - 1900);
-    tmv.tm_mon = c.month - 1;
-    tmv.tm_mday = c.day;
-    tmv.tm_hour = c.hour;
-    tmv.tm_min = c.minute;
-    tmv.tm_sec = c.second;
-    tmv.tm_isdst = -1;
-    const time_t t = mktime(&tmv);
-    if (t == time_t(-1) && !(c.year == 1969 && c.month == 12 && c.day == 31))
-        return civilUs; // out of the zone database's range: treat as UTC
-    return qint64(t) * kUsPerSec + c.micro;
+    // Zone offsets stay below a day, so the offsets a day either side are those before and after any
+    // change the reading falls near.
+    const qint64 before = civilUs - (localCivilFromEpoch(civilUs - kUsPerDay) - (civilUs - kUsPerDay));
+    const qint64 after = civilUs - (localCivilFromEpoch(civilUs + kUsPerDay) - (civilUs + kUsPerDay));
+    const bool beforeReads = localCivilFromEpoch(before) == civilUs;
+    const bool afterReads = localCivilFromEpoch(after) == civilUs;
+    if (beforeReads && afterReads)
+        return qMin(before, after);
+    return afterReads ? after : before;
 }
 
 bool isDigit(QChar c)
