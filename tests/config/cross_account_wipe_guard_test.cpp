@@ -1,8 +1,10 @@
 #include "cloud_account_fixture.h"
 #include "cloud_emulators.h"
+#include "config/account_collaborators.h"
 #include "config/app_service_providers.h"
 #include "config/auth_providers.h"
 #include "config/note_providers.h"
+#include "config/notes_not_uploaded_notifier.h"
 #include "config/sync_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/app_paths.h"
@@ -31,15 +33,17 @@ struct ScriptedAccountChange : AccountChangeUi
 {
     bool erase = true;
     QList<int> asked;
-    QCoro::Task<bool> confirmAccountChange(int notesAtRisk) override
+    QList<int> trashedAsked;
+    QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) override
     {
         asked << notesAtRisk;
+        trashedAsked << trashedAtRisk;
         co_return erase;
     }
 };
 
-// One run of the program: its container with the guard watched and the question answered, every note of
-// the previous account counted as in the cloud.
+// One run of the program: its container with the guard watched and the question answered, with the
+// counts the sign-out's question shows.
 struct Run
 {
     ProviderContainer c;
@@ -49,7 +53,19 @@ struct Run
             return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
         });
         runTask(c.read(cloudAuthProvider).restoreSession());
-        c.read(crossAccountWipeGuardProvider).setQuestion({&ui, [] { return 0; }});
+        c.read(crossAccountWipeGuardProvider)
+            .setQuestion({&ui,
+                          [this] {
+                              const NoteListState &list = c.read(meetingNotesProvider).state();
+                              return NotesNotUploadedNotifier::countAtRisk(
+                                  list.valueOrNull() ? *list.valueOrNull() : QList<MeetingNote>{},
+                                  c.read(lastSyncProvider).state(), c.read(notesNotUploadedProvider).state());
+                          },
+                          [this] {
+                              return NotesNotUploadedNotifier::countNotBackedUp(
+                                  c.read(meetingNotesProvider).listDeleted(), c.read(lastSyncProvider).state(),
+                                  c.read(notesNotUploadedProvider).state());
+                          }});
         runTask(c.read(meetingNotesProvider).ready());
     }
     CloudAuth &auth() { return c.read(cloudAuthProvider); }
@@ -134,7 +150,7 @@ private Q_SLOTS:
         });
         CloudAuth &cloudAuth = c.read(cloudAuthProvider);
         ScriptedAccountChange question; // A's notes are all in the cloud
-        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
+        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }, [] { return 0; }});
         MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
         runTask(notes->ready());
         SyncCoordinator &coordinator = c.read(syncCoordinatorProvider);
@@ -304,6 +320,80 @@ private Q_SLOTS:
         QCOMPARE(emu->idsIn(project, "users/" + a.uid + "/notes").size(), 2);
     }
 
+    // A wipe of A's notes for B fails; the disk takes changes again, and A, not B, signs in next: A makes a
+    // note and edits the old one. That wipe was B's alone: when B signs in again it asks with the ordinary
+    // count, and neither erases A's edit unasked nor hands A's new note to B's cloud.
+    void aFailedWipeIsRetriedOnlyForItsOwnChange_data()
+    {
+        QTest::addColumn<bool>("restart"); // before A signs in again
+        QTest::addColumn<bool>("signOutHere"); // B signs out through the account screen instead
+        QTest::addColumn<bool>("syncNew"); // A syncs the new note before the edit
+        QTest::addColumn<bool>("erase"); // the answer to the question
+        QTest::newRow("A back in the same run") << false << false << false << false;
+        QTest::newRow("A back after a restart") << true << false << false << true;
+        QTest::newRow("A synced the new note") << false << false << true << true;
+        QTest::newRow("B signed out here") << false << true << false << true;
+    }
+    void aFailedWipeIsRetriedOnlyForItsOwnChange()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, signOutHere);
+        QFETCH(bool, syncNew);
+        QFETCH(bool, erase);
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        ScriptedAccountChange question;
+        auto run = std::make_unique<Run>(question);
+        runTask(run->auth().signInWithEmail(a.email, a.password));
+        const QString old = *runTask(run->notes().createNote(MeetingNote({.transcript = "of A"})))->id();
+        QVERIFY(run->sync().ok);
+        endSession(emu, run->auth(), a.uid);
+
+        WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+        runTask(run->auth().signInWithEmail(b.email, b.password));
+        QVERIFY(!run->sync().ok);
+        QVERIFY(run->c.read(crossAccountWipeGuardProvider).wipeFailedFor(b.uid));
+        WriteFaults::clear();
+        if (signOutHere) {
+            QVERIFY(runTask(accountCollaborators(run->c).wipeLocalData()));
+            run->auth().signOut();
+        } else {
+            endSession(emu, run->auth(), b.uid);
+        }
+        if (restart) {
+            run.reset();
+            run = std::make_unique<Run>(question);
+        }
+
+        emu->setDisabled(a.uid, false);
+        runTask(run->auth().signInWithEmail(a.email, a.password));
+        QVERIFY(run->sync().ok);
+        const QString made = *runTask(run->notes().createNote(MeetingNote({.transcript = "new of A"})))->id();
+        if (syncNew)
+            QVERIFY(run->sync().ok);
+        runTask(run->notes().updateNote(old, {.transcript = QStringLiteral("edit of A")}));
+        runTask(run->repo().pendingSave());
+        endSession(emu, run->auth(), a.uid);
+
+        emu->setDisabled(b.uid, false);
+        question.erase = erase;
+        runTask(run->auth().signInWithEmail(b.email, b.password));
+        QTRY_VERIFY(run->c.read(crossAccountWipeGuardProvider).isSettled());
+        QCOMPARE(question.asked, QList<int>{syncNew ? 1 : 2});
+        if (erase) {
+            QVERIFY(run->ids().isEmpty());
+            QVERIFY(run->sync().ok);
+        } else {
+            QTRY_VERIFY(!run->auth().currentUser());
+            QCOMPARE(run->repo().getById(old)->transcript(), QStringLiteral("edit of A"));
+            QVERIFY(run->repo().getById(made));
+        }
+        QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
+    }
+
     // A wipe of A's notes fails for B (the note file cannot be deleted): A's notes, their file and B's note
     // made meanwhile all stay; B is not asked again, at a later start either, and once the disk takes changes
     // only A's notes go.
@@ -314,7 +404,8 @@ private Q_SLOTS:
         int atRisk = 0; // A's notes are in A's cloud
         auto start = [&] {
             auto c = std::make_unique<ProviderContainer>();
-            c->read(crossAccountWipeGuardProvider).setQuestion({&question, [&atRisk] { return atRisk; }});
+            c->read(crossAccountWipeGuardProvider)
+                .setQuestion({&question, [&atRisk] { return atRisk; }, [] { return 0; }});
             runTask(c->read(meetingNotesProvider).ready());
             return c;
         };
@@ -387,7 +478,7 @@ private Q_SLOTS:
         ProviderContainer c;
         ScriptedAccountChange question;
         question.erase = false;
-        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
+        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }, [] { return 0; }});
         runTask(c.read(meetingNotesProvider).ready());
         runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "in the cloud"})));
         runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
@@ -429,7 +520,7 @@ private Q_SLOTS:
                     },
                     CrossAccountWipeGuard::defaultHooks(pc));
             });
-            c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
+            c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }, [] { return 0; }});
             runTask(c.read(meetingNotesProvider).ready());
             CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
             c.read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});

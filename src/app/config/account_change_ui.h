@@ -12,8 +12,9 @@ public:
     virtual ~AccountChangeUi() = default;
 
     // True erases the previous account's notes for the new one; false keeps them and signs the new
-    // account out, so signing in with the previous one can still back them up.
-    [[nodiscard]] virtual QCoro::Task<bool> confirmAccountChange(int notesAtRisk) = 0;
+    // account out, so signing in with the previous one can still back them up. The counts are of its live
+    // notes and of those in the trash that the cloud does not hold.
+    [[nodiscard]] virtual QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) = 0;
 };
 
 } // namespace norvel

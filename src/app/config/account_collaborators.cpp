@@ -14,6 +14,20 @@
 
 namespace norvel {
 
+namespace {
+QCoro::Task<bool> wipeForSignOut(ProviderContainer *c)
+{
+    // Taken now: the container may go while the wipe runs.
+    QPointer<CrossAccountWipeGuard> guard
+        = c->exists(crossAccountWipeGuardProvider) ? &c->read(crossAccountWipeGuardProvider) : nullptr;
+    const bool wiped = co_await c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*c));
+    // The notes a failed wipe of the guard left are gone with the others.
+    if (wiped && guard)
+        guard->forgetPendingWipe();
+    co_return wiped;
+}
+} // namespace
+
 AccountCollaborators accountCollaborators(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
@@ -27,8 +41,9 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
     w.locale = lookUp(*c, appLocaleProvider);
     w.waitAccountSettled
         = [c](QString uid) { return c->read(crossAccountWipeGuardProvider).waitSettledFor(std::move(uid)); };
-    w.askBeforeAccountChange = [c](AccountChangeUi *ui, std::function<int()> notesAtRisk) {
-        c->read(crossAccountWipeGuardProvider).setQuestion({ui, std::move(notesAtRisk)});
+    w.askBeforeAccountChange = [c](AccountChangeUi *ui, std::function<int()> notesAtRisk,
+                                   std::function<int()> trashedAtRisk) {
+        c->read(crossAccountWipeGuardProvider).setQuestion({ui, std::move(notesAtRisk), std::move(trashedAtRisk)});
     };
     w.stopAskingBeforeAccountChange = [c](const AccountChangeUi *ui) {
         if (c->exists(crossAccountWipeGuardProvider))
@@ -47,8 +62,7 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
     w.notes = [c]() -> const NoteListState & { return c->read(meetingNotesProvider).state(); };
     w.trashedNotes = [c] { return c->read(meetingNotesProvider).listDeleted(); };
     w.notesNotUploaded = [c] { return c->read(notesNotUploadedProvider).state(); };
-    w.wipeLocalData
-        = [c] { return c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*c)); };
+    w.wipeLocalData = [c] { return wipeForSignOut(c); };
     w.watchAccount = [c](QObject *owner, std::function<void()> onChange) {
         watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
         watchAcrossRebuilds(owner, *c, userDisplayNameProvider, onChange);

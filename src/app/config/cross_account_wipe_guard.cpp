@@ -79,6 +79,7 @@ CrossAccountWipeGuard::Hooks CrossAccountWipeGuard::defaultHooks(ProviderContain
         co_await waitLoaded(left, [left] { return left->isLoaded(); });
         co_return int(c->read(meetingNoteRepositoryProvider).listAll().size());
     };
+    hooks.trashedNotes = [c] { return int(c->read(meetingNoteRepositoryProvider).listDeleted().size()); };
     return hooks;
 }
 
@@ -215,11 +216,19 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
         self->m_pendingWipe.reset();
         // The wipe took its key with the account's preferences; should that step have failed, a left-over
         // record would later spare notes of another account from a wipe decided for these.
-        if (pending) {
-            const bool removed = co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe, std::nullopt);
-            if (!removed)
-                logLine(QStringLiteral("[CrossAccountGuard] cannot remove the record of the failed wipe"));
-        }
+        if (pending)
+            co_await removePendingWipe();
+        if (!self)
+            co_return Result::Settled;
+    } else if (last) {
+        // The previous account is back: a wipe its notes were to go through for another account is no longer
+        // due. Kept, it would later erase only those notes, unasked, and hand the newer ones to that account.
+        bool kept = self->m_pendingWipe.has_value();
+        self->m_pendingWipe.reset();
+        if (!kept)
+            kept = (co_await readPendingWipe()).has_value();
+        if (kept)
+            co_await removePendingWipe();
         if (!self)
             co_return Result::Settled;
     }
@@ -265,7 +274,10 @@ QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossA
     if (!liveNotes)
         co_return !untrustedRecord;
     const int live = co_await liveNotes();
-    if (live == 0)
+    if (!self)
+        co_return std::nullopt;
+    const int trashed = self->m_hooks.trashedNotes ? self->m_hooks.trashedNotes() : 0;
+    if (live == 0 && trashed == 0)
         co_return true;
     bool told = false;
     while (self && self->m_queue.isEmpty() && !(self->m_question.ui && self->m_question.notesAtRisk)) {
@@ -277,12 +289,16 @@ QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossA
     if (!self || !self->m_queue.isEmpty())
         co_return std::nullopt;
     // Notes of an account the record cannot name are all at risk: none is known to be in its cloud.
-    const int atRisk = untrustedRecord ? live : self->m_question.notesAtRisk();
-    if (atRisk == 0)
+    const Question &question = self->m_question;
+    const int atRisk = untrustedRecord ? live : question.notesAtRisk();
+    const int trashedAtRisk = untrustedRecord ? trashed : question.trashedAtRisk ? question.trashedAtRisk() : 0;
+    if (atRisk == 0 && trashedAtRisk == 0)
         co_return true;
-    logLine(QStringLiteral("[CrossAccountGuard] %1 note(s) not in the cloud: asking first").arg(atRisk));
-    AccountChangeUi *ui = self->m_question.ui;
-    const bool erase = co_await ui->confirmAccountChange(atRisk);
+    logLine(QStringLiteral("[CrossAccountGuard] %1 note(s) and %2 in the trash not in the cloud: asking first")
+                .arg(atRisk)
+                .arg(trashedAtRisk));
+    AccountChangeUi *ui = question.ui;
+    const bool erase = co_await ui->confirmAccountChange(atRisk, trashedAtRisk);
     if (!self || !self->m_queue.isEmpty())
         co_return std::nullopt;
     co_return erase;
@@ -328,6 +344,13 @@ QCoro::Task<void> CrossAccountWipeGuard::keepPendingWipe(PendingWipe pending)
     if (!co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe,
                                            QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))))
         logLine(QStringLiteral("[CrossAccountGuard] cannot keep the failed wipe in the keychain"));
+}
+
+QCoro::Task<void> CrossAccountWipeGuard::removePendingWipe()
+{
+    const bool removed = co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe, std::nullopt);
+    if (!removed)
+        logLine(QStringLiteral("[CrossAccountGuard] cannot remove the record of the failed wipe"));
 }
 
 QCoro::Task<bool> CrossAccountWipeGuard::waitSettledFor(QString uid)

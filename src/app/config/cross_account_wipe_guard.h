@@ -45,8 +45,11 @@ public:
         // Signs the new account out when the user keeps the previous account's notes.
         std::function<QCoro::Task<void>()> signOut;
         // The number of live notes, once the note list and what the count of notes at risk reads have
-        // loaded; with none, nothing can be at risk and nobody is asked. Empty: nobody is ever asked.
+        // loaded; with none here or in the trash, nothing can be at risk and nobody is asked. Empty: nobody
+        // is ever asked.
         std::function<QCoro::Task<int>()> liveNotes;
+        // The number of notes in the trash, read once liveNotes has answered.
+        std::function<int()> trashedNotes;
     };
     CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe, Hooks hooks = {});
 
@@ -54,12 +57,14 @@ public:
     static Wipe defaultWipe(ProviderContainer &container);
     static Hooks defaultHooks(ProviderContainer &container);
 
-    // The question asked before notes not yet in the cloud are erased, with the count it shows. The
+    // The question asked before notes not yet in the cloud are erased, with the counts it shows: live notes
+    // and notes in the trash the cloud does not hold (the wipe erases both; empty: none in the trash). The
     // screen that answers sets it and clears it when it goes; a wipe that is due waits until one is set.
     struct Question
     {
         AccountChangeUi *ui = nullptr;
         std::function<int()> notesAtRisk;
+        std::function<int()> trashedAtRisk;
     };
     void setQuestion(Question question);
     // Clears the question when ui is the one that answers it.
@@ -71,6 +76,9 @@ public:
     bool isSettled() const { return m_settled; }
     // True when the latest run for uid stopped because the previous account's notes could not be erased.
     bool wipeFailedFor(const QString &uid) const { return m_settled && m_wipeFailedUid == uid; }
+    // Every note went in a wipe outside the guard (the sign-out's, which also took the keychain's record of
+    // it): a wipe the guard still owed is done.
+    void forgetPendingWipe() { m_pendingWipe.reset(); }
 
     // Completes with true once the guard has settled for uid; with false as soon as the latest auth event
     // is another account or a sign-out.
@@ -103,7 +111,8 @@ private:
 
     // A wipe that was decided and failed: whose notes (from, "" when the record could not tell), for
     // which account (to), and which notes were on the device then. Notes made since are the signed-in
-    // account's: its retry erases only these, without asking again. Kept in the keychain across starts.
+    // account's: its retry erases only these, without asking again. Kept in the keychain across starts,
+    // and only for that change: once the previous account is back, or the notes are gone, it is dropped.
     struct PendingWipe
     {
         QString from;
@@ -112,6 +121,7 @@ private:
     };
     [[nodiscard]] static QCoro::Task<std::optional<PendingWipe>> readPendingWipe();
     [[nodiscard]] static QCoro::Task<void> keepPendingWipe(PendingWipe pending);
+    [[nodiscard]] static QCoro::Task<void> removePendingWipe();
 
     TelemetryService &m_telemetry;
     Wipe m_wipe;

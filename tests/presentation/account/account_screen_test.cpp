@@ -617,18 +617,25 @@ private Q_SLOTS:
         QTRY_COMPARE(answer, std::optional<bool>(false));
     }
 
-    // A's session ends outside this screen and B signs in while a note of A is not in the cloud: the
-    // screen asks before anything is erased. Keeping signs B out and erases nothing, and A, signing in
-    // again, backs the note up; erasing goes on for B.
+    // A's session ends outside this screen and B signs in while notes of A are not in the cloud: live, or in
+    // the trash (trashed before they were uploaded, or deleted from the cloud too). The screen asks before
+    // anything is erased, naming each kind with its count as the sign-out does. Keeping signs B out and
+    // erases nothing, and A, signing in again, backs the live note up; erasing goes on for B.
     void anotherAccountAsksBeforeErasingNotesNotInTheCloud_data()
     {
         QTest::addColumn<bool>("erase");
-        QTest::newRow("keep the notes") << false;
-        QTest::newRow("erase them") << true;
+        QTest::addColumn<bool>("liveOnlyHere");
+        QTest::addColumn<bool>("trashedOnlyHere");
+        QTest::newRow("keep the notes") << false << true << false;
+        QTest::newRow("erase them") << true << true << false;
+        QTest::newRow("keep the trashed notes") << false << false << true;
+        QTest::newRow("erase live and trashed notes") << true << true << true;
     }
     void anotherAccountAsksBeforeErasingNotesNotInTheCloud()
     {
         QFETCH(bool, erase);
+        QFETCH(bool, liveOnlyHere);
+        QFETCH(bool, trashedOnlyHere);
         REQUIRE_CLOUD_EMULATORS(emu);
         MemorySecureStoreGuard prefs;
         CloudAccountFixture account;
@@ -649,11 +656,34 @@ private Q_SLOTS:
         runTask(auth.signInWithEmail(a.email, a.password));
         QVERIFY(runTask(guard.readyFor(a.uid)));
         const QString inCloud = *runTask(lib.notes().createNote(MeetingNote({.transcript = "in the cloud"})))->id();
+        const QString deleted = *runTask(lib.notes().createNote(MeetingNote({.transcript = "deleted"})))->id();
         QVERIFY(runTask(coordinator.sync()).ok);
-        const QString onlyHere = *runTask(lib.notes().createNote(MeetingNote({.transcript = "only here"})))->id();
+        QStringList onDevice{inCloud, deleted};
+        if (trashedOnlyHere) {
+            runTask(lib.notes().deleteNote(deleted, true));
+            const QString trashed = *runTask(lib.notes().createNote(MeetingNote({.transcript = "trashed"})))->id();
+            runTask(lib.notes().deleteNote(trashed, false));
+            onDevice << trashed;
+        }
+        QString onlyHere;
+        if (liveOnlyHere) {
+            onlyHere = *runTask(lib.notes().createNote(MeetingNote({.transcript = "only here"})))->id();
+            onDevice << onlyHere;
+        }
         runTask(lib.repo().pendingSave());
         const int atRisk = screen.controller().notesAtRisk();
-        QVERIFY(atRisk > 0);
+        const int trashedAtRisk = screen.controller().trashedAtRisk();
+        QCOMPARE(atRisk, liveOnlyHere ? 1 : 0);
+        QCOMPARE(trashedAtRisk, trashedOnlyHere ? 2 : 0);
+        const auto notesHere = [&] {
+            QStringList ids;
+            for (const MeetingNote &n : lib.repo().listAll() + lib.repo().listDeleted())
+                ids << *n.id();
+            ids.sort();
+            return ids;
+        };
+        onDevice.sort();
+        QCOMPARE(notesHere(), onDevice);
 
         emu->setDisabled(a.uid, true);
         try {
@@ -663,9 +693,15 @@ private Q_SLOTS:
         runTask(auth.signInWithEmail(b.email, b.password));
         ThemedDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("accountChangeDialog"))));
+        QStringList warnings;
+        if (atRisk > 0)
+            warnings << AppTr::t(QStringLiteral("accountChangeUnsyncedWarning"), {{"count", QString::number(atRisk)}});
+        if (trashedAtRisk > 0)
+            warnings << AppTr::t(QStringLiteral("accountChangeTrashUnsyncedWarning"),
+                                 {{"count", QString::number(trashedAtRisk)}});
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"))->text(),
-                 AppTr::t(QStringLiteral("accountChangeUnsyncedWarning"), {{"count", QString::number(atRisk)}}));
-        QCOMPARE(lib.repo().listAll().size(), 2); // nothing erased while the question is open
+                 warnings.join(QLatin1Char('\n')));
+        QCOMPARE(notesHere(), onDevice); // nothing erased while the question is open
         QVERIFY(!guard.isSettled());
         const QString choice
             = AppTr::t(erase ? QStringLiteral("accountChangeErase") : QStringLiteral("accountChangeKeep"));
@@ -675,23 +711,27 @@ private Q_SLOTS:
 
         if (erase) {
             QTRY_COMPARE(guard.settledUid(), std::optional<QString>(b.uid));
-            QVERIFY(lib.repo().listAll().isEmpty());
+            QVERIFY(notesHere().isEmpty());
             QVERIFY(runTask(coordinator.sync()).ok);
-            QCOMPARE(emu->idsIn(project, "users/" + a.uid + "/notes"), QStringList{inCloud});
+            QStringList inACloud = emu->idsIn(project, "users/" + a.uid + "/notes");
+            inACloud.sort();
+            QStringList expected{inCloud};
+            if (!trashedOnlyHere)
+                expected << deleted;
+            expected.sort();
+            QCOMPARE(inACloud, expected);
         } else {
             QTRY_VERIFY(!auth.currentUser());
             QTRY_VERIFY(guard.isSettled());
-            QCOMPARE(lib.repo().listAll().size(), 2);
+            QCOMPARE(notesHere(), onDevice);
             QCOMPARE(runTask(secureStorage().read(PrefKeys::lastSignedInUid)), a.uid);
-            // The way back: A signs in again and the note reaches A's cloud.
+            // The way back: A signs in again and the live note reaches A's cloud.
             emu->setDisabled(a.uid, false);
             runTask(auth.signInWithEmail(a.email, a.password));
             QVERIFY(runTask(coordinator.sync()).ok);
-            QStringList ids = emu->idsIn(project, "users/" + a.uid + "/notes");
-            ids.sort();
-            QStringList expected{inCloud, onlyHere};
-            expected.sort();
-            QCOMPARE(ids, expected);
+            const QStringList ids = emu->idsIn(project, "users/" + a.uid + "/notes");
+            QVERIFY(ids.contains(inCloud));
+            QCOMPARE(ids.contains(onlyHere), liveOnlyHere);
         }
         QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
     }

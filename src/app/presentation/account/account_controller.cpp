@@ -286,8 +286,10 @@ void AccountController::requestSync()
 
 void AccountController::askBeforeAccountChange(AccountChangeUi *ui)
 {
+    const QPointer<AccountController> controller(this);
     m_with.askBeforeAccountChange(
-        ui, [controller = QPointer<AccountController>(this)] { return controller ? controller->notesAtRisk() : 0; });
+        ui, [controller] { return controller ? controller->notesAtRisk() : 0; },
+        [controller] { return controller ? controller->trashedAtRisk() : 0; });
 }
 
 void AccountController::stopAskingBeforeAccountChange(AccountChangeUi *ui)

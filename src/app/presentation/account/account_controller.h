@@ -67,7 +67,7 @@ public:
     void requestSync();
 
     // The wipe guard asks ui before another account's sign-in erases notes not yet in the cloud; the
-    // count is the sign-out's.
+    // counts are the sign-out's.
     void askBeforeAccountChange(AccountChangeUi *ui);
     void stopAskingBeforeAccountChange(AccountChangeUi *ui);
 

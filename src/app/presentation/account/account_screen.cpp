@@ -38,6 +38,24 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
     scroll->setWidget(content);
     return scroll;
 }
+
+// The amber box that names, each kind with its own count, the notes a wipe would erase that the cloud
+// does not hold: live ones (liveKey) and those in the trash (trashKey).
+QLabel *atRiskWarning(const QString &liveKey, int live, const QString &trashKey, int trashed)
+{
+    QStringList warnings;
+    if (live > 0)
+        warnings << AppTr::t(liveKey, {{QStringLiteral("count"), QString::number(live)}});
+    if (trashed > 0)
+        warnings << AppTr::t(trashKey, {{QStringLiteral("count"), QString::number(trashed)}});
+    auto *box = new QLabel(warnings.join(QLatin1Char('\n')));
+    box->setObjectName(QStringLiteral("atRiskWarning"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWordWrap(true);
+    box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
+                           .arg(AppColors::cssRgba(AppColors::amber500, 0.12), AppColors::css(AppColors::amber500)));
+    return box;
+}
 } // namespace
 
 AccountScreen::AccountScreen(ProviderContainer &container, QWidget *parent)
@@ -184,21 +202,8 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRi
     dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
     if (notesAtRisk > 0 || trashedAtRisk > 0) {
         dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
-        QStringList warnings;
-        if (notesAtRisk > 0)
-            warnings << AppTr::t(QStringLiteral("signOutUnsyncedWarning"),
-                                 {{QStringLiteral("count"), QString::number(notesAtRisk)}});
-        if (trashedAtRisk > 0)
-            warnings << AppTr::t(QStringLiteral("signOutTrashUnsyncedWarning"),
-                                 {{QStringLiteral("count"), QString::number(trashedAtRisk)}});
-        auto *box = new QLabel(warnings.join(QLatin1Char('\n')));
-        box->setObjectName(QStringLiteral("atRiskWarning"));
-        box->setTextFormat(Qt::PlainText);
-        box->setWordWrap(true);
-        box->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
-                .arg(AppColors::cssRgba(AppColors::amber500, 0.12), AppColors::css(AppColors::amber500)));
-        dialog->setBodyWidget(box);
+        dialog->setBodyWidget(atRiskWarning(QStringLiteral("signOutUnsyncedWarning"), notesAtRisk,
+                                            QStringLiteral("signOutTrashUnsyncedWarning"), trashedAtRisk));
     } else {
         dialog->setIcon(QStringLiteral("logout"), QColor::fromRgba(AppColors::error));
     }
@@ -209,21 +214,15 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRi
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<bool> AccountScreen::confirmAccountChange(int notesAtRisk)
+QCoro::Task<bool> AccountScreen::confirmAccountChange(int notesAtRisk, int trashedAtRisk)
 {
     auto *dialog = new ThemedDialog(this);
     dialog->setObjectName(QStringLiteral("accountChangeDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(AppTr::t(QStringLiteral("accountChangeTitle")));
     dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
-    auto *box = new QLabel(AppTr::t(QStringLiteral("accountChangeUnsyncedWarning"),
-                                    {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
-    box->setObjectName(QStringLiteral("atRiskWarning"));
-    box->setTextFormat(Qt::PlainText);
-    box->setWordWrap(true);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
-                           .arg(AppColors::cssRgba(AppColors::amber500, 0.12), AppColors::css(AppColors::amber500)));
-    dialog->setBodyWidget(box);
+    dialog->setBodyWidget(atRiskWarning(QStringLiteral("accountChangeUnsyncedWarning"), notesAtRisk,
+                                        QStringLiteral("accountChangeTrashUnsyncedWarning"), trashedAtRisk));
     dialog->setMessage(AppTr::t(QStringLiteral("accountChangeKeepNotice")));
     dialog->addAction(AppTr::t(QStringLiteral("accountChangeKeep")), false);
     dialog->addAction(AppTr::t(QStringLiteral("accountChangeErase")), true, QColor::fromRgba(AppColors::error));

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk) override;
     void showSnack(const QString &text) override;
     // AccountChangeUi
-    [[nodiscard]] QCoro::Task<bool> confirmAccountChange(int notesAtRisk) override;
+    [[nodiscard]] QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) override;
 
 protected:
     void mousePressEvent(QMouseEvent *) override;
