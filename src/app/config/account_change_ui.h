@@ -14,6 +14,10 @@ public:
     // True erases the previous account's notes for the new one; false keeps them and signs the new
     // account out, so signing in with the previous one can still back them up.
     [[nodiscard]] virtual QCoro::Task<bool> confirmAccountChange(int notesAtRisk) = 0;
+    // Asked instead when a record of the last account names the account that signs in but cannot be
+    // trusted: the notes may be its own. True erases them; false keeps them as this account's, which stays
+    // signed in.
+    [[nodiscard]] virtual QCoro::Task<bool> confirmEraseUnclaimedNotes(int notes) = 0;
 };
 
 } // namespace norvel

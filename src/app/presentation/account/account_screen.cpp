@@ -211,21 +211,38 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRi
 
 QCoro::Task<bool> AccountScreen::confirmAccountChange(int notesAtRisk)
 {
+    return askBeforeErasingNotes(QStringLiteral("accountChangeDialog"), AppTr::t(QStringLiteral("accountChangeTitle")),
+                                 AppTr::t(QStringLiteral("accountChangeUnsyncedWarning"),
+                                          {{QStringLiteral("count"), QString::number(notesAtRisk)}}),
+                                 AppTr::t(QStringLiteral("accountChangeKeepNotice")),
+                                 AppTr::t(QStringLiteral("accountChangeKeep")));
+}
+
+QCoro::Task<bool> AccountScreen::confirmEraseUnclaimedNotes(int notes)
+{
+    return askBeforeErasingNotes(
+        QStringLiteral("unclaimedNotesDialog"), AppTr::t(QStringLiteral("accountUnclaimedTitle")),
+        AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{QStringLiteral("count"), QString::number(notes)}}),
+        AppTr::t(QStringLiteral("accountUnclaimedKeepNotice")), AppTr::t(QStringLiteral("accountUnclaimedKeep")));
+}
+
+QCoro::Task<bool> AccountScreen::askBeforeErasingNotes(QString name, QString title, QString warning, QString notice,
+                                                       QString keep)
+{
     auto *dialog = new ThemedDialog(this);
-    dialog->setObjectName(QStringLiteral("accountChangeDialog"));
+    dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(AppTr::t(QStringLiteral("accountChangeTitle")));
+    dialog->setTitle(title);
     dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
-    auto *box = new QLabel(AppTr::t(QStringLiteral("accountChangeUnsyncedWarning"),
-                                    {{QStringLiteral("count"), QString::number(notesAtRisk)}}));
+    auto *box = new QLabel(warning);
     box->setObjectName(QStringLiteral("atRiskWarning"));
     box->setTextFormat(Qt::PlainText);
     box->setWordWrap(true);
     box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
                            .arg(AppColors::cssRgba(AppColors::amber500, 0.12), AppColors::css(AppColors::amber500)));
     dialog->setBodyWidget(box);
-    dialog->setMessage(AppTr::t(QStringLiteral("accountChangeKeepNotice")));
-    dialog->addAction(AppTr::t(QStringLiteral("accountChangeKeep")), false);
+    dialog->setMessage(notice);
+    dialog->addAction(keep, false);
     dialog->addAction(AppTr::t(QStringLiteral("accountChangeErase")), true, QColor::fromRgba(AppColors::error));
     // Dismissed counts as keeping them.
     const std::optional<QVariant> answer = co_await dialog->run();
