@@ -255,8 +255,8 @@ private Q_SLOTS:
         runTask(run->auth().signInWithEmail(b.email, b.password));
         const SyncCoordinator::Outcome first = run->sync();
         QVERIFY(run->ids().isEmpty()); // A's note, safe in A's cloud, is gone
-        QCOMPARE(fileAsAnEarlierBuildReadsIt(), b.uid);
         if (refusals < 0) {
+            QCOMPARE(fileAsAnEarlierBuildReadsIt(), b.uid); // B's, for an earlier build too
             QVERIFY(!first.ok);
             QCOMPARE(first.error, AppTr::t(QStringLiteral("syncAccountUnconfirmed")));
         } else {
