@@ -462,8 +462,19 @@ private Q_SLOTS:
         leaveFile(file);
         ScriptedAccountChange question;
         question.erase = erase;
+        int signOuts = 0;
         for (int start = 0; start < 2; ++start) {
             ProviderContainer c;
+            c.overrideWith(crossAccountWipeGuardProvider, [&signOuts](ProviderContainer &pc) {
+                CrossAccountWipeGuard::Hooks hooks = CrossAccountWipeGuard::defaultHooks(pc);
+                hooks.signOut = [&signOuts]() -> QCoro::Task<void> {
+                    ++signOuts;
+                    co_return;
+                };
+                return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider),
+                                                               pc.read(telemetryServiceProvider),
+                                                               CrossAccountWipeGuard::defaultWipe(pc), hooks);
+            });
             c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
             runTask(c.read(meetingNotesProvider).ready());
             if (start == 0) {
@@ -471,10 +482,9 @@ private Q_SLOTS:
                 runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
             }
             CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
-            AuthStateNotifier &auth = c.read(authStateProvider);
-            auth.setState(CloudUser{"uidB", {}, {}, {}});
+            c.read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
             QTRY_VERIFY(guard.isSettled());
-            QCOMPARE(auth.state() ? auth.state()->uid : QString(), QStringLiteral("uidB"));
+            QCOMPARE(signOuts, 0);
             QCOMPARE(c.read(meetingNoteRepositoryProvider).listAll().size(), erase ? 0 : 1);
             if (!keychainRefusesB)
                 QVERIFY(runTask(guard.readyFor("uidB")));

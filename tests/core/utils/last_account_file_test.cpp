@@ -75,8 +75,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("uid");
         QTest::addColumn<QString>("over");
-        QTest::newRow("previous build, over another account") << QByteArray("uidB\nover:uidA") << "uidB" << "uidA";
-        QTest::newRow("previous build, over an empty keychain") << QByteArray("uidB\nover:") << "uidB" << "";
+        QTest::newRow("previous build, over another account") << QByteArray("uidB\nover:uidA") << "uidB"
+                                                              << "uidA";
+        QTest::newRow("previous build, over an empty keychain") << QByteArray("uidB\nover:") << "uidB"
+                                                                << "";
         QTest::newRow("earlier build, over this build's record of A") << QByteArray("uidC\n") << "uidC" << none;
     }
     void readsWhatOtherBuildsWrote()
