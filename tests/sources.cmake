@@ -111,6 +111,7 @@ set(NORVEL_TESTS
   core/utils/formatters_test.cpp
   core/utils/json_text_test.cpp
   core/utils/language_label_test.cpp
+  core/utils/last_account_file_test.cpp
   core/utils/loadable_module_test.cpp
   core/utils/log_test.cpp
   core/utils/mini_waveform_test.cpp

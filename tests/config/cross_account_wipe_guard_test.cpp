@@ -28,16 +28,22 @@ using namespace norvel::test;
 
 namespace {
 
-// Answers the guard's question before notes not in the cloud are erased.
+// Answers the guard's questions before notes not in the cloud are erased.
 struct ScriptedAccountChange : AccountChangeUi
 {
     bool erase = true;
     QList<int> asked;
     QList<int> trashedAsked;
+    QList<int> askedWhetherOwn;
     QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) override
     {
         asked << notesAtRisk;
         trashedAsked << trashedAtRisk;
+        co_return erase;
+    }
+    QCoro::Task<bool> confirmEraseUnclaimedNotes(int notes) override
+    {
+        askedWhetherOwn << notes;
         co_return erase;
     }
 };
@@ -94,6 +100,22 @@ void endSession(CloudEmulators *emu, CloudAuth &auth, const QString &uid)
 std::optional<QString> storedUid()
 {
     return runTask(secureStorage().read(PrefKeys::lastSignedInUid));
+}
+
+// The record beside the notes as an earlier build reads it: the whole file, trimmed.
+QString fileAsAnEarlierBuildReadsIt()
+{
+    QFile f(LastAccountFile::path());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QStringLiteral("<none>");
+}
+
+// The record beside the notes holding exactly these bytes, as another build or a damaged disk left it.
+void leaveFile(const QByteArray &content)
+{
+    LastAccountFile::write(QStringLiteral("placeholder"), std::nullopt);
+    QFile f(LastAccountFile::path());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
 }
 
 } // namespace
@@ -250,6 +272,7 @@ private Q_SLOTS:
         const SyncCoordinator::Outcome first = run->sync();
         QVERIFY(run->ids().isEmpty()); // A's note, safe in A's cloud, is gone
         if (refusals < 0) {
+            QCOMPARE(fileAsAnEarlierBuildReadsIt(), b.uid); // B's, for an earlier build too
             QVERIFY(!first.ok);
             QCOMPARE(first.error, AppTr::t(QStringLiteral("syncAccountUnconfirmed")));
         } else {
@@ -461,8 +484,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fileGone"); // removed from outside once this program had written it
         QTest::addColumn<QString>("keychain"); // empty: none
         QTest::addColumn<bool>("asked");
-        QTest::newRow("stale beside a newer keychain") << QByteArray("uidA") << false << "uidB" << true;
-        QTest::newRow("unreadable") << QByteArray("\x01\x02") << false << "uidB" << true;
+        QTest::newRow("stale beside a newer keychain") << QByteArray("uidA") << false << "uidC" << true;
+        QTest::newRow("unreadable") << QByteArray("\x01\x02") << false << "uidA" << true;
         QTest::newRow("gone while the only record") << QByteArray("uidA") << true << "" << true;
         QTest::newRow("written over the keychain's value") << QByteArray("uidB\nover:uidA") << false << "uidA" << false;
         QTest::newRow("keychain agrees") << QByteArray("uidB") << false << "uidB" << false;
@@ -483,11 +506,7 @@ private Q_SLOTS:
         runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "in the cloud"})));
         runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
         if (!file.isEmpty()) {
-            LastAccountFile::write(QStringLiteral("placeholder"), std::nullopt);
-            QFile f(LastAccountFile::path());
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(file);
-            f.close();
+            leaveFile(file);
             if (fileGone)
                 QVERIFY(QFile::remove(LastAccountFile::path()));
         }
@@ -497,6 +516,78 @@ private Q_SLOTS:
         QCOMPARE(question.asked, asked ? QList<int>{1} : QList<int>{});
         QCOMPARE(c.read(meetingNoteRepositoryProvider).listAll().size(), 1);
         QCOMPARE(guard.settledUid(), asked ? std::nullopt : std::optional<QString>("uidB"));
+    }
+
+    // A record that cannot be trusted names B, who signs in: B is asked once whether the notes are B's,
+    // keeps them and stays signed in, or erases them; either way the records name B from then on and the
+    // next start asks nothing.
+    void anAccountARecordNamesIsAskedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("keychain");
+        QTest::addColumn<bool>("keychainRefusesB");
+        QTest::addColumn<bool>("erase");
+        for (const bool erase : {false, true}) {
+            const char *answer = erase ? ", erased" : ", kept";
+            QTest::addRow("an earlier build's file names B, the keychain A%s", answer)
+                << QByteArray("uidB") << "uidA" << true << erase;
+            QTest::addRow("unreadable file, the keychain names B%s", answer)
+                << QByteArray("\x01\x02") << "uidB" << false << erase;
+            QTest::addRow("A's file left beside the keychain's B%s", answer)
+                << QByteArray("uidA") << "uidB" << false << erase;
+        }
+    }
+    void anAccountARecordNamesIsAskedOnce()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, keychain);
+        QFETCH(bool, keychainRefusesB);
+        QFETCH(bool, erase);
+        FaultyKeychainGuard faulty;
+        CrossAccountWipeGuard::retryDelaysMs = {20, 50};
+        QVERIFY(runTask(secureStorage().tryWrite(PrefKeys::lastSignedInUid, keychain)));
+        if (keychainRefusesB) {
+            faulty.keychain->failChangeKeys = {PrefKeys::lastSignedInUid};
+            faulty.keychain->failChanges = -1;
+        }
+        leaveFile(file);
+        ScriptedAccountChange question;
+        question.erase = erase;
+        int signOuts = 0;
+        for (int start = 0; start < 2; ++start) {
+            ProviderContainer c;
+            c.overrideWith(crossAccountWipeGuardProvider, [&signOuts](ProviderContainer &pc) {
+                CrossAccountWipeGuard::Hooks hooks = CrossAccountWipeGuard::defaultHooks(pc);
+                hooks.signOut = [&signOuts]() -> QCoro::Task<void> {
+                    ++signOuts;
+                    co_return;
+                };
+                return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider),
+                                                               pc.read(telemetryServiceProvider),
+                                                               CrossAccountWipeGuard::defaultWipe(pc), hooks);
+            });
+            c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
+            runTask(c.read(meetingNotesProvider).ready());
+            if (start == 0) {
+                runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "whose?"})));
+                runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+            }
+            CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+            c.read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
+            QTRY_VERIFY(guard.isSettled());
+            QCOMPARE(signOuts, 0);
+            QCOMPARE(c.read(meetingNoteRepositoryProvider).listAll().size(), erase ? 0 : 1);
+            if (!keychainRefusesB)
+                QVERIFY(runTask(guard.readyFor("uidB")));
+        }
+        QCOMPARE(question.askedWhetherOwn, QList<int>{1});
+        QVERIFY(question.asked.isEmpty());
+        if (keychainRefusesB) {
+            QCOMPARE(fileAsAnEarlierBuildReadsIt(), QStringLiteral("uidB"));
+        } else {
+            QCOMPARE(storedUid(), std::optional<QString>("uidB"));
+            QVERIFY(!QFile::exists(LastAccountFile::path()));
+        }
     }
 
     // A's record beside the notes cannot be removed once the keychain took B: the next start still takes

@@ -164,6 +164,8 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
     const bool trusted
         = !file.lost && (!file.uid || !keychainUid || keychainUid == file.uid || file.over == keychainUid);
     const std::optional<QString> last = file.uid ? file.uid : keychainUid;
+    // One of the records names this account: its user can tell whether the notes are theirs.
+    const bool namedHere = !trusted && (file.uid == user->uid || keychainUid == user->uid);
     if (!trusted || (last && *last != user->uid)) {
         const QString from = trusted ? *last : QString();
         std::optional<PendingWipe> pending = self->m_pendingWipe;
@@ -172,6 +174,7 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
         if (!self)
             co_return Result::Settled;
         std::optional<QSet<QString>> only;
+        bool adopted = false;
         if (pending && pending->from == from && pending->to == user->uid) {
             // Decided before and failed: the notes made since are this account's and stay.
             logLine(QStringLiteral("[CrossAccountGuard] erasing the previous account's notes again for ") + user->uid);
@@ -179,10 +182,14 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
         } else {
             if (!trusted)
                 logLine(QStringLiteral("[CrossAccountGuard] the record of the last account cannot be trusted"));
-            const std::optional<bool> erase = co_await mayErase(self, !trusted);
+            const std::optional<bool> erase = co_await mayErase(self, !trusted, namedHere);
             if (!self || !erase)
                 co_return Result::Kept; // a newer auth event decides
-            if (!*erase) {
+            adopted = !*erase && namedHere;
+            if (adopted) {
+                // Recorded below, so the records name this account and nobody is asked again.
+                logLine(QStringLiteral("[CrossAccountGuard] the notes are kept as those of ") + user->uid);
+            } else if (!*erase) {
                 logLine(QStringLiteral("[CrossAccountGuard] keeping the notes of ") + from
                         + QStringLiteral("; signing ") + user->uid + QStringLiteral(" out"));
                 try {
@@ -197,10 +204,16 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
             if (self->m_hooks.noteIds)
                 only = self->m_hooks.noteIds();
         }
-        logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + from + QStringLiteral(" → ") + user->uid
-                + QStringLiteral("; wiping"));
-        Wipe wipe = self->m_wipe;
-        const bool wiped = co_await wipe(only);
+        bool wiped = true;
+        if (!adopted) {
+            logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + from + QStringLiteral(" → ") + user->uid
+                    + QStringLiteral("; wiping"));
+            Wipe wipe = self->m_wipe;
+            wiped = co_await wipe(only);
+            // The wipe took the keychain's value with the preferences, unless the keychain refused.
+            if (wiped)
+                stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);
+        }
         if (!self)
             co_return Result::Settled;
         if (!wiped) {
@@ -268,7 +281,7 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
 }
 
 QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossAccountWipeGuard> self,
-                                                                 bool untrustedRecord)
+                                                                 bool untrustedRecord, bool namedHere)
 {
     auto liveNotes = self->m_hooks.liveNotes;
     if (!liveNotes)
@@ -298,7 +311,11 @@ QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossA
                 .arg(atRisk)
                 .arg(trashedAtRisk));
     AccountChangeUi *ui = question.ui;
-    const bool erase = co_await ui->confirmAccountChange(atRisk, trashedAtRisk);
+    bool erase = false;
+    if (namedHere)
+        erase = co_await ui->confirmEraseUnclaimedNotes(atRisk + trashedAtRisk);
+    else
+        erase = co_await ui->confirmAccountChange(atRisk, trashedAtRisk);
     if (!self || !self->m_queue.isEmpty())
         co_return std::nullopt;
     co_return erase;

@@ -103,9 +103,10 @@ private:
     [[nodiscard]] static QCoro::Task<Result> runOnce(QPointer<CrossAccountWipeGuard> self,
                                                      std::optional<CloudUser> user);
     // Whether the previous account's notes may go; none when a newer auth event came meanwhile. With
-    // untrustedRecord the device cannot tell whose notes it holds: the user is asked whenever there are any.
+    // untrustedRecord the device cannot tell whose notes it holds: the user is asked whenever there are any,
+    // and with namedHere, when a record names the account signing in, whether they are its own.
     [[nodiscard]] static QCoro::Task<std::optional<bool>> mayErase(QPointer<CrossAccountWipeGuard> self,
-                                                                   bool untrustedRecord);
+                                                                   bool untrustedRecord, bool namedHere);
     // Records uid in the keychain, retrying; false when it refused every time.
     [[nodiscard]] static QCoro::Task<bool> recordUid(QString uid);
 

@@ -617,6 +617,43 @@ private Q_SLOTS:
         QTRY_COMPARE(answer, std::optional<bool>(false));
     }
 
+    // Asked whether notes the records cannot place are theirs, the user reads the count and keeps them
+    // (or closes the question) or erases them.
+    void theUnclaimedNotesQuestionKeepsUnlessToldToErase_data()
+    {
+        QTest::addColumn<QString>("choice"); // the button's key; empty: the question is closed
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("keep") << "accountUnclaimedKeep" << false;
+        QTest::newRow("erase") << "accountChangeErase" << true;
+        QTest::newRow("closed") << "" << false;
+    }
+    void theUnclaimedNotesQuestionKeepsUnlessToldToErase()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, erase);
+        MemorySecureStoreGuard prefs;
+        CloudAccountFixture account;
+        LibraryFixture lib;
+        AccountScreen screen(*lib.container);
+        screen.show();
+        std::optional<bool> answer;
+        auto asking = [](AccountScreen *s, std::optional<bool> *out) -> QCoro::Task<void> {
+            *out = co_await s->confirmEraseUnclaimedNotes(3);
+        }(&screen, &answer);
+        ThemedDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("unclaimedNotesDialog"))));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"))->text(),
+                 AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{"count", "3"}}));
+        if (choice.isEmpty()) {
+            dialog->reject();
+        } else {
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == AppTr::t(choice))
+                    button->click();
+        }
+        QTRY_COMPARE(answer, std::optional<bool>(erase));
+    }
+
     // A's session ends outside this screen and B signs in while notes of A are not in the cloud: live, or in
     // the trash (trashed before they were uploaded, or deleted from the cloud too). The screen asks before
     // anything is erased, naming each kind with its count as the sign-out does. Keeping signs B out and

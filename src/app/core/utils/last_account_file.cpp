@@ -35,6 +35,44 @@ bool plausibleUid(const QString &uid)
     return true;
 }
 
+QString overPath()
+{
+    return LastAccountFile::path() + QStringLiteral(".over");
+}
+
+// "uid", or "uid\nover:value" when the value is known.
+struct Lines
+{
+    QString uid;
+    std::optional<QString> over;
+};
+
+Lines parse(const QByteArray &bytes)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    Lines out{lines.first().trimmed(), std::nullopt};
+    for (const QString &line : lines.mid(1)) {
+        if (line.startsWith(overPrefix))
+            out.over = line.mid(overPrefix.size()).trimmed();
+    }
+    return out;
+}
+
+QByteArray format(const QString &uid, const std::optional<QString> &over)
+{
+    QByteArray content = uid.toUtf8();
+    if (over)
+        content += '\n' + (overPrefix + *over).toUtf8();
+    return content;
+}
+
+void removeFile(const QString &path)
+{
+    if (WriteFaults::hit(WriteFaults::Step::Remove)
+        || (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT))
+        throw AtomicFile::error(QStringLiteral("cannot delete"), path);
+}
+
 } // namespace
 
 QString LastAccountFile::path()
@@ -50,16 +88,26 @@ LastAccountFile::Record LastAccountFile::read()
         return Record{.lost = knownHere().contains(p)};
     if (!f.open(QIODevice::ReadOnly))
         return Record{.lost = true};
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    Record r;
-    const QString uid = lines.first().trimmed();
-    if (!plausibleUid(uid))
+    const Lines own = parse(f.readAll());
+    f.close();
+    if (!plausibleUid(own.uid))
         return Record{.lost = true};
-    r.uid = uid;
     knownHere().insert(p);
-    for (const QString &line : lines.mid(1)) {
-        if (line.startsWith(overPrefix))
-            r.over = line.mid(overPrefix.size()).trimmed();
+    if (own.over) {
+        // Written by the previous build, whose second line earlier builds take for part of the uid.
+        try {
+            write(own.uid, own.over);
+        } catch (const FileWriteException &) {
+            // Still read right here; rewritten at the next write.
+        }
+        return Record{.uid = own.uid, .over = own.over};
+    }
+    Record r{.uid = own.uid};
+    QFile side(overPath());
+    if (side.open(QIODevice::ReadOnly)) {
+        const Lines kept = parse(side.readAll());
+        if (kept.uid == own.uid)
+            r.over = kept.over;
     }
     return r;
 }
@@ -69,20 +117,19 @@ void LastAccountFile::write(const QString &uid, const std::optional<QString> &ov
     const QString folder = AppPaths::appSupportDir() + QStringLiteral("/norvel_data");
     if (!AppPaths::ensurePrivateDir(folder))
         throw FileWriteException(QStringLiteral("cannot create folder ") + folder);
-    QByteArray content = uid.toUtf8();
-    if (over)
-        content += '\n' + (overPrefix + *over).toUtf8();
-    AtomicFile::write(path(), content);
+    // The over first: stopped between the two, it names a uid the record does not, or holds for the uid
+    // the record already names.
+    AtomicFile::write(overPath(), format(uid, over));
+    AtomicFile::write(path(), uid.toUtf8());
     knownHere().insert(path());
 }
 
 void LastAccountFile::remove()
 {
-    const QString p = path();
-    if (WriteFaults::hit(WriteFaults::Step::Remove)
-        || (std::remove(QFile::encodeName(p).constData()) != 0 && errno != ENOENT))
-        throw AtomicFile::error(QStringLiteral("cannot delete"), p);
-    knownHere().remove(p);
+    // The over first: a record left without it reads as one whose over is not known.
+    removeFile(overPath());
+    removeFile(path());
+    knownHere().remove(path());
 }
 
 } // namespace norvel

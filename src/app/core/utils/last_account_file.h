@@ -9,6 +9,10 @@ namespace norvel {
 // The account whose local data this device holds, kept beside the notes when the keychain refused to
 // record it under last_signed_in_uid. Written after the keychain's value, so it outranks it until the
 // keychain takes the account and the file is removed.
+//
+// The file holds the uid alone, the form earlier builds read whole as the uid. The keychain's value it
+// was written over is kept in a second file beside it that names the uid it belongs to, so it is never
+// taken for the over of a record written after it, by this build or an earlier one.
 class LastAccountFile
 {
 public:
@@ -25,6 +29,8 @@ public:
     };
 
     static QString path();
+    // A file holding its over on a second line, as the previous build wrote it, is read as well and
+    // rewritten in the form above.
     static Record read();
     // over: the keychain's value when it could be read. Throws FileWriteException when the disk refuses.
     static void write(const QString &uid, const std::optional<QString> &over);

@@ -41,14 +41,19 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
 
 // The amber box that names, each kind with its own count, the notes a wipe would erase that the cloud
 // does not hold: live ones (liveKey) and those in the trash (trashKey).
-QLabel *atRiskWarning(const QString &liveKey, int live, const QString &trashKey, int trashed)
+QString atRiskText(const QString &liveKey, int live, const QString &trashKey, int trashed)
 {
     QStringList warnings;
     if (live > 0)
         warnings << AppTr::t(liveKey, {{QStringLiteral("count"), QString::number(live)}});
     if (trashed > 0)
         warnings << AppTr::t(trashKey, {{QStringLiteral("count"), QString::number(trashed)}});
-    auto *box = new QLabel(warnings.join(QLatin1Char('\n')));
+    return warnings.join(QLatin1Char('\n'));
+}
+
+QLabel *atRiskWarning(const QString &text)
+{
+    auto *box = new QLabel(text);
     box->setObjectName(QStringLiteral("atRiskWarning"));
     box->setTextFormat(Qt::PlainText);
     box->setWordWrap(true);
@@ -202,8 +207,8 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRi
     dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
     if (notesAtRisk > 0 || trashedAtRisk > 0) {
         dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
-        dialog->setBodyWidget(atRiskWarning(QStringLiteral("signOutUnsyncedWarning"), notesAtRisk,
-                                            QStringLiteral("signOutTrashUnsyncedWarning"), trashedAtRisk));
+        dialog->setBodyWidget(atRiskWarning(atRiskText(QStringLiteral("signOutUnsyncedWarning"), notesAtRisk,
+                                                       QStringLiteral("signOutTrashUnsyncedWarning"), trashedAtRisk)));
     } else {
         dialog->setIcon(QStringLiteral("logout"), QColor::fromRgba(AppColors::error));
     }
@@ -216,15 +221,32 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRi
 
 QCoro::Task<bool> AccountScreen::confirmAccountChange(int notesAtRisk, int trashedAtRisk)
 {
+    return askBeforeErasingNotes(QStringLiteral("accountChangeDialog"), AppTr::t(QStringLiteral("accountChangeTitle")),
+                                 atRiskText(QStringLiteral("accountChangeUnsyncedWarning"), notesAtRisk,
+                                            QStringLiteral("accountChangeTrashUnsyncedWarning"), trashedAtRisk),
+                                 AppTr::t(QStringLiteral("accountChangeKeepNotice")),
+                                 AppTr::t(QStringLiteral("accountChangeKeep")));
+}
+
+QCoro::Task<bool> AccountScreen::confirmEraseUnclaimedNotes(int notes)
+{
+    return askBeforeErasingNotes(
+        QStringLiteral("unclaimedNotesDialog"), AppTr::t(QStringLiteral("accountUnclaimedTitle")),
+        AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{QStringLiteral("count"), QString::number(notes)}}),
+        AppTr::t(QStringLiteral("accountUnclaimedKeepNotice")), AppTr::t(QStringLiteral("accountUnclaimedKeep")));
+}
+
+QCoro::Task<bool> AccountScreen::askBeforeErasingNotes(QString name, QString title, QString warning, QString notice,
+                                                       QString keep)
+{
     auto *dialog = new ThemedDialog(this);
-    dialog->setObjectName(QStringLiteral("accountChangeDialog"));
+    dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(AppTr::t(QStringLiteral("accountChangeTitle")));
+    dialog->setTitle(title);
     dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
-    dialog->setBodyWidget(atRiskWarning(QStringLiteral("accountChangeUnsyncedWarning"), notesAtRisk,
-                                        QStringLiteral("accountChangeTrashUnsyncedWarning"), trashedAtRisk));
-    dialog->setMessage(AppTr::t(QStringLiteral("accountChangeKeepNotice")));
-    dialog->addAction(AppTr::t(QStringLiteral("accountChangeKeep")), false);
+    dialog->setBodyWidget(atRiskWarning(warning));
+    dialog->setMessage(notice);
+    dialog->addAction(keep, false);
     dialog->addAction(AppTr::t(QStringLiteral("accountChangeErase")), true, QColor::fromRgba(AppColors::error));
     // Dismissed counts as keeping them.
     const std::optional<QVariant> answer = co_await dialog->run();

@@ -44,12 +44,16 @@ public:
     void showSnack(const QString &text) override;
     // AccountChangeUi
     [[nodiscard]] QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) override;
+    [[nodiscard]] QCoro::Task<bool> confirmEraseUnclaimedNotes(int notes) override;
 
 protected:
     void mousePressEvent(QMouseEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // True when the user chose to erase the notes; keep names the other way.
+    [[nodiscard]] QCoro::Task<bool> askBeforeErasingNotes(QString name, QString title, QString warning, QString notice,
+                                                          QString keep);
     void refreshTabs();
     void refreshSync();
 
