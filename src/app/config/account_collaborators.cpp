@@ -49,6 +49,7 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
     w.notesNotUploaded = [c] { return c->read(notesNotUploadedProvider).state(); };
     w.wipeLocalData
         = [c] { return c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*c)); };
+    w.keptAsideCopies = [c] { return !keptAsideCopies(*c).isEmpty(); };
     w.watchAccount = [c](QObject *owner, std::function<void()> onChange) {
         watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
         watchAcrossRebuilds(owner, *c, userDisplayNameProvider, onChange);

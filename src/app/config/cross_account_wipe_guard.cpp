@@ -48,10 +48,20 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryS
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return [&container](std::optional<QSet<QString>> only) {
+    return [&container](std::optional<QSet<QString>> only) -> QCoro::Task<bool> {
         LocalDataResetService::Targets targets = localDataResetTargets(container);
+        if (only) {
+            // The retry of a wipe that failed: the signed-in account has used the device since, and what it
+            // set stays.
+            std::optional<PendingWipe> pending;
+            if (container.exists(crossAccountWipeGuardProvider))
+                pending = container.read(crossAccountWipeGuardProvider).m_pendingWipe;
+            if (!pending)
+                pending = co_await readPendingWipe();
+            targets.keepPreferences = pending && pending->ids == *only;
+        }
         targets.onlyNotes = std::move(only);
-        return container.read(localDataResetServiceProvider).wipe(std::move(targets));
+        co_return co_await container.read(localDataResetServiceProvider).wipe(std::move(targets));
     };
 }
 

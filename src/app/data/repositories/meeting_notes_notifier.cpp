@@ -170,6 +170,10 @@ QCoro::Task<void> MeetingNotesNotifier::deleteNote(QString id, bool fromCloud)
     if (repo().remove(id))
         Q_EMIT trashChanged();
     if (fromCloud) {
+        // Marked first, and also when the deletion then fails, which only costs a warning until the next sync.
+        co_await markNotInCloud(QStringList(id));
+        if (!self)
+            co_return;
         co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
         if (!self)
             co_return;
@@ -205,6 +209,9 @@ QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
     co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
     if (!self)
         co_return;
+    co_await markNotInCloud(QStringList(id));
+    if (!self)
+        co_return;
     load();
 }
 
@@ -220,9 +227,11 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
         const auto current = repo().getById(*n.id());
         return current && current->deletedAt().has_value();
     };
+    QStringList cloudDeleted;
     for (const MeetingNote &n : trashed) {
         if (!stillTrashed(n))
             continue;
+        cloudDeleted.append(*n.id());
         co_await deleteCloudCopy(*n.id(), QStringLiteral("[Notes] Cloud delete failed for %1: ").arg(*n.id()));
         if (!self)
             co_return;
@@ -249,6 +258,10 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
     if (!idless.isEmpty())
         repo().removeTrashedValues(idless);
     Q_EMIT trashChanged();
+    // One mark for the whole trash: a note restored meanwhile stays marked, the ids of those gone leave the list.
+    co_await markNotInCloud(cloudDeleted);
+    if (!self)
+        co_return;
     load();
 }
 
@@ -298,6 +311,12 @@ QCoro::Task<void> MeetingNotesNotifier::cancelProcessingComplete()
 {
     // Never fails: the service logs its own failures.
     co_await m_with.cancelProcessingComplete();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::markNotInCloud(QStringList ids)
+{
+    if (m_with.markNotInCloud)
+        co_await m_with.markNotInCloud(std::move(ids));
 }
 
 QCoro::Task<bool> MeetingNotesNotifier::deleteCloudCopy(QString id, QString failurePrefix)

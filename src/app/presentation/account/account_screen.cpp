@@ -176,13 +176,13 @@ QCoro::Task<void> AccountScreen::runEmailSignIn(EmailSubmit submit)
     return EmailSignInDialog::runSignIn(this, std::move(submit));
 }
 
-QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRisk)
+QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRisk, bool keptAsideCopies)
 {
     auto *dialog = new ThemedDialog(this);
     dialog->setObjectName(QStringLiteral("signOutDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
-    if (notesAtRisk > 0 || trashedAtRisk > 0) {
+    if (notesAtRisk > 0 || trashedAtRisk > 0 || keptAsideCopies) {
         dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
         QStringList warnings;
         if (notesAtRisk > 0)
@@ -191,6 +191,8 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRi
         if (trashedAtRisk > 0)
             warnings << AppTr::t(QStringLiteral("signOutTrashUnsyncedWarning"),
                                  {{QStringLiteral("count"), QString::number(trashedAtRisk)}});
+        if (keptAsideCopies)
+            warnings << AppTr::t(QStringLiteral("signOutKeptAsideWarning"));
         auto *box = new QLabel(warnings.join(QLatin1Char('\n')));
         box->setObjectName(QStringLiteral("atRiskWarning"));
         box->setTextFormat(Qt::PlainText);
