@@ -273,8 +273,9 @@ private Q_SLOTS:
     {
         TmpfsMount disk(256);
         NORVEL_REQUIRE_TMPFS(disk);
-        QVERIFY(QDir(AppPaths::documentsDir()).removeRecursively());
-        QVERIFY(QFile::link(disk.path(), AppPaths::documentsDir()));
+        const QString documents = AppPaths::documentsDir();
+        QVERIFY(QDir(documents).removeRecursively());
+        QVERIFY(QFile::link(disk.path(), documents));
         signIn();
         const QString audio = AppPaths::documentsDir() + QStringLiteral("/recording_31.wav");
         QFile f(audio);
@@ -290,9 +291,10 @@ private Q_SLOTS:
         QVERIFY(!m_c->read(isSignedInProvider).state());
         QVERIFY(repo().listAll().isEmpty());
         QVERIFY(QFile::exists(audio));
-        QCOMPARE(m_ui->snacks, QStringList{QStringLiteral("Signed out, but 1 file(s) could not be erased and are "
-                                                          "still on this device: ")
-                                           + audio});
+        QCOMPARE(m_ui->snacks,
+                 QStringList{QStringLiteral("Signed out, but 1 file(s) could not be erased and are "
+                                            "still on this device: ")
+                             + audio});
     }
 
     void signOutFailureKeepsTheWipe()

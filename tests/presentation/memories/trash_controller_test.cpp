@@ -158,7 +158,8 @@ private Q_SLOTS:
         };
         const auto listed = [&keychain] {
             QStringList ids;
-            for (const QJsonValue &v : QJsonDocument::fromJson(keychain.store->entries.value(PrefKeys::notesNotUploaded).toUtf8()).array())
+            for (const QJsonValue &v :
+                 QJsonDocument::fromJson(keychain.store->entries.value(PrefKeys::notesNotUploaded).toUtf8()).array())
                 ids << v.toString();
             return ids;
         };

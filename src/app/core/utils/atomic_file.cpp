@@ -130,9 +130,9 @@ QStringList AtomicFile::keptAside(const QString &path)
     const QFileInfo file(path);
     const QString prefix = file.fileName() + QStringLiteral(".bad-");
     QStringList copies;
-    for (const QFileInfo &f : QDir(file.absolutePath())
-                                  .entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System,
-                                                 QDir::Name)) {
+    for (const QFileInfo &f :
+         QDir(file.absolutePath())
+             .entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (f.fileName().startsWith(prefix))
             copies.append(f.absoluteFilePath());
     }

@@ -163,20 +163,30 @@ QCoro::Task<void> MeetingNotesNotifier::updateNote(QString id, MeetingNote::Chan
 
 QCoro::Task<void> MeetingNotesNotifier::deleteNote(QString id, bool fromCloud)
 {
+    return deleteNotes(QStringList(id), fromCloud);
+}
+
+QCoro::Task<void> MeetingNotesNotifier::deleteNotes(QStringList ids, bool fromCloud)
+{
     QPointer<MeetingNotesNotifier> self(this);
     co_await cancelProcessingComplete();
     if (!self)
         co_return;
-    if (repo().remove(id))
+    bool trashed = false;
+    for (const QString &id : std::as_const(ids))
+        trashed = repo().remove(id) || trashed;
+    if (trashed)
         Q_EMIT trashChanged();
     if (fromCloud) {
-        // Marked first, and also when the deletion then fails, which only costs a warning until the next sync.
-        co_await markNotInCloud(QStringList(id));
+        // Marked first, and also when a deletion then fails, which only costs a warning until the next sync.
+        co_await markNotInCloud(ids);
         if (!self)
             co_return;
-        co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
-        if (!self)
-            co_return;
+        for (const QString &id : std::as_const(ids)) {
+            co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
+            if (!self)
+                co_return;
+        }
     }
     load();
 }

@@ -48,6 +48,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<MeetingNote>> createNote(MeetingNote note);
     [[nodiscard]] QCoro::Task<void> updateNote(QString id, MeetingNote::Changes changes);
     [[nodiscard]] QCoro::Task<void> deleteNote(QString id, bool fromCloud = true);
+    // Moves these notes to the trash together, as one action.
+    [[nodiscard]] QCoro::Task<void> deleteNotes(QStringList ids, bool fromCloud = true);
     [[nodiscard]] QCoro::Task<void> restoreNote(QString id);
     [[nodiscard]] QCoro::Task<void> permanentDeleteNote(QString id);
     [[nodiscard]] QCoro::Task<void> emptyTrash();
