@@ -3,6 +3,7 @@
 #include "config/account_collaborators.h"
 #include "config/app_service_providers.h"
 #include "config/auth_providers.h"
+#include "config/gemini_api_key_notifier.h"
 #include "config/note_providers.h"
 #include "config/notes_not_uploaded_notifier.h"
 #include "config/sync_providers.h"
@@ -473,6 +474,42 @@ private Q_SLOTS:
         QCOMPARE(MeetingNoteRepository().listAll().size(), 1);
         QCOMPARE(question.asked, QList<int>{});
         QCOMPARE(storedUid(), std::optional<QString>("uidB"));
+    }
+
+    // A wipe decided at B's sign-in takes A's AI key with A's notes. Retried after it failed, it erases only
+    // A's notes: the key B set meanwhile stays.
+    void aRetriedWipeKeepsWhatTheSignedInAccountSet_data()
+    {
+        QTest::addColumn<bool>("failsFirst");
+        QTest::addColumn<QString>("keyAfter"); // empty: none
+        QTest::newRow("decided now") << false << QString();
+        QTest::newRow("retried") << true << QStringLiteral("key of B");
+    }
+    void aRetriedWipeKeepsWhatTheSignedInAccountSet()
+    {
+        QFETCH(bool, failsFirst);
+        QFETCH(QString, keyAfter);
+        m_prefs->store->entries.insert(PrefKeys::lastSignedInUid, "uidA");
+        m_prefs->store->entries.insert(PrefKeys::geminiApiKey, "key of A");
+        ScriptedAccountChange question;
+        ProviderContainer c;
+        CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+        guard.setQuestion({&question, [] { return 0; }});
+        runTask(c.read(meetingNotesProvider).ready());
+        runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "A"})));
+        runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+
+        if (failsFirst)
+            WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+        c.read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
+        if (failsFirst) {
+            QVERIFY(!runTask(guard.readyFor("uidB")));
+            runTask(c.read(geminiApiKeyProvider).setKey(QStringLiteral("key of B")));
+            WriteFaults::clear();
+        }
+        QVERIFY(runTask(guard.readyFor("uidB")));
+        QVERIFY(c.read(meetingNoteRepositoryProvider).listAll().isEmpty());
+        QCOMPARE(m_prefs->store->entries.value(PrefKeys::geminiApiKey), keyAfter);
     }
 
     // The record of the last account cannot be trusted: gone while this program knew it, unreadable, or

@@ -7,7 +7,9 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/secure_storage.h"
+#include "core/utils/write_faults.h"
 #include "coro_test.h"
+#include "file_mode.h"
 #include "log_capture.h"
 #include "memory_secure_store.h"
 #include "services/local_data_reset_service.h"
@@ -17,6 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -185,6 +189,76 @@ private Q_SLOTS:
         QTRY_VERIFY(dailyAfter.isLoaded());
         QVERIFY(!dailyAfter.state());
         QVERIFY(!c.read(syncReminderEnabledProvider).state());
+    }
+
+    // An earlier build's note and reminders files, readable by others, no longer load: the copies kept
+    // aside are private like the files they were, and they go with the notes.
+    void copiesKeptAsideArePrivateAndGoWithTheNotes()
+    {
+        MemorySecureStoreGuard store;
+        const QString folder = AppPaths::appSupportDir() + "/norvel_data/";
+        QVERIFY(QDir().mkpath(folder));
+        for (const char *name : {"norvel_notes.json", "reminders.json", "norvel_notes.json.tmp.bad-5", "notes.txt"}) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{not json");
+            f.close();
+            QVERIFY(::chmod(QFile::encodeName(folder + name).constData(), 0644) == 0);
+        }
+        ProviderContainer c;
+        runTask(c.read(meetingNotesProvider).ready());
+        runTask(c.read(notificationServiceProvider).initialize());
+        const QStringList copies = keptAsideCopies(c);
+        QCOMPARE(copies.size(), 3);
+        for (const QString &copy : copies) {
+            if (!copy.endsWith("bad-5"))
+                QCOMPARE(fileMode(copy), 0600);
+        }
+
+        QVERIFY(runTask(c.read(localDataResetServiceProvider).wipe(localDataResetTargets(c))));
+        for (const QString &copy : copies)
+            QVERIFY2(!QFile::exists(copy), qPrintable(copy));
+        QVERIFY(QFile::exists(folder + "notes.txt"));
+    }
+
+    // A wipe that stops early (the note file stays) leaves every job running and queued, and the copies
+    // kept aside; the wipe that goes through stops the jobs of the notes it erased.
+    void aWipeThatStopsEarlyCancelsNoJob_data()
+    {
+        QTest::addColumn<bool>("some");
+        QTest::newRow("every note") << false;
+        QTest::newRow("some notes") << true;
+    }
+    void aWipeThatStopsEarlyCancelsNoJob()
+    {
+        QFETCH(bool, some);
+        MemorySecureStoreGuard store;
+        ProviderContainer c;
+        MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
+        runTask(notes.ready());
+        const QString id = *runTask(notes.createNote(MeetingNote({.transcript = "t"})))->id();
+        runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+        const QString copy = AppPaths::appSupportDir() + "/norvel_data/norvel_notes.json.bad-7";
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QStringList cancelled;
+        LocalDataResetService::Targets targets = localDataResetTargets(c);
+        targets.cancelAllJobs = [&cancelled] { cancelled << QStringLiteral("every job"); };
+        targets.cancelJobsOf = [&cancelled](const QString &noteId) { cancelled << noteId; };
+        if (some)
+            targets.onlyNotes = QSet<QString>{id};
+        LocalDataResetService &service = c.read(localDataResetServiceProvider);
+
+        WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+        QVERIFY(!runTask(service.wipe(targets)));
+        WriteFaults::clear();
+        QCOMPARE(cancelled, QStringList{});
+        QVERIFY(QFile::exists(copy));
+
+        QVERIFY(runTask(service.wipe(targets)));
+        QCOMPARE(cancelled, QStringList{some ? id : QStringLiteral("every job")});
+        QVERIFY(!QFile::exists(copy));
     }
 
     void wipeWithoutAnyFileStillRunsEveryStep()

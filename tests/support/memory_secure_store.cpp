@@ -25,6 +25,7 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 
 QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 {
+    written.append(key);
     if (delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (failAll)

@@ -21,6 +21,7 @@ public:
     int failReads = 0;
     QStringList failReadKeys;
     int delayMs = 0; // answer after this long, like a real keychain round trip
+    QStringList written; // every key a write was asked for, in order
     QStringList removed; // every key a remove was asked for, in order
 };
 

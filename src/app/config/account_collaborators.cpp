@@ -15,16 +15,17 @@
 namespace norvel {
 
 namespace {
-QCoro::Task<bool> wipeForSignOut(ProviderContainer *c)
+QCoro::Task<LocalDataResetService::Outcome> wipeForSignOut(ProviderContainer *c)
 {
     // Taken now: the container may go while the wipe runs.
     QPointer<CrossAccountWipeGuard> guard
         = c->exists(crossAccountWipeGuardProvider) ? &c->read(crossAccountWipeGuardProvider) : nullptr;
-    const bool wiped = co_await c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*c));
+    LocalDataResetService::Outcome outcome
+        = co_await c->read(localDataResetServiceProvider).wipeFromWidgetRef(localDataResetTargets(*c));
     // The notes a failed wipe of the guard left are gone with the others.
-    if (wiped && guard)
+    if (outcome.notesErased && guard)
         guard->forgetPendingWipe();
-    co_return wiped;
+    co_return outcome;
 }
 } // namespace
 
@@ -63,6 +64,7 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
     w.trashedNotes = [c] { return c->read(meetingNotesProvider).listDeleted(); };
     w.notesNotUploaded = [c] { return c->read(notesNotUploadedProvider).state(); };
     w.wipeLocalData = [c] { return wipeForSignOut(c); };
+    w.keptAsideCopies = [c] { return !keptAsideCopies(*c).isEmpty(); };
     w.watchAccount = [c](QObject *owner, std::function<void()> onChange) {
         watchAcrossRebuilds(owner, *c, isSignedInProvider, onChange);
         watchAcrossRebuilds(owner, *c, userDisplayNameProvider, onChange);

@@ -2,6 +2,7 @@
 
 #include "core/utils/date_time.h"
 #include "data/repositories/meeting_notes_notifier.h"
+#include "services/local_data_reset_service.h"
 #include "services/monthly_usage.h"
 #include "services/sync_state.h"
 
@@ -52,8 +53,9 @@ struct AccountCollaborators
     std::function<const NoteListState &()> notes;
     std::function<QList<MeetingNote>()> trashedNotes;
     std::function<QStringList()> notesNotUploaded;
-    // The sign-out's wipe of this device's data.
-    std::function<QCoro::Task<bool>()> wipeLocalData;
+    // The sign-out's wipe of this device's data, and whether it finds copies of damaged files kept aside.
+    std::function<QCoro::Task<LocalDataResetService::Outcome>()> wipeLocalData;
+    std::function<bool()> keptAsideCopies;
     // Call onChange, for as long as owner lives, at each change of what the account tab shows (the
     // account, the sync state, the usage, the UI language) or of what the sync card and storage meter
     // show (the sync, its switch and languages, the notes); also once a rebuilt notifier replaces one.

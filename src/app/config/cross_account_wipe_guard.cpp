@@ -48,10 +48,14 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryS
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return [&container](std::optional<QSet<QString>> only) {
+    return [&container](std::optional<QSet<QString>> only) -> QCoro::Task<bool> {
         LocalDataResetService::Targets targets = localDataResetTargets(container);
+        // The retry of a wipe that failed: the signed-in account has used the device since, and what it set
+        // stays.
+        targets.keepPreferences = only && container.exists(crossAccountWipeGuardProvider)
+            && container.read(crossAccountWipeGuardProvider).m_retryingWipe;
         targets.onlyNotes = std::move(only);
-        return container.read(localDataResetServiceProvider).wipe(std::move(targets));
+        co_return co_await container.read(localDataResetServiceProvider).wipe(std::move(targets));
     };
 }
 
@@ -175,10 +179,12 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
             co_return Result::Settled;
         std::optional<QSet<QString>> only;
         bool adopted = false;
+        bool retrying = false;
         if (pending && pending->from == from && pending->to == user->uid) {
             // Decided before and failed: the notes made since are this account's and stay.
             logLine(QStringLiteral("[CrossAccountGuard] erasing the previous account's notes again for ") + user->uid);
             only = pending->ids;
+            retrying = true;
         } else {
             if (!trusted)
                 logLine(QStringLiteral("[CrossAccountGuard] the record of the last account cannot be trusted"));
@@ -209,7 +215,10 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
             logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + from + QStringLiteral(" → ") + user->uid
                     + QStringLiteral("; wiping"));
             Wipe wipe = self->m_wipe;
+            self->m_retryingWipe = retrying;
             wiped = co_await wipe(only);
+            if (self)
+                self->m_retryingWipe = false;
             // The wipe took the keychain's value with the preferences, unless the keychain refused.
             if (wiped)
                 stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);

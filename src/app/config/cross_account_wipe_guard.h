@@ -138,6 +138,8 @@ private:
     std::optional<QString> m_retryUid;
     std::optional<QString> m_wipeFailedUid;
     std::optional<PendingWipe> m_pendingWipe;
+    // Set while the wipe that runs is such a retry.
+    bool m_retryingWipe = false;
 };
 
 } // namespace norvel

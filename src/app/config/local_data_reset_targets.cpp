@@ -12,6 +12,12 @@
 
 namespace norvel {
 
+QStringList keptAsideCopies(ProviderContainer &container)
+{
+    return container.read(meetingNoteRepositoryProvider).keptAsideCopies()
+        + container.read(notificationServiceProvider).reminders().keptAsideCopies();
+}
+
 LocalDataResetService::Targets localDataResetTargets(ProviderContainer &container)
 {
     ProviderContainer *c = &container;
@@ -25,6 +31,7 @@ LocalDataResetService::Targets localDataResetTargets(ProviderContainer &containe
             c->read(backgroundProcessingProvider).cancel(noteId);
     };
     t.notes = lookUp(*c, meetingNoteRepositoryProvider);
+    t.keptAsideCopies = [c] { return keptAsideCopies(*c); };
     t.resetAiKey = [c]() -> QCoro::Task<void> {
         if (c->exists(geminiApiKeyProvider))
             co_await c->read(geminiApiKeyProvider).reset();

@@ -7,5 +7,8 @@ namespace norvel {
 
 // The wipe's targets in this container. Providers nobody has created yet are left alone.
 LocalDataResetService::Targets localDataResetTargets(ProviderContainer &container);
+// The copies of damaged files kept aside beside the notes (the note file, its twin, the reminders): the
+// wipe erases them with the notes.
+QStringList keptAsideCopies(ProviderContainer &container);
 
 } // namespace norvel

@@ -26,28 +26,22 @@ struct CloudNoteDeleter
     std::function<QCoro::Task<void>(QString noteId)> deleteNote;
 };
 
-// A note still in the trash here is marked as not in the cloud first: restored later, it is not backed
-// up. Marked also when the deletion then fails, which only costs a warning until the next sync.
-[[nodiscard]] inline QCoro::Task<void> deleteCloudNote(ProviderContainer *container, FirestoreSyncService *sync,
-                                                       QString id)
+// Notes whose cloud copy goes: those still here join the notes not in the cloud, and ids of notes no
+// longer here leave that list.
+[[nodiscard]] inline QCoro::Task<void> markNotInCloud(ProviderContainer *container, QStringList ids)
 {
     MeetingNoteRepository *repo = &container->read(meetingNoteRepositoryProvider);
-    if (repo->getById(id)) {
-        auto marking = container->read(notesNotUploadedProvider).add(id, [repo](const QString &kept) {
-            return repo->getById(kept).has_value();
-        });
-        co_await std::move(marking);
-    }
-    auto deleting = sync->deleteNote(std::move(id));
-    co_await std::move(deleting);
+    auto marking = container->read(notesNotUploadedProvider).add(std::move(ids), [repo](const QString &id) {
+        return repo->getById(id).has_value();
+    });
+    co_await std::move(marking);
 }
 
 inline const Provider<CloudNoteDeleter> cloudNoteDeleterProvider{
     "cloudNoteDeleterProvider", [](ProviderContainer &c) {
-        ProviderContainer *container = &c;
         FirestoreSyncService *sync = &c.read(syncServiceProvider);
-        return std::make_shared<CloudNoteDeleter>(CloudNoteDeleter{
-            [container, sync](QString id) { return deleteCloudNote(container, sync, std::move(id)); }});
+        return std::make_shared<CloudNoteDeleter>(
+            CloudNoteDeleter{[sync](QString id) { return sync->deleteNote(std::move(id)); }});
     }};
 
 // The live note list every view watches.
@@ -61,6 +55,7 @@ inline const Provider<MeetingNotesNotifier> meetingNotesProvider{
             = [container] { return container->read(notificationServiceProvider).cancelProcessingComplete(); };
         // Copied out at each use: the provider may be rebuilt while a deletion is under way.
         with.cloudNoteDeleter = [container] { return container->read(cloudNoteDeleterProvider).deleteNote; };
+        with.markNotInCloud = [container](QStringList ids) { return markNotInCloud(container, std::move(ids)); };
         auto n = std::make_shared<MeetingNotesNotifier>(std::move(with));
         n->build();
         return n;

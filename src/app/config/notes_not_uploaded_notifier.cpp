@@ -33,22 +33,29 @@ QCoro::Task<void> NotesNotUploadedNotifier::update(QStringList ids)
     return publishAndStore(std::move(ids), std::move(stored));
 }
 
-QCoro::Task<void> NotesNotUploadedNotifier::add(QString id, std::function<bool(const QString &id)> stillHere)
+QCoro::Task<void> NotesNotUploadedNotifier::add(QStringList ids, std::function<bool(const QString &id)> stillHere)
 {
     QPointer<NotifierBase> self(this);
     while (self && !isLoaded())
         co_await qCoro(self.data(), &NotifierBase::loaded);
     if (!self)
         co_return;
-    m_addedAtUs.insert(id, Clock::nowUs());
-    QStringList ids;
+    // A note gone from this device is no longer a sync's concern either.
+    m_addedAtUs.removeIf([&stillHere](QHash<QString, qint64>::iterator it) { return !stillHere(it.key()); });
+    const qint64 now = Clock::nowUs();
+    QStringList next;
     for (const QString &kept : state()) {
-        if (kept != id && stillHere(kept))
-            ids.append(kept);
+        if (!ids.contains(kept) && stillHere(kept))
+            next.append(kept);
     }
-    ids.append(id);
-    if (ids != state())
-        co_await update(std::move(ids));
+    for (const QString &id : std::as_const(ids)) {
+        if (next.contains(id) || !stillHere(id))
+            continue;
+        m_addedAtUs.insert(id, now);
+        next.append(id);
+    }
+    if (next != state())
+        co_await update(std::move(next));
 }
 
 QStringList NotesNotUploadedNotifier::addedSince(const DateTime &time) const

@@ -22,9 +22,10 @@ class NotesNotUploadedNotifier final : public StoredSettingNotifier<QStringList>
 public:
     NotesNotUploadedNotifier();
     [[nodiscard]] QCoro::Task<void> update(QStringList ids);
-    // Adds one id once the stored list has loaded (so the late load cannot drop it), dropping those of
-    // notes no longer on this device.
-    [[nodiscard]] QCoro::Task<void> add(QString id, std::function<bool(const QString &id)> stillHere);
+    // Adds these ids once the stored list has loaded (so the late load cannot drop them). Only ids of notes
+    // still on this device are kept, added or already listed; the list is stored once, and only when it
+    // changed.
+    [[nodiscard]] QCoro::Task<void> add(QStringList ids, std::function<bool(const QString &id)> stillHere);
     // The ids added since this time: a sync that started before may have seen their cloud copies.
     QStringList addedSince(const DateTime &time) const;
 

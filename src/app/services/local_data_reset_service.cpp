@@ -9,7 +9,12 @@
 #include "services/telemetry_service.h"
 #include "services/usage_service.h"
 
+#include <QFile>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace norvel {
 
@@ -22,58 +27,72 @@ QString errorText(const std::exception &e)
 
 QCoro::Task<bool> LocalDataResetService::wipe(Targets targets)
 {
-    return wipeInternal(std::move(targets));
+    const Outcome outcome = co_await wipeInternal(std::move(targets));
+    co_return outcome.notesErased;
 }
 
-QCoro::Task<bool> LocalDataResetService::wipeFromWidgetRef(Targets targets)
+QCoro::Task<LocalDataResetService::Outcome> LocalDataResetService::wipeFromWidgetRef(Targets targets)
 {
     return wipeInternal(std::move(targets));
 }
 
-QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
+QCoro::Task<LocalDataResetService::Outcome> LocalDataResetService::wipeInternal(Targets t)
 {
     logLine(QStringLiteral("[LocalDataReset] start wipe"));
     const LifeToken::Watch alive = m_life.watch();
+    Outcome outcome;
 
-    // No job of the old account may write into a note after its notes are gone.
-    if (t.onlyNotes && t.cancelJobsOf) {
-        for (const QString &id : std::as_const(*t.onlyNotes))
-            t.cancelJobsOf(id);
-    } else if (t.cancelAllJobs) {
-        t.cancelAllJobs();
-    }
-
+    QList<MeetingNote> erased;
+    QSet<QString> stillPlayed; // a recording a kept note still plays stays
     try {
         MeetingNoteRepository &repo = t.notes();
         co_await repo.pendingSave();
-        // The note file goes first: while it stays, the notes and their recordings stay too.
-        const QList<MeetingNote> erased = co_await repo.wipeAll(t.onlyNotes);
-        QSet<QString> seen; // a recording a kept note still plays counts as seen
+        // The note file goes first: while it stays, the notes, their recordings and their jobs stay too.
+        erased = co_await repo.wipeAll(t.onlyNotes);
         for (const MeetingNote &n : repo.listAll() + repo.listDeleted()) {
             if (n.localAudioPath())
-                seen.insert(*n.localAudioPath());
-        }
-        for (const MeetingNote &n : erased) {
-            if (!n.localAudioPath() || seen.contains(*n.localAudioPath()))
-                continue;
-            seen.insert(*n.localAudioPath());
-            const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[LocalDataReset] "));
-            if (r.outcome == RecordingFile::Removal::Failed)
-                logLine(
-                    QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
+                stillPlayed.insert(*n.localAudioPath());
         }
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] repo wipe failed: ") + errorText(e));
         // Going on would delete the last account's uid while its notes stay on disk: the next account
         // would take them for its own and upload them.
         logLine(QStringLiteral("[LocalDataReset] stopped: the notes are still on this device"));
-        co_return false;
+        co_return outcome;
+    }
+    outcome.notesErased = true;
+
+    // No job of the old account may write into a note now that its notes are gone; a job that writes
+    // meanwhile finds none.
+    try {
+        if (t.onlyNotes && t.cancelJobsOf) {
+            for (const QString &id : std::as_const(*t.onlyNotes))
+                t.cancelJobsOf(id);
+        } else if (t.cancelAllJobs) {
+            t.cancelAllJobs();
+        }
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] job cancel failed: ") + errorText(e));
     }
 
-    try {
-        co_await secureStorage().wipeOnSignOut();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
+    for (const MeetingNote &n : std::as_const(erased)) {
+        if (!n.localAudioPath() || stillPlayed.contains(*n.localAudioPath()))
+            continue;
+        stillPlayed.insert(*n.localAudioPath());
+        const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[LocalDataReset] "));
+        if (r.outcome == RecordingFile::Removal::Failed) {
+            logLine(QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
+            outcome.left.append(*n.localAudioPath());
+        }
+    }
+
+    // Every preference but the device-level settings, unless they are the signed-in account's.
+    if (!t.keepPreferences) {
+        try {
+            co_await secureStorage().wipeOnSignOut();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
+        }
     }
     try {
         LastAccountFile::remove();
@@ -83,35 +102,47 @@ QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
 
     // The services below go with the container; a wipe that outlives it ends here.
     if (!alive)
-        co_return true;
+        co_return outcome;
     // The event logs were written while this account used the device: the next account must not upload them.
     m_telemetry.deleteLogs();
 
     // Account-bound state held in memory: the old account's AI key, consent and usage counters must not
     // carry over. Each reset is guarded on its own so one failure does not keep the others.
-    try {
-        co_await m_usage.reset();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[LocalDataReset] usage reset failed: ") + errorText(e));
-    }
-    try {
-        if (t.resetAiKey)
-            co_await t.resetAiKey();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[LocalDataReset] AI key reset failed: ") + errorText(e));
-    }
-    try {
-        if (t.resetConsent)
-            co_await t.resetConsent();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[LocalDataReset] consent reset failed: ") + errorText(e));
+    if (!t.keepPreferences) {
+        try {
+            co_await m_usage.reset();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[LocalDataReset] usage reset failed: ") + errorText(e));
+        }
+        try {
+            if (t.resetAiKey)
+                co_await t.resetAiKey();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[LocalDataReset] AI key reset failed: ") + errorText(e));
+        }
+        try {
+            if (t.resetConsent)
+                co_await t.resetConsent();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[LocalDataReset] consent reset failed: ") + errorText(e));
+        }
+        try {
+            if (t.cancelReminders)
+                co_await t.cancelReminders();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[LocalDataReset] reminder cancel failed: ") + errorText(e));
+        }
     }
 
-    try {
-        if (t.cancelReminders)
-            co_await t.cancelReminders();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[LocalDataReset] reminder cancel failed: ") + errorText(e));
+    // A damaged note file kept aside holds the account's whole transcripts. Looked for last: cancelling
+    // the reminders may have kept their damaged file aside just now.
+    const QStringList copies = t.keptAsideCopies ? t.keptAsideCopies() : QStringList();
+    for (const QString &copy : copies) {
+        if (::unlink(QFile::encodeName(copy).constData()) != 0 && errno != ENOENT) {
+            logLine(QStringLiteral("[LocalDataReset] Could not delete %1: %2")
+                        .arg(copy, QString::fromLocal8Bit(std::strerror(errno))));
+            outcome.left.append(copy);
+        }
     }
 
     try {
@@ -122,7 +153,7 @@ QCoro::Task<bool> LocalDataResetService::wipeInternal(Targets t)
     }
 
     logLine(QStringLiteral("[LocalDataReset] done"));
-    co_return true;
+    co_return outcome;
 }
 
 } // namespace norvel

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -15,10 +16,11 @@ class MeetingNoteRepository;
 class TelemetryService;
 class UsageService;
 
-// Erases one account's local data: its notes with their audio files, the note file, its event logs, and
-// every preference except the device-level settings. Each step is guarded and the wipe never throws, but
-// one whose note file stays on disk takes nothing away and answers false: the note list, the recordings and
-// the preferences, the last account's uid among them, stay as they were and still say whose notes these are.
+// Erases one account's local data: its notes with their audio files, the note file and the copies of damaged
+// files kept aside, its event logs, and every preference except the device-level settings. Each step is
+// guarded and the wipe never throws, but one whose note file stays on disk takes nothing away and says so:
+// the note list, the recordings, the jobs and the preferences, the last account's uid among them, stay as
+// they were and still say whose notes these are.
 class LocalDataResetService
 {
 public:
@@ -26,13 +28,19 @@ public:
     // one is skipped.
     struct Targets
     {
-        // Stops every background job: none may write into a note after its notes are gone.
+        // Stops every background job once the notes are gone: none may write into a note after that.
         std::function<void()> cancelAllJobs;
         // Stops the jobs of one note: what a wipe of some notes stops instead.
         std::function<void(const QString &noteId)> cancelJobsOf;
         std::function<MeetingNoteRepository &()> notes;
         // When set, only the notes with these ids go; the others are the signed-in account's and stay.
         std::optional<QSet<QString>> onlyNotes;
+        // The preferences, AI key, consent, reminders and usage counters are the signed-in account's: a
+        // wipe decided earlier erases the previous account's notes for an account that has used the
+        // device since.
+        bool keepPreferences = false;
+        // The copies of damaged files kept aside beside the notes: they hold the account's notes too.
+        std::function<QStringList()> keptAsideCopies;
         std::function<QCoro::Task<void>()> resetAiKey;
         std::function<QCoro::Task<void>()> resetConsent;
         // Withdraws the reminders the old account switched on: their switches read off after the wipe.
@@ -41,18 +49,26 @@ public:
         std::function<void()> rebuildLists;
     };
 
+    struct Outcome
+    {
+        // False: the note file stays, and with it everything else.
+        bool notesErased = false;
+        // Files of the erased notes that could not be deleted: recordings, copies kept aside.
+        QStringList left;
+    };
+
     LocalDataResetService(TelemetryService &telemetry, UsageService &usage) : m_telemetry(telemetry), m_usage(usage) { }
 
     // For the cross-account wipe guard. False when the notes could not be erased.
     [[nodiscard]] QCoro::Task<bool> wipe(Targets targets);
-    // For the account screen's sign-out.
-    [[nodiscard]] QCoro::Task<bool> wipeFromWidgetRef(Targets targets);
+    // For the account screen's sign-out, which tells what stayed.
+    [[nodiscard]] QCoro::Task<Outcome> wipeFromWidgetRef(Targets targets);
 
 private:
     TelemetryService &m_telemetry;
     UsageService &m_usage;
     LifeToken m_life;
-    [[nodiscard]] QCoro::Task<bool> wipeInternal(Targets targets);
+    [[nodiscard]] QCoro::Task<Outcome> wipeInternal(Targets targets);
 };
 
 } // namespace norvel

@@ -64,9 +64,8 @@ void ReminderScheduler::load()
             entries.insert(id, e);
         }
     } catch (const std::exception &e) {
-        const QString aside = m_path + QStringLiteral(".bad-") + QString::number(m_nowMs());
         try {
-            AtomicFile::renameOver(m_path, aside);
+            const QString aside = AtomicFile::keepAside(m_path, m_nowMs());
             logLine(QStringLiteral("[Notifications] Reminder schedule unreadable (") + QString::fromUtf8(e.what())
                     + QStringLiteral("), kept aside: ") + aside);
         } catch (const std::exception &e2) {
@@ -122,6 +121,11 @@ void ReminderScheduler::remove(int id)
     store(next);
     m_entries = next;
     arm();
+}
+
+QStringList ReminderScheduler::keptAsideCopies() const
+{
+    return AtomicFile::keptAside(m_path);
 }
 
 std::optional<qint64> ReminderScheduler::nextFiringMs(int id) const

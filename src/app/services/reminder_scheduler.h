@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
     void repeat(int id, qint64 intervalMs);
     // Throws when the schedule cannot be stored; an unknown id is no error.
     void remove(int id);
+
+    // The copies of the schedule file that load kept aside.
+    QStringList keptAsideCopies() const;
 
     bool contains(int id) const { return m_entries.contains(id); }
     std::optional<qint64> nextFiringMs(int id) const;

@@ -20,7 +20,9 @@
 #include "scoped_zone.h"
 #include "services/app_version_service.h"
 #include "services/sync_payload_estimator.h"
+#include "tmpfs_mount.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,6 +45,7 @@ struct FakeUi : AccountUi
     bool confirm = true;
     QList<int> atRiskAsked;
     QList<int> trashedAtRiskAsked;
+    QList<bool> keptAsideAsked;
     QStringList snacks;
 
     QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) override
@@ -61,10 +64,11 @@ struct FakeUi : AccountUi
                 betweenTries();
         }
     }
-    QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk) override
+    QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk, bool keptAsideCopies) override
     {
         atRiskAsked << notesAtRisk;
         trashedAtRiskAsked << trashedAtRisk;
+        keptAsideAsked << keptAsideCopies;
         co_return confirm;
     }
     void showSnack(const QString &text) override
@@ -238,11 +242,16 @@ private Q_SLOTS:
         QVERIFY(!log.contains(password));
     }
 
-    // Wipe first, then the auth sign-out, then "Signed out".
+    // Wipe first, then the auth sign-out, then "Signed out". The question says that a copy of a damaged
+    // note file is kept aside, and the wipe erases it.
     void signOutWipesThenSignsOut()
     {
         signIn();
         runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("mine")})));
+        const QString copy = AppPaths::appSupportDir() + QStringLiteral("/norvel_data/norvel_notes.json.bad-3");
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
         makeController();
         QList<int> notesWhenSignedOut;
         connect(&m_c->read(authStateProvider), &NotifierBase::changed, this, [&] {
@@ -251,9 +260,41 @@ private Q_SLOTS:
         });
         runTask(m_ctl->confirmSignOut());
         QCOMPARE(m_ui->atRiskAsked, QList<int>{1});
+        QCOMPARE(m_ui->keptAsideAsked, QList<bool>{true});
         QCOMPARE(notesWhenSignedOut, QList<int>{0});
         QCOMPARE(m_ui->snacks, QStringList{"Signed out"});
         QVERIFY(!m_c->read(isSignedInProvider).state());
+        QVERIFY(!QFile::exists(copy));
+    }
+
+    // A recording of the account cannot be deleted (its disk turned read-only): the sign-out goes on and
+    // says which file stayed.
+    void signOutSaysWhatStayed()
+    {
+        TmpfsMount disk(256);
+        NORVEL_REQUIRE_TMPFS(disk);
+        const QString documents = AppPaths::documentsDir();
+        QVERIFY(QDir(documents).removeRecursively());
+        QVERIFY(QFile::link(disk.path(), documents));
+        signIn();
+        const QString audio = AppPaths::documentsDir() + QStringLiteral("/recording_31.wav");
+        QFile f(audio);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("audio");
+        f.close();
+        runTask(notes().createNote(MeetingNote({.transcript = "mine", .localAudioPath = audio})));
+        runTask(repo().pendingSave());
+        makeController();
+        QVERIFY(disk.setReadOnly(true));
+        runTask(m_ctl->signOut());
+        QVERIFY(disk.setReadOnly(false));
+        QVERIFY(!m_c->read(isSignedInProvider).state());
+        QVERIFY(repo().listAll().isEmpty());
+        QVERIFY(QFile::exists(audio));
+        QCOMPARE(m_ui->snacks,
+                 QStringList{QStringLiteral("Signed out, but 1 file(s) could not be erased and are "
+                                            "still on this device: ")
+                             + audio});
     }
 
     void signOutFailureKeepsTheWipe()

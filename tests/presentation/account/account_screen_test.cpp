@@ -579,29 +579,34 @@ private Q_SLOTS:
     }
 
     // The sign-out question warns about live notes and about notes in the trash that are not in the
-    // cloud, each with its own count, and shows no warning when all are backed up.
+    // cloud, each with its own count, and about copies of damaged files kept aside; it shows no warning
+    // when all are backed up and nothing was kept aside.
     void signOutWarnsAboutEachKindOfNoteAtRisk_data()
     {
         QTest::addColumn<int>("live");
         QTest::addColumn<int>("trashed");
-        QTest::newRow("none") << 0 << 0;
-        QTest::newRow("live only") << 2 << 0;
-        QTest::newRow("trash only") << 0 << 3;
-        QTest::newRow("both") << 2 << 3;
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("none") << 0 << 0 << false;
+        QTest::newRow("live only") << 2 << 0 << false;
+        QTest::newRow("trash only") << 0 << 3 << false;
+        QTest::newRow("both") << 2 << 3 << false;
+        QTest::newRow("copies kept aside only") << 0 << 0 << true;
+        QTest::newRow("all three") << 2 << 3 << true;
     }
     void signOutWarnsAboutEachKindOfNoteAtRisk()
     {
         QFETCH(int, live);
         QFETCH(int, trashed);
+        QFETCH(bool, keptAside);
         MemorySecureStoreGuard prefs;
         CloudAccountFixture account;
         LibraryFixture lib;
         AccountScreen screen(*lib.container);
         screen.show();
         std::optional<bool> answer;
-        auto asking = [](AccountScreen *s, int l, int t, std::optional<bool> *out) -> QCoro::Task<void> {
-            *out = co_await s->confirmSignOut(l, t);
-        }(&screen, live, trashed, &answer);
+        auto asking = [](AccountScreen *s, int l, int t, bool k, std::optional<bool> *out) -> QCoro::Task<void> {
+            *out = co_await s->confirmSignOut(l, t, k);
+        }(&screen, live, trashed, keptAside, &answer);
         ThemedDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("signOutDialog"))));
         QStringList expected;
@@ -609,6 +614,9 @@ private Q_SLOTS:
             expected << AppTr::t(QStringLiteral("signOutUnsyncedWarning"), {{"count", QString::number(live)}});
         if (trashed > 0)
             expected << AppTr::t(QStringLiteral("signOutTrashUnsyncedWarning"), {{"count", QString::number(trashed)}});
+        if (keptAside)
+            expected << QStringLiteral("Copies of a damaged notes or reminders file were kept aside on this device. "
+                                       "Signing out will erase them too.");
         const QLabel *warning = dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"));
         QCOMPARE(warning ? warning->text() : QString(), expected.join(QLatin1Char('\n')));
         for (QPushButton *button : dialog->findChildren<QPushButton *>())

@@ -4,6 +4,7 @@
 #include "config/filtered_notes_notifier.h"
 #include "config/notes_text_exporter.h"
 #include "config/sync_providers.h"
+#include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "library_fixture.h"
 #include "log_capture.h"
@@ -179,6 +180,21 @@ private Q_SLOTS:
         QVERIFY(s.lib.note("a")->deletedAt() && s.lib.note("c")->deletedAt());
         QVERIFY(!s.lib.note("b")->deletedAt());
         QVERIFY(!s.ctl.selectionMode());
+    }
+
+    // Deleting a selection is one action: the notes no longer in the cloud are stored once, all of them.
+    void batchDeleteStoresTheNotesNotInTheCloudOnce()
+    {
+        MemorySecureStoreGuard keychain;
+        Setup s({note("a"), note("b"), note("c")});
+        s.ctl.enterSelection("a");
+        s.ctl.selectAll();
+        s.ui.deleteAnswer = true;
+        runTask(s.ctl.batchDelete());
+        QCOMPARE(keychain.store->written.count(PrefKeys::notesNotUploaded), 1);
+        QStringList listed = s.lib.container->read(notesNotUploadedProvider).state();
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"a", "b", "c"}));
     }
 
     void actionsOnAHiddenSelectionDoNothing()

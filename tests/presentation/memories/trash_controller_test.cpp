@@ -1,10 +1,14 @@
+#include "core/utils/preference_keys.h"
 #include "coro_test.h"
 #include "library_fixture.h"
+#include "memory_secure_store.h"
 #include "presentation/memories/trash_controller.h"
 #include "presentation/memories/trash_ui.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -135,6 +139,42 @@ private Q_SLOTS:
         QVERIFY(!lib.note("a") && !QFile::exists(a));
         QVERIFY(lib.note("r") && !lib.note("r")->deletedAt());
         QVERIFY(QFile::exists(r));
+    }
+
+    // The list of notes the cloud does not hold is stored once per action, and names only notes on this
+    // device: a note deleted for good leaves it, a note restored while the trash is emptied joins it.
+    void eachActionStoresTheNotesNotInTheCloudOnce()
+    {
+        MemorySecureStoreGuard keychain;
+        keychain.store->entries.insert(PrefKeys::notesNotUploaded, R"(["purged-earlier","live","one","a"])");
+        LibraryFixture lib({trashed("one", 6), trashed("a", 5), trashed("b", 4), trashed("r", 3),
+                            MeetingNote({.id = "live", .transcript = "t"})});
+        lib.container->read(cloudNoteDeleterProvider).deleteNote
+            = [](QString) -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(40)); };
+        FakeTrashUi ui;
+        TrashController ctl(trashCollaborators(*lib.container), ui);
+        const auto stores = [&keychain] {
+            return (keychain.store->written + keychain.store->removed).count(PrefKeys::notesNotUploaded);
+        };
+        const auto listed = [&keychain] {
+            QStringList ids;
+            for (const QJsonValue &v :
+                 QJsonDocument::fromJson(keychain.store->entries.value(PrefKeys::notesNotUploaded).toUtf8()).array())
+                ids << v.toString();
+            return ids;
+        };
+
+        runTask(ctl.deletePermanently(lib.note("one").value()));
+        QCOMPARE(stores(), 1);
+        QCOMPARE(listed(), (QStringList{"live", "a"}));
+
+        bool done = false;
+        auto running = flagWhenDone(ctl.emptyTrash(), &done);
+        QTRY_VERIFY(ctl.busy());
+        runTask(lib.notes().restoreNote("r"));
+        QTRY_VERIFY(done);
+        QCOMPARE(stores(), 2);
+        QCOMPARE(listed(), (QStringList{"live", "r"}));
     }
 
     // The local wipe replaces the note list: the page follows the new one and acts on it.

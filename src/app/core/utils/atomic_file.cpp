@@ -1,8 +1,10 @@
 #include "core/utils/atomic_file.h"
 
+#include "core/utils/log.h"
 #include "core/utils/scope_guard.h"
 #include "core/utils/write_faults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,6 +112,31 @@ void AtomicFile::renameOver(const QString &from, const QString &to)
     if (WriteFaults::hit(WriteFaults::Step::Rename)
         || std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw error(QStringLiteral("cannot rename"), from);
+}
+
+QString AtomicFile::keepAside(const QString &path, qint64 stampMs)
+{
+    const QString aside = path + QStringLiteral(".bad-") + QString::number(stampMs);
+    renameOver(path, aside);
+    // Kept as it was, a file made by hand or by an earlier build could be readable by others.
+    if (::chmod(QFile::encodeName(aside).constData(), 0600) != 0)
+        logLine(QStringLiteral("[File] cannot make %1 owner-only: %2")
+                    .arg(aside, QString::fromLocal8Bit(std::strerror(errno))));
+    return aside;
+}
+
+QStringList AtomicFile::keptAside(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QStringLiteral(".bad-");
+    QStringList copies;
+    for (const QFileInfo &f :
+         QDir(file.absolutePath())
+             .entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (f.fileName().startsWith(prefix))
+            copies.append(f.absoluteFilePath());
+    }
+    return copies;
 }
 
 void AtomicFile::syncFolder(const QString &folder)

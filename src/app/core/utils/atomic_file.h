@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -52,6 +53,11 @@ public:
     // std::rename replaces the target in one step; QFile::rename refuses an existing target.
     static void renameOver(const QString &from, const QString &to);
     static void syncFolder(const QString &folder);
+    // Moves a file that could not be read out of the way of the next write, to path + ".bad-" + stampMs,
+    // and makes it owner-only like every file we write: it holds what the file held. Answers the new name.
+    static QString keepAside(const QString &path, qint64 stampMs);
+    // The copies keepAside made of path.
+    static QStringList keptAside(const QString &path);
     // The error for `step` on `path`, with the reason errno holds now.
     static FileWriteException error(const QString &step, const QString &path);
 };

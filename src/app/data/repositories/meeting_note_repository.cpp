@@ -161,6 +161,11 @@ QString MeetingNoteRepository::filePath()
     return store().filePath();
 }
 
+QStringList MeetingNoteRepository::keptAsideCopies()
+{
+    return store().keptAsideCopies();
+}
+
 void MeetingNoteRepository::startLoad()
 {
     m_loadState = LoadState::Loading;

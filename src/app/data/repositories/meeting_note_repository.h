@@ -95,6 +95,8 @@ public:
     [[nodiscard]] QCoro::Task<bool> saveAgain();
     // Where a note file that could not be read was set aside; empty when none was.
     QString keptAsidePath() const { return m_keptAside; }
+    // Every copy of the note file or its twin that a load kept aside, in this run or an earlier one.
+    QStringList keptAsideCopies();
 
     QString filePath();
     // Ids of the notes the first load found marked processing and that nothing has changed since: no job

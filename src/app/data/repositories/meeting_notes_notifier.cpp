@@ -163,16 +163,30 @@ QCoro::Task<void> MeetingNotesNotifier::updateNote(QString id, MeetingNote::Chan
 
 QCoro::Task<void> MeetingNotesNotifier::deleteNote(QString id, bool fromCloud)
 {
+    return deleteNotes(QStringList(id), fromCloud);
+}
+
+QCoro::Task<void> MeetingNotesNotifier::deleteNotes(QStringList ids, bool fromCloud)
+{
     QPointer<MeetingNotesNotifier> self(this);
     co_await cancelProcessingComplete();
     if (!self)
         co_return;
-    if (repo().remove(id))
+    bool trashed = false;
+    for (const QString &id : std::as_const(ids))
+        trashed = repo().remove(id) || trashed;
+    if (trashed)
         Q_EMIT trashChanged();
     if (fromCloud) {
-        co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
+        // Marked first, and also when a deletion then fails, which only costs a warning until the next sync.
+        co_await markNotInCloud(ids);
         if (!self)
             co_return;
+        for (const QString &id : std::as_const(ids)) {
+            co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
+            if (!self)
+                co_return;
+        }
     }
     load();
 }
@@ -205,6 +219,9 @@ QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
     co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
     if (!self)
         co_return;
+    co_await markNotInCloud(QStringList(id));
+    if (!self)
+        co_return;
     load();
 }
 
@@ -220,9 +237,11 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
         const auto current = repo().getById(*n.id());
         return current && current->deletedAt().has_value();
     };
+    QStringList cloudDeleted;
     for (const MeetingNote &n : trashed) {
         if (!stillTrashed(n))
             continue;
+        cloudDeleted.append(*n.id());
         co_await deleteCloudCopy(*n.id(), QStringLiteral("[Notes] Cloud delete failed for %1: ").arg(*n.id()));
         if (!self)
             co_return;
@@ -249,6 +268,10 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
     if (!idless.isEmpty())
         repo().removeTrashedValues(idless);
     Q_EMIT trashChanged();
+    // One mark for the whole trash: a note restored meanwhile stays marked, the ids of those gone leave the list.
+    co_await markNotInCloud(cloudDeleted);
+    if (!self)
+        co_return;
     load();
 }
 
@@ -298,6 +321,12 @@ QCoro::Task<void> MeetingNotesNotifier::cancelProcessingComplete()
 {
     // Never fails: the service logs its own failures.
     co_await m_with.cancelProcessingComplete();
+}
+
+QCoro::Task<void> MeetingNotesNotifier::markNotInCloud(QStringList ids)
+{
+    if (m_with.markNotInCloud)
+        co_await m_with.markNotInCloud(std::move(ids));
 }
 
 QCoro::Task<bool> MeetingNotesNotifier::deleteCloudCopy(QString id, QString failurePrefix)

@@ -31,6 +31,10 @@ public:
         std::function<QCoro::Task<void>()> cancelProcessingComplete;
         // Deletes a note's cloud copy; a failure is thrown.
         std::function<std::function<QCoro::Task<void>(QString noteId)>()> cloudNoteDeleter;
+        // Called with the notes whose cloud copy goes, once per action: those still on this device are
+        // marked as not in the cloud (restored later, they are not backed up), and ids of notes no longer
+        // here are forgotten. Never fails.
+        std::function<QCoro::Task<void>(QStringList ids)> markNotInCloud;
     };
 
     explicit MeetingNotesNotifier(Collaborators collaborators);
@@ -44,6 +48,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<MeetingNote>> createNote(MeetingNote note);
     [[nodiscard]] QCoro::Task<void> updateNote(QString id, MeetingNote::Changes changes);
     [[nodiscard]] QCoro::Task<void> deleteNote(QString id, bool fromCloud = true);
+    // Moves these notes to the trash together, as one action.
+    [[nodiscard]] QCoro::Task<void> deleteNotes(QStringList ids, bool fromCloud = true);
     [[nodiscard]] QCoro::Task<void> restoreNote(QString id);
     [[nodiscard]] QCoro::Task<void> permanentDeleteNote(QString id);
     [[nodiscard]] QCoro::Task<void> emptyTrash();
@@ -69,6 +75,7 @@ private:
     void migrateTranscriptsByLangToVariants(MeetingNoteRepository &repo);
     [[nodiscard]] QCoro::Task<void> cancelProcessingComplete();
     [[nodiscard]] QCoro::Task<bool> deleteCloudCopy(QString id, QString failurePrefix);
+    [[nodiscard]] QCoro::Task<void> markNotInCloud(QStringList ids);
 
     MeetingNoteRepository &repo();
 

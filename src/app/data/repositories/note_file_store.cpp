@@ -151,9 +151,12 @@ QList<MeetingNote> NoteFileStore::decodeNotes(const JsonValue &array)
 
 QString NoteFileStore::keepAside(const QString &path) const
 {
-    const QString aside = path + QStringLiteral(".bad-") + QString::number(Clock::nowMs());
-    AtomicFile::renameOver(path, aside);
-    return aside;
+    return AtomicFile::keepAside(path, Clock::nowMs());
+}
+
+QStringList NoteFileStore::keptAsideCopies() const
+{
+    return AtomicFile::keptAside(filePath()) + AtomicFile::keptAside(twinPath());
 }
 
 std::optional<QList<MeetingNote>> NoteFileStore::load(LoadReport *report) const

@@ -51,6 +51,8 @@ public:
 
     // Deletes the twin, then the file, where they exist. Throws FileWriteException.
     void removeFiles() const;
+    // The copies of the file and of the twin that a load kept aside.
+    QStringList keptAsideCopies() const;
 
     static QByteArray encode(const QList<MeetingNote> &notes);
     // Throws JsonFormatException (not JSON) or NoteFormatException (not an array, a note does not fit).

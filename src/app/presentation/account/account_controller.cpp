@@ -141,7 +141,7 @@ QCoro::Task<void> AccountController::confirmSignOut()
     if (m_signingOut)
         co_return;
     QPointer<AccountController> self(this);
-    const bool confirmed = co_await m_ui.confirmSignOut(notesAtRisk(), trashedAtRisk());
+    const bool confirmed = co_await m_ui.confirmSignOut(notesAtRisk(), trashedAtRisk(), m_with.keptAsideCopies());
     if (!self || !confirmed)
         co_return;
     co_await signOut();
@@ -160,7 +160,8 @@ QCoro::Task<void> AccountController::signOut()
     // A sync still running would write the account's notes back after the wipe: it ends first, and
     // none starts until the account is gone.
     co_await coordinator.beginSignOut();
-    if (!co_await with.wipeLocalData()) {
+    const LocalDataResetService::Outcome wiped = co_await with.wipeLocalData();
+    if (!wiped.notesErased) {
         // Nothing was erased: signed out, the account's notes would stay behind for whoever signs in next.
         logLine(QStringLiteral("[Account] Sign-out stopped: the notes on this device could not be erased"));
         if (self)
@@ -169,7 +170,12 @@ QCoro::Task<void> AccountController::signOut()
     } else {
         try {
             co_await with.auth().signOut();
-            if (self)
+            // The question promised these were erased: what stayed is named.
+            if (self && !wiped.left.isEmpty())
+                m_ui.showSnack(AppTr::t(QStringLiteral("signedOutFilesLeft"),
+                                        {{QStringLiteral("count"), QString::number(wiped.left.size())},
+                                         {QStringLiteral("files"), wiped.left.join(QStringLiteral(", "))}}));
+            else if (self)
                 m_ui.showSnack(AppTr::t(QStringLiteral("signedOut")));
         } catch (const std::exception &e) {
             logLine(QStringLiteral("[Account] Sign-out error: ") + errorText(e));

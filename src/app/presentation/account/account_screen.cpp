@@ -199,16 +199,20 @@ QCoro::Task<void> AccountScreen::runEmailSignIn(EmailSubmit submit)
     return EmailSignInDialog::runSignIn(this, std::move(submit));
 }
 
-QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRisk)
+QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRisk, bool keptAsideCopies)
 {
     auto *dialog = new ThemedDialog(this);
     dialog->setObjectName(QStringLiteral("signOutDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(AppTr::t(QStringLiteral("signOut")));
-    if (notesAtRisk > 0 || trashedAtRisk > 0) {
+    if (notesAtRisk > 0 || trashedAtRisk > 0 || keptAsideCopies) {
         dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
-        dialog->setBodyWidget(atRiskWarning(atRiskText(QStringLiteral("signOutUnsyncedWarning"), notesAtRisk,
-                                                       QStringLiteral("signOutTrashUnsyncedWarning"), trashedAtRisk)));
+        QString warning = atRiskText(QStringLiteral("signOutUnsyncedWarning"), notesAtRisk,
+                                     QStringLiteral("signOutTrashUnsyncedWarning"), trashedAtRisk);
+        if (keptAsideCopies)
+            warning += (warning.isEmpty() ? QString() : QStringLiteral("\n"))
+                + AppTr::t(QStringLiteral("signOutKeptAsideWarning"));
+        dialog->setBodyWidget(atRiskWarning(warning));
     } else {
         dialog->setIcon(QStringLiteral("logout"), QColor::fromRgba(AppColors::error));
     }

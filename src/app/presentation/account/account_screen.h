@@ -40,7 +40,7 @@ public:
     // AccountUi
     [[nodiscard]] QCoro::Task<std::optional<SignInWay>> chooseSignInWay(SignInOffer offer) override;
     [[nodiscard]] QCoro::Task<void> runEmailSignIn(EmailSubmit submit) override;
-    [[nodiscard]] QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk) override;
+    [[nodiscard]] QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk, bool keptAsideCopies) override;
     void showSnack(const QString &text) override;
     // AccountChangeUi
     [[nodiscard]] QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) override;

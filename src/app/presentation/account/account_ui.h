@@ -38,9 +38,10 @@ public:
     // was typed, until a submit succeeds (then it closes) or the user cancels; a failure shows in it.
     [[nodiscard]] virtual QCoro::Task<void> runEmailSignIn(EmailSubmit submit) = 0;
 
-    // The sign-out confirmation with the number of notes not backed up, live and in the trash (the
-    // wipe erases both); true signs out.
-    [[nodiscard]] virtual QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk) = 0;
+    // The sign-out confirmation with the number of notes not backed up, live and in the trash, and
+    // whether copies of damaged files were kept aside (the wipe erases them all); true signs out.
+    [[nodiscard]] virtual QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk, bool keptAsideCopies)
+        = 0;
 
     // A 2 s floating snack; nothing once the screen is gone.
     virtual void showSnack(const QString &text) = 0;

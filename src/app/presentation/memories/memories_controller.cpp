@@ -279,14 +279,11 @@ QCoro::Task<void> MemoriesController::batchDelete()
     const std::optional<bool> ok = co_await std::move(asking);
     if (!self || ok != true)
         co_return;
-    MeetingNotesNotifier &list = notes();
-    QPointer<MeetingNotesNotifier> listAlive(&list);
-    for (const MeetingNote &n : selected) {
-        if (!listAlive)
-            break;
-        auto deleting = list.deleteNote(*n.id());
-        co_await std::move(deleting);
-    }
+    QStringList ids;
+    for (const MeetingNote &n : selected)
+        ids.append(*n.id());
+    auto deleting = notes().deleteNotes(std::move(ids));
+    co_await std::move(deleting);
     if (self)
         exitSelection();
 }
