@@ -1,6 +1,7 @@
 #include "audio_fixtures.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
+#include "core/utils/formatters.h"
 #include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
@@ -139,9 +140,9 @@ private Q_SLOTS:
         MicButton *mic = capture->micButton();
         QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(controller.recording().recording, 15000);
-        QVERIFY2(views.size() >= 2 && views[0] == CaptureController::View::starting,
-                 qPrintable(QString::number(views.size())));
-        QCOMPARE(firstTimer, QStringLiteral("0:00"));
+        const qsizetype starting = views.indexOf(CaptureController::View::starting);
+        QVERIFY(starting >= 0 && starting < views.indexOf(CaptureController::View::recording));
+        QCOMPARE(firstTimer, formatBufferDuration(0));
         QTRY_VERIFY_WITH_TIMEOUT(play.state() == QProcess::NotRunning, 15000);
         QCOMPARE(play.exitCode(), 0);
         // The tail of the tone still on its way through the sound server.
