@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace norvel;
@@ -56,6 +57,15 @@ QJsonArray notesOnDisk()
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).array();
+}
+
+// Whether the notes' jobs have all ended (here without a speech model, so they end at once); a job must not
+// outlive the program it runs in.
+bool nothingProcessing()
+{
+    const QJsonArray notes = notesOnDisk();
+    return std::none_of(notes.begin(), notes.end(),
+                        [](const QJsonValue &n) { return n.toObject().value(QStringLiteral("processing")).toBool(); });
 }
 
 QStringList recordingFiles()
@@ -160,6 +170,7 @@ private Q_SLOTS:
         const double noted = note.value(QStringLiteral("duration_seconds")).toDouble();
         QVERIFY2(std::abs(noted - seconds) < 1e-6,
                  qPrintable(QStringLiteral("%1 s for %2 s of audio").arg(noted).arg(seconds)));
+        QTRY_VERIFY_WITH_TIMEOUT(nothingProcessing(), 30000);
     }
 
     // A locked keychain holds the answers the recovery at launch waits for. A tap meanwhile leaves the
@@ -208,6 +219,7 @@ private Q_SLOTS:
             audio << n.toObject().value(QStringLiteral("localAudioPath")).toString();
         audio.sort();
         QCOMPARE(audio, (QStringList{crashed, recording}));
+        QTRY_VERIFY_WITH_TIMEOUT(nothingProcessing(), 30000);
     }
 };
 
