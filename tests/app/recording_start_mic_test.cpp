@@ -155,8 +155,8 @@ private Q_SLOTS:
         QCOMPARE(firstTimer, formatBufferDuration(0));
         QTRY_VERIFY_WITH_TIMEOUT(play.state() == QProcess::NotRunning, 15000);
         QCOMPARE(play.exitCode(), 0);
-        // The tail of the tone still on its way through the sound server.
-        QTest::qWait(500);
+        // The tail of the tone has come through the sound server once the level falls back to silence.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.recording().waveAmplitudes.last() == RecordingState::restingBar, 15000);
         runTask(controller.endSession());
 
         QTRY_COMPARE_WITH_TIMEOUT(notesOnDisk().size(), 1, 10000);
