@@ -11,6 +11,7 @@ set(NORVEL_TEST_SUPPORT
   support/coro_test.h
   support/device_process.cpp
   support/device_process.h
+  support/entry_program.h
   support/export_fixtures.cpp
   support/export_fixtures.h
   support/external_tool.cpp

@@ -2,12 +2,11 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
 #include "core/utils/formatters.h"
-#include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
+#include "entry_program.h"
 #include "faulty_keychain.h"
 #include "memory_secure_store.h"
-#include "norvel_entry.h"
 #include "presentation/capture/capture_controller.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/mic_button.h"
@@ -21,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMainWindow>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -34,30 +32,6 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
-
-// The program as the host starts it: the entry in a main window, which owns everything it builds.
-struct Program
-{
-    QMainWindow *window = new QMainWindow;
-
-    Program()
-    {
-        runApp(window, PlatformChannels::instance(), EntryOptions{SplashOptions{0, 0, false}});
-        window->resize(1024, 700);
-        window->show();
-    }
-    ~Program() { delete window; }
-    HomeShell *shell() const { return window->findChild<HomeShell *>(); }
-    CaptureScreen *capture() const { return shell()->captureScreen(); }
-};
-
-QJsonArray notesOnDisk()
-{
-    QFile f(AppPaths::appSupportDir() + QStringLiteral("/norvel_data/norvel_notes.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).array();
-}
 
 // Whether the notes' jobs have all ended (here without a speech model, so they end at once); a job must not
 // outlive the program it runs in.
@@ -124,9 +98,9 @@ private Q_SLOTS:
         store.store->entries.insert(PrefKeys::onboardingSeen, QStringLiteral("true"));
         store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
         store.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
-        Program p;
+        EntryProgram p;
         QTRY_VERIFY_WITH_TIMEOUT(p.shell(), 10000);
-        CaptureScreen *capture = p.capture();
+        CaptureScreen *capture = p.shell()->captureScreen();
         CaptureController &controller = capture->controller();
         QTRY_COMPARE(controller.mode(), TranscriptionMode::whisper);
 
@@ -190,11 +164,11 @@ private Q_SLOTS:
         runTask(real->write(PrefKeys::crashRecoveryDuration, QStringLiteral("0")));
         keychain.keychain->holdKeys = {PrefKeys::crashRecoveryAudio, PrefKeys::crashRecoveryDuration};
 
-        Program p;
+        EntryProgram p;
         QTRY_VERIFY_WITH_TIMEOUT(p.shell(), 10000);
-        CaptureController &controller = p.capture()->controller();
+        CaptureController &controller = p.shell()->captureScreen()->controller();
         QTRY_COMPARE(controller.mode(), TranscriptionMode::whisper);
-        MicButton *mic = p.capture()->micButton();
+        MicButton *mic = p.shell()->captureScreen()->micButton();
         QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
         QTRY_COMPARE(controller.view(), CaptureController::View::starting);
         QVERIFY(!mic->isEnabled());
