@@ -296,7 +296,7 @@ QCoro::Task<bool> RecordingSessionService::recover()
     QPointer<RecordingSessionService> alive(this);
     if (m_recovering) {
         const bool recovered = co_await qCoro(this, &RecordingSessionService::recoverySettled);
-        co_return recovered &&alive;
+        co_return recovered && !alive.isNull();
     }
     m_recovering = true;
     // Told once the breadcrumbs are taken and their note stored; a start waits for no more than that.
