@@ -5,6 +5,7 @@ set(NORVEL_BENCHES
   note_detail_bench.cpp
   note_store_bench.cpp
   notes_library_bench.cpp
+  recording_start_bench.cpp
   startup_bench.cpp
   sync_bench.cpp
   whisper_bench.cpp

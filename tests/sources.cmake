@@ -11,6 +11,7 @@ set(NORVEL_TEST_SUPPORT
   support/coro_test.h
   support/device_process.cpp
   support/device_process.h
+  support/entry_program.h
   support/export_fixtures.cpp
   support/export_fixtures.h
   support/external_tool.cpp
@@ -78,6 +79,7 @@ set(NORVEL_TESTS
   app/host_smoke_test.cpp
   app/instance_guard_test.cpp
   app/norvel_entry_test.cpp
+  app/recording_start_mic_test.cpp
   app/unsaved_transcript_test.cpp
   config/admin_notice_providers_test.cpp
   config/auth_providers_test.cpp

@@ -1,9 +1,7 @@
-#include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
-#include "core/utils/platform_channels.h"
 #include "core/utils/preference_keys.h"
+#include "entry_program.h"
 #include "memory_secure_store.h"
-#include "norvel_entry.h"
 #include "presentation/capture/capture_controller.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/mic_button.h"
@@ -24,33 +22,6 @@
 
 using namespace norvel;
 using namespace norvel::test;
-
-namespace {
-
-// The program as the host starts it: the entry in a main window, which owns everything it builds.
-struct Program
-{
-    QMainWindow *window = new QMainWindow;
-
-    Program()
-    {
-        runApp(window, PlatformChannels::instance(), EntryOptions{SplashOptions{0, 0, false}});
-        window->resize(1024, 700);
-        window->show();
-    }
-    ~Program() { delete window; }
-    HomeShell *shell() const { return window->findChild<HomeShell *>(); }
-};
-
-QJsonArray notesOnDisk()
-{
-    QFile f(AppPaths::appSupportDir() + QStringLiteral("/norvel_data/norvel_notes.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).array();
-}
-
-} // namespace
 
 // The window closed while the microphone records, with the real recorder on the virtual microphone.
 class CloseWhileRecordingMicTest : public QObject
@@ -89,7 +60,7 @@ private Q_SLOTS:
         store.store->entries.insert(PrefKeys::crashRecoveryAudio, m_home.filePath(QStringLiteral("gone.wav")));
         QString path;
         {
-            Program p;
+            EntryProgram p;
             QTRY_VERIFY_WITH_TIMEOUT(p.shell(), 10000);
             CaptureScreen *capture = p.shell()->captureScreen();
             QTRY_COMPARE(capture->controller().mode(), TranscriptionMode::whisper);
@@ -120,7 +91,7 @@ private Q_SLOTS:
         const double seconds = double(audio.frameCount()) / audio.sampleRate;
         QVERIFY2(seconds > 1.2, qPrintable(QString::number(seconds)));
 
-        Program next;
+        EntryProgram next;
         QTRY_COMPARE_WITH_TIMEOUT(notesOnDisk().size(), 1, 10000);
         const QJsonObject note = notesOnDisk().first().toObject();
         QCOMPARE(note.value(QStringLiteral("localAudioPath")).toString(), path);

@@ -85,33 +85,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("permission");
         QTest::addColumn<QString>("startError");
+        QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("failure");
-        QTest::newRow("no permission") << false << ""
-                                       << "Microphone permission denied"
+        QTest::newRow("no permission") << false << "" << false << "Microphone permission denied"
                                        << int(RecordingStartFailure::micPermissionDenied);
-        QTest::newRow("recorder throws") << true << "No audio input device available"
+        QTest::newRow("recorder throws") << true << "No audio input device available" << false
                                          << "Failed to start recording: No audio input device available"
                                          << int(RecordingStartFailure::recordingError);
+        QTest::newRow("input never delivers")
+            << true << "" << true << "Failed to start recording: No sound came from the audio input within 0.05 s"
+            << int(RecordingStartFailure::recordingError);
     }
     void startFailuresLeaveTheSessionIdle()
     {
         QFETCH(bool, permission);
         QFETCH(QString, startError);
+        QFETCH(bool, silent);
         QFETCH(QString, message);
         QFETCH(int, failure);
         Session s;
         s.recorder->permission = permission;
         s.recorder->failStartWith = startError;
+        s.recorder->holdFirstSamples = silent;
+        s.notifier().setFirstSamplesLimitForTesting(50);
         s.start();
         QCOMPARE(s.notifier().lastError(), std::optional<QString>(message));
         QCOMPARE(int(*s.notifier().lastFailure()), failure);
         QCOMPARE(s.state(), RecordingState{});
         QVERIFY(!s.notifier().tickerActive());
         QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+        QVERIFY(!s.recorder->recording);
+        QVERIFY(!QFile::exists(s.recorder->lastPath)); // an input that opened leaves no empty file behind
         // A later successful start clears the failure.
         s.recorder->permission = true;
         s.recorder->failStartWith.clear();
+        s.recorder->holdFirstSamples = false;
         s.start();
         QCOMPARE(s.notifier().lastError(), std::nullopt);
         QVERIFY(s.state().recording);
@@ -148,6 +157,35 @@ private Q_SLOTS:
         QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::optional<QString>(s.recorder->lastPath));
         QVERIFY(s.state().recording && !s.state().paused);
         QVERIFY(s.notifier().tickerActive());
+    }
+
+    // An input that opens late: until its first samples the start says so, with no timer and no
+    // breadcrumb; the timer counts from them, and the stop tells the audio's own length.
+    void sessionBeginsWithTheFirstSamples()
+    {
+        Session s;
+        s.recorder->holdFirstSamples = true;
+        bool started = false;
+        flagWhenDone(s.notifier().startRecording(), &started);
+        QVERIFY(s.state().starting);
+        QVERIFY(!s.state().recording);
+        QVERIFY(!s.notifier().tickerActive());
+        QTest::qWait(20);
+        QVERIFY(!started);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
+
+        s.nowUs += 1'800'000; // the input opens 1.8 s after the tap
+        s.startUs = s.nowUs;
+        s.recorder->deliverFirstSamples();
+        QTRY_VERIFY(started);
+        QVERIFY(s.state().recording && !s.state().starting);
+        QVERIFY(s.notifier().tickerActive());
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::optional<QString>(s.recorder->lastPath));
+        s.tickAt(11.5);
+        QCOMPARE(s.state().elapsedSeconds, 11);
+        s.recorder->seconds = 11.47;
+        QCOMPARE(runTask(s.notifier().stopRecording()), std::optional<QString>(s.recorder->lastPath));
+        QCOMPARE(s.state().audioSeconds, std::optional<double>(11.47));
     }
 
     void autoStopIsRaisedExactlyAtTheLimit()

@@ -467,6 +467,65 @@ private Q_SLOTS:
         QCOMPARE(f.jobs[0].durationSeconds, 0);
     }
 
+    // The recovery at launch waits for a locked keychain. A tap meanwhile waits for it, so the recovery
+    // takes only the crashed run's breadcrumbs; a tap before the recovery has run runs it, and the
+    // shell's later call hears its outcome. Once the session runs, its breadcrumbs are its own.
+    void startWaitsForTheRecovery_data()
+    {
+        QTest::addColumn<bool>("shellFirst");
+        QTest::newRow("tapped while the recovery runs") << true;
+        QTest::newRow("tapped before the recovery runs") << false;
+    }
+    void startWaitsForTheRecovery()
+    {
+        QFETCH(bool, shellFirst);
+        Fixture f;
+        const QString crashed = f.home.filePath(QStringLiteral("crashed.m4a"));
+        f.recorder.breadcrumbs = {crashed, 20};
+        f.recorder.holdBreadcrumbs = true;
+        ScriptedRecordingUi ui;
+        std::optional<bool> recovered;
+        std::optional<RecordingSessionService::Reply> reply;
+        if (shellFirst)
+            storeWhenDone(f.session->recoverInterruptedRecording(), &recovered);
+        storeWhenDone(f.session->toggleRecording(ui), &reply);
+        if (!shellFirst)
+            storeWhenDone(f.session->recoverInterruptedRecording(), &recovered);
+        QVERIFY(f.session->isAwaitingRecovery());
+        QTest::qWait(20);
+        QVERIFY(!reply);
+        QCOMPARE(f.recorder.starts, 0);
+
+        f.recorder.releaseHeld();
+        QTRY_VERIFY(reply);
+        QVERIFY(reply->acted);
+        QVERIFY(!f.session->isAwaitingRecovery());
+        QCOMPARE(f.recorder.starts, 1);
+        QTRY_COMPARE(recovered, std::optional<bool>(true));
+        QTRY_COMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.notes().size(), 1);
+        QCOMPARE(f.notes().first().localAudioPath(), std::optional<QString>(crashed));
+
+        f.recorder.breadcrumbs = {f.recorder.audioPath, 0};
+        QVERIFY(!runTask(f.session->recoverInterruptedRecording()));
+        QCOMPARE(f.recorder.breadcrumbs.first, f.recorder.audioPath);
+        QCOMPARE(f.notes().size(), 1);
+    }
+
+    // The note is as long as the audio the recorder wrote, not as the timer ran.
+    void noteTakesTheAudiosLength()
+    {
+        Fixture f;
+        QVERIFY(f.start().acted);
+        f.recorder.advance(14);
+        f.recorder.audioSeconds = 12.34;
+        QVERIFY(runTask(f.session->endSession()));
+        QCOMPARE(f.notes().size(), 1);
+        QCOMPARE(f.notes().first().durationSeconds(), std::optional<double>(12.34));
+        QCOMPARE(f.jobs.size(), 1);
+        QCOMPARE(f.jobs[0].durationSeconds, 12);
+    }
+
     // No breadcrumbs: nothing is stored or queued.
     void crashRecoveryWithoutBreadcrumbs()
     {

@@ -34,7 +34,7 @@ QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopRecording()
 {
     ++stops;
     co_await waitIfHeld(holdStop);
-    setState(state().copyWith({.recording = false}));
+    setState(state().copyWith({.recording = false, .audioSeconds = audioSeconds}));
     co_return std::optional<QString>(audioPath); // a copy: the task would move from the member
 }
 
@@ -56,6 +56,7 @@ QCoro::Task<void> FakeSessionRecorder::cancelRecording()
 
 QCoro::Task<std::pair<std::optional<QString>, int>> FakeSessionRecorder::takeCrashBreadcrumbs()
 {
+    co_await waitIfHeld(holdBreadcrumbs);
     co_return std::exchange(breadcrumbs, {std::nullopt, 0});
 }
 
@@ -63,6 +64,7 @@ void FakeSessionRecorder::releaseHeld()
 {
     holdStop = false;
     holdCancel = false;
+    holdBreadcrumbs = false;
     Q_EMIT m_release.changed();
 }
 

@@ -7,7 +7,8 @@
 
 namespace norvel::test {
 
-// A recorder without a microphone whose stop and cancel can be held until the test lets them finish.
+// A recorder without a microphone whose stop, cancel and breadcrumb reads can be held until the test lets
+// them finish.
 class FakeSessionRecorder : public SessionRecorder
 {
 public:
@@ -22,7 +23,7 @@ public:
     const std::optional<QString> &lastError() const override { return m_lastError; }
     QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() override;
 
-    // Lets every held stop and cancel finish.
+    // Lets every held stop, cancel and breadcrumb read finish.
     void releaseHeld();
     // The running session's seconds and the auto-stop flag, as the ticker would publish them.
     void advance(int seconds, bool autoStop = false);
@@ -30,9 +31,11 @@ public:
     void failWriting(const QString &reason) { setState(state().copyWith({.writeFailure = reason})); }
 
     std::optional<QString> audioPath; // what a stop answers; created at start, deleted by a cancel
+    std::optional<double> audioSeconds; // what a stop says the audio holds
     std::optional<QString> startError; // a start that fails with this message
     bool holdStop = false;
     bool holdCancel = false;
+    bool holdBreadcrumbs = false; // as a locked keychain holds its answers
     std::pair<std::optional<QString>, int> breadcrumbs{std::nullopt, 0};
     int starts = 0;
     int stops = 0;

@@ -5,24 +5,40 @@
 #include "coro_test.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 
 namespace norvel::test {
 
 QCoro::Task<std::optional<QString>> FaultyKeychain::read(QString key)
 {
-    return real->read(key);
+    co_await waitIfHeld(key);
+    co_return co_await real->read(key);
 }
 
 QCoro::Task<void> FaultyKeychain::write(QString key, QString value)
 {
+    co_await waitIfHeld(key);
     maybeFail(key);
     co_await real->write(key, value);
 }
 
 QCoro::Task<void> FaultyKeychain::remove(QString key)
 {
+    co_await waitIfHeld(key);
     maybeFail(key);
     co_await real->remove(key);
+}
+
+QCoro::Task<void> FaultyKeychain::waitIfHeld(QString key)
+{
+    if (holdKeys.contains(key))
+        co_await qCoro(&m_released, &NotifierBase::changed);
+}
+
+void FaultyKeychain::release()
+{
+    holdKeys.clear();
+    Q_EMIT m_released.changed();
 }
 
 void FaultyKeychain::maybeFail(const QString &key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/notifier.h"
 #include "core/utils/secure_storage.h"
 
 #include <QStringList>
@@ -21,11 +22,18 @@ public:
     // The next n writes or deletes of these keys fail (-1: every one until set back to 0).
     int failChanges = 0;
     QStringList failChangeKeys;
+    // Reads, writes and deletes of these keys wait for release(), as behind a locked keyring's prompt;
+    // they then go to the keychain in the order they were asked.
+    QStringList holdKeys;
+    void release();
 
     std::shared_ptr<SecureStoreBackend> real;
 
 private:
     void maybeFail(const QString &key);
+    [[nodiscard]] QCoro::Task<void> waitIfHeld(QString key);
+
+    NotifierBase m_released;
 };
 
 class FaultyKeychainGuard

@@ -9,11 +9,14 @@
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
 #include "core/utils/recording_file.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
+#include "services/audio_exceptions.h"
 #include "services/audio_service.h"
 #include "services/transcription_service.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +61,13 @@ QCoro::Task<void> RecordingNotifier::startRecording()
     QPointer<NotifierBase> alive(this);
     auto &audio = m_container.read(audioServiceProvider);
     const TranscriptionMode mode = m_container.read(transcriptionModeProvider).state();
+    // Shown until the input delivers; a start that ends any other way takes it back.
+    setState(state().copyWith({.starting = true}));
+    auto notStarting = onScopeExit([this, alive] {
+        if (alive && state().starting)
+            setState(state().copyWith({.starting = false}));
+    });
+    std::optional<QString> failed;
     try {
         const bool granted = co_await audio.hasPermission();
         if (!alive)
@@ -79,6 +89,15 @@ QCoro::Task<void> RecordingNotifier::startRecording()
             co_await audio.startRecording(mode == TranscriptionMode::whisper);
             if (!alive)
                 co_return;
+            // The input may open well after the tap: what is said before its first samples is not in the
+            // file, so the session (its timer, its breadcrumb) begins only with them.
+            if (!audio.capturing())
+                co_await qCoro(&audio, &AudioService::captureStarted, std::chrono::milliseconds(m_firstSamplesLimitMs));
+            if (!alive)
+                co_return;
+            if (!audio.capturing())
+                throw AudioInputException(QStringLiteral("No sound came from the audio input within %1 s")
+                                              .arg(m_firstSamplesLimitMs / 1000.0));
             unawaited(markRecordingActive(audio.currentPath()));
             m_window = RecordingState::restingWave();
             m_sampleCounter = 0;
@@ -89,11 +108,22 @@ QCoro::Task<void> RecordingNotifier::startRecording()
                                                 [this](const QString &reason) { onWriteFailed(reason); });
         }
     } catch (const std::exception &e) {
-        if (!alive)
-            co_return;
+        failed = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    if (failed) {
         cancelSessionSubscriptions();
         m_ticker.stop();
-        m_lastError = QString("Failed to start recording: ") + QString::fromUtf8(e.what());
+        // An input that opened but never delivered is closed, and its empty file goes.
+        if (audio.isRecording()) {
+            const std::optional<QString> path = co_await audio.stopRecording();
+            if (!alive)
+                co_return;
+            if (path)
+                QFile::remove(*path);
+        }
+        m_lastError = QString("Failed to start recording: ") + *failed;
         m_lastFailure = RecordingStartFailure::recordingError;
         co_return;
     }
@@ -103,12 +133,15 @@ QCoro::Task<void> RecordingNotifier::startRecording()
     m_startedAtUs = Clock::nowUs();
     m_pausedTotalUs = 0;
     m_pauseStartedAtUs.reset();
-    setState(state().copyWith({.recording = true,
-                               .paused = false,
-                               .elapsedSeconds = 0,
-                               .liveTranscript = QString(),
-                               .autoStopTriggered = false,
-                               .writeFailure = QString()}));
+    RecordingState started = state().copyWith({.recording = true,
+                                               .starting = false,
+                                               .paused = false,
+                                               .elapsedSeconds = 0,
+                                               .liveTranscript = QString(),
+                                               .autoStopTriggered = false,
+                                               .writeFailure = QString()});
+    started.audioSeconds.reset();
+    setState(started);
 }
 
 int RecordingNotifier::elapsedNow() const
@@ -223,7 +256,9 @@ QCoro::Task<std::optional<QString>> RecordingNotifier::stopForNextStart()
 
 QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepBreadcrumbs)
 {
-    const int seconds = elapsedNow();
+    auto &audio = m_container.read(audioServiceProvider);
+    // The audio's own length where the recorder counts it: the wall clock also runs while the input lags.
+    const int seconds = audio.isRecording() && audio.recordedSeconds() ? int(*audio.recordedSeconds()) : elapsedNow();
     m_ticker.stop();
     cancelSessionSubscriptions();
     QPointer<NotifierBase> alive(this);
@@ -242,9 +277,11 @@ QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepBreadcrumbs
                 {.recording = false, .waveAmplitudes = RecordingState::restingWave(), .liveTranscript = text}));
         co_return std::nullopt;
     }
-    const std::optional<QString> path = co_await m_container.read(audioServiceProvider).stopRecording();
+    const std::optional<QString> path = co_await audio.stopRecording();
     if (alive) {
-        RecordingState::Changes c{.recording = false, .waveAmplitudes = RecordingState::restingWave()};
+        RecordingState::Changes c{.recording = false,
+                                  .waveAmplitudes = RecordingState::restingWave(),
+                                  .audioSeconds = audio.recordedSeconds()};
         if (path)
             c.audioPath = *path;
         setState(state().copyWith(c));

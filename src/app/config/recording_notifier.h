@@ -21,7 +21,8 @@ public:
     explicit RecordingNotifier(ProviderContainer &container);
     ~RecordingNotifier() override;
 
-    // Never throws; a failed start leaves the state idle and sets lastError and lastFailure.
+    // Never throws; a failed start leaves the state idle and sets lastError and lastFailure. The state
+    // says `starting` until the input's first samples arrive; the session and its timer begin with them.
     [[nodiscard]] QCoro::Task<void> startRecording() override;
     [[nodiscard]] QCoro::Task<void> pauseRecording() override;
     [[nodiscard]] QCoro::Task<void> resumeRecording() override;
@@ -49,6 +50,9 @@ public:
     bool tickerActive() const { return m_ticker.isActive(); }
 
     static constexpr int tickIntervalMs = 1000;
+    // How long a start waits for the input's first samples before it fails.
+    static constexpr int firstSamplesLimitMs = 10000;
+    void setFirstSamplesLimitForTesting(int ms) { m_firstSamplesLimitMs = ms; }
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> stop(bool keepBreadcrumbs);
@@ -72,6 +76,7 @@ private:
     std::optional<QString> m_lastError;
     std::optional<RecordingStartFailure> m_lastFailure;
     int m_autoStopLimit = 900;
+    int m_firstSamplesLimitMs = firstSamplesLimitMs;
 
     QList<double> m_window = RecordingState::restingWave();
     quint64 m_sampleCounter = 0;

@@ -40,8 +40,16 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> pause() = 0;
     [[nodiscard]] virtual QCoro::Task<void> resume() = 0;
     virtual bool isRecording() const = 0;
+    // Whether the running recording has had its first samples from the input: what is said before that
+    // is not in the file. A recorder that cannot tell answers true.
+    virtual bool capturing() const { return true; }
+    // Seconds of audio the running or last recording holds, counted from the samples written; none when
+    // the recorder cannot tell.
+    virtual std::optional<double> recordedSeconds() const { return std::nullopt; }
 
 Q_SIGNALS:
+    // The first samples of a recording arrived (see capturing); from the event loop.
+    void captureStarted();
     // Level of the last 80 ms of input in dBFS, every 80 ms while recording and not paused.
     void amplitude(double dbfs);
     // The file could not be written (a full disk, say): once per recording, from the event loop, at the

@@ -210,6 +210,7 @@ AudioService::~AudioService()
     m_platform.setInterruptionListener({});
     disconnect(m_amplitudeSub);
     disconnect(m_writeFailedSub);
+    disconnect(m_captureSub);
     // Finishing the recorder closes the file properly (sizes written, M4A trailer).
     m_recorder.reset();
 }
@@ -259,6 +260,11 @@ QCoro::Task<void> AudioService::startRecording(bool wav)
         if (m_isRecording)
             Q_EMIT writeFailed(reason);
     });
+    disconnect(m_captureSub);
+    m_captureSub = connect(m_recorder.get(), &AudioRecorder::captureStarted, this, [this] {
+        if (m_isRecording)
+            Q_EMIT captureStarted();
+    });
 }
 
 void AudioService::onRecorderAmplitude(double dbfs)
@@ -277,6 +283,7 @@ QCoro::Task<std::optional<QString>> AudioService::stopRecording()
     m_isPaused = false;
     disconnect(m_amplitudeSub);
     disconnect(m_writeFailedSub);
+    disconnect(m_captureSub);
     QPointer<AudioService> self(this);
     const std::optional<QString> path = co_await m_recorder->stop();
     if (!self)

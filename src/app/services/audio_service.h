@@ -35,6 +35,10 @@ public:
     bool isRecording() const { return m_isRecording; }
     bool isPaused() const { return m_isPaused; }
     std::optional<QString> currentPath() const { return m_currentPath; }
+    // Whether the running recording has had its first samples (see AudioRecorder::capturing).
+    bool capturing() const { return m_isRecording && m_recorder->capturing(); }
+    // Seconds of audio the running or last recording holds, from the samples written; none when unknown.
+    std::optional<double> recordedSeconds() const { return m_recorder->recordedSeconds(); }
     AudioRecorder &recorder() { return *m_recorder; }
 
     // The M4A made from a WAV, or the WAV's own path when nothing was converted. Never throws.
@@ -64,6 +68,8 @@ Q_SIGNALS:
     void interruption(const norvel::AudioInterruption &event);
     // The running recording could not be written further; see AudioRecorder::writeFailed.
     void writeFailed(const QString &reason);
+    // The running recording's first samples arrived; see AudioRecorder::captureStarted.
+    void captureStarted();
 
 private:
     void onRecorderAmplitude(double dbfs);
@@ -75,6 +81,7 @@ private:
     bool m_isPaused = false;
     QMetaObject::Connection m_amplitudeSub;
     QMetaObject::Connection m_writeFailedSub;
+    QMetaObject::Connection m_captureSub;
 };
 
 } // namespace norvel

@@ -19,12 +19,12 @@ MeetingNote::Fields pendingFields(const std::optional<QString> &audioPath, doubl
 }
 } // namespace
 
-MeetingNote PendingNoteBuilder::endedSession(const std::optional<QString> &audioPath, int seconds,
+MeetingNote PendingNoteBuilder::endedSession(const std::optional<QString> &audioPath, double seconds,
                                              TranscriptionMode mode, const DateTime &now)
 {
     MeetingNote::Fields f = pendingFields(audioPath, seconds, now);
     f.transcript = AppTr::t(QStringLiteral("audioRecordingDuration")) + QStringLiteral(" \u2014 ")
-        + formatBufferDuration(seconds);
+        + formatBufferDuration(wholeSeconds(seconds));
     f.title = title(AppTr::t(QStringLiteral("recordingTitle")), now.month(), now.day(), now.hour(), now.minute());
     f.summary = AppTr::t(QStringLiteral("audioSessionRecorded"));
     f.tags = {QStringLiteral("recording")};

@@ -15,8 +15,8 @@ namespace norvel {
 class PendingNoteBuilder
 {
 public:
-    // The note of a session ended with End Session or the auto-stop.
-    static MeetingNote endedSession(const std::optional<QString> &audioPath, int seconds, TranscriptionMode mode,
+    // The note of a session ended with End Session or the auto-stop; `seconds` may hold a fraction.
+    static MeetingNote endedSession(const std::optional<QString> &audioPath, double seconds, TranscriptionMode mode,
                                     const DateTime &now = DateTime::nowLocal());
     // The note of a session found cut off by a crash at the next start; `seconds` may hold a fraction.
     static MeetingNote recovered(const QString &audioPath, double seconds, const DateTime &now = DateTime::nowLocal());

@@ -59,6 +59,8 @@ QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
     m_config = config;
     m_path = path;
     m_writeFailed = false;
+    m_captured = false;
+    m_framesWritten = 0;
     if (config.encoder == RecorderConfig::Encoder::pcm16Wav) {
         if (!m_wav.open(path, config.sampleRate, config.channels, 16, true))
             throw AudioFileException(("Cannot create " + path + ": " + m_wav.errorString()).toStdString());
@@ -123,18 +125,36 @@ void QtAudioRecorder::consume(const QByteArray &pcm)
         m_ringPos = (m_ringPos + 1) % m_ring.size();
     }
     m_ringFill = std::min(m_ring.size(), m_ringFill + size_t(n));
+    if (!m_captured) {
+        // The input opens well after the tap on some systems; the owner starts its clock only now.
+        m_captured = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT captureStarted(); }, Qt::QueuedConnection);
+    }
     if (m_writeFailed)
         return; // the level still follows the input
     try {
         if (m_wav.isOpen()) {
-            if (!m_wav.write(pcm))
+            const bool written = m_wav.write(pcm);
+            // Whole frames on disk, as the header names them, also after a write cut short.
+            m_framesWritten = m_wav.dataBytes() / (qint64(sizeof(qint16)) * m_config.channels);
+            if (!written)
                 failWriting(m_wav.errorString());
         } else if (m_m4a) {
-            m_m4a->write(s, int(n / m_config.channels));
+            const int frames = int(n / m_config.channels);
+            m_m4a->write(s, frames);
+            m_framesWritten += frames;
         }
     } catch (const std::exception &e) {
         failWriting(QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<double> QtAudioRecorder::recordedSeconds() const
+{
+    if (m_config.sampleRate < 1)
+        return std::nullopt;
+    return double(m_framesWritten) / m_config.sampleRate;
 }
 
 void QtAudioRecorder::failWriting(const QString &reason)

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] QCoro::Task<void> pause() override;
     [[nodiscard]] QCoro::Task<void> resume() override;
     bool isRecording() const override { return m_source != nullptr; }
+    bool capturing() const override { return m_captured; }
+    std::optional<double> recordedSeconds() const override;
 
     static constexpr int levelIntervalMs = 80;
     static constexpr int headerUpdateMs = 500; // sizes brought up to date at least once a second
@@ -54,6 +56,8 @@ private:
     QTimer m_persistTimer;
     bool m_paused = false;
     bool m_writeFailed = false;
+    bool m_captured = false;
+    qint64 m_framesWritten = 0;
     // The last 80 ms of samples, for the level.
     std::vector<qint16> m_ring;
     size_t m_ringPos = 0;

@@ -1,8 +1,10 @@
 #include "services/recording_session_service.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/utils/formatters.h"
 #include "core/utils/log.h"
 #include "core/utils/preference_keys.h"
+#include "core/utils/scope_guard.h"
 #include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
 #include "services/pending_note_builder.h"
@@ -98,7 +100,27 @@ QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecor
     if (m_starting)
         co_return Reply{};
     m_starting = true;
-    FlagGuard guard{alive, m_starting};
+    Q_EMIT startingChanged();
+    auto started = onScopeExit([this, alive] {
+        if (!alive)
+            return;
+        m_starting = false;
+        Q_EMIT startingChanged();
+    });
+    // The recovery at launch may still be taking the breadcrumbs (a locked keychain holds its answers):
+    // this session's own would be taken for a crashed one.
+    if (!m_recovering && !m_recoveryRan) {
+        // Goes on to queue its job by itself.
+        unawaited([](QPointer<RecordingSessionService> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->recover();
+        }(alive));
+    }
+    if (m_recovering) {
+        co_await qCoro(this, &RecordingSessionService::recoverySettled);
+        if (!alive)
+            co_return Reply{};
+    }
 
     if (m_mode.state() == TranscriptionMode::gemini) {
         const std::optional<bool> consent = m_env.cloudAiConsent();
@@ -187,10 +209,12 @@ QCoro::Task<bool> RecordingSessionService::endSession()
         liveTranscript.clear();
     }
 
+    // The note is as long as its audio: the timer may have run while the input lagged.
+    const double recorded = m_recorder.state().audioSeconds.value_or(seconds);
     std::optional<MeetingNote> saved;
     QString saveError = QStringLiteral("the pending note was not saved");
     try {
-        saved = co_await m_env.createNote(PendingNoteBuilder::endedSession(path, seconds, mode));
+        saved = co_await m_env.createNote(PendingNoteBuilder::endedSession(path, recorded, mode));
         logLine(QStringLiteral("[Capture] Pending note saved: id=")
                 + (saved && saved->id() ? *saved->id() : QStringLiteral("null")));
     } catch (const std::exception &e) {
@@ -202,7 +226,7 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     if (!savedWithId && path) {
         // The stop cleared the breadcrumbs; put them back so the next start recovers this recording.
         co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
-        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(int(recorded)));
     }
     if (!alive)
         co_return false;
@@ -212,8 +236,8 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     if (savedWithId) {
         m_env.countRecording(usageSource(mode, m_env.usesProxy()));
         // Handed over without waiting; the job reports its progress on the note.
-        m_env.enqueue(
-            RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript, seconds));
+        m_env.enqueue(RecordingJob(*saved->id(), path, mode, language.displayName, language.code, liveTranscript,
+                                   int(wholeSeconds(recorded))));
     }
     m_ending = false;
     QStringList told;
@@ -260,7 +284,33 @@ QCoro::Task<void> RecordingSessionService::endForQuit()
 
 QCoro::Task<bool> RecordingSessionService::recoverInterruptedRecording()
 {
+    if (!m_recovering && (m_starting || m_ending || m_cancelling || isRecording())) {
+        logLine(QStringLiteral("[CrashRecovery] A recording of this run is under way; nothing to recover"));
+        co_return false;
+    }
+    co_return co_await recover();
+}
+
+QCoro::Task<bool> RecordingSessionService::recover()
+{
     QPointer<RecordingSessionService> alive(this);
+    if (m_recovering) {
+        const bool recovered = co_await qCoro(this, &RecordingSessionService::recoverySettled);
+        co_return recovered && !alive.isNull();
+    }
+    m_recovering = true;
+    // Told once the breadcrumbs are taken and their note stored; a start waits for no more than that.
+    bool settled = false;
+    const auto settle = [this, alive, &settled](bool recovered) {
+        if (!alive || settled)
+            return;
+        settled = true;
+        m_recovering = false;
+        m_recoveryRan = true;
+        Q_EMIT recoverySettled(recovered);
+    };
+    auto unsettled = onScopeExit([&settle] { settle(false); });
+
     const auto [path, breadcrumbSeconds] = co_await m_recorder.takeCrashBreadcrumbs();
     if (!path || !alive)
         co_return false;
@@ -274,6 +324,9 @@ QCoro::Task<bool> RecordingSessionService::recoverInterruptedRecording()
         logLine(QStringLiteral("[CrashRecovery] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
     }
     if (!alive || !note || !note->id() || note->id()->isEmpty())
+        co_return false;
+    settle(true);
+    if (!alive)
         co_return false;
 
     // The settings may still be loading at the first frame: wait for the stored language, and take the

@@ -75,20 +75,32 @@ public:
     // cancel under way.
     [[nodiscard]] QCoro::Task<void> endForQuit();
     // A session cut off by a crash becomes a pending note whose job is queued; true when one was. Its
-    // length is read from a WAV file itself: the breadcrumb holds only the last tenth second.
+    // length is read from a WAV file itself: the breadcrumb holds only the last tenth second. A call while
+    // one runs waits for it and answers its outcome; while a session of this run is under way the
+    // breadcrumbs are that session's own, and nothing is done. The first start of a session waits for it
+    // (and runs it when nobody has yet), so it never takes or turns into a note a recording of this run.
     [[nodiscard]] QCoro::Task<bool> recoverInterruptedRecording();
 
     bool isRecording() const;
+    // From the tap until the session runs or the start gave up: the cloud checks, the recovery and the
+    // microphone's opening.
     bool isStarting() const { return m_starting; }
+    // A start waits for the recovery at launch.
+    bool isAwaitingRecovery() const { return m_starting && m_recovering; }
     bool isEnding() const { return m_ending; }
     bool isCancelling() const { return m_cancelling; }
 
 Q_SIGNALS:
     // A session ended (saved or not); `snack`, when not empty, tells the user what failed.
     void sessionEnded(const QString &snack);
+    // isStarting changed.
+    void startingChanged();
+    // The running recovery has taken the breadcrumbs and stored their note (true) or found none (false).
+    void recoverySettled(bool recovered);
 
 private:
     void onRecorderChanged();
+    [[nodiscard]] QCoro::Task<bool> recover();
     [[nodiscard]] QCoro::Task<bool> waitForSettings();
 
     SessionRecorder &m_recorder;
@@ -97,6 +109,8 @@ private:
     Environment m_env;
 
     bool m_starting = false;
+    bool m_recovering = false;
+    bool m_recoveryRan = false;
     bool m_ending = false;
     bool m_cancelling = false;
     // The mode the running session started in: a change made meanwhile must not send its file down the

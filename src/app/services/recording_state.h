@@ -14,6 +14,9 @@ struct RecordingState
     static constexpr double restingBar = 4.0;
 
     bool recording = false;
+    // A start waits for the microphone's first samples: nothing is recorded yet and the timer has not
+    // begun.
+    bool starting = false;
     bool paused = false;
     int elapsedSeconds = 0;
     QList<double> waveAmplitudes = restingWave(); // oldest first, each 4.0 .. 48.0
@@ -23,6 +26,9 @@ struct RecordingState
     // Why the audio could no longer be written (a full disk, say); empty while it is written. Like the
     // auto-stop, it asks for the session to be ended and saved.
     QString writeFailure;
+    // Seconds of audio the stopped session's file holds, from the samples written; none in the live
+    // speech mode or when the recorder cannot tell.
+    std::optional<double> audioSeconds = std::nullopt;
 
     static QList<double> restingWave() { return QList<double>(waveSize, restingBar); }
 
@@ -30,6 +36,7 @@ struct RecordingState
     struct Changes
     {
         std::optional<bool> recording = std::nullopt;
+        std::optional<bool> starting = std::nullopt;
         std::optional<bool> paused = std::nullopt;
         std::optional<int> elapsedSeconds = std::nullopt;
         std::optional<QList<double>> waveAmplitudes = std::nullopt;
@@ -37,12 +44,15 @@ struct RecordingState
         std::optional<QString> audioPath = std::nullopt;
         std::optional<bool> autoStopTriggered = std::nullopt;
         std::optional<QString> writeFailure = std::nullopt;
+        std::optional<double> audioSeconds = std::nullopt;
     };
     RecordingState copyWith(const Changes &c) const
     {
         RecordingState s = *this;
         if (c.recording)
             s.recording = *c.recording;
+        if (c.starting)
+            s.starting = *c.starting;
         if (c.paused)
             s.paused = *c.paused;
         if (c.elapsedSeconds)
@@ -57,6 +67,8 @@ struct RecordingState
             s.autoStopTriggered = *c.autoStopTriggered;
         if (c.writeFailure)
             s.writeFailure = *c.writeFailure;
+        if (c.audioSeconds)
+            s.audioSeconds = c.audioSeconds;
         return s;
     }
 

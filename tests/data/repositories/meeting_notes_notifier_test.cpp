@@ -311,6 +311,37 @@ private Q_SLOTS:
         QCOMPARE(ids(n.listDeleted()), QStringList{"late"}); // the note without id went with the listed trash
     }
 
+    // Two notes that play one file (an older build could recover a recording still being made): purging
+    // one leaves the file to the other, and the last one to go takes it along.
+    void purgeKeepsAudioAnotherNoteUses_data()
+    {
+        QTest::addColumn<bool>("emptyTrash"); // else the first is deleted permanently
+        QTest::addColumn<bool>("otherTrashed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("delete permanently, other live") << false << false << true;
+        QTest::newRow("delete permanently, other in the trash") << false << true << true;
+        QTest::newRow("empty the trash, other live") << true << false << true;
+        QTest::newRow("empty the trash, both in it") << true << true << false;
+    }
+    void purgeKeepsAudioAnotherNoteUses()
+    {
+        QFETCH(bool, emptyTrash);
+        QFETCH(bool, otherTrashed);
+        QFETCH(bool, kept);
+        const QString audio = makeAudio("recording_1700000000001.wav", 10);
+        const std::optional<DateTime> otherDeleted = otherTrashed ? std::optional(minutesAgo(2)) : std::nullopt;
+        MeetingNotesNotifier &n
+            = start({MeetingNote({.id = "a", .transcript = "t", .localAudioPath = audio, .deletedAt = minutesAgo(3)}),
+                     MeetingNote({.id = "b", .transcript = "t", .localAudioPath = audio, .deletedAt = otherDeleted})});
+        runTask(emptyTrash ? n.emptyTrash() : n.permanentDeleteNote("a"));
+        QVERIFY(!repo().getById("a"));
+        QCOMPARE(QFile::exists(audio), kept);
+        if (!kept)
+            return;
+        runTask(n.permanentDeleteNote("b"));
+        QVERIFY(!QFile::exists(audio));
+    }
+
     void removeTagEverywhere()
     {
         LogCapture log;

@@ -7,6 +7,7 @@
 #include "config/recording_notifier.h"
 #include "config/requested_tab_notifier.h"
 #include "config/transcription_mode_notifier.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -19,6 +20,7 @@
 #include "presentation/capture/consent_declined_banner.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
+#include "presentation/capture/mode_selector.h"
 #include "presentation/capture/promo_carousel.h"
 #include "presentation/capture/stats_slide.h"
 #include "presentation/shared/kit/bottom_sheet.h"
@@ -69,8 +71,16 @@ public:
     QCoro::Task<void> pause() override { co_return; }
     QCoro::Task<void> resume() override { co_return; }
     bool isRecording() const override { return m_recording; }
+    bool capturing() const override { return m_recording && !silent; }
+    // The first samples of an input that opened silent arrive.
+    void speak()
+    {
+        silent = false;
+        Q_EMIT captureStarted();
+    }
 
     bool permission = true;
+    bool silent = false;
     int delayMs = 60;
     int starts = 0;
     int stops = 0;
@@ -147,6 +157,29 @@ private Q_SLOTS:
         Deployment::reload();
     }
     void init() { Clock::reset(); }
+
+    // Until the microphone's first samples the tab says it is starting, shows no timer, and neither the
+    // microphone nor the mode can be used; the session's view comes with the samples.
+    void startingUntilTheFirstSamples()
+    {
+        Fixture f;
+        f.setMode(TranscriptionMode::whisper);
+        f.recorder->silent = true;
+        unawaited(f.screen->toggleRecording());
+        QTRY_COMPARE(f.recorder->starts, 1);
+        QTRY_VERIFY(f.recorder->isRecording());
+        QCOMPARE(f.screen->view(), CaptureScreen::View::starting);
+        QCOMPARE(f.screen->hintLabel()->text(), AppTr::t(QStringLiteral("micStarting")));
+        QVERIFY(!f.screen->timerLabel()->isVisible());
+        QVERIFY(!f.screen->micButton()->isEnabled());
+        QVERIFY(!f.screen->modeSelector()->isEnabled());
+
+        f.recorder->speak();
+        QTRY_COMPARE(f.screen->view(), CaptureScreen::View::recording);
+        QVERIFY(f.screen->timerLabel()->isVisible());
+        QCOMPARE(f.screen->timerLabel()->text(), QStringLiteral("0s"));
+        QVERIFY(f.screen->micButton()->isEnabled());
+    }
 
     // End Session from 10 s: one pending note tagged "recording", the state reset, the Notes tab asked for.
     // A second press while the stop is in flight makes no second note.

@@ -305,6 +305,13 @@ QList<MeetingNote> MeetingNoteRepository::listDeleted()
         [](const MeetingNote &n) { return *n.deletedAt(); });
 }
 
+bool MeetingNoteRepository::holdsAudio(const QString &path)
+{
+    ensureLoaded();
+    return std::any_of(m_notes.cbegin(), m_notes.cend(),
+                       [&path](const MeetingNote &n) { return n.localAudioPath() == std::optional<QString>(path); });
+}
+
 std::optional<MeetingNote> MeetingNoteRepository::getById(const QString &id)
 {
     ensureLoaded();

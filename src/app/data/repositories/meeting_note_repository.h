@@ -39,6 +39,8 @@ public:
     QList<MeetingNote> listStartupCandidates();
     QList<MeetingNote> listDeleted(); // trashed notes, newest deletedAt first
     std::optional<MeetingNote> getById(const QString &id);
+    // Whether a note, live or trashed, still plays this audio file.
+    bool holdsAudio(const QString &path);
 
     // Stores a copy with a new id, createdDate = updatedDate = now (updatedDate with this zone's offset),
     // recordedAt kept or now; first in order.

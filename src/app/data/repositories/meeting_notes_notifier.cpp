@@ -205,7 +205,9 @@ QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
     if (!self)
         co_return;
     const auto note = repo().getById(id);
-    if (note && note->localAudioPath()) {
+    if (repo().permanentDelete(id))
+        Q_EMIT trashChanged();
+    if (note && note->localAudioPath() && !repo().holdsAudio(*note->localAudioPath())) {
         const auto r = RecordingFile::remove(*note->localAudioPath(), QStringLiteral("[Notes] "));
         if (r.outcome == RecordingFile::Removal::Removed)
             logLine(QStringLiteral("[Notes] Freed %1KB audio for permanent-deleted %2")
@@ -214,8 +216,6 @@ QCoro::Task<void> MeetingNotesNotifier::permanentDeleteNote(QString id)
         else if (r.outcome == RecordingFile::Removal::Failed)
             logLine(QStringLiteral("[Notes] Failed to free audio for %1: %2").arg(id, r.error));
     }
-    if (repo().permanentDelete(id))
-        Q_EMIT trashChanged();
     co_await deleteCloudCopy(id, QStringLiteral("[Notes] Cloud delete failed: "));
     if (!self)
         co_return;
@@ -247,26 +247,28 @@ QCoro::Task<void> MeetingNotesNotifier::emptyTrash()
             co_return;
     }
     // Audio goes only now, after the last await, and only for notes still in the trash: a note restored
-    // while the cloud copies were being deleted keeps its recording.
-    const auto freeAudio = [](const MeetingNote &n) {
-        if (!n.localAudioPath())
-            return;
-        const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[Notes] "));
-        if (r.outcome == RecordingFile::Removal::Failed)
-            logLine(QStringLiteral("[Notes] emptyTrash failed to free audio: ") + r.error);
-    };
+    // while the cloud copies were being deleted keeps its recording, and so does any other note that
+    // plays the same file.
+    QList<QString> audio;
     QList<MeetingNote> idless;
     for (const MeetingNote &n : trashed) {
         if (!n.id()) {
-            freeAudio(n);
+            audio.append(n.localAudioPath().value_or(QString()));
             idless.append(n); // cannot be named; removed as the very value that was listed
         } else if (stillTrashed(n)) {
-            freeAudio(*repo().getById(*n.id()));
+            audio.append(repo().getById(*n.id())->localAudioPath().value_or(QString()));
             repo().permanentDelete(*n.id());
         }
     }
     if (!idless.isEmpty())
         repo().removeTrashedValues(idless);
+    for (const QString &path : std::as_const(audio)) {
+        if (path.isEmpty() || repo().holdsAudio(path))
+            continue;
+        const auto r = RecordingFile::remove(path, QStringLiteral("[Notes] "));
+        if (r.outcome == RecordingFile::Removal::Failed)
+            logLine(QStringLiteral("[Notes] emptyTrash failed to free audio: ") + r.error);
+    }
     Q_EMIT trashChanged();
     // One mark for the whole trash: a note restored meanwhile stays marked, the ids of those gone leave the list.
     co_await markNotInCloud(cloudDeleted);

@@ -14,6 +14,8 @@ CaptureController::CaptureController(CaptureCollaborators with, QObject *parent)
 {
     connect(&m_with.recording, &NotifierBase::changed, this, &CaptureController::changed);
     connect(&m_with.session, &RecordingSessionService::sessionEnded, this, &CaptureController::sessionEnded);
+    connect(&m_with.session, &RecordingSessionService::startingChanged, this, &CaptureController::changed);
+    connect(&m_with.session, &RecordingSessionService::recoverySettled, this, &CaptureController::changed);
     for (NotifierBase *n :
          std::initializer_list<NotifierBase *>{&m_with.mode, &m_with.consent, &m_with.nudgeDismissed, &m_with.locale})
         connect(n, &NotifierBase::changed, this, &CaptureController::changed);
@@ -36,7 +38,7 @@ CaptureController::View CaptureController::view() const
 {
     const RecordingState &s = recording();
     if (!s.recording)
-        return View::idle;
+        return s.starting || m_with.session.isAwaitingRecovery() ? View::starting : View::idle;
     return s.paused ? View::paused : View::recording;
 }
 

@@ -21,7 +21,9 @@ class CaptureController : public QObject
 {
     Q_OBJECT
 public:
-    enum class View { idle, recording, paused };
+    // starting: a tap is waiting for the launch's recovery or for the microphone's first sound; the
+    // timer has not begun and the mode cannot change.
+    enum class View { idle, starting, recording, paused };
 
     explicit CaptureController(CaptureCollaborators with, QObject *parent = nullptr);
     ~CaptureController() override;

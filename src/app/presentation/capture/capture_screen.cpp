@@ -358,7 +358,9 @@ void CaptureScreen::refresh()
     const RecordingState &s = m_controller->recording();
     const TranscriptionMode mode = m_controller->mode();
     const View v = view();
-    const bool idle = v == View::idle;
+    // While the microphone opens the tab keeps its idle layout, with nothing that changes the session.
+    const bool starting = v == View::starting;
+    const bool idle = v == View::idle || starting;
     const EchoColors &c = colors();
     const double fs = m_fontScale;
 
@@ -377,6 +379,9 @@ void CaptureScreen::refresh()
     m_consentBanner->setVisible(idle && mode == TranscriptionMode::gemini && declined);
     m_modeBlock->setVisible(idle);
     m_whisperBanner->setVisible(idle && mode == TranscriptionMode::whisper);
+    for (QWidget *w : {static_cast<QWidget *>(m_nudge), static_cast<QWidget *>(m_consentBanner), m_modeBlock,
+                       static_cast<QWidget *>(m_mic)})
+        w->setEnabled(!starting);
     m_modeSelector->setConsentDeclined(declined);
     m_modeSelector->setMode(mode);
     m_modeDescription->setMode(mode);
@@ -417,6 +422,10 @@ void CaptureScreen::refresh()
     switch (v) {
     case View::idle:
         m_hint->setText(AppTr::t(QStringLiteral("tapToStart")));
+        CaptureStyle::setTextColor(m_hint, c.textSecondary);
+        break;
+    case View::starting:
+        m_hint->setText(AppTr::t(QStringLiteral("micStarting")));
         CaptureStyle::setTextColor(m_hint, c.textSecondary);
         break;
     case View::paused:

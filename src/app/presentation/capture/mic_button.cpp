@@ -253,6 +253,9 @@ void MicButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Faded while it cannot be tapped (the microphone is opening).
+    if (!isEnabled())
+        p.setOpacity(disabledOpacity);
     const QPointF c = QRectF(rect()).center();
     const double a = outerSize();
     const bool running = look() == Look::running;

@@ -25,6 +25,7 @@ public:
     // Room around the a × a square for the glow to fade out in.
     static constexpr int glowMargin = 28;
     static constexpr double smallestScale = 0.75;
+    static constexpr double disabledOpacity = 0.45;
 
     explicit MicButton(std::function<void()> onTap, QWidget *parent = nullptr);
     ~MicButton() override;
