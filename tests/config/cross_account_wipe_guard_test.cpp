@@ -382,7 +382,7 @@ private Q_SLOTS:
         QVERIFY(run->c.read(crossAccountWipeGuardProvider).wipeFailedFor(b.uid));
         WriteFaults::clear();
         if (signOutHere) {
-            QVERIFY(runTask(accountCollaborators(run->c).wipeLocalData()));
+            QVERIFY(runTask(accountCollaborators(run->c).wipeLocalData()).notesErased);
             run->auth().signOut();
         } else {
             endSession(emu, run->auth(), b.uid);
