@@ -1,7 +1,7 @@
 // Draws, in one UI language and theme, the screens whose texts are most likely to overflow: the
 // onboarding pages, the first steps of the main tour, the Record tab idle (each carousel card and tip, each
 // mode), recording and paused, the theme, language and auto-stop sheets, and the e-mail sign-in dialog with
-// an error. For checking translations by eye.
+// an error and turned to sign-up. For checking translations by eye.
 // Usage: l10n_screenshots <output folder> <language code> <light|dark> [width height]
 // Files: <folder>/<lang>_<theme>_<what>.png
 #include "config/app_locale_provider.h"
@@ -205,6 +205,13 @@ int main(int argc, char **argv)
             const QRect area = window.frameGeometry().united(dialog->frameGeometry());
             window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
             qInfo().noquote() << "wrote" << file;
+            // The same dialog turned to creating an account: its link and button renamed while open.
+            dialog->switchLink()->click();
+            QTest::qWait(700);
+            const QString signUp = g_out + QLatin1Char('/') + g_prefix + QStringLiteral("sign_up.png");
+            const QRect around = window.frameGeometry().united(dialog->frameGeometry());
+            window.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height()).save(signUp);
+            qInfo().noquote() << "wrote" << signUp;
             dialog->reject();
             QTest::qWait(100);
         }

@@ -337,6 +337,46 @@ private Q_SLOTS:
         dialog->reject();
     }
 
+    // Every text of the e-mail dialog shows whole in both of its modes, in every language: switching to
+    // sign-up renames the link and the button while the dialog is open, and the dialog widens for them.
+    void emailDialogTextsShowWholeInBothModes_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : AppLocaleNotifier::supportedCodes())
+            QTest::addRow("%s", qPrintable(code)) << code;
+    }
+    void emailDialogTextsShowWholeInBothModes()
+    {
+        QFETCH(QString, language);
+        const QString before = AppTr::currentLanguage();
+        AppTr::setCurrentLanguage(language);
+        const auto restore = qScopeGuard([&] { AppTr::setCurrentLanguage(before); });
+        QWidget parent;
+        parent.resize(1024, 700);
+        parent.show();
+        auto running = EmailSignInDialog::runSignIn(
+            &parent, [](AccountUi::EmailForm form) { return refuse(QString(), std::move(form)); });
+        QPointer<EmailSignInDialog> dialog;
+        QTRY_VERIFY((dialog = parent.findChild<EmailSignInDialog *>()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (const bool signUp : {false, true, false}) {
+            if (dialog->signUp() != signUp)
+                dialog->switchLink()->click();
+            // Once the layout has answered the new texts.
+            const auto cutShort = [&] {
+                QStringList cut = textsCutShort(dialog);
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (!dialog->panelRect().contains(QRect(b->mapTo(dialog, QPoint()), b->size())))
+                        cut << b->text() + QStringLiteral(" outside the panel");
+                return cut;
+            };
+            QTRY_VERIFY2(cutShort().isEmpty(),
+                         qPrintable((signUp ? QStringLiteral("sign-up: ") : QStringLiteral("sign-in: "))
+                                    + cutShort().join(QStringLiteral("; "))));
+        }
+        dialog->reject();
+    }
+
     // A failed e-mail sign-in keeps the dialog open with the address typed and the reason in words;
     // the next try from the same dialog signs in and closes it.
     void failedEmailSignInKeepsTheDialog()
