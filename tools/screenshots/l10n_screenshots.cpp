@@ -199,19 +199,18 @@ int main(int argc, char **argv)
         if (dialog && QTest::qWaitForWindowExposed(dialog)) {
             dialog->emailField()->setText(QStringLiteral("maria.gonzalez-lindqvist@example.com"));
             dialog->passwordField()->setText(QStringLiteral("secret-1"));
+            const auto shootAround = [&](const QString &what) {
+                QTest::qWait(700);
+                const QString file = g_out + QLatin1Char('/') + g_prefix + what + QStringLiteral(".png");
+                const QRect area = window.frameGeometry().united(dialog->frameGeometry());
+                window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
+                qInfo().noquote() << "wrote" << file;
+            };
             dialog->confirmButton()->click();
-            QTest::qWait(700);
-            const QString file = g_out + QLatin1Char('/') + g_prefix + QStringLiteral("sign_in_error.png");
-            const QRect area = window.frameGeometry().united(dialog->frameGeometry());
-            window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
-            qInfo().noquote() << "wrote" << file;
+            shootAround(QStringLiteral("sign_in_error"));
             // The same dialog turned to creating an account: its link and button renamed while open.
             dialog->switchLink()->click();
-            QTest::qWait(700);
-            const QString signUp = g_out + QLatin1Char('/') + g_prefix + QStringLiteral("sign_up.png");
-            const QRect around = window.frameGeometry().united(dialog->frameGeometry());
-            window.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height()).save(signUp);
-            qInfo().noquote() << "wrote" << signUp;
+            shootAround(QStringLiteral("sign_up"));
             dialog->reject();
             QTest::qWait(100);
         }
