@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -83,17 +85,27 @@ private:
     mutable Engine m_engine;
 };
 
+// Every text that paint draws on a device of the size, with where each starts; the painter reads text in
+// the given layout direction.
+template<class Paint>
+QList<std::pair<QString, QPointF>> placedTextsPaintedBy(QSize size, Qt::LayoutDirection direction, Paint paint)
+{
+    PaintedTextDevice device(size);
+    QPainter painter(&device);
+    painter.setLayoutDirection(direction);
+    paint(painter);
+    painter.end();
+    return device.placedTexts();
+}
+
 // Every text that painting the widget and its visible children draws, with where each starts. The painter
 // reads text in the widget's layout direction, as it does on screen (a painter begun on another device
 // would guess each text's direction from its letters instead).
 inline QList<std::pair<QString, QPointF>> placedPaintedTexts(QWidget *widget)
 {
-    PaintedTextDevice device(widget->size());
-    QPainter painter(&device);
-    painter.setLayoutDirection(widget->layoutDirection());
-    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    return device.placedTexts();
+    return placedTextsPaintedBy(widget->size(), widget->layoutDirection(), [widget](QPainter &painter) {
+        widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    });
 }
 
 // Every text that painting the widget and its visible children draws.
@@ -103,6 +115,66 @@ inline QStringList paintedTexts(QWidget *widget)
     for (const auto &[text, at] : placedPaintedTexts(widget))
         texts << text;
     return texts;
+}
+
+// The text without the marks that set its runs' directions (U+2066 … U+2069).
+inline QString withoutIsolates(QString text)
+{
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+        text.remove(QChar(mark));
+    return text;
+}
+
+// What a reader meets on each line painted, top to bottom. The line reads from the right when the line
+// expected there is right-to-left, from the left otherwise; a run of pieces of the other direction inside
+// it (a number or Latin words in Arabic, Arabic words in English) is read as a whole in its own
+// direction where it stands. A line that reads as expected has its words, numbers, brackets and full
+// stop where its sentence puts them.
+inline QStringList linesAsRead(const QList<std::pair<QString, QPointF>> &placed, const QStringList &expected)
+{
+    QMap<qreal, QList<std::pair<qreal, QString>>> lines; // baseline → (left end, text)
+    for (const auto &[text, at] : placed)
+        if (!withoutIsolates(text).isEmpty())
+            lines[at.y()].append({at.x(), withoutIsolates(text)});
+    QStringList read;
+    for (auto pieces : std::as_const(lines)) {
+        const bool lineRightToLeft = expected.value(int(read.size())).isRightToLeft();
+        // A piece without letters or digits of its own (blanks, a dash, a stop) goes with the line.
+        const auto rightToLeft = [&](const QString &piece) {
+            bool strong = false;
+            for (const QChar c : piece) {
+                const QChar::Direction d = c.direction();
+                if (d == QChar::DirR || d == QChar::DirAL)
+                    return true;
+                strong |= d == QChar::DirL || d == QChar::DirEN || d == QChar::DirAN;
+            }
+            return strong ? false : lineRightToLeft;
+        };
+        std::sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        // Runs of one direction, left to right on the line.
+        QList<std::pair<bool, QStringList>> runs;
+        for (const auto &piece : std::as_const(pieces)) {
+            const bool rtl = rightToLeft(piece.second);
+            if (runs.isEmpty() || runs.last().first != rtl)
+                runs.append({rtl, QStringList()});
+            runs.last().second << piece.second;
+        }
+        if (lineRightToLeft)
+            std::reverse(runs.begin(), runs.end());
+        QString line;
+        for (auto &[rtl, texts] : runs) {
+            if (rtl)
+                std::reverse(texts.begin(), texts.end());
+            line += texts.join(QString());
+        }
+        read << line.trimmed();
+    }
+    return read;
+}
+
+inline QStringList linesAsRead(QWidget *widget, const QStringList &expected)
+{
+    return linesAsRead(placedPaintedTexts(widget), expected);
 }
 
 } // namespace norvel::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +23,34 @@ inline QStringList widgetsPastRightEdge(const QWidget *root, const QWidget *wind
                            .arg(right);
     }
     return outside;
+}
+
+// The shown buttons and labels under root given less room than their text needs, each named with the
+// room it has and needs: a button narrower than its text, a wrapped label lower than its lines, a label on
+// one line narrower than the line. The style centres or clips such a text, cutting it mid-word.
+inline QStringList textsCutShort(const QWidget *root)
+{
+    QStringList cut;
+    for (const QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        QSize needed;
+        if (qobject_cast<const QAbstractButton *>(w))
+            needed = QSize(w->sizeHint().width(), 0);
+        else if (const auto *label = qobject_cast<const QLabel *>(w); label && !label->text().isEmpty())
+            needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()))
+                                       : QSize(label->sizeHint().width(), 0);
+        else
+            continue;
+        if (w->width() < needed.width() || w->height() < needed.height())
+            cut << QStringLiteral("%1 \"%2\" %3x%4, needs %5x%6")
+                       .arg(w->objectName(), w->property("text").toString())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(std::max(w->width(), needed.width()))
+                       .arg(std::max(w->height(), needed.height()));
+    }
+    return cut;
 }
 
 } // namespace norvel::test

@@ -1,7 +1,7 @@
 // Draws, in one UI language and theme, the screens whose texts are most likely to overflow: the
 // onboarding pages, the first steps of the main tour, the Record tab idle (each carousel card and tip, each
 // mode), recording and paused, the theme, language and auto-stop sheets, and the e-mail sign-in dialog with
-// an error. For checking translations by eye.
+// an error and turned to sign-up. For checking translations by eye.
 // Usage: l10n_screenshots <output folder> <language code> <light|dark> [width height]
 // Files: <folder>/<lang>_<theme>_<what>.png
 #include "config/app_locale_provider.h"
@@ -199,12 +199,18 @@ int main(int argc, char **argv)
         if (dialog && QTest::qWaitForWindowExposed(dialog)) {
             dialog->emailField()->setText(QStringLiteral("maria.gonzalez-lindqvist@example.com"));
             dialog->passwordField()->setText(QStringLiteral("secret-1"));
+            const auto shootAround = [&](const QString &what) {
+                QTest::qWait(700);
+                const QString file = g_out + QLatin1Char('/') + g_prefix + what + QStringLiteral(".png");
+                const QRect area = window.frameGeometry().united(dialog->frameGeometry());
+                window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
+                qInfo().noquote() << "wrote" << file;
+            };
             dialog->confirmButton()->click();
-            QTest::qWait(700);
-            const QString file = g_out + QLatin1Char('/') + g_prefix + QStringLiteral("sign_in_error.png");
-            const QRect area = window.frameGeometry().united(dialog->frameGeometry());
-            window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
-            qInfo().noquote() << "wrote" << file;
+            shootAround(QStringLiteral("sign_in_error"));
+            // The same dialog turned to creating an account: its link and button renamed while open.
+            dialog->switchLink()->click();
+            shootAround(QStringLiteral("sign_up"));
             dialog->reject();
             QTest::qWait(100);
         }

@@ -38,6 +38,8 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include <optional>
+
 using namespace norvel;
 using namespace norvel::test;
 
@@ -89,6 +91,29 @@ QCoro::Task<QString> refuse(QString reason, AccountUi::EmailForm)
 {
     co_return reason;
 }
+
+// The e-mail dialog opened over a 1024x700 window in a UI language, which is set back afterwards. A try
+// fails with the text of refusalKey in that language, or signs in when there is none.
+class DialogInLanguage
+{
+public:
+    DialogInLanguage(const QString &language, const QString &refusalKey) : m_before(AppTr::currentLanguage())
+    {
+        AppTr::setCurrentLanguage(language);
+        const QString refusal = refusalKey.isEmpty() ? QString() : AppTr::t(refusalKey);
+        m_parent.resize(1024, 700);
+        m_parent.show();
+        m_running.emplace(EmailSignInDialog::runSignIn(
+            &m_parent, [refusal](AccountUi::EmailForm form) { return refuse(refusal, std::move(form)); }));
+    }
+    ~DialogInLanguage() { AppTr::setCurrentLanguage(m_before); }
+    EmailSignInDialog *dialog() const { return m_parent.findChild<EmailSignInDialog *>(); }
+
+private:
+    QString m_before;
+    QWidget m_parent;
+    std::optional<QCoro::Task<void>> m_running;
+};
 
 } // namespace
 
@@ -291,17 +316,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(QString, key);
-        const QString before = AppTr::currentLanguage();
-        AppTr::setCurrentLanguage(language);
-        const auto restore = qScopeGuard([&] { AppTr::setCurrentLanguage(before); });
-        QWidget parent;
-        parent.resize(1024, 700);
-        parent.show();
+        DialogInLanguage open(language, key);
         const QString reason = AppTr::t(key);
-        auto running = EmailSignInDialog::runSignIn(
-            &parent, [reason](AccountUi::EmailForm form) { return refuse(reason, std::move(form)); });
         QPointer<EmailSignInDialog> dialog;
-        QTRY_VERIFY((dialog = parent.findChild<EmailSignInDialog *>()));
+        QTRY_VERIFY((dialog = open.dialog()));
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         const QString address = QStringLiteral("a.rather.long.address@example.test");
         dialog->emailField()->setText(address);
@@ -334,6 +352,39 @@ private Q_SLOTS:
                        .arg(dialog->passwordField()->height());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         QCOMPARE(dialog->emailField()->text(), address);
+        dialog->reject();
+    }
+
+    // Every text of the e-mail dialog shows whole in both of its modes, in every language: switching to
+    // sign-up renames the link and the button while the dialog is open, and the dialog widens for them.
+    void emailDialogTextsShowWholeInBothModes_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : AppLocaleNotifier::supportedCodes())
+            QTest::addRow("%s", qPrintable(code)) << code;
+    }
+    void emailDialogTextsShowWholeInBothModes()
+    {
+        QFETCH(QString, language);
+        DialogInLanguage open(language, QString());
+        QPointer<EmailSignInDialog> dialog;
+        QTRY_VERIFY((dialog = open.dialog()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (const bool signUp : {false, true, false}) {
+            if (dialog->signUp() != signUp)
+                dialog->switchLink()->click();
+            // Once the layout has answered the new texts.
+            const auto cutShort = [&] {
+                QStringList cut = textsCutShort(dialog);
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (!dialog->panelRect().contains(QRect(b->mapTo(dialog, QPoint()), b->size())))
+                        cut << b->text() + QStringLiteral(" outside the panel");
+                return cut;
+            };
+            QTRY_VERIFY2(cutShort().isEmpty(),
+                         qPrintable((signUp ? QStringLiteral("sign-up: ") : QStringLiteral("sign-in: "))
+                                    + cutShort().join(QStringLiteral("; "))));
+        }
         dialog->reject();
     }
 

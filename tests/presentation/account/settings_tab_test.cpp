@@ -7,6 +7,7 @@
 #include "core/l10n/app_locale_notifier.h"
 #include "core/utils/preference_keys.h"
 #include "coro_test.h"
+#include "painted_text.h"
 #include "presentation/account/api_key_dialog.h"
 #include "presentation/account/api_key_guide_sheet.h"
 #include "presentation/account/faq_item.h"
@@ -112,6 +113,28 @@ private Q_SLOTS:
             QVERIFY(!m_store->store->entries.contains(key));
         else
             QCOMPARE(m_store->store->entries.value(key), stored);
+    }
+
+    // A row's title and value each read in their own direction: in Arabic "5 دقائق" keeps its number
+    // first (at its right), a title keeps a Latin word where it stands.
+    void rowTextsReadInTheirOwnDirection_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("value") << QString() << QStringLiteral("5 دقائق");
+        QTest::newRow("title") << QStringLiteral("مفتاح Gemini API") << QString();
+    }
+    void rowTextsReadInTheirOwnDirection()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, value);
+        SettingsTile tile(QStringLiteral("timer"));
+        tile.setTitle(title);
+        if (!value.isEmpty())
+            tile.setValue(value);
+        tile.resize(400, tile.sizeHint().height());
+        const QString shown = title + value;
+        QCOMPARE(linesAsRead(&tile, {shown}), QStringList{shown});
     }
 
     void summarySheetOffersSameAsRecordingAndTwentyLanguages()

@@ -2,6 +2,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
 #include "data/models/note_card_text.h"
+#include "painted_text.h"
+#include "presentation/memories/card_layouter.h"
 #include "presentation/memories/meeting_note_card.h"
 #include "presentation/memories/tier_chip.h"
 
@@ -189,6 +191,40 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("3 to its word %1, to the other %2")
                                 .arg(gap(three, actions))
                                 .arg(gap(three, decisions))));
+    }
+
+    // A summary or title in a right-to-left script reads from the right, its Latin words and numbers where
+    // the sentence puts them and its full stop at its end, while the card keeps it at the left of its row;
+    // a left-to-right text beside it keeps its own order.
+    void textsReadInTheirOwnDirection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("full stop") << QStringLiteral("تم تسجيل جلسة صوتية.");
+        QTest::newRow("Latin word") << QStringLiteral("شارك الملاحظات بصيغة PDF.");
+        QTest::newRow("number") << QStringLiteral("ناقشنا 3 خيارات للميزانية.");
+        QTest::newRow("left to right") << QStringLiteral("Budget (draft 2) agreed.");
+    }
+    void textsReadInTheirOwnDirection()
+    {
+        QFETCH(QString, text);
+        const MeetingNote note({.id = "n1", .transcript = "t", .title = text, .summary = text});
+        const auto layout = CardLayouter::build(note, false, false, 380, 380, QFont());
+        for (const QString name : {QStringLiteral("title"), QStringLiteral("summary")}) {
+            const auto piece = std::find_if(layout.pieces.begin(), layout.pieces.end(),
+                                            [&](const MeetingNoteCard::Piece &p) { return p.name == name; });
+            QVERIFY(piece != layout.pieces.end());
+            // Drawn as the card draws it, onto a left-to-right page.
+            const auto placed = test::placedTextsPaintedBy(QSize(380, 200), Qt::LeftToRight, [&](QPainter &p) {
+                p.setFont(piece->font);
+                p.drawStaticText(QPointF(0, 0), piece->shaped);
+            });
+            QCOMPARE(test::linesAsRead(placed, {text}), QStringList{text});
+            qreal left = 1e9;
+            for (const auto &[drawn, at] : placed)
+                if (!test::withoutIsolates(drawn).trimmed().isEmpty())
+                    left = std::min(left, at.x());
+            QVERIFY2(left < 1, qPrintable(name + QStringLiteral(" starts at %1").arg(left)));
+        }
     }
 
     void processingNoteShowsStageAndHidesChipAndTags()

@@ -8,6 +8,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/preference_keys.h"
 #include "note_detail_fixture.h"
+#include "painted_text.h"
 #include "presentation/memories/audio_player_bar.h"
 #include "presentation/memories/clamped_text.h"
 #include "presentation/memories/highlighted_transcript.h"
@@ -173,6 +174,27 @@ private Q_SLOTS:
         QCOMPARE(s.find<QLabel>("noteTitle")->textFormat(), Qt::PlainText);
         QCOMPARE(s.find<QLabel>("summaryText")->textFormat(), Qt::PlainText);
         QCOMPARE(s.find<ClampedText>("transcriptPreview")->shownLines(), QStringList{markup});
+    }
+
+    // Each paragraph of the transcript reads in its own direction, the stored text unchanged: the
+    // recording's placeholder keeps its duration after its words in Arabic, and a Latin line under an
+    // Arabic one keeps its brackets and full stop.
+    void transcriptParagraphsReadInTheirOwnDirection_data()
+    {
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("recording placeholder") << QStringList{QStringLiteral("تسجيل صوتي — 2m 0s")};
+        QTest::newRow("mixed paragraphs")
+            << QStringList{QStringLiteral("اتفقنا على الميزانية."), QStringLiteral("Budget (draft 2) agreed.")};
+    }
+    void transcriptParagraphsReadInTheirOwnDirection()
+    {
+        QFETCH(QStringList, paragraphs);
+        const QString transcript = paragraphs.join(QLatin1Char('\n'));
+        Screen s(MeetingNote({.transcript = transcript}));
+        auto *preview = s.find<ClampedText>("transcriptPreview");
+        QVERIFY(preview->isVisible());
+        QCOMPARE(linesAsRead(preview, paragraphs), paragraphs);
+        QCOMPARE(s.stored().transcript(), transcript);
     }
 
     // A title too long for a line wraps inside the page, inside a word when it has no blanks, whole.

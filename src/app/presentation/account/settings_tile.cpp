@@ -1,5 +1,6 @@
 #include "presentation/account/settings_tile.h"
 
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -66,7 +67,8 @@ void SettingsTile::paintEvent(QPaintEvent *)
         valueW = fm.horizontalAdvance(value);
         p.setFont(valueFont);
         p.setPen(c.textTertiary);
-        p.drawText(QRectF(right - valueW, card.top(), valueW, card.height()), Qt::AlignVCenter | Qt::AlignRight, value);
+        p.drawText(QRectF(right - valueW, card.top(), valueW, card.height()), Qt::AlignVCenter | Qt::AlignRight,
+                   inOwnDirection(value));
     }
     QFont titleFont = font();
     titleFont.setPixelSize(17);
@@ -74,7 +76,7 @@ void SettingsTile::paintEvent(QPaintEvent *)
     p.setPen(c.textPrimary);
     const QRectF titleRect(x, card.top(), right - x - valueW - 8, card.height());
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(titleFont).elidedText(text(), Qt::ElideRight, titleRect.width()));
+               inOwnDirection(QFontMetricsF(titleFont).elidedText(text(), Qt::ElideRight, titleRect.width())));
 }
 
 } // namespace norvel

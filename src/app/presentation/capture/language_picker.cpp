@@ -1,6 +1,7 @@
 #include "presentation/capture/language_picker.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
@@ -76,7 +77,7 @@ void LanguagePicker::paintEvent(QPaintEvent *)
     p.setPen(c.textPrimary);
     const QRect textRect(12 + icon + 6, 0, width() - 2 * (12 + icon + 6), height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, textRect.width()));
+               inOwnDirection(QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, textRect.width())));
 }
 
 void LanguagePicker::mouseReleaseEvent(QMouseEvent *e)

@@ -1,6 +1,7 @@
 #include "presentation/capture/mode_selector.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/capture/capture_style.h"
@@ -148,7 +149,8 @@ void ModeSelector::paintEvent(QPaintEvent *)
         x += iconSize + 6;
         p.setFont(f);
         p.setPen(fg);
-        p.drawText(QRectF(x, area.top(), fm.horizontalAdvance(text) + 2, area.height()), Qt::AlignVCenter, text);
+        p.drawText(QRectF(x, area.top(), fm.horizontalAdvance(text) + 2, area.height()), Qt::AlignVCenter,
+                   inOwnDirection(text));
         p.restore();
     }
 }

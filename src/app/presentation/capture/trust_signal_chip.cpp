@@ -1,6 +1,7 @@
 #include "presentation/capture/trust_signal_chip.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "presentation/capture/capture_style.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -90,7 +91,8 @@ void TrustSignalChip::paintEvent(QPaintEvent *)
                  AppIcons::pixmap(iconName(), textColor(), icon, devicePixelRatioF()));
     p.setFont(labelFont());
     p.setPen(textColor());
-    p.drawText(QRect(padH + icon + gap, 0, width() - padH * 2 - icon - gap + 2, height()), Qt::AlignVCenter, text());
+    p.drawText(QRect(padH + icon + gap, 0, width() - padH * 2 - icon - gap + 2, height()), Qt::AlignVCenter,
+               inOwnDirection(text()));
 }
 
 } // namespace norvel

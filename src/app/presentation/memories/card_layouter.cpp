@@ -1,6 +1,7 @@
 #include "presentation/memories/card_layouter.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/category_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/clock.h"
@@ -62,7 +63,7 @@ QFont fontOf(const QFont &base, Face face)
 // Note text is never markup.
 QStaticText shapedText(const QString &s, const QFont &font, int wrapWidth = -1)
 {
-    QStaticText t(s);
+    QStaticText t(inOwnDirection(s));
     t.setTextFormat(Qt::PlainText);
     t.setTextWidth(wrapWidth);
     // Left-aligned in every script, as the card's rows are: a right-to-left title keeps its place.

@@ -1,5 +1,7 @@
 #include "presentation/memories/clamped_text.h"
 
+#include "core/l10n/bidi_isolate.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -60,6 +62,7 @@ QList<ClampedText::Line> ClampedText::layoutLines(int width) const
         if (last)
             nl = m_text.size();
         const QString para = m_text.mid(from, nl - from);
+        const bool rightToLeft = para.isRightToLeft();
         QTextLayout layout(para, font());
         QTextOption opt;
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -70,13 +73,14 @@ QList<ClampedText::Line> ClampedText::layoutLines(int width) const
             if (!line.isValid())
                 break;
             line.setLineWidth(width);
-            out.append({para.mid(line.textStart(), line.textLength()), false});
+            out.append({para.mid(line.textStart(), line.textLength()), false, rightToLeft});
             if (out.size() == m_maxLines) {
                 const qsizetype end = from + line.textStart() + line.textLength();
                 if (end < m_text.size()) {
                     // What is cut off shows as an ellipsis on the last line.
                     const QString rest = para.mid(line.textStart()).left(line.textLength() + 200);
-                    out.last() = {fontMetrics().elidedText(rest + QChar(0x2026), Qt::ElideRight, width), true};
+                    out.last()
+                        = {fontMetrics().elidedText(rest + QChar(0x2026), Qt::ElideRight, width), true, rightToLeft};
                 }
                 break;
             }
@@ -115,7 +119,8 @@ void ClampedText::paintEvent(QPaintEvent *)
     const int ascentPad = (step - fontMetrics().height()) / 2 + fontMetrics().ascent();
     int y = 0;
     for (const Line &l : layoutLines(width())) {
-        p.drawText(0, y + ascentPad, l.text);
+        // Each line in its paragraph's direction, from the left edge as every row of the screen.
+        p.drawText(0, y + ascentPad, inDirection(l.text, l.rightToLeft));
         y += step;
     }
 }

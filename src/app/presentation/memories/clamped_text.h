@@ -34,6 +34,7 @@ private:
     {
         QString text;
         bool elided = false;
+        bool rightToLeft = false; // its paragraph's direction
     };
     QList<Line> layoutLines(int width) const;
 

@@ -1,5 +1,6 @@
 #include "presentation/memories/month_group_header.h"
 
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/kit/app_icons.h"
 #include "presentation/shared/kit/surface_card.h"
@@ -61,7 +62,7 @@ void MonthGroupHeader::paintEvent(QPaintEvent *)
     f.setWeight(QFont::DemiBold);
     p.setFont(f);
     p.setPen(c.textPrimary);
-    p.drawText(QRectF(40, 0, width() - 100, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    p.drawText(QRectF(40, 0, width() - 100, height()), Qt::AlignVCenter | Qt::AlignLeft, inOwnDirection(m_label));
 
     QFont g = font();
     g.setPixelSize(12);

@@ -1,6 +1,7 @@
 #include "presentation/memories/tier_chip.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/tier_palette.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -69,7 +70,7 @@ void TierChip::paintEvent(QPaintEvent *)
                  AppIcons::pixmap(palette->icon, palette->foreground, 12, devicePixelRatioF()));
     p.setFont(labelFont());
     p.setPen(palette->foreground);
-    p.drawText(QRectF(27, 0, width() - 27, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    p.drawText(QRectF(27, 0, width() - 27, height()), Qt::AlignVCenter | Qt::AlignLeft, inOwnDirection(m_label));
 }
 
 } // namespace norvel

@@ -1,5 +1,6 @@
 #include "config/shell_collaborators.h"
 #include "notice_ui_fixture.h"
+#include "painted_text.h"
 #include "presentation/shared/kit/bottom_sheet.h"
 #include "presentation/shared/kit/themed_dialog.h"
 #include "presentation/shared/notices/acknowledge_chip.h"
@@ -93,6 +94,22 @@ private Q_SLOTS:
     {
         m_banner = nullptr;
         tearDown();
+    }
+
+    // A notice in a right-to-left script reads from the right, its number where the sentence puts it and
+    // its full stop at its end, from the left of the page as the banner's rows.
+    void rightToLeftNoticeReadsInItsDirection()
+    {
+        AdminNotice notice;
+        notice.id = QStringLiteral("ar");
+        notice.title = QStringLiteral("تحديث الإصدار 2.1");
+        notice.body = QStringLiteral("ستتوقف المزامنة لمدة 10 دقائق.");
+        NoticePage page(notice, QStringLiteral("ar"));
+        page.resize(700, 72);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QStringList lines{notice.title, notice.body};
+        QCOMPARE(linesAsRead(&page, lines), lines);
     }
 
     void noNoticeTakesNoRoom()

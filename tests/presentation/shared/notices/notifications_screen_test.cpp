@@ -1,6 +1,10 @@
+#include "config/app_locale_provider.h"
+#include "core/l10n/app_locale_notifier.h"
+#include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/scope_guard.h"
 #include "notice_ui_fixture.h"
+#include "painted_text.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/notifications_shortcut_slide.h"
 #include "presentation/capture/promo_carousel.h"
@@ -107,8 +111,28 @@ private Q_SLOTS:
         cloud().failStatus = 500;
         history.refresh();
         QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
-        QVERIFY(screen->errorLabel()->text().startsWith(QStringLiteral("Could not load notifications.\n")));
+        QVERIFY(withoutIsolates(screen->errorLabel()->text())
+                    .startsWith(QStringLiteral("Could not load notifications.\n")));
         QVERIFY(screen->errorLabel()->text().size() > 32);
+    }
+
+    // In Arabic the sentence reads from the right with its full stop at its end, and the technical reason
+    // under it reads from the left with its brackets where it puts them.
+    void errorReadsLineByLineInEachLinesDirection()
+    {
+        auto &locale = m_c->read(appLocaleProvider);
+        auto set = locale.set(QStringLiteral("ar"));
+        auto restore = onScopeExit([&] { auto back = locale.set(QStringLiteral("en")); });
+        QTRY_COMPARE(AppTr::currentLanguage(), QStringLiteral("ar"));
+        m_window->resize(1200, 700);
+        cloud().failStatus = 500;
+        NotificationsScreen *screen = open();
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
+        const QStringList lines = withoutIsolates(screen->errorLabel()->text()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], AppTr::t(QStringLiteral("notificationsError")));
+        QVERIFY2(lines[1].startsWith(QLatin1Char('[')), qPrintable(lines[1]));
+        QCOMPARE(linesAsRead(screen->errorLabel(), lines), lines);
     }
 
     // At start, one refused request keeps the screen loading (the query tries again early) and the list
@@ -151,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(screen->view(), NotificationsScreen::View::loading);
         aheadUs += qint64(PollingPolicy::defaultUnreachableAfterMs) * 1000;
         QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
-        QVERIFY(screen->errorLabel()->text().startsWith(QStringLiteral("Could not load notifications.\n")));
+        QVERIFY(withoutIsolates(screen->errorLabel()->text())
+                    .startsWith(QStringLiteral("Could not load notifications.\n")));
         QVERIFY(history.timer().isActive());
 
         cloud().setRefusing(false);

@@ -9,6 +9,7 @@
 #include "core/utils/unawaited.h"
 #include "coro_test.h"
 #include "memory_secure_store.h"
+#include "painted_text.h"
 #include "presentation/shared/kit/bottom_sheet.h"
 #include "presentation/shared/kit/picker_option_row.h"
 #include "presentation/shared/kit/quobrin_text.h"
@@ -21,6 +22,7 @@
 #include "sheet_fixture.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -123,6 +125,30 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->findChild<PickerOptionRow *>("1800"), Qt::LeftButton);
         QTRY_VERIFY(done);
         QCOMPARE(m_store->store->entries.value(PrefKeys::autoStopSeconds), QStringLiteral("1800"));
+    }
+
+    // In Arabic each choice reads from the right with its number where the phrase puts it ("5 دقائق",
+    // not "دقائق 5"), while the rows stay laid out left to right.
+    void autoStopChoicesReadInTheirLanguage()
+    {
+        auto &locale = m_c->read(appLocaleProvider);
+        auto set = locale.set(QStringLiteral("ar"));
+        const auto back = qScopeGuard([&] { auto en = locale.set(QStringLiteral("en")); });
+        QTRY_COMPARE(locale.state(), QStringLiteral("ar"));
+        bool done = false;
+        auto task = flagWhenDone(showAutoStopPicker(m_window.get(), autoStopBinding(*m_c)), &done);
+        auto *sheet = m_window->findChild<AutoStopPickerSheet *>();
+        QVERIFY(sheet);
+        QStringList wrong;
+        for (PickerOptionRow *row : sheet->rows()) {
+            QVERIFY(row->label().isRightToLeft());
+            const QStringList read = linesAsRead(row, {row->label()});
+            if (read != QStringList{row->label()})
+                wrong << read.join(QLatin1Char('/')) + QStringLiteral(" for ") + row->label();
+        }
+        openSheet()->dismiss();
+        QTRY_VERIFY(done);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(" | "))));
     }
 
     void tapOutsideClosesWithoutChange()

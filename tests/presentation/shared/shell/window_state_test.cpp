@@ -43,6 +43,38 @@ private Q_SLOTS:
         QCOMPARE(again.geometry(), left);
     }
 
+    // Once shown, the window lies whole inside the screen's free area with its frame: the first start's
+    // size leaves room for the title bar and borders, and so does a place saved on a larger screen.
+    void windowWithItsFrameFitsTheScreen_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("first start") << false;
+        QTest::newRow("saved on a larger screen") << true;
+    }
+    void windowWithItsFrameFitsTheScreen()
+    {
+        QFETCH(bool, saved);
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        if (saved) {
+            QMainWindow larger;
+            larger.setGeometry(QRect(avail.topLeft() + QPoint(40, 30), avail.size() + QSize(300, 200)));
+            WindowState::save(larger);
+        }
+        QMainWindow window;
+        WindowState::keep(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(window.frameGeometry() != window.geometry(), "the platform puts no frame around windows");
+        QTRY_VERIFY2(avail.contains(window.frameGeometry()),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4 on a free area of %5x%6")
+                                    .arg(window.frameGeometry().x())
+                                    .arg(window.frameGeometry().y())
+                                    .arg(window.frameGeometry().width())
+                                    .arg(window.frameGeometry().height())
+                                    .arg(avail.width())
+                                    .arg(avail.height())));
+    }
+
     // A state that cannot be read gives the default size rather than a broken window.
     void unreadableStateGivesTheDefault()
     {

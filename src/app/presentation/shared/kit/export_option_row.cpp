@@ -1,5 +1,6 @@
 #include "presentation/shared/kit/export_option_row.h"
 
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/kit/app_icons.h"
 
@@ -65,16 +66,16 @@ void ExportOptionRow::paintEvent(QPaintEvent *)
     const QFontMetrics bm(bold);
     if (m_subtitle.isEmpty()) {
         p.drawText(QRect(textLeft, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   bm.elidedText(m_title, Qt::ElideRight, textWidth));
+                   inOwnDirection(bm.elidedText(m_title, Qt::ElideRight, textWidth)));
     } else {
         p.drawText(QRect(textLeft, 8, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                   bm.elidedText(m_title, Qt::ElideRight, textWidth));
+                   inOwnDirection(bm.elidedText(m_title, Qt::ElideRight, textWidth)));
         QFont small = font();
         small.setPointSizeF(small.pointSizeF() * 0.88);
         p.setFont(small);
         p.setPen(c.textSecondary);
         p.drawText(QRect(textLeft, 30, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(small).elidedText(m_subtitle, Qt::ElideRight, textWidth));
+                   inOwnDirection(QFontMetrics(small).elidedText(m_subtitle, Qt::ElideRight, textWidth)));
     }
     if (m_chevron)
         p.drawPixmap(width() - 30, (height() - 20) / 2,

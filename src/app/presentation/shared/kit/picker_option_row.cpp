@@ -1,5 +1,6 @@
 #include "presentation/shared/kit/picker_option_row.h"
 
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/echo_colors.h"
 #include "core/theme/theme_controller.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -82,7 +83,7 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
     }
     p.setFont(labelFont());
     p.setPen(m_current ? accentLight : c.textPrimary);
-    p.drawText(labelRect(), Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
+    p.drawText(labelRect(), Qt::AlignVCenter | Qt::AlignLeft, inOwnDirection(shownLabel()));
     if (m_current) {
         const QPixmap check = AppIcons::pixmap(QStringLiteral("check"), accent, 20, devicePixelRatioF());
         p.drawPixmap(QPointF(r.right() - 16 - 20, r.center().y() - 10), check);

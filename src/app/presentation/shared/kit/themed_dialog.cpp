@@ -57,12 +57,15 @@ ThemedDialog::ThemedDialog(QWidget *parent)
     // Rounded corners need a screen that shows through transparent pixels; elsewhere they would be black.
     m_rounded = WindowTranslucency::available();
     setAttribute(Qt::WA_TranslucentBackground, m_rounded);
-    setMinimumWidth(280);
     setMaximumWidth(560);
     auto *outer = new QVBoxLayout(this);
     const int shadow = m_rounded ? kShadow : 0;
     outer->setContentsMargins(24 + shadow, 24 + shadow, 24 + shadow, 16 + shadow);
     outer->setSpacing(16);
+    // The floor of the width goes through the layout, not the window: a window's own minimum would
+    // keep the layout from widening it when a longer text comes in (a link or button renamed while
+    // open), and the text would be cut at both ends.
+    outer->addStrut(280 - 2 * (24 + shadow));
     m_icon->hide();
     outer->addWidget(m_icon, 0, Qt::AlignLeft);
     m_title->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "presentation/shared/notices/notice_page.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "presentation/shared/kit/app_icons.h"
 #include "presentation/shared/notices/acknowledge_chip.h"
 #include "presentation/shared/notices/notice_palette.h"
@@ -38,8 +39,11 @@ void drawLines(QPainter &p, const QRect &box, const QString &text, const QFont &
     layout.endLayout();
     p.setFont(font);
     int y = box.top();
+    // Every line in the direction of the whole text, from the left as the banner's rows.
+    const bool rightToLeft = text.isRightToLeft();
     for (const QString &l : lines) {
-        p.drawText(QRect(box.left(), y, box.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, l);
+        p.drawText(QRect(box.left(), y, box.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   inDirection(l, rightToLeft));
         y += fm.height();
     }
 }
@@ -105,7 +109,7 @@ void NoticePage::paintEvent(QPaintEvent *)
     p.setPen(pal.foreground);
     p.setFont(titleFont);
     p.drawText(QRect(x, y, w, th), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(shownTitle().simplified(), Qt::ElideRight, w));
+               inOwnDirection(QFontMetrics(titleFont).elidedText(shownTitle().simplified(), Qt::ElideRight, w)));
     y += th + 2;
     drawLines(p, QRect(x, y, w, bh * 2), body, bodyFont, 2);
 }

@@ -2,6 +2,7 @@
 
 #include "config/notifications_collaborators.h"
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/log.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -154,7 +155,9 @@ void NotificationsScreen::refresh()
         return;
     }
     if (state.hasError()) {
-        m_error->setText(AppTr::t(QStringLiteral("notificationsError")) + QLatin1Char('\n') + state.errorText());
+        // The technical reason under the sentence reads in its own direction.
+        m_error->setText(
+            inOwnDirection(AppTr::t(QStringLiteral("notificationsError")) + QLatin1Char('\n') + state.errorText()));
         m_body->setCurrentWidget(m_error);
         return;
     }

@@ -1,5 +1,6 @@
 #include "presentation/shared/notices/severity_pill.h"
 
+#include "core/l10n/bidi_isolate.h"
 #include "presentation/shared/kit/app_icons.h"
 #include "presentation/shared/notices/notice_palette.h"
 
@@ -51,7 +52,8 @@ void SeverityPill::paintEvent(QPaintEvent *)
                  AppIcons::pixmap(pal.icon, pal.foreground, iconSize, devicePixelRatioF()));
     p.setFont(pillFont());
     p.setPen(pal.foreground);
-    p.drawText(QRect(padH + iconSize + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRect(padH + iconSize + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+               inOwnDirection(text()));
 }
 
 } // namespace norvel

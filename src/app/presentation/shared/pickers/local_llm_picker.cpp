@@ -1,6 +1,7 @@
 #include "presentation/shared/pickers/local_llm_picker.h"
 
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/shared/kit/app_icons.h"
@@ -96,19 +97,19 @@ void LocalLLMBackendRow::paintEvent(QPaintEvent *)
     p.setFont(bold);
     p.setPen(c.textPrimary);
     p.drawText(QRect(textLeft, 12, width() - textLeft - right, 22), Qt::AlignLeft | Qt::AlignVCenter,
-               AppTr::t(QString::fromLatin1(t.label)));
+               inOwnDirection(AppTr::t(QString::fromLatin1(t.label))));
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     p.setFont(small);
     p.setPen(c.textSecondary);
     p.drawText(QRect(textLeft, 34, width() - textLeft - right, 32), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               AppTr::t(QString::fromLatin1(t.description)));
+               inOwnDirection(AppTr::t(QString::fromLatin1(t.description))));
     if (m_reason && !isEnabled()) {
         const QColor amber = QColor::fromRgba(AppColors::amber400);
         p.drawPixmap(textLeft, 68, AppIcons::pixmap(QStringLiteral("info"), amber, 16, devicePixelRatioF()));
         p.setPen(amber);
         p.drawText(QRect(textLeft + 22, 66, width() - textLeft - right - 22, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                   *m_reason);
+                   inOwnDirection(*m_reason));
     }
     if (m_selected)
         p.drawPixmap(width() - 36, (height() - 22) / 2,

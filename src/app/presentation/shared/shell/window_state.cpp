@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace norvel {
@@ -20,6 +22,50 @@ namespace norvel {
 namespace {
 
 constexpr int saveDelayMs = 500;
+// How long after showing the window the window manager has to put its frame around it.
+constexpr int frameWaitMs = 2000;
+constexpr int frameCheckMs = 20;
+
+// Once shown, the window with its frame (title bar, borders) is made to fit the screen's free area: the
+// size chosen before showing is the inside's, and the frame only exists once the window manager has put
+// it around the window.
+class FrameFitter : public QObject
+{
+public:
+    explicit FrameFitter(QMainWindow &window) : QObject(&window), m_window(window)
+    {
+        m_timer.setInterval(frameCheckMs);
+        connect(&m_timer, &QTimer::timeout, this, &FrameFitter::check);
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && !m_timer.isActive()) {
+            m_waited.start();
+            m_timer.start();
+            check();
+        }
+        return false;
+    }
+
+private:
+    void check()
+    {
+        const bool framed = m_window.frameGeometry().size() != m_window.size();
+        if (!framed && m_waited.elapsed() < frameWaitMs)
+            return;
+        m_timer.stop();
+        m_window.removeEventFilter(this);
+        WindowState::fitOnScreen(m_window);
+        deleteLater();
+    }
+
+    QMainWindow &m_window;
+    QTimer m_timer;
+    QElapsedTimer m_waited;
+};
 
 // Saves a little after the last move or resize, so a drag writes once.
 class StateKeeper : public QObject
@@ -71,6 +117,24 @@ bool WindowState::restore(QMainWindow &window)
     return false;
 }
 
+void WindowState::fitOnScreen(QMainWindow &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen || window.isMaximized() || window.isFullScreen())
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const QSize border = frame.size() - window.size();
+    const QSize inside = window.size().boundedTo(avail.size() - border);
+    if (inside != window.size())
+        window.resize(inside);
+    const QSize outside = inside + border;
+    const QPoint at(std::max(avail.left(), std::min(frame.x(), avail.right() + 1 - outside.width())),
+                    std::max(avail.top(), std::min(frame.y(), avail.bottom() + 1 - outside.height())));
+    if (at != frame.topLeft())
+        window.move(at); // a window's position is its frame's
+}
+
 void WindowState::save(const QMainWindow &window)
 {
     try {
@@ -85,6 +149,7 @@ void WindowState::keep(QMainWindow &window)
 {
     restore(window);
     new StateKeeper(window);
+    new FrameFitter(window);
 }
 
 } // namespace norvel

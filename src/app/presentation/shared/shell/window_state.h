@@ -8,7 +8,8 @@ class QMainWindow;
 namespace norvel {
 
 // The main window comes back at the size and place it was left at. Without a saved state it opens at
-// the default size, which holds the whole Record tab without scrolling, shrunk to fit a smaller screen.
+// the default size, which holds the whole Record tab without scrolling, shrunk to fit a smaller screen
+// with the window's frame.
 class WindowState
 {
 public:
@@ -18,6 +19,8 @@ public:
     static void keep(QMainWindow &window);
     static bool restore(QMainWindow &window);
     static void save(const QMainWindow &window);
+    // Shrinks and moves the window so that it lies, frame included, inside its screen's free area.
+    static void fitOnScreen(QMainWindow &window);
     static QString filePath();
 };
 
