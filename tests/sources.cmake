@@ -77,6 +77,7 @@ set(NORVEL_TESTS
   app/full_disk_session_test.cpp
   app/host_smoke_test.cpp
   app/norvel_entry_test.cpp
+  app/quit_while_recording_test.cpp
   app/unsaved_transcript_test.cpp
   config/admin_notice_providers_test.cpp
   config/auth_providers_test.cpp

@@ -40,7 +40,7 @@ public:
     QList<MeetingNote> listDeleted(); // trashed notes, newest deletedAt first
     std::optional<MeetingNote> getById(const QString &id);
 
-    // Stores a copy with a new id, createdDate = updatedDate = now (updatedDate with this zone's offset),
+    // Stores a copy with a new id, updatedDate = now (with this zone's offset), createdDate and
     // recordedAt kept or now; first in order.
     // Throws FileWriteException while a failure is set for tests.
     MeetingNote create(const MeetingNote &note);
