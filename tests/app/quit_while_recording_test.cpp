@@ -1,5 +1,6 @@
 #include "config/audio_providers.h"
 #include "config/note_providers.h"
+#include "config/recording_notifier.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
@@ -36,28 +37,33 @@ using namespace norvel::test;
 
 namespace {
 
-// The clock running from a given local time.
-void runClockFrom(const DateTime &start)
+// The clock running from a given local time; a test moves it on.
+struct RunningClock
 {
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    Clock::setOverride([us = start.toEpochUs(), since] { return us + since->nsecsElapsed() / 1000; });
-}
+    std::shared_ptr<qint64> ahead = std::make_shared<qint64>(0);
+
+    explicit RunningClock(const DateTime &start)
+    {
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
+        Clock::setOverride(
+            [us = start.toEpochUs(), since, ahead = ahead] { return us + *ahead + since->nsecsElapsed() / 1000; });
+    }
+    ~RunningClock() { Clock::reset(); }
+    void skip(int seconds) { *ahead += qint64(seconds) * 1'000'000; }
+};
 
 // The program's root in its window, past onboarding and the tour, recording from a microphone that
 // writes a small file.
 struct Program
 {
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
-    FakeAudioRecorder *mic = nullptr;
     QMainWindow *window = new QMainWindow;
 
     Program()
     {
-        container->overrideWith(audioServiceProvider, [this](ProviderContainer &c) {
-            auto r = std::make_unique<FakeAudioRecorder>();
-            mic = r.get();
-            return std::make_shared<AudioService>(c.read(audioPlatformProvider), std::move(r));
+        container->overrideWith(audioServiceProvider, [](ProviderContainer &c) {
+            return std::make_shared<AudioService>(c.read(audioPlatformProvider), std::make_unique<FakeAudioRecorder>());
         });
         window->setCentralWidget(new NorvelApp(*container));
         window->resize(1024, 700);
@@ -69,6 +75,11 @@ struct Program
         container.reset();
     }
 
+    // Looked up at each use: the container may rebuild the service.
+    FakeAudioRecorder &mic()
+    {
+        return static_cast<FakeAudioRecorder &>(container->read(audioServiceProvider).recorder());
+    }
     HomeShell *shell() const { return window->findChild<HomeShell *>(); }
     CaptureScreen *capture() const { return shell()->captureScreen(); }
     MeetingNotesNotifier &notes() { return container->read(meetingNotesProvider); }
@@ -88,8 +99,11 @@ struct Program
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         return QTest::qWaitFor([&] { return recording(); });
     }
-    bool endSession()
+    // Past the least a session lasts before it can be ended.
+    bool endSession(RunningClock &clock)
     {
+        clock.skip(EndSessionButton::minimumSeconds);
+        container->read(recordingStateProvider).tick();
         EndSessionButton *button = capture()->endSessionButton();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         return QTest::qWaitFor([&] { return !recording(); });
@@ -98,7 +112,7 @@ struct Program
     bool answer(const QString &key)
     {
         QPushButton *chosen = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (ThemedDialog *dialog : window->findChildren<ThemedDialog *>())
                 for (QPushButton *b : dialog->findChildren<QPushButton *>())
                     if (b->isVisible() && b->text() == AppTr::t(key))
@@ -158,13 +172,13 @@ private Q_SLOTS:
     void quittingAsksBeforeTheRecordingStops()
     {
         const DateTime began = DateTime::local(2026, 1, 15, 10, 0);
-        runClockFrom(began);
         QString path;
         {
+            RunningClock clock(began);
             Program p;
             QVERIFY(p.shown());
             QVERIFY(p.record());
-            path = p.mic->lastPath;
+            path = p.mic().lastPath;
             WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
             runTask(p.notes().createNote(MeetingNote({.transcript = "written while the disk is full"})));
             runTask(p.repo().pendingSave());
@@ -175,16 +189,16 @@ private Q_SLOTS:
             QTest::qWait(100);
             QVERIFY(p.window->isVisible());
             QVERIFY(p.recording());
-            QVERIFY(!p.mic->calls.contains(QStringLiteral("stop")));
+            QVERIFY(!p.mic().calls.contains(QStringLiteral("stop")));
 
             p.window->windowHandle()->close();
             QVERIFY(p.answer(QStringLiteral("quitAnyway")));
             QTRY_VERIFY(!p.window->isVisible());
-            QVERIFY(!p.mic->recording);
+            QVERIFY(!p.mic().recording);
         }
         WriteFaults::clear();
 
-        runClockFrom(DateTime::local(2026, 3, 2, 9, 0));
+        RunningClock clock(DateTime::local(2026, 3, 2, 9, 0));
         Program next;
         QVERIFY(next.shown());
         QTRY_COMPARE(next.recovered().size(), 1);
@@ -198,21 +212,21 @@ private Q_SLOTS:
     // the same run does not take its place.
     void aRecordingKeptAsideOutlivesTheNextOne()
     {
+        RunningClock clock(DateTime::local(2026, 1, 15, 10, 0));
         QString first;
         {
             Program p;
             QVERIFY(p.shown());
             QVERIFY(p.record());
-            first = p.mic->lastPath;
+            first = p.mic().lastPath;
             p.repo().setCreateFailureForTesting(QStringLiteral("the note file cannot be read"));
-            QVERIFY(p.endSession());
+            QVERIFY(p.endSession(clock));
             QVERIFY(p.notes().state().value().isEmpty());
             p.repo().setCreateFailureForTesting(std::nullopt);
 
-            QTest::qWait(5); // a file of its own
             QVERIFY(p.record());
-            QVERIFY(p.mic->lastPath != first);
-            QVERIFY(p.endSession());
+            QVERIFY(p.mic().lastPath != first);
+            QVERIFY(p.endSession(clock));
             QTRY_COMPARE(p.notes().state().value().size(), 1);
             p.window->windowHandle()->close();
             QTRY_VERIFY(!p.window->isVisible());

@@ -217,7 +217,9 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     if (!savedWithId && path) {
         // The stop cleared the breadcrumbs; a record of its own, which the next session's breadcrumbs
         // cannot replace, lets the next start recover this recording.
-        co_await m_recorder.park({.path = *path, .seconds = seconds, .startedAt = startedAt});
+        // Named first: GCC 12 destroys a braced temporary inside a co_await twice.
+        auto parking = m_recorder.park({.path = *path, .seconds = seconds, .startedAt = startedAt});
+        co_await std::move(parking);
     }
     if (!alive)
         co_return false;
@@ -288,7 +290,8 @@ QCoro::Task<bool> RecordingSessionService::recoverInterruptedRecording()
                 + QString::number(seconds) + QStringLiteral("s)"));
         std::optional<MeetingNote> note;
         try {
-            note = co_await m_env.createNote(PendingNoteBuilder::recovered(record.path, seconds, recordedAt(record)));
+            auto creating = m_env.createNote(PendingNoteBuilder::recovered(record.path, seconds, recordedAt(record)));
+            note = co_await std::move(creating);
         } catch (const std::exception &e) {
             logLine(QStringLiteral("[CrashRecovery] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
         }
