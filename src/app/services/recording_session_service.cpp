@@ -216,8 +216,8 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     const bool savedWithId = saved && saved->id() && !saved->id()->isEmpty();
     if (!savedWithId && path) {
         // The stop cleared the breadcrumbs; a record of its own, which the next session's breadcrumbs
-        // cannot replace, lets the next start recover this recording.
-        // Named first: GCC 12 destroys a braced temporary inside a co_await twice.
+        // cannot replace, lets the next start recover this recording. (Named before the co_await: GCC 12
+        // destroys a braced temporary inside one twice.)
         auto parking = m_recorder.park({.path = *path, .seconds = seconds, .startedAt = startedAt});
         co_await std::move(parking);
     }
