@@ -79,6 +79,7 @@ set(NORVEL_TESTS
   app/host_smoke_test.cpp
   app/instance_guard_test.cpp
   app/norvel_entry_test.cpp
+  app/quit_while_recording_test.cpp
   app/recording_start_mic_test.cpp
   app/unsaved_transcript_test.cpp
   config/admin_notice_providers_test.cpp

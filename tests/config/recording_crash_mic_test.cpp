@@ -93,14 +93,13 @@ private Q_SLOTS:
         const double seconds = AudioFixtures::run("soxi", {"-D", path}).toDouble();
         QVERIFY2(qAbs(seconds - 10.5) < 2.0, qPrintable(QString::number(seconds)));
 
-        const auto [recovered, recordedSeconds] = runTask(RecordingNotifier::checkCrashRecovery());
-        QCOMPARE(recovered, std::optional<QString>(path));
-        QCOMPARE(recordedSeconds, 10);
+        const auto recovered = runTask(RecordingNotifier::checkCrashRecovery());
+        QVERIFY(recovered);
+        QCOMPARE(recovered->path, path);
+        QCOMPARE(recovered->seconds, 10);
         QCOMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryAudio)), std::nullopt);
         QCOMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryDuration)), std::nullopt);
-        const auto again = runTask(RecordingNotifier::checkCrashRecovery());
-        QCOMPARE(again.first, std::nullopt);
-        QCOMPARE(again.second, 0);
+        QCOMPARE(runTask(RecordingNotifier::checkCrashRecovery()), std::nullopt);
     }
 
     // Fragments make a cut-off M4A playable up to its last finished fragment.

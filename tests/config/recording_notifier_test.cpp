@@ -258,14 +258,45 @@ private Q_SLOTS:
         s.tickAt(10);
         s.tickAt(20);
         s.tickAt(25); // the program dies here
-        const auto [p, seconds] = runTask(RecordingNotifier::checkCrashRecovery());
-        QCOMPARE(p, std::optional<QString>(path));
-        QCOMPARE(seconds, 20);
+        const auto found = runTask(RecordingNotifier::checkCrashRecovery());
+        QVERIFY(found);
+        QCOMPARE(found->path, path);
+        QCOMPARE(found->seconds, 20);
+        // When it began, so its note is dated then and not at the next start.
+        QVERIFY(found->startedAt);
+        QCOMPARE(found->startedAt->toEpochUs(), s.startUs);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::nullopt);
-        const auto again = runTask(RecordingNotifier::checkCrashRecovery());
-        QCOMPARE(again.first, std::nullopt);
-        QCOMPARE(again.second, 0);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryStartedAt), std::nullopt);
+        QCOMPARE(runTask(RecordingNotifier::checkCrashRecovery()), std::nullopt);
+    }
+
+    // A record parked for the next start outlives the sessions after it, however they end; the next start
+    // takes it with the breadcrumbs of the session cut off, each with its own start.
+    void parkedRecordOutlivesLaterSessions()
+    {
+        Session s;
+        QVERIFY(AppPaths::ensurePrivateDir(AppPaths::documentsDir()));
+        const QString earlier = AppPaths::documentsDir() + "/recording_1.m4a";
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const InterruptedRecording parked{
+            .path = earlier, .seconds = 42, .startedAt = DateTime::fromEpochUs(s.nowUs - 3'600'000'000, true)};
+        runTask(s.notifier().park(parked));
+        s.start();
+        runTask(s.notifier().stopRecording());
+        s.nowUs += 60'000'000;
+        s.start();
+        s.tickAt(10); // the program dies here
+
+        const QList<InterruptedRecording> found = runTask(s.notifier().takeCrashBreadcrumbs());
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0], parked);
+        QCOMPARE(found[1].path, s.recorder->lastPath);
+        QCOMPARE(found[1].seconds, 10);
+        QCOMPARE(found[1].startedAt->toEpochUs(), s.startUs);
+        QVERIFY(runTask(s.notifier().takeCrashBreadcrumbs()).isEmpty());
     }
 
     // Only a recording of ours is trusted; the keys go in every case. "docs/" is the recordings folder,
@@ -353,9 +384,13 @@ private Q_SLOTS:
         if (!duration.isEmpty())
             s.keychain.store->entries[PrefKeys::crashRecoveryDuration] = duration;
         s.keychain.store->entries[PrefKeys::crashRecoveryLiveTranscript] = "kept";
-        const auto [p, secs] = runTask(RecordingNotifier::checkCrashRecovery());
-        QCOMPARE(p, accepted ? std::optional<QString>(path) : std::nullopt);
-        QCOMPARE(secs, seconds);
+        const auto found = runTask(RecordingNotifier::checkCrashRecovery());
+        QCOMPARE(bool(found), accepted);
+        if (found) {
+            QCOMPARE(found->path, path);
+            QCOMPARE(found->seconds, seconds);
+            QCOMPARE(found->startedAt, std::nullopt); // an earlier build's record
+        }
         QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::nullopt);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryLiveTranscript), std::optional<QString>("kept"));
@@ -365,9 +400,7 @@ private Q_SLOTS:
     {
         Session s;
         s.keychain.store->entries[PrefKeys::crashRecoveryDuration] = "30";
-        const auto [p, secs] = runTask(RecordingNotifier::checkCrashRecovery());
-        QCOMPARE(p, std::nullopt);
-        QCOMPARE(secs, 0);
+        QCOMPARE(runTask(RecordingNotifier::checkCrashRecovery()), std::nullopt);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::optional<QString>("30"));
     }
 

@@ -287,7 +287,9 @@ private Q_SLOTS:
         QCOMPARE(f.jobs.size(), notesNow);
         if (notesNow)
             return;
-        QCOMPARE(f.recorder.breadcrumbs, (std::pair<std::optional<QString>, int>{f.recorder.audioPath, 75}));
+        QVERIFY(f.recorder.breadcrumbs);
+        QCOMPARE(f.recorder.breadcrumbs->path, *f.recorder.audioPath);
+        QCOMPARE(f.recorder.breadcrumbs->seconds, 75);
         runTask(f.session->endForQuit()); // nothing runs any more
         QCOMPARE(f.recorder.stops, 1);
 
@@ -399,25 +401,85 @@ private Q_SLOTS:
         QCOMPARE(f.ended->size(), 2);
     }
 
-    // A pending note that cannot be stored: the user is told, the breadcrumbs come back so the next start
-    // recovers the audio, and nothing is counted or queued.
-    void failedPendingNoteSaveRestoresBreadcrumbs()
+    // A pending note that cannot be stored: the user is told, the recording is parked apart from the
+    // breadcrumbs, so a later session cannot take its place, and nothing is counted or queued. The next
+    // start makes its note, dated when it was recorded.
+    void failedPendingNoteSaveParksTheRecording()
     {
         Fixture f;
+        const QString first = *f.recorder.audioPath;
         QVERIFY(f.start().acted);
+        const DateTime began = DateTime::nowWithOffset();
         f.recorder.advance(42);
-        f.container.read(meetingNoteRepositoryProvider).setCreateFailureForTesting(QStringLiteral("disk full"));
+        auto &repo = f.container.read(meetingNoteRepositoryProvider);
+        repo.setCreateFailureForTesting(QStringLiteral("disk full"));
         QVERIFY(runTask(f.session->endSession()));
         QCOMPARE(f.ended->size(), 1);
         QCOMPARE(f.ended->at(0).at(0).toString(),
                  AppTr::t(QStringLiteral("errorOccurred")) + QStringLiteral("disk full"));
-        QCOMPARE(f.store.store->entries.value(PrefKeys::crashRecoveryAudio), *f.recorder.audioPath);
-        QCOMPARE(f.store.store->entries.value(PrefKeys::crashRecoveryDuration), QStringLiteral("42"));
         QVERIFY(f.notes().isEmpty());
         QVERIFY(f.jobs.isEmpty());
         QVERIFY(f.counted.isEmpty());
         QCOMPARE(f.recorder.state(), RecordingState{});
         QVERIFY(!f.session->isEnding());
+
+        // The next session in the same run is kept at quitting, in the breadcrumbs.
+        repo.setCreateFailureForTesting(std::nullopt);
+        f.recorder.audioPath = f.home.filePath(QStringLiteral("second.m4a"));
+        QVERIFY(f.start().acted);
+        f.recorder.advance(7);
+        runTask(f.session->endForQuit());
+
+        QVERIFY(runTask(f.session->recoverInterruptedRecording()));
+        QCOMPARE(f.jobs.size(), 2);
+        QCOMPARE(f.jobs[0].audioPath, std::optional<QString>(first));
+        QCOMPARE(f.jobs[1].audioPath, f.recorder.audioPath);
+        const auto firstNote = repo.getById(f.jobs[0].noteId);
+        QCOMPARE(firstNote->durationSeconds(), std::optional<double>(42));
+        QVERIFY(qAbs(firstNote->recordedAt()->toEpochUs() - began.toEpochUs()) < 1'000'000);
+    }
+
+    // A recovered note is dated when its recording began, or for an earlier build's record (which holds no
+    // start) when its file was last written; its title says so and it lists with that month.
+    void recoveredNoteKeepsWhenItWasRecorded_data()
+    {
+        QTest::addColumn<bool>("startKept");
+        QTest::newRow("start in the record") << true;
+        QTest::newRow("earlier build's record") << false;
+    }
+    void recoveredNoteKeepsWhenItWasRecorded()
+    {
+        QFETCH(bool, startKept);
+        Fixture f;
+        const DateTime when = DateTime::local(2025, 11, 28, 9, 5);
+        const QString path = f.home.filePath(QStringLiteral("rec.m4a"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(when.toEpochUs() / 1000),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        f.recorder.breadcrumbs = InterruptedRecording{.path = path, .seconds = 20};
+        if (startKept)
+            f.recorder.breadcrumbs->startedAt = when.toUtc();
+        QVERIFY(runTask(f.session->recoverInterruptedRecording()));
+        const MeetingNote note = f.notes().first();
+        QCOMPARE(note.recordedAt(), std::optional<DateTime>(when));
+        QCOMPARE(note.createdDate(), std::optional<DateTime>(when));
+        QCOMPARE(
+            note.title(),
+            std::optional<QString>(AppTr::t(QStringLiteral("recoveredRecording")) + QStringLiteral(" 11/28 9:05")));
+    }
+
+    // A recovered recording whose note cannot be made either is parked again for the next start.
+    void failedRecoveryParksTheRecordAgain()
+    {
+        Fixture f;
+        const InterruptedRecording record{.path = f.home.filePath(QStringLiteral("rec.m4a")), .seconds = 20};
+        f.recorder.breadcrumbs = record;
+        f.container.read(meetingNoteRepositoryProvider).setCreateFailureForTesting(QStringLiteral("disk full"));
+        QVERIFY(!runTask(f.session->recoverInterruptedRecording()));
+        QVERIFY(f.jobs.isEmpty());
+        QCOMPARE(f.recorder.parked, QList<InterruptedRecording>{record});
     }
 
     void crashRecoveryWaitsForStoredSettings_data()
@@ -440,7 +502,7 @@ private Q_SLOTS:
         QFETCH(bool, languageFirst);
         QFETCH(TranscriptionMode, jobMode);
         Fixture f(false);
-        f.recorder.breadcrumbs = {f.home.filePath(file), 33};
+        f.recorder.breadcrumbs = InterruptedRecording{.path = f.home.filePath(file), .seconds = 33};
         std::optional<bool> recovered;
         storeWhenDone(f.session->recoverInterruptedRecording(), &recovered);
         QTRY_COMPARE(f.notes().size(), 1);

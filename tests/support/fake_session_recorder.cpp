@@ -3,6 +3,8 @@
 #include <QCoro/QCoroSignal>
 #include <QFile>
 
+#include <utility>
+
 namespace norvel::test {
 
 QCoro::Task<void> FakeSessionRecorder::startRecording()
@@ -14,6 +16,7 @@ QCoro::Task<void> FakeSessionRecorder::startRecording()
     if (audioPath) {
         QFile f(*audioPath);
         f.open(QIODevice::WriteOnly);
+        breadcrumbs = InterruptedRecording{.path = *audioPath, .startedAt = DateTime::nowWithOffset()};
     }
     setState(state().copyWith({.recording = true, .paused = false, .elapsedSeconds = 0, .autoStopTriggered = false}));
 }
@@ -33,6 +36,7 @@ QCoro::Task<void> FakeSessionRecorder::resumeRecording()
 QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopRecording()
 {
     ++stops;
+    breadcrumbs.reset();
     co_await waitIfHeld(holdStop);
     setState(state().copyWith({.recording = false, .audioSeconds = audioSeconds}));
     co_return std::optional<QString>(audioPath); // a copy: the task would move from the member
@@ -40,24 +44,38 @@ QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopRecording()
 
 QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopForNextStart()
 {
-    breadcrumbs = {audioPath, state().elapsedSeconds};
+    std::optional<InterruptedRecording> kept = breadcrumbs;
+    if (kept)
+        kept->seconds = state().elapsedSeconds;
     auto stopping = stopRecording();
-    co_return co_await std::move(stopping);
+    const std::optional<QString> path = co_await std::move(stopping);
+    breadcrumbs = kept;
+    co_return path;
 }
 
 QCoro::Task<void> FakeSessionRecorder::cancelRecording()
 {
     ++cancels;
+    breadcrumbs.reset();
     co_await waitIfHeld(holdCancel);
     if (audioPath)
         QFile::remove(*audioPath);
     setState(state().copyWith({.recording = false, .paused = false, .elapsedSeconds = 0}));
 }
 
-QCoro::Task<std::pair<std::optional<QString>, int>> FakeSessionRecorder::takeCrashBreadcrumbs()
+QCoro::Task<void> FakeSessionRecorder::park(InterruptedRecording recording)
+{
+    parked.append(std::move(recording));
+    co_return;
+}
+
+QCoro::Task<QList<InterruptedRecording>> FakeSessionRecorder::takeCrashBreadcrumbs()
 {
     co_await waitIfHeld(holdBreadcrumbs);
-    co_return std::exchange(breadcrumbs, {std::nullopt, 0});
+    QList<InterruptedRecording> all = std::exchange(parked, {});
+    if (breadcrumbs)
+        all.append(*std::exchange(breadcrumbs, std::nullopt));
+    co_return all;
 }
 
 void FakeSessionRecorder::releaseHeld()

@@ -3,7 +3,6 @@
 #include "services/session_recorder.h"
 
 #include <optional>
-#include <utility>
 
 namespace norvel::test {
 
@@ -16,12 +15,13 @@ public:
     QCoro::Task<void> pauseRecording() override;
     QCoro::Task<void> resumeRecording() override;
     QCoro::Task<std::optional<QString>> stopRecording() override;
-    // Counted as a stop; the breadcrumbs become this session's.
+    // Counted as a stop; the session's breadcrumbs stay, with its seconds.
     QCoro::Task<std::optional<QString>> stopForNextStart() override;
     QCoro::Task<void> cancelRecording() override;
     void reset() override { setState(RecordingState{}); }
     const std::optional<QString> &lastError() const override { return m_lastError; }
-    QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() override;
+    QCoro::Task<void> park(InterruptedRecording recording) override;
+    QCoro::Task<QList<InterruptedRecording>> takeCrashBreadcrumbs() override;
 
     // Lets every held stop, cancel and breadcrumb read finish.
     void releaseHeld();
@@ -36,7 +36,10 @@ public:
     bool holdStop = false;
     bool holdCancel = false;
     bool holdBreadcrumbs = false; // as a locked keychain holds its answers
-    std::pair<std::optional<QString>, int> breadcrumbs{std::nullopt, 0};
+    // As the recorder keeps them: a session's breadcrumbs are written at its start, over any earlier
+    // ones, and cleared by a stop or a cancel; parked records stay until taken.
+    std::optional<InterruptedRecording> breadcrumbs;
+    QList<InterruptedRecording> parked;
     int starts = 0;
     int stops = 0;
     int cancels = 0;

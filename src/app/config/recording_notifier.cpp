@@ -20,11 +20,52 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace norvel {
+
+namespace {
+// A stored path is only taken when it names one of our recordings.
+std::optional<InterruptedRecording> ifRecording(InterruptedRecording recording)
+{
+    if (RecordingFile::isRecording(recording.path))
+        return recording;
+    if (QFileInfo::exists(recording.path))
+        logLine(QString("[Recording] Ignoring a crash breadcrumb that is not a recording: ") + recording.path);
+    return std::nullopt;
+}
+
+QList<InterruptedRecording> parkedFrom(const QString &text)
+{
+    QList<InterruptedRecording> parked;
+    for (const QJsonValue &value : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        const QJsonObject o = value.toObject();
+        parked.append({.path = o.value(QStringLiteral("path")).toString(),
+                       .seconds = o.value(QStringLiteral("seconds")).toInt(),
+                       .startedAt = DateTime::parse(o.value(QStringLiteral("started_at")).toString())});
+    }
+    return parked;
+}
+
+QString parkedText(const QList<InterruptedRecording> &parked)
+{
+    QJsonArray list;
+    for (const InterruptedRecording &r : parked)
+        list.append(QJsonObject{
+            {QStringLiteral("path"), r.path},
+            {QStringLiteral("seconds"), r.seconds},
+            {QStringLiteral("started_at"),
+             r.startedAt ? QJsonValue(r.startedAt->toIsoStringWithOffset()) : QJsonValue(QJsonValue::Null)},
+        });
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+} // namespace
 
 RecordingNotifier::RecordingNotifier(ProviderContainer &container) : m_container(container)
 {
@@ -319,8 +360,12 @@ void RecordingNotifier::reset()
 
 QCoro::Task<void> RecordingNotifier::markRecordingActive(std::optional<QString> path)
 {
-    if (path)
-        co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
+    if (!path)
+        co_return;
+    // The start before the path, so a path is never read with an earlier session's start.
+    const QString startedAt = DateTime::nowWithOffset().toIsoStringWithOffset();
+    co_await secureStorage().write(PrefKeys::crashRecoveryStartedAt, startedAt);
+    co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
 }
 
 QCoro::Task<void> RecordingNotifier::clearCrashRecovery()
@@ -328,24 +373,48 @@ QCoro::Task<void> RecordingNotifier::clearCrashRecovery()
     co_await secureStorage().remove(PrefKeys::crashRecoveryAudio);
     co_await secureStorage().remove(PrefKeys::crashRecoveryDuration);
     co_await secureStorage().remove(PrefKeys::crashRecoveryLiveTranscript);
+    co_await secureStorage().remove(PrefKeys::crashRecoveryStartedAt);
 }
 
-QCoro::Task<std::pair<std::optional<QString>, int>> RecordingNotifier::checkCrashRecovery()
+QCoro::Task<std::optional<InterruptedRecording>> RecordingNotifier::checkCrashRecovery()
 {
     const std::optional<QString> path = co_await secureStorage().read(PrefKeys::crashRecoveryAudio);
     const std::optional<QString> duration = co_await secureStorage().read(PrefKeys::crashRecoveryDuration);
+    const std::optional<QString> startedAt = co_await secureStorage().read(PrefKeys::crashRecoveryStartedAt);
     if (!path)
-        co_return std::pair<std::optional<QString>, int>{std::nullopt, 0};
+        co_return std::nullopt;
     co_await secureStorage().remove(PrefKeys::crashRecoveryAudio);
     co_await secureStorage().remove(PrefKeys::crashRecoveryDuration);
-    if (!RecordingFile::isRecording(*path)) {
-        if (QFileInfo::exists(*path))
-            logLine(QString("[Recording] Ignoring a crash breadcrumb that is not a recording: ") + *path);
-        co_return std::pair<std::optional<QString>, int>{std::nullopt, 0};
-    }
+    co_await secureStorage().remove(PrefKeys::crashRecoveryStartedAt);
     bool ok = false;
     const int seconds = duration ? duration->toInt(&ok, 10) : 0;
-    co_return std::pair<std::optional<QString>, int>{*path, ok ? seconds : 0};
+    co_return ifRecording(
+        {.path = *path, .seconds = ok ? seconds : 0, .startedAt = DateTime::parse(startedAt.value_or(QString()))});
+}
+
+QCoro::Task<void> RecordingNotifier::park(InterruptedRecording recording)
+{
+    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::crashRecoveryParked);
+    QList<InterruptedRecording> parked = parkedFrom(stored.value_or(QString()));
+    parked.removeIf([&](const InterruptedRecording &r) { return r.path == recording.path; });
+    parked.append(recording);
+    co_await secureStorage().write(PrefKeys::crashRecoveryParked, parkedText(parked));
+}
+
+QCoro::Task<QList<InterruptedRecording>> RecordingNotifier::takeCrashBreadcrumbs()
+{
+    QList<InterruptedRecording> found;
+    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::crashRecoveryParked);
+    if (stored) {
+        co_await secureStorage().remove(PrefKeys::crashRecoveryParked);
+        for (const InterruptedRecording &r : parkedFrom(*stored))
+            if (const auto kept = ifRecording(r))
+                found.append(*kept);
+    }
+    const std::optional<InterruptedRecording> last = co_await checkCrashRecovery();
+    if (last && std::none_of(found.cbegin(), found.cend(), [&](const auto &r) { return r.path == last->path; }))
+        found.append(*last);
+    co_return found;
 }
 
 } // namespace norvel

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <optional>
-#include <utility>
 
 namespace norvel {
 
@@ -33,12 +32,10 @@ public:
     [[nodiscard]] QCoro::Task<void> cancelRecording() override;
     void reset() override;
 
-    // The audio file and recorded seconds of a session cut off by a crash, or (none, 0).
-    [[nodiscard]] static QCoro::Task<std::pair<std::optional<QString>, int>> checkCrashRecovery();
-    [[nodiscard]] QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() override
-    {
-        return checkCrashRecovery();
-    }
+    // The record of a session cut off by a crash (or kept at quitting), read once and cleared.
+    [[nodiscard]] static QCoro::Task<std::optional<InterruptedRecording>> checkCrashRecovery();
+    [[nodiscard]] QCoro::Task<void> park(InterruptedRecording recording) override;
+    [[nodiscard]] QCoro::Task<QList<InterruptedRecording>> takeCrashBreadcrumbs() override;
 
     const std::optional<QString> &lastError() const override { return m_lastError; }
     const std::optional<RecordingStartFailure> &lastFailure() const { return m_lastFailure; }

@@ -32,13 +32,15 @@ MeetingNote PendingNoteBuilder::endedSession(const std::optional<QString> &audio
     return MeetingNote(f);
 }
 
-MeetingNote PendingNoteBuilder::recovered(const QString &audioPath, double seconds, const DateTime &now)
+MeetingNote PendingNoteBuilder::recovered(const QString &audioPath, double seconds, const DateTime &recordedAt)
 {
-    MeetingNote::Fields f = pendingFields(audioPath, seconds, now);
+    MeetingNote::Fields f = pendingFields(audioPath, seconds, recordedAt);
+    // Made now, but it stands for a recording of then: listed and counted with that month.
+    f.createdDate = recordedAt;
     const QString recoveredText = AppTr::t(QStringLiteral("recoveredRecording"));
     f.transcript
         = recoveredText + QStringLiteral(" \u2014 ") + QString::number(wholeSeconds(seconds)) + QStringLiteral("s");
-    f.title = title(recoveredText, now.month(), now.day(), now.hour(), now.minute());
+    f.title = title(recoveredText, recordedAt.month(), recordedAt.day(), recordedAt.hour(), recordedAt.minute());
     f.summary = AppTr::t(QStringLiteral("recoveredSummary"));
     f.tags = {QStringLiteral("recovered")};
     return MeetingNote(f);

@@ -3,9 +3,7 @@
 #include "core/l10n/app_tr.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
-#include "core/utils/preference_keys.h"
 #include "core/utils/scope_guard.h"
-#include "core/utils/secure_storage.h"
 #include "core/utils/unawaited.h"
 #include "services/pending_note_builder.h"
 #include "services/session_recorder.h"
@@ -13,6 +11,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <chrono>
 
@@ -50,6 +49,18 @@ std::optional<double> audioSeconds(const QString &path)
     // The recorder writes nothing after the samples.
     const qint64 bytes = std::max<qint64>(0, wav.fileSize - wav.dataStart);
     return double(bytes / wav.blockAlign()) / wav.sampleRate;
+}
+
+// When a recovered recording was made: the start its record holds; for a record of an earlier build,
+// when its file was last written.
+DateTime recordedAt(const InterruptedRecording &record)
+{
+    if (record.startedAt)
+        return record.startedAt->toLocal();
+    const QDateTime written = QFileInfo(record.path).lastModified();
+    if (written.isValid())
+        return DateTime::fromEpochUs(written.toMSecsSinceEpoch() * 1000, false);
+    return DateTime::nowLocal();
 }
 } // namespace
 
@@ -151,8 +162,10 @@ QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecor
     co_await m_recorder.startRecording();
     if (!alive)
         co_return Reply{};
-    if (m_recorder.state().recording)
+    if (m_recorder.state().recording) {
         m_sessionMode = mode;
+        m_sessionStartedAt = DateTime::nowWithOffset();
+    }
     if (m_recorder.lastError())
         co_return Reply{.snack = *m_recorder.lastError()};
     co_return Reply{.acted = true};
@@ -167,6 +180,7 @@ QCoro::Task<bool> RecordingSessionService::cancelRecording()
     QPointer<RecordingSessionService> alive(this);
     FlagGuard guard{alive, m_cancelling};
     m_sessionMode.reset();
+    m_sessionStartedAt.reset();
     try {
         co_await m_recorder.cancelRecording();
     } catch (const std::exception &e) {
@@ -187,6 +201,7 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     const TranscriptionMode mode = m_sessionMode.value_or(m_mode.state());
     const RecordingLanguage language = m_language.state();
     const int seconds = m_recorder.state().elapsedSeconds;
+    const std::optional<DateTime> startedAt = m_sessionStartedAt;
     const QString writeFailure = m_recorder.state().writeFailure;
     logLine(QStringLiteral("[Capture] End session: mode=TranscriptionMode.") + transcriptionModeName(mode)
             + QStringLiteral(", duration=") + QString::number(seconds) + QStringLiteral("s"));
@@ -224,15 +239,18 @@ QCoro::Task<bool> RecordingSessionService::endSession()
     }
     const bool savedWithId = saved && saved->id() && !saved->id()->isEmpty();
     if (!savedWithId && path) {
-        // The stop cleared the breadcrumbs; put them back so the next start recovers this recording.
-        co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
-        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(int(recorded)));
+        // The stop cleared the breadcrumbs; a record of its own, which the next session's breadcrumbs
+        // cannot replace, lets the next start recover this recording. (Named before the co_await: GCC 12
+        // destroys a braced temporary inside one twice.)
+        auto parking = m_recorder.park({.path = *path, .seconds = int(recorded), .startedAt = startedAt});
+        co_await std::move(parking);
     }
     if (!alive)
         co_return false;
 
     m_recorder.reset();
     m_sessionMode.reset();
+    m_sessionStartedAt.reset();
     if (savedWithId) {
         m_env.countRecording(usageSource(mode, m_env.usesProxy()));
         // Handed over without waiting; the job reports its progress on the note.
@@ -280,6 +298,7 @@ QCoro::Task<void> RecordingSessionService::endForQuit()
         co_return;
     m_recorder.reset();
     m_sessionMode.reset();
+    m_sessionStartedAt.reset();
 }
 
 QCoro::Task<bool> RecordingSessionService::recoverInterruptedRecording()
@@ -311,19 +330,31 @@ QCoro::Task<bool> RecordingSessionService::recover()
     };
     auto unsettled = onScopeExit([&settle] { settle(false); });
 
-    const auto [path, breadcrumbSeconds] = co_await m_recorder.takeCrashBreadcrumbs();
-    if (!path || !alive)
+    const QList<InterruptedRecording> records = co_await m_recorder.takeCrashBreadcrumbs();
+    if (!alive)
         co_return false;
-    const double seconds = audioSeconds(*path).value_or(breadcrumbSeconds);
-    logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + *path + QStringLiteral(" (")
-            + QString::number(seconds) + QStringLiteral("s)"));
-    std::optional<MeetingNote> note;
-    try {
-        note = co_await m_env.createNote(PendingNoteBuilder::recovered(*path, seconds));
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[CrashRecovery] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
+    QList<std::pair<QString, QString>> made; // note id, audio path
+    for (const InterruptedRecording &record : records) {
+        const double seconds = audioSeconds(record.path).value_or(record.seconds);
+        logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + record.path + QStringLiteral(" (")
+                + QString::number(seconds) + QStringLiteral("s)"));
+        std::optional<MeetingNote> note;
+        try {
+            auto creating = m_env.createNote(PendingNoteBuilder::recovered(record.path, seconds, recordedAt(record)));
+            note = co_await std::move(creating);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[CrashRecovery] CRITICAL: createNote failed: ") + QString::fromUtf8(e.what()));
+        }
+        if (!alive)
+            co_return false;
+        if (note && note->id() && !note->id()->isEmpty())
+            made.append({*note->id(), record.path});
+        else
+            co_await m_recorder.park(record); // tried again at the next start
+        if (!alive)
+            co_return false;
     }
-    if (!alive || !note || !note->id() || note->id()->isEmpty())
+    if (made.isEmpty())
         co_return false;
     settle(true);
     if (!alive)
@@ -333,13 +364,15 @@ QCoro::Task<bool> RecordingSessionService::recover()
     // mode from the file itself, since a WAV only goes to the on-device model and an M4A only to the cloud.
     if (!co_await waitForSettings())
         co_return false;
-    TranscriptionMode jobMode = m_mode.state();
-    if (path->endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
-        jobMode = TranscriptionMode::whisper;
-    else if (path->endsWith(QStringLiteral(".m4a"), Qt::CaseInsensitive))
-        jobMode = TranscriptionMode::gemini;
     const RecordingLanguage &lang = m_language.state();
-    m_env.enqueue(RecordingJob(*note->id(), *path, jobMode, lang.displayName, lang.code, QString(), 0));
+    for (const auto &[id, path] : made) {
+        TranscriptionMode jobMode = m_mode.state();
+        if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+            jobMode = TranscriptionMode::whisper;
+        else if (path.endsWith(QStringLiteral(".m4a"), Qt::CaseInsensitive))
+            jobMode = TranscriptionMode::gemini;
+        m_env.enqueue(RecordingJob(id, path, jobMode, lang.displayName, lang.code, QString(), 0));
+    }
     co_return true;
 }
 

@@ -74,11 +74,13 @@ public:
     // by a crash. The live speech mode has no file and ends as End Session does. Waits for an end or a
     // cancel under way.
     [[nodiscard]] QCoro::Task<void> endForQuit();
-    // A session cut off by a crash becomes a pending note whose job is queued; true when one was. Its
-    // length is read from a WAV file itself: the breadcrumb holds only the last tenth second. A call while
-    // one runs waits for it and answers its outcome; while a session of this run is under way the
-    // breadcrumbs are that session's own, and nothing is done. The first start of a session waits for it
-    // (and runs it when nobody has yet), so it never takes or turns into a note a recording of this run.
+    // Each session cut off by a crash, kept at quitting or parked because its note could not be made
+    // becomes a pending note, dated when it was recorded, whose job is queued; true when one was. A
+    // record whose note cannot be made either is parked again. A length is read from a WAV file itself:
+    // the breadcrumb holds only the last tenth second. A call while one runs waits for it and answers its
+    // outcome; while a session of this run is under way the breadcrumbs are that session's own, and
+    // nothing is done. The first start of a session waits for it (and runs it when nobody has yet), so it
+    // never takes or turns into a note a recording of this run.
     [[nodiscard]] QCoro::Task<bool> recoverInterruptedRecording();
 
     bool isRecording() const;
@@ -116,6 +118,8 @@ private:
     // The mode the running session started in: a change made meanwhile must not send its file down the
     // wrong path.
     std::optional<TranscriptionMode> m_sessionMode;
+    // When the running session began, for its record should its note not be made.
+    std::optional<DateTime> m_sessionStartedAt;
     bool m_autoStopSeen = false;
     bool m_writeFailureSeen = false;
 };

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "core/utils/date_time.h"
 #include "core/utils/notifier.h"
 #include "services/recording_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <optional>
-#include <utility>
 
 namespace norvel {
+
+// A recording left for the next start to make a note of: its file, the seconds its record holds, and
+// when it began (none in records written by earlier builds).
+struct InterruptedRecording
+{
+    QString path = {};
+    int seconds = 0;
+    std::optional<DateTime> startedAt = {};
+
+    bool operator==(const InterruptedRecording &) const = default;
+};
 
 // The recorder a recording session drives: publishes what the capture screen shows and keeps the
 // crash breadcrumbs of the running session.
@@ -32,9 +44,12 @@ public:
     virtual void reset() = 0;
     virtual const std::optional<QString> &lastError() const = 0;
 
-    // Reads and clears the breadcrumbs of a session cut off by a crash: its audio file and recorded
-    // seconds, or (none, 0).
-    [[nodiscard]] virtual QCoro::Task<std::pair<std::optional<QString>, int>> takeCrashBreadcrumbs() = 0;
+    // Keeps the record of a stopped session for the next start, apart from the running session's
+    // breadcrumbs, so a later session cannot replace it.
+    [[nodiscard]] virtual QCoro::Task<void> park(InterruptedRecording recording) = 0;
+    // Reads and clears every record left for this start: the sessions kept with park and the one whose
+    // breadcrumbs remain.
+    [[nodiscard]] virtual QCoro::Task<QList<InterruptedRecording>> takeCrashBreadcrumbs() = 0;
 };
 
 } // namespace norvel

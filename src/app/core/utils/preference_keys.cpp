@@ -28,6 +28,8 @@ const QStringList &all()
         crashRecoveryAudio,
         crashRecoveryDuration,
         crashRecoveryLiveTranscript,
+        crashRecoveryStartedAt,
+        crashRecoveryParked,
         localLlmIosOptIn,
         cloudSyncEnabled,
         lastSyncTimestamp,

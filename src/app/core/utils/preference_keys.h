@@ -34,6 +34,11 @@ inline const QString monthlyUsage = QStringLiteral("monthly_usage");
 inline const QString crashRecoveryAudio = QStringLiteral("crash_recovery_audio");
 inline const QString crashRecoveryDuration = QStringLiteral("crash_recovery_duration");
 inline const QString crashRecoveryLiveTranscript = QStringLiteral("crash_recovery_live_transcript");
+// When the recording in progress began (ISO-8601 with its offset).
+inline const QString crashRecoveryStartedAt = QStringLiteral("crash_recovery_started_at");
+// Stopped recordings whose note could not be made, for the next start (a JSON list of path, seconds,
+// started_at).
+inline const QString crashRecoveryParked = QStringLiteral("crash_recovery_parked");
 inline const QString localLlmIosOptIn = QStringLiteral("local_llm_ios_opt_in");
 
 // Cloud account, sync, notices and feedback

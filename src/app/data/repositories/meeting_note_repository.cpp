@@ -331,7 +331,7 @@ MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
     MeetingNote stored = note.copyWith({
         .id = std::optional<QString>(QUuid::createUuid().toString(QUuid::WithoutBraces)),
         .recordedAt = std::optional<DateTime>(note.recordedAt().value_or(now)),
-        .createdDate = std::optional<DateTime>(now),
+        .createdDate = std::optional<DateTime>(note.createdDate().value_or(now)),
         .updatedDate = std::optional<DateTime>(stamp),
     });
     m_notes.prepend(stored);

@@ -42,7 +42,7 @@ public:
     // Whether a note, live or trashed, still plays this audio file.
     bool holdsAudio(const QString &path);
 
-    // Stores a copy with a new id, createdDate = updatedDate = now (updatedDate with this zone's offset),
+    // Stores a copy with a new id, updatedDate = now (with this zone's offset), createdDate and
     // recordedAt kept or now; first in order.
     // Throws FileWriteException while a failure is set for tests.
     MeetingNote create(const MeetingNote &note);

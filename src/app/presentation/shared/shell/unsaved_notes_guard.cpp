@@ -48,32 +48,28 @@ QCoro::Task<void> UnsavedNotesGuard::closeWhenSaved(QPointer<QWidget> window)
             co_return;
         }
     }
-    // Torn down under way, the recorder would lose the end of its file.
-    if (recording()) {
+    auto saving = saveOrAsk(window);
+    Outcome outcome = co_await std::move(saving);
+    if (!self || !window)
+        co_return;
+    // A recording goes on until quitting is settled; torn down under way, the recorder would lose the end
+    // of its file.
+    if (outcome != Outcome::stay && recording()) {
         auto ending = m_work.endRecording();
         co_await std::move(ending);
         if (!self || !window)
             co_return;
-    }
-    auto saving = m_repository.saveAgain();
-    const bool saved = co_await std::move(saving);
-    if (!self || !window)
-        co_return;
-    if (!saved) {
-        const auto failure = m_repository.saveFailure();
-        const QString reason
-            = failure ? SaveFailureStrip::reasonText(*failure) : AppTr::t(QStringLiteral("notesFileUnreadReason"));
-        logLine(QStringLiteral("[Repo] Unsaved changes at quit: ") + reason);
-        auto asking = m_ask(window, reason);
-        const bool quit = co_await std::move(asking);
-        if (!self || !window)
-            co_return;
-        if (!quit) {
-            m_busy = false;
-            co_return;
+        // The live speech mode ends as a note of its own.
+        if (outcome == Outcome::saved) {
+            auto savingNote = saveOrAsk(window);
+            outcome = co_await std::move(savingNote);
+            if (!self || !window)
+                co_return;
         }
     }
     m_busy = false;
+    if (outcome == Outcome::stay)
+        co_return;
     // Queued: when every step above finished at once, this still runs inside the close being refused,
     // and a window already closing ignores a second close.
     QMetaObject::invokeMethod(
@@ -86,6 +82,24 @@ QCoro::Task<void> UnsavedNotesGuard::closeWhenSaved(QPointer<QWidget> window)
             m_letClose = false;
         },
         Qt::QueuedConnection);
+}
+
+QCoro::Task<UnsavedNotesGuard::Outcome> UnsavedNotesGuard::saveOrAsk(QPointer<QWidget> window)
+{
+    QPointer<UnsavedNotesGuard> self(this);
+    auto saving = m_repository.saveAgain();
+    const bool saved = co_await std::move(saving);
+    if (!self || !window)
+        co_return Outcome::stay;
+    if (saved)
+        co_return Outcome::saved;
+    const auto failure = m_repository.saveFailure();
+    const QString reason
+        = failure ? SaveFailureStrip::reasonText(*failure) : AppTr::t(QStringLiteral("notesFileUnreadReason"));
+    logLine(QStringLiteral("[Repo] Unsaved changes at quit: ") + reason);
+    auto asking = m_ask(window, reason);
+    const bool quit = co_await std::move(asking);
+    co_return quit ? Outcome::quitAnyway : Outcome::stay;
 }
 
 QCoro::Task<bool> UnsavedNotesGuard::askWithDialog(QWidget *window, QString reason)

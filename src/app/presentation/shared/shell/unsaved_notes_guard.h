@@ -12,9 +12,9 @@ namespace norvel {
 class MeetingNoteRepository;
 
 // Watches the main window's close: text typed on an open page and not saved is asked about first
-// (save, discard or stay), and a recording under way is ended and kept; then, while changes to the
-// notes are not on disk, it keeps the window open, saves once more, and when that fails too asks
-// whether to quit anyway.
+// (save, discard or stay); then, while changes to the notes are not on disk, it keeps the window open,
+// saves once more, and when that fails too asks whether to quit anyway. Only once quitting is settled
+// is a recording under way ended and kept.
 class UnsavedNotesGuard : public QObject
 {
     Q_OBJECT
@@ -40,7 +40,11 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Outcome { saved, quitAnyway, stay };
+
     [[nodiscard]] QCoro::Task<void> closeWhenSaved(QPointer<QWidget> window);
+    // Saves once more; when that fails, asks whether to quit anyway.
+    [[nodiscard]] QCoro::Task<Outcome> saveOrAsk(QPointer<QWidget> window);
     [[nodiscard]] static QCoro::Task<bool> askWithDialog(QWidget *window, QString reason);
     bool editsPending() const { return m_work.editsPending && m_work.editsPending(); }
     bool recording() const { return m_work.recording && m_work.recording(); }
