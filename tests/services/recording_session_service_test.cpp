@@ -543,7 +543,7 @@ private Q_SLOTS:
         QFETCH(bool, shellFirst);
         Fixture f;
         const QString crashed = f.home.filePath(QStringLiteral("crashed.m4a"));
-        f.recorder.breadcrumbs = {crashed, 20};
+        f.recorder.breadcrumbs = InterruptedRecording{.path = crashed, .seconds = 20};
         f.recorder.holdBreadcrumbs = true;
         ScriptedRecordingUi ui;
         std::optional<bool> recovered;
@@ -568,9 +568,10 @@ private Q_SLOTS:
         QCOMPARE(f.notes().size(), 1);
         QCOMPARE(f.notes().first().localAudioPath(), std::optional<QString>(crashed));
 
-        f.recorder.breadcrumbs = {f.recorder.audioPath, 0};
+        f.recorder.breadcrumbs = InterruptedRecording{.path = *f.recorder.audioPath};
         QVERIFY(!runTask(f.session->recoverInterruptedRecording()));
-        QCOMPARE(f.recorder.breadcrumbs.first, f.recorder.audioPath);
+        QVERIFY(f.recorder.breadcrumbs);
+        QCOMPARE(f.recorder.breadcrumbs->path, *f.recorder.audioPath);
         QCOMPARE(f.notes().size(), 1);
     }
 
