@@ -9,12 +9,7 @@
 #include "services/telemetry_service.h"
 #include "services/usage_service.h"
 
-#include <QFile>
 #include <QSet>
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace norvel {
 
@@ -138,9 +133,10 @@ QCoro::Task<LocalDataResetService::Outcome> LocalDataResetService::wipeInternal(
     // the reminders may have kept their damaged file aside just now.
     const QStringList copies = t.keptAsideCopies ? t.keptAsideCopies() : QStringList();
     for (const QString &copy : copies) {
-        if (::unlink(QFile::encodeName(copy).constData()) != 0 && errno != ENOENT) {
-            logLine(QStringLiteral("[LocalDataReset] Could not delete %1: %2")
-                        .arg(copy, QString::fromLocal8Bit(std::strerror(errno))));
+        try {
+            AtomicFile::remove(copy);
+        } catch (const FileWriteException &e) {
+            logLine(QStringLiteral("[LocalDataReset] ") + errorText(e));
             outcome.left.append(copy);
         }
     }

@@ -114,6 +114,14 @@ void AtomicFile::renameOver(const QString &from, const QString &to)
         throw error(QStringLiteral("cannot rename"), from);
 }
 
+void AtomicFile::remove(const QString &path)
+{
+    // std::remove also takes away an empty folder left where a file belongs.
+    if (WriteFaults::hit(WriteFaults::Step::Remove)
+        || (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT))
+        throw error(QStringLiteral("cannot delete"), path);
+}
+
 QString AtomicFile::keepAside(const QString &path, qint64 stampMs)
 {
     const QString aside = path + QStringLiteral(".bad-") + QString::number(stampMs);

@@ -58,6 +58,8 @@ public:
     static QString keepAside(const QString &path, qint64 stampMs);
     // The copies keepAside made of path.
     static QStringList keptAside(const QString &path);
+    // Deletes a file we own; one already gone counts as deleted. Goes through WriteFaults' Remove step.
+    static void remove(const QString &path);
     // The error for `step` on `path`, with the reason errno holds now.
     static FileWriteException error(const QString &step, const QString &path);
 };

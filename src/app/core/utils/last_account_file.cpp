@@ -2,13 +2,10 @@
 
 #include "core/utils/app_paths.h"
 #include "core/utils/atomic_file.h"
-#include "core/utils/write_faults.h"
 
 #include <QFile>
 #include <QSet>
 
-#include <cerrno>
-#include <cstdio>
 #include <stdexcept>
 
 namespace norvel {
@@ -66,13 +63,6 @@ QByteArray format(const QString &uid, const std::optional<QString> &over)
     return content;
 }
 
-void removeFile(const QString &path)
-{
-    if (WriteFaults::hit(WriteFaults::Step::Remove)
-        || (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT))
-        throw AtomicFile::error(QStringLiteral("cannot delete"), path);
-}
-
 } // namespace
 
 QString LastAccountFile::path()
@@ -127,8 +117,8 @@ void LastAccountFile::write(const QString &uid, const std::optional<QString> &ov
 void LastAccountFile::remove()
 {
     // The over first: a record left without it reads as one whose over is not known.
-    removeFile(overPath());
-    removeFile(path());
+    AtomicFile::remove(overPath());
+    AtomicFile::remove(path());
     knownHere().remove(path());
 }
 

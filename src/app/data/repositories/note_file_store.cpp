@@ -75,14 +75,6 @@ private:
     QByteArrayView m_view;
 };
 
-void removePath(const QString &path)
-{
-    // std::remove also takes away an empty folder left where the twin belongs.
-    if (WriteFaults::hit(WriteFaults::Step::Remove)
-        || (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT))
-        throw AtomicFile::error(QStringLiteral("cannot delete"), path);
-}
-
 QString what(const std::exception &e)
 {
     return QString::fromStdString(e.what());
@@ -182,7 +174,7 @@ std::optional<QList<MeetingNote>> NoteFileStore::load(LoadReport *report) const
             if (!twinArray) {
                 // The next save overwrites it anyway: a twin that cannot be deleted now does no harm.
                 try {
-                    removePath(twinPath());
+                    AtomicFile::remove(twinPath());
                 } catch (const std::exception &e) {
                     logLine(QStringLiteral("[Repo] ") + what(e));
                 }
@@ -293,8 +285,8 @@ void NoteFileStore::write(const QList<MeetingNote> &notes) const
 void NoteFileStore::removeFiles() const
 {
     // The twin first: a twin left without its file would be taken for the file at the next load.
-    removePath(twinPath());
-    removePath(filePath());
+    AtomicFile::remove(twinPath());
+    AtomicFile::remove(filePath());
 }
 
 } // namespace norvel
