@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdlib>
+
 namespace norvel {
 
 namespace {
@@ -22,55 +24,135 @@ constexpr int kAnswerWaitMs = 10000;
 constexpr int kRetryMs = 100;
 // A lock file that still names nobody after this long was cut off while being written.
 constexpr int kUnreadableLockMs = 1000;
+// Running without the folder's lock, the copy tries it again this often: saves go on meanwhile.
+constexpr int kFolderLockRetryMs = 1000;
+
+// One name per data folder, in a folder only the user can enter and off the data disk.
+QString socketPathFor(const QString &dataFolder)
+{
+    const QFileInfo info(dataFolder);
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray key
+        = QCryptographicHash::hash((canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8(),
+                                   QCryptographicHash::Sha256)
+              .toHex()
+              .left(16);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = dataFolder;
+    return folder + QStringLiteral("/norvel-") + QString::fromLatin1(key);
+}
 } // namespace
 
 InstanceGuard::InstanceGuard(QString dataFolder) : m_folder(std::move(dataFolder)), m_lock(lockPath())
 {
     // Stale only when its process is gone: a copy may rightly run for weeks.
     m_lock.setStaleLockTime(0);
+    m_retry.setInterval(kFolderLockRetryMs);
+    QObject::connect(&m_retry, &QTimer::timeout, &m_retry, [this] { retryFolderLock(); });
 }
 
 InstanceGuard::Outcome InstanceGuard::claim()
 {
     AppPaths::ensurePrivateDir(m_folder);
+    m_socketPath = socketPathFor(m_folder);
+    m_localLock.emplace(m_socketPath + QStringLiteral(".lock"));
+    m_localLock->setStaleLockTime(0);
     const QDeadlineTimer deadline(kAnswerWaitMs);
-    QElapsedTimer waited;
-    waited.start();
     for (;;) {
-        if (m_lock.tryLock(0))
-            return Outcome::run;
-        if (m_lock.error() != QLockFile::LockFailedError) {
-            // A folder that takes no lock (read-only, full) says so through the note store as well.
-            logLine(QStringLiteral("[Host] Cannot lock ") + lockPath() + QStringLiteral(", running without the lock"));
-            return Outcome::run;
+        // The local lock first: whoever holds it is the only copy on this machine that may take the folder's.
+        const Take local = take(*m_localLock, m_localLockUnnamed);
+        if (local != Take::held) {
+            const Take folder = take(m_lock, m_lockUnnamed);
+            if (folder != Take::held) {
+                if (local == Take::unwritable)
+                    logLine(QStringLiteral("[Host] Cannot lock ") + m_localLock->fileName()
+                            + QStringLiteral(", only the data folder's lock keeps a second copy out"));
+                if (folder == Take::unwritable) {
+                    // A folder that takes no lock (read-only, full) says so through the note store as well.
+                    logLine(QStringLiteral("[Host] Cannot lock ") + lockPath()
+                            + QStringLiteral(", running without the lock"));
+                    m_retry.start();
+                }
+                return Outcome::run;
+            }
+            // A copy this machine's socket does not reach (another machine sharing the folder): wait as
+            // for any copy that does not answer yet.
+            if (local == Take::taken)
+                m_localLock->unlock();
         }
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        const bool named = m_lock.getLockInfo(&pid, &host, &app);
         if (deadline.hasExpired()) {
+            const QLockFile &holder = local == Take::held ? *m_localLock : m_lock;
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            holder.getLockInfo(&pid, &host, &app);
             logLine(QStringLiteral("[Host] Another copy (process %1 on %2) holds %3 and does not answer")
                         .arg(pid)
-                        .arg(host, lockPath()));
+                        .arg(host, holder.fileName()));
             return Outcome::unanswered;
         }
         if (askToShow(deadline)) {
             logLine(QStringLiteral("[Host] Already running: its window was brought forward"));
             return Outcome::shown;
         }
-        // Removing fails while a live copy holds the file, so only a lock cut off while written goes.
-        if (!named && waited.elapsed() >= kUnreadableLockMs)
-            m_lock.removeStaleLockFile();
         QThread::msleep(kRetryMs);
     }
 }
 
+InstanceGuard::Take InstanceGuard::take(QLockFile &lock, QElapsedTimer &unnamedFor) const
+{
+    if (lock.tryLock(0))
+        return Take::taken;
+    if (lock.error() != QLockFile::LockFailedError)
+        return Take::unwritable;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (lock.getLockInfo(&pid, &host, &app))
+        unnamedFor.invalidate();
+    else if (!unnamedFor.isValid())
+        unnamedFor.start();
+    // Removing fails while a live copy holds the file, so only a lock cut off while written goes.
+    else if (unnamedFor.elapsed() >= kUnreadableLockMs && lock.removeStaleLockFile())
+        unnamedFor.invalidate();
+    return Take::held;
+}
+
+void InstanceGuard::retryFolderLock()
+{
+    switch (take(m_lock, m_lockUnnamed)) {
+    case Take::taken:
+        m_retry.stop();
+        logLine(QStringLiteral("[Host] Took the lock ") + lockPath());
+        return;
+    case Take::unwritable:
+        return;
+    case Take::held:
+        break;
+    }
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    // Named by nobody yet: being written, or cut off; the next try tells.
+    if (!m_lock.getLockInfo(&pid, &host, &app))
+        return;
+    // That copy could not reach this one, or it would not have started, and this one cannot tell it to end.
+    // So this one ends, and at once: a normal quit would save its list over the other copy's notes.
+    logLine(QStringLiteral("[Host] Another copy (process %1 on %2) took %3: this copy ends without saving")
+                .arg(pid)
+                .arg(host, lockPath()));
+    m_server.close();
+    m_localLock->unlock();
+    std::_Exit(1);
+}
+
 void InstanceGuard::listen(std::function<void()> show)
 {
-    const QString path = socketPath();
+    const QString &path = m_socketPath;
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(path)) {
-        // A socket left by a killed copy: this process holds the lock, so nobody listens on it.
+        // A socket left by a killed copy: this process holds the lock beside it, so nobody listens on it.
         QLocalServer::removeServer(path);
         if (!m_server.listen(path)) {
             logLine(QStringLiteral("[Host] Later starts cannot reach this window: ") + m_server.errorString());
@@ -101,23 +183,10 @@ void InstanceGuard::listen(std::function<void()> show)
     });
 }
 
-QString InstanceGuard::socketPath() const
-{
-    // One name per data folder, in a folder only the user can enter.
-    const QByteArray key
-        = QCryptographicHash::hash(QFileInfo(m_folder).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256)
-              .toHex()
-              .left(16);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = m_folder;
-    return folder + QStringLiteral("/norvel-") + QString::fromLatin1(key);
-}
-
 bool InstanceGuard::askToShow(const QDeadlineTimer &deadline) const
 {
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(kRetryMs))
         return false;
     socket.write(kShow);

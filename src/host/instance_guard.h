@@ -1,22 +1,27 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace norvel {
 
 // One running copy per data folder: two copies would each rewrite the note file from their own list, and
 // the later save would drop the other's edits. The copy that runs holds a lock file in the data folder and
-// listens on a socket private to the user; a later start asks it to show its window and ends.
+// listens on a socket private to the user; a later start asks it to show its window and ends. A second lock
+// beside the socket, off the data disk, decides between copies on this machine even when the data disk
+// takes no lock file (full): the copy runs without the folder's lock then and takes it once it can.
 class InstanceGuard
 {
 public:
     enum class Outcome {
-        run, // this process holds the lock and is the one that runs
+        run, // this process is the one that runs (with the folder's lock, or taking it once it can)
         shown, // the running copy was asked to show its window: end
         unanswered, // a live copy holds the lock but did not answer: end without opening the notes
     };
@@ -31,11 +36,20 @@ public:
     QString lockPath() const { return m_folder + QStringLiteral("/norvel.lock"); }
 
 private:
-    QString socketPath() const;
+    enum class Take { taken, held, unwritable };
+
+    // `unnamedFor` times how long the lock has named nobody.
+    Take take(QLockFile &lock, QElapsedTimer &unnamedFor) const;
+    void retryFolderLock();
     bool askToShow(const QDeadlineTimer &deadline) const;
 
     QString m_folder;
+    QString m_socketPath;
     QLockFile m_lock;
+    std::optional<QLockFile> m_localLock;
+    QElapsedTimer m_lockUnnamed;
+    QElapsedTimer m_localLockUnnamed;
+    QTimer m_retry;
     QLocalServer m_server;
 };
 

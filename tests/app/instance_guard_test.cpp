@@ -1,14 +1,19 @@
+#include "tmpfs_mount.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 // The program itself, started again on the same data folder: the later start brings the running window
 // forward and ends, so two copies never rewrite one note file; a lock left by a copy that is gone never
-// stops a start.
+// stops a start, and a data disk too full for the lock lets no second copy in either.
 class InstanceGuardTest : public QObject
 {
     Q_OBJECT
@@ -33,16 +38,36 @@ class InstanceGuardTest : public QObject
     std::unique_ptr<QTemporaryDir> m_home;
     QProcessEnvironment m_env;
 
-    QString lockPath() const { return m_home->filePath(QStringLiteral("support/norvel_data/norvel.lock")); }
+    QString dataFolder() const { return m_home->filePath(QStringLiteral("support/norvel_data")); }
+    QString lockPath() const { return dataFolder() + QStringLiteral("/norvel.lock"); }
 
-    std::unique_ptr<Copy> start()
+    std::unique_ptr<Copy> start(const QProcessEnvironment &env)
     {
         auto copy = std::make_unique<Copy>();
-        copy->process.setProcessEnvironment(m_env);
+        copy->process.setProcessEnvironment(env);
         copy->process.setProcessChannelMode(QProcess::MergedChannels);
         copy->process.start(QStringLiteral(NORVEL_BINARY_DIR "/src/host/norvel"));
         copy->process.waitForStarted();
         return copy;
+    }
+    std::unique_ptr<Copy> start() { return start(m_env); }
+
+    // The data folder on a small disk, filled up; returns the filler that frees it when removed.
+    QString fullDataDisk(norvel::test::TmpfsMount &disk) const
+    {
+        if (!QDir().mkpath(m_home->filePath(QStringLiteral("support"))) || !QFile::link(disk.path(), dataFolder()))
+            return {};
+        return disk.fill();
+    }
+
+    // The later start ends at once, having brought the running window forward.
+    static void expectShown(Copy &later, Copy &running)
+    {
+        QVERIFY2(later.process.waitForFinished(15000), "the later start kept running");
+        QCOMPARE(later.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.process.exitCode(), 0);
+        QVERIFY2(running.waitFor("[Host] A later start asked for the window"), running.out.constData());
+        QCOMPARE(running.process.state(), QProcess::Running);
     }
 
     // Whether the lock file comes to name the copy's process.
@@ -106,16 +131,84 @@ private Q_SLOTS:
         QVERIFY2(running->waitFor("[Init] Done!"), running->out.constData());
 
         auto later = start();
-        QVERIFY2(later->process.waitForFinished(15000), "the later start kept running");
-        QCOMPARE(later->process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(later->process.exitCode(), 0);
-        QVERIFY2(running->waitFor("[Host] A later start asked for the window"), running->out.constData());
-        QCOMPARE(running->process.state(), QProcess::Running);
+        expectShown(*later, *running);
+        if (QTest::currentTestFailed())
+            return;
 
         running->process.kill();
         running->process.waitForFinished();
         other.kill();
         other.waitForFinished();
+    }
+
+    void fullDataDiskKeepsOneCopy_data()
+    {
+        QTest::addColumn<bool>("freedFirst");
+        QTest::newRow("later start while the disk is full") << false;
+        QTest::newRow("later start once there is space again") << true;
+    }
+
+    // The running copy cannot write the lock: a later start still finds it, and the running copy takes the
+    // lock as soon as the disk has room for it.
+    void fullDataDiskKeepsOneCopy()
+    {
+        QFETCH(bool, freedFirst);
+        norvel::test::TmpfsMount disk(256);
+        NORVEL_REQUIRE_TMPFS(disk);
+        const QString filler = fullDataDisk(disk);
+        QVERIFY(QFile::exists(filler));
+
+        auto running = start();
+        QVERIFY2(running->waitFor("running without the lock"), running->out.constData());
+        if (freedFirst)
+            QVERIFY(QFile::remove(filler));
+        auto later = start();
+        expectShown(*later, *running);
+        if (QTest::currentTestFailed())
+            return;
+        if (!freedFirst)
+            QVERIFY(QFile::remove(filler));
+        QVERIFY(holdsLock(*running));
+        QVERIFY2(running->waitFor("[Host] Took the lock"), running->out.constData());
+
+        running->process.kill();
+        running->process.waitForFinished();
+    }
+
+    // Copies that cannot reach each other (each with a runtime folder of its own) both start on the full
+    // disk. Once there is space, one takes the lock and the other ends rather than save over its notes.
+    void copiesOutOfReachLeaveOne()
+    {
+        norvel::test::TmpfsMount disk(256);
+        NORVEL_REQUIRE_TMPFS(disk);
+        const QString filler = fullDataDisk(disk);
+        QVERIFY(QFile::exists(filler));
+        QTemporaryDir elsewhere;
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path());
+
+        std::vector<std::unique_ptr<Copy>> copies;
+        copies.push_back(start(m_env));
+        copies.push_back(start(env));
+        for (auto &copy : copies)
+            QVERIFY2(copy->waitFor("running without the lock"), copy->out.constData());
+        QVERIFY(QFile::remove(filler));
+
+        const auto running = [&copies] {
+            return std::count_if(copies.begin(), copies.end(),
+                                 [](auto &copy) { return copy->process.state() == QProcess::Running; });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 15000);
+        Copy &kept = *(copies[0]->process.state() == QProcess::Running ? copies[0] : copies[1]);
+        Copy &ended = *(&kept == copies[0].get() ? copies[1] : copies[0]);
+        ended.out += ended.process.readAll();
+        QCOMPARE(ended.process.exitCode(), 1);
+        QVERIFY2(ended.out.contains("this copy ends without saving"), ended.out.constData());
+        QVERIFY(holdsLock(kept));
+        QCOMPARE(kept.process.state(), QProcess::Running);
+
+        kept.process.kill();
+        kept.process.waitForFinished();
     }
 };
 
