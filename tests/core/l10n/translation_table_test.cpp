@@ -141,6 +141,49 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
+    // The privacy answer once claimed that the cloud AI gets only text, never audio, which is the opposite
+    // of what the cloud mode sends. Each row is that claim as the language put it; every language has its
+    // own answer, not an English copy.
+    void privacyAnswerNoLongerSaysOnlyTextIsSent_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("untrue");
+        const std::pair<const char *, const char *> rows[] = {
+            {"en", "only text (not audio)"},
+            {"de", "nur Text (kein Audio)"},
+            {"fr", "seul le texte (pas l’audio)"},
+            {"es", "solo se envía texto (no audio)"},
+            {"it", "solo il testo (non l’audio)"},
+            {"pt", "apenas texto (não áudio)"},
+            {"nl", "alleen tekst (geen audio)"},
+            {"sv", "bara text (inte ljud)"},
+            {"pl", "tylko tekst (bez dźwięku)"},
+            {"ru", "только текст (не звук)"},
+            {"uk", "лише текст (не звук)"},
+            {"tr", "yalnızca metin (ses değil)"},
+            {"id", "hanya teks (bukan audio)"},
+            {"vi", "chỉ văn bản (không phải âm thanh)"},
+            {"hi", "सिर्फ़ टेक्स्ट (ऑडियो नहीं)"},
+            {"ar", "النص فقط (وليس الصوت)"},
+            {"ja", "テキストのみで、音声は送信されません"},
+            {"ko", "오디오가 아닌 텍스트만"},
+            {"zh", "只有文本（而非音频）"},
+            {"th", "เฉพาะข้อความ (ไม่ใช่เสียง)"},
+        };
+        for (const auto &[code, untrue] : rows)
+            QTest::newRow(code) << QString::fromLatin1(code) << QString::fromUtf8(untrue);
+    }
+    void privacyAnswerNoLongerSaysOnlyTextIsSent()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, untrue);
+        const QString answer = AppTr::table(code).value(QStringLiteral("faqPrivacyAnswer"));
+        QVERIFY(!answer.isEmpty());
+        QVERIFY2(!answer.contains(untrue), qPrintable(answer));
+        if (code != QLatin1String("en"))
+            QVERIFY(answer != AppTr::table(QStringLiteral("en")).value(QStringLiteral("faqPrivacyAnswer")));
+    }
+
     void placeholderRowsAreThere()
     {
         const auto &en = AppTr::table(QStringLiteral("en"));

@@ -85,6 +85,11 @@ std::optional<QString> CaptureController::latestNoticeTitle() const
     return notices->first().title;
 }
 
+bool CaptureController::noticesFailed() const
+{
+    return m_with.notices.state().hasError();
+}
+
 SettingBinding<ThemeMode> CaptureController::themeSetting() const
 {
     return m_with.theme();

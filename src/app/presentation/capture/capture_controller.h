@@ -42,6 +42,8 @@ public:
     QList<MeetingNote> notes() const;
     // The newest notice's title as stored; none while loading, failed or without notices.
     std::optional<QString> latestNoticeTitle() const;
+    // The notices could not be loaded: the state in which the notifications screen says so.
+    bool noticesFailed() const;
     SettingBinding<ThemeMode> themeSetting() const;
     // What the consent sheet shows and stores, the sign-in sheet's service, and the AI chip's reach.
     std::optional<bool> consentDecision() const;

@@ -267,7 +267,7 @@ void CaptureScreen::makeCarousel()
     auto *carousel = new PromoCarousel(m_carouselSlot);
     CaptureController *ctl = m_controller;
     const auto stats = [carousel, ctl] { carousel->setStatsEntries(StatsSlide::entriesOf(ctl->notes())); };
-    const auto notices = [carousel, ctl] { carousel->setLatestNotice(ctl->latestNoticeTitle()); };
+    const auto notices = [carousel, ctl] { carousel->setLatestNotice(ctl->latestNoticeTitle(), ctl->noticesFailed()); };
     connect(ctl, &CaptureController::notesChanged, carousel, stats);
     connect(ctl, &CaptureController::noticesChanged, carousel, notices);
     stats();

@@ -16,15 +16,19 @@ NotificationsShortcutSlide::NotificationsShortcutSlide(bool isDark, QWidget *par
     setObjectName(QStringLiteral("NotificationsShortcutSlide"));
 }
 
-void NotificationsShortcutSlide::setLatestTitle(const std::optional<QString> &title)
+void NotificationsShortcutSlide::setLatestTitle(const std::optional<QString> &title, bool loadFailed)
 {
     m_latestTitle = title;
+    m_loadFailed = loadFailed;
     update();
 }
 
 QString NotificationsShortcutSlide::bodyText() const
 {
-    return latestTitle().value_or(AppTr::t(QStringLiteral("notificationsEmpty")));
+    // A failed query is not an empty one: the card says what the notifications screen says.
+    if (latestTitle())
+        return *latestTitle();
+    return AppTr::t(m_loadFailed ? QStringLiteral("notificationsError") : QStringLiteral("notificationsEmpty"));
 }
 
 QString NotificationsShortcutSlide::linkText() const

@@ -6,15 +6,17 @@
 
 namespace norvel {
 
-// The carousel's notice card: the title of the newest admin notice, or a line saying there is none.
+// The carousel's notice card: the title of the newest admin notice, or a line saying there is none or
+// that they could not be loaded.
 class NotificationsShortcutSlide : public CarouselCard
 {
     Q_OBJECT
 public:
     explicit NotificationsShortcutSlide(bool isDark, QWidget *parent = nullptr);
 
-    // The newest notice's title as stored, none without notices (or while they load).
-    void setLatestTitle(const std::optional<QString> &title);
+    // The newest notice's title as stored, none without notices (or while they load); loadFailed when
+    // the notifications screen says they could not be loaded.
+    void setLatestTitle(const std::optional<QString> &title, bool loadFailed);
     const std::optional<QString> &latestTitle() const { return m_latestTitle; }
     QString bodyText() const;
     QString linkText() const;
@@ -29,6 +31,7 @@ protected:
 
 private:
     std::optional<QString> m_latestTitle;
+    bool m_loadFailed = false;
 };
 
 } // namespace norvel

@@ -70,12 +70,13 @@ void PromoCarousel::setStatsEntries(const QList<StatsSlide::Entry> &entries)
             stats->setEntries(entries);
 }
 
-void PromoCarousel::setLatestNotice(const std::optional<QString> &title)
+void PromoCarousel::setLatestNotice(const std::optional<QString> &title, bool loadFailed)
 {
     m_latestNotice = title;
+    m_noticesFailed = loadFailed;
     for (CarouselCard *card : std::as_const(m_cards))
         if (auto *notices = qobject_cast<NotificationsShortcutSlide *>(card))
-            notices->setLatestTitle(title);
+            notices->setLatestTitle(title, loadFailed);
 }
 
 int PromoCarousel::cardIndexFor(int page)
@@ -106,7 +107,7 @@ CarouselCard *PromoCarousel::makeCard(int page)
     }
     case 1: {
         auto *notices = new NotificationsShortcutSlide(m_dark, this);
-        notices->setLatestTitle(m_latestNotice);
+        notices->setLatestTitle(m_latestNotice, m_noticesFailed);
         connect(notices, &NotificationsShortcutSlide::notificationsRequested, this,
                 &PromoCarousel::notificationsRequested);
         card = notices;

@@ -33,7 +33,7 @@ public:
 
     // What the statistics and the notice cards show.
     void setStatsEntries(const QList<StatsSlide::Entry> &entries);
-    void setLatestNotice(const std::optional<QString> &title);
+    void setLatestNotice(const std::optional<QString> &title, bool loadFailed);
 
     int currentPage() const { return m_currentPage; }
     // Card shown on a page: 0 statistics, 1 notices, 2 tip.
@@ -74,6 +74,7 @@ private:
 
     QList<StatsSlide::Entry> m_statsEntries;
     std::optional<QString> m_latestNotice;
+    bool m_noticesFailed = false;
     QTimer m_timer;
     QVariantAnimation m_slide;
     double m_position = startPage;

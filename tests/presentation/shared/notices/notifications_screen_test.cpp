@@ -237,6 +237,59 @@ private Q_SLOTS:
         QCOMPARE(m_nav->depth(), 1);
         QVERIFY(qobject_cast<NotificationsScreen *>(m_nav->top()));
     }
+
+    // Notices that could not be loaded are not "no notifications": the Record tab's card says what the
+    // notifications screen says, and shows the newest title once a poll gets through.
+    void carouselCardSaysWhatTheScreenSays_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("server error") << false << "en";
+        QTest::newRow("offline for a while, German") << true << "de";
+    }
+    void carouselCardSaysWhatTheScreenSays()
+    {
+        QFETCH(bool, offline);
+        QFETCH(QString, lang);
+        auto &locale = m_c->read(appLocaleProvider);
+        auto set = locale.set(lang);
+        auto restoreLocale = onScopeExit([&] { auto back = locale.set(QStringLiteral("en")); });
+        QTRY_COMPARE(AppTr::currentLanguage(), lang);
+        qint64 aheadUs = 0;
+        Clock::setOverride([&aheadUs] {
+            using namespace std::chrono;
+            return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() + aheadUs;
+        });
+        auto restoreClock = onScopeExit([] { Clock::reset(); });
+        NoticeFixtures::put(cloud(), "n", NoticeFixtures::notice("info", "Stored title", "b", 60));
+        if (offline)
+            cloud().setRefusing(true);
+        else
+            cloud().failStatus = 500;
+
+        auto *capture = new CaptureScreen(*m_c, {}, m_base);
+        auto *carousel = qobject_cast<PromoCarousel *>(capture->carousel());
+        QVERIFY(carousel);
+        auto *card = qobject_cast<NotificationsShortcutSlide *>(carousel->cardAt(PromoCarousel::startPage));
+        QVERIFY(card);
+        NotificationsScreen *screen = open();
+        auto &history = m_c->read(adminNoticeHistoryProvider);
+        history.retryTimer().setInterval(50);
+        if (offline) {
+            QTRY_VERIFY(history.pollCount() >= 3);
+            aheadUs += qint64(PollingPolicy::defaultUnreachableAfterMs) * 1000;
+        }
+        QTRY_COMPARE(screen->view(), NotificationsScreen::View::error);
+        const QString said = withoutIsolates(screen->errorLabel()->text()).split(QLatin1Char('\n')).first();
+        QCOMPARE(said, AppTr::t(QStringLiteral("notificationsError")));
+        QCOMPARE(card->bodyText(), said);
+
+        cloud().setRefusing(false);
+        cloud().failStatus = 0;
+        history.refresh();
+        QTRY_COMPARE(card->bodyText(), QStringLiteral("Stored title"));
+        QCOMPARE(screen->view(), NotificationsScreen::View::list);
+    }
 };
 
 QTEST_MAIN(NotificationsScreenTest)
