@@ -189,8 +189,9 @@ class TwoDeviceSyncTest : public QObject
     // Device 1 makes a change `zonelessAt` seconds from now and writes it zone-less now, as earlier builds
     // do (the store stamps the write with the real time); device 2 makes the other at `otherAt`, syncing it
     // at once when that is not after the upload. The later change is then everywhere, and so is one device
-    // 1 makes later still.
-    void expectZonelessChangeInItsPlace(const QString &id, int zonelessAt, int otherAt)
+    // 1 makes later still. With `aheadMs`, device 1's change is made on a clock that far ahead of the real
+    // one instead.
+    void expectZonelessChangeInItsPlace(const QString &id, int zonelessAt, int otherAt, qint64 aheadMs = 0)
     {
         const bool zonelessLater = zonelessAt > otherAt;
         const QString later = QStringLiteral("the later edit");
@@ -201,7 +202,10 @@ class TwoDeviceSyncTest : public QObject
             ANSWERED(device(2).call(QStringLiteral("edit %1 %2").arg(id, zonelessLater ? earlier : later)));
             QVERIFY(device(2).call(QStringLiteral("sync")).value("ok").toBool());
         }
-        setClock(1, zonelessAt);
+        if (aheadMs != 0)
+            setClockAt(1, QDateTime::currentMSecsSinceEpoch() + aheadMs);
+        else
+            setClock(1, zonelessAt);
         ANSWERED(device(1).call(QStringLiteral("edit %1 %2").arg(id, zonelessLater ? later : earlier)));
         ANSWERED(device(1).call(QStringLiteral("upload-zoneless ") + id));
         if (!otherFirst) {
@@ -471,6 +475,37 @@ private Q_SLOTS:
         const QString id = sharedNoteBefore(zonelessAt, otherAt);
         QVERIFY(!id.isEmpty());
         expectZonelessChangeInItsPlace(id, zonelessAt, otherAt);
+    }
+
+    // One zone: five minutes after device 2's change, device 1 makes one on a clock a little ahead of the
+    // store's and uploads it zone-less at once. Read here it lies just after its write, which makes it
+    // that clock's and not another zone's: the later change wins.
+    void aChangeWrittenWithoutAZoneOnAClockAheadKeepsItsPlace_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<int>("aheadMs");
+        const struct
+        {
+            const char *zone;
+            int aheadMs;
+        } rows[] = {{"Europe/London", 2000}, {"Australia/Sydney", 30'000}, {"America/New_York", 90'000}};
+        for (const auto &r : rows) {
+            for (const QString &cloud : {kFake, kEmulator})
+                QTest::addRow("%s, %s, clock %d ms ahead", qPrintable(cloud), r.zone, r.aheadMs)
+                    << cloud << QString::fromLatin1(r.zone) << r.aheadMs;
+        }
+    }
+    void aChangeWrittenWithoutAZoneOnAClockAheadKeepsItsPlace()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(QString, zone);
+        QFETCH(int, aheadMs);
+        SKIP_WITHOUT_EMULATORS(cloud);
+        QVERIFY(startAll(cloud, {zone, zone}));
+        const QString id = sharedNoteBefore(0, -5 * 60);
+        QVERIFY(!id.isEmpty());
+        expectZonelessChangeInItsPlace(id, 0, -5 * 60, aheadMs);
     }
 
     // Device 1 edits, then travels (it starts again in another zone) before it syncs: the later edit

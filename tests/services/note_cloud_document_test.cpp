@@ -146,8 +146,8 @@ private slots:
 
     // A last change written without a zone (as earlier builds and other writers of the document do) is
     // the writer's wall clock. It reads as this device's local time unless that puts it after the store's
-    // write time; then it is the latest instant at or before the write. Either way it goes back up under
-    // that offset.
+    // write time: up to five minutes after, the writer's clock runs ahead and it is the write itself;
+    // later, it is the latest instant at or before the write. Either way it goes back up under that offset.
     void aZoneLessChangeIsPlacedByTheStoresWriteTime_data()
     {
         QTest::addColumn<QByteArray>("zone"); // this device's
@@ -194,6 +194,25 @@ private slots:
              "2026-12-16T04:30:00Z"},
             {"uploaded ten minutes after the change", "UTC", "2026-12-16T10:00:00.000", "2026-12-16T04:40:00Z",
              "2026-12-16T10:00:00.000+05:30", "2026-12-16T04:30:00Z"},
+            // One zone, the writer's clock ahead of the store's: at the write, not a quarter-hour early.
+            {"London, clock 2 s ahead", "Europe/London", "2026-12-16T10:00:02.000", "2026-12-16T10:00:00.500Z",
+             "2026-12-16T10:00:00.500+00:00", "2026-12-16T10:00:00.500Z"},
+            {"Sydney, clock 30 s ahead", "Australia/Sydney", "2026-12-16T21:00:30.000", "2026-12-16T10:00:00Z",
+             "2026-12-16T21:00:00.000+11:00", "2026-12-16T10:00:00Z"},
+            {"New York, clock 90 s ahead", "America/New_York", "2026-12-16T05:01:30.000", "2026-12-16T10:00:00Z",
+             "2026-12-16T05:00:00.000-05:00", "2026-12-16T10:00:00Z"},
+            {"clock five minutes ahead", "UTC", "2026-12-16T10:05:00.000", "2026-12-16T10:00:00Z",
+             "2026-12-16T10:00:00.000+00:00", "2026-12-16T10:00:00Z"},
+            {"fall-back night, clock 90 s ahead in the first pass", "America/New_York", "2026-11-01T01:50:00.000",
+             "2026-11-01T05:48:30Z", "2026-11-01T01:48:30.000-04:00", "2026-11-01T05:48:30Z"},
+            {"fall-back night, clock a minute ahead at the end of the second pass", "America/New_York",
+             "2026-11-01T02:00:30.000", "2026-11-01T06:59:30Z", "2026-11-01T01:59:30.000-05:00",
+             "2026-11-01T06:59:30Z"},
+            // Past that, a zone east of here.
+            {"clock five minutes and a second ahead", "UTC", "2026-12-16T10:05:01.000", "2026-12-16T10:00:00Z",
+             "2026-12-16T10:05:01.000+00:15", "2026-12-16T09:50:01Z"},
+            {"Kathmandu change read in Kolkata, uploaded 9 minutes later", "Asia/Kolkata", "2026-12-16T10:15:00.000",
+             "2026-12-16T04:39:00Z", "2026-12-16T10:15:00.000+05:45", "2026-12-16T04:30:00Z"},
             // Never after the write, even when the writer's clock runs ahead of the store's.
             {"writer's clock a minute ahead", "UTC", "2026-12-16T10:01:00.000", "2026-12-16T04:30:10Z",
              "2026-12-16T10:01:00.000+05:45", "2026-12-16T04:16:00Z"},

@@ -1,3 +1,4 @@
+#include "audio_fixtures.h"
 #include "config/note_providers.h"
 #include "core/l10n/app_tr.h"
 #include "core/utils/preference_keys.h"
@@ -6,13 +7,19 @@
 #include "fake_session_recorder.h"
 #include "memory_secure_store.h"
 #include "scripted_recording_ui.h"
+#include "services/audio_convert_channel.h"
+#include "services/media_codecs.h"
 #include "services/recording_session_service.h"
+#include "services/wav_reader.h"
+#include "wav_fixture.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -587,6 +594,35 @@ private Q_SLOTS:
         QCOMPARE(f.notes().first().durationSeconds(), std::optional<double>(12.34));
         QCOMPARE(f.jobs.size(), 1);
         QCOMPARE(f.jobs[0].durationSeconds, 12);
+    }
+
+    // A crash leaves the header of a recording up to half a second behind its samples: the recovered
+    // note, what reads the file and the compressed copy made from it all hold every sample.
+    void recoveredRecordingKeepsItsLastSamples()
+    {
+        QVERIFY2(MediaCodecs::get(), "the media module is needed here");
+        Fixture f;
+        const QString wav = f.home.filePath(QStringLiteral("recording_1.wav"));
+        const QByteArray pcm = AudioFixtures::tone(6.90, 16000, 0.5);
+        const quint32 declared = quint32(pcm.size() - 2 * std::llround(0.4 * 16000));
+        QVERIFY(WavFixture::write(
+            wav, WavFixture::riff(WavFixture::fmt(1, 16000, 16) + "data" + WavFixture::le32(declared) + pcm)));
+        f.recorder.breadcrumbs = InterruptedRecording{.path = wav, .seconds = 0};
+        QVERIFY(runTask(f.session->recoverInterruptedRecording()));
+        QCOMPARE(f.notes().first().durationSeconds(), std::optional<double>(6.90));
+        QCOMPARE(WavReader::read(wav).frameCount(), pcm.size() / 2);
+
+        const QString m4a = f.home.filePath(QStringLiteral("recording_1.m4a"));
+        QCOMPARE(AudioConvertChannel::convertWavToM4a(wav, m4a), QString());
+        qint64 bytes = 0;
+        QCOMPARE(MediaCodecs::get()->decodeToPcm16kMono(m4a,
+                                                        [&bytes](const char *, qint64 size) {
+                                                            bytes += size;
+                                                            return true;
+                                                        }),
+                 QString());
+        const double seconds = double(bytes / 2) / 16000;
+        QVERIFY2(std::abs(seconds - 6.90) < 1024.0 / 16000, qPrintable(QStringLiteral("%1 s compressed").arg(seconds)));
     }
 
     // No breadcrumbs: nothing is stored or queued.

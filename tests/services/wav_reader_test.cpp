@@ -233,6 +233,48 @@ private Q_SLOTS:
         QCOMPARE(WavReader::read(p).frameCount(), whole / 2);
     }
 
+    // A recording cut off by a crash: its sizes are brought up to the whole frames its file holds, wherever
+    // its data chunk stands; a file that is no WAV with a data chunk is left as it is.
+    void describeAllSamplesCoversWhatTheFileHolds_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("ok");
+        const QByteArray mono = chunk("fmt ", fmtBody(1, 16000, 16));
+        const QByteArray stereo = chunk("fmt ", fmtBody(2, 16000, 16));
+        const QByteArray list = chunk("LIST", "odd");
+        const QByteArray samples(10, 's');
+        const auto file = [&](const QByteArray &head, quint32 declared, const QByteArray &held, quint32 riffSize = 0) {
+            return riff(head + "data" + le32(declared) + held, riffSize);
+        };
+        QTest::newRow("header behind the samples")
+            << file(mono, 6, samples, 4 + 24 + 8 + 6) << file(mono, 10, samples) << true;
+        QTest::newRow("header never updated") << file(mono, 0, samples, 36) << file(mono, 10, samples) << true;
+        QTest::newRow("declared past the end") << file(mono, 0xFFFFFFFF, samples) << file(mono, 10, samples) << true;
+        QTest::newRow("cut inside a frame") << file(stereo, 4, samples, 40) << file(stereo, 8, samples, 44) << true;
+        QTest::newRow("a chunk before the data")
+            << file(mono + list, 2, samples, 4 + 24 + 12 + 8 + 2) << file(mono + list, 10, samples) << true;
+        QTest::newRow("already right") << file(mono, 10, samples) << file(mono, 10, samples) << true;
+        QTest::newRow("no data chunk") << riff(mono) << riff(mono) << false;
+        QTest::newRow("not a WAV") << QByteArray("ftypM4A ") + samples << QByteArray("ftypM4A ") + samples << false;
+    }
+    void describeAllSamplesCoversWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString p = dir.filePath("rec.wav");
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        QCOMPARE(WavWriter::describeAllSamples(p), ok);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), after);
+        QVERIFY(!WavWriter::describeAllSamples(dir.filePath("missing.wav")));
+    }
+
     void writerRefusesToReuseAnExistingFile()
     {
         QTemporaryDir dir;

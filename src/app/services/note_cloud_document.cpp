@@ -137,14 +137,21 @@ QJsonValue toJson(const QVariant &v)
 // Where a reading written without a zone lies, given that the store wrote it at `written`. A user's
 // devices mostly share one zone, where this device's local time reads it exactly, so that reading stands
 // whenever it is not after the write; a writer west of here that uploaded at once is then read early.
-// A reading after its own upload was written east of here: it is the latest instant at or before the
-// write that a zone offset (whole quarter-hours, -12:00 to +14:00) gives it, or the write itself when
-// none does. Never after the write: the change came before its upload.
+// Zones differ by whole quarter-hours, so a local reading at most kClockSkewUs after the write is a writer
+// here whose clock runs ahead: it lies at the write. Later still, it was written east of here: it is the
+// latest instant at or before the write that a zone offset (whole quarter-hours, -12:00 to +14:00) gives
+// it, or the write itself when none does. Never after the write: the change came before its upload.
 QString placedByWriteTime(const DateTime &wallClock, DocTimestamp written)
 {
+    constexpr qint64 minuteUs = 60LL * 1000 * 1000;
+    // Clocks off by minutes are common; a writer a quarter-hour east still reads by its zone when it
+    // uploads within ten minutes of its change.
+    constexpr qint64 kClockSkewUs = 5 * minuteUs;
     if (wallClock.toEpochUs() <= written.toEpochUs())
         return wallClock.toIsoStringWithOffset();
-    constexpr qint64 minuteUs = 60LL * 1000 * 1000;
+    const QString atTheWrite = DateTime::fromEpochUsWithOffset(written.toEpochUs()).toIsoString();
+    if (wallClock.toEpochUs() - written.toEpochUs() <= kClockSkewUs)
+        return atTheWrite;
     constexpr qint64 stepUs = 15 * minuteUs;
     const qint64 wallUs = civilToUs(wallClock.year(), wallClock.month(), wallClock.day(), wallClock.hour(),
                                     wallClock.minute(), wallClock.second(), wallClock.microsecond());
@@ -154,7 +161,7 @@ QString placedByWriteTime(const DateTime &wallClock, DocTimestamp written)
         ++steps;
     const qint64 offsetMin = qMax(qint64(-12 * 60), steps * stepUs / minuteUs);
     if (offsetMin > 14 * 60)
-        return DateTime::fromEpochUs(written.toEpochUs(), false).toIsoStringWithOffset();
+        return atTheWrite;
     return wallClock.withOffset(int(offsetMin)).toIsoString();
 }
 

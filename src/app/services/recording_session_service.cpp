@@ -8,6 +8,7 @@
 #include "services/pending_note_builder.h"
 #include "services/session_recorder.h"
 #include "services/wav_reader.h"
+#include "services/wav_writer.h"
 
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
@@ -335,6 +336,10 @@ QCoro::Task<bool> RecordingSessionService::recover()
         co_return false;
     QList<std::pair<QString, QString>> made; // note id, audio path
     for (const InterruptedRecording &record : records) {
+        // The crash left the header behind the samples, and what reads the file next goes by the header.
+        if (record.path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) && QFileInfo::exists(record.path)
+            && !WavWriter::describeAllSamples(record.path))
+            logLine(QStringLiteral("[CrashRecovery] Cannot bring the header up to the samples: ") + record.path);
         const double seconds = audioSeconds(record.path).value_or(record.seconds);
         logLine(QStringLiteral("[CrashRecovery] Found interrupted recording: ") + record.path + QStringLiteral(" (")
                 + QString::number(seconds) + QStringLiteral("s)"));

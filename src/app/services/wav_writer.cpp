@@ -141,6 +141,27 @@ bool WavWriter::close()
     return ok;
 }
 
+bool WavWriter::describeAllSamples(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const WavLayout w = WavReader::walk(f);
+    const qint64 align = w.blockAlign();
+    if (!w.isRiffWave || w.dataStart < 8 || align < 1)
+        return false;
+    const qint64 held = std::min(w.fileSize - w.dataStart, 0xFFFFFFFFLL - (w.dataStart - 8));
+    const qint64 whole = held - held % align;
+    if (whole == w.dataSize)
+        return true;
+    char buf[4];
+    WavReader::putU32(buf, quint32(whole + w.dataStart - 8));
+    bool ok = f.seek(4) && f.write(buf, 4) == 4;
+    WavReader::putU32(buf, quint32(whole));
+    ok = ok && f.seek(w.dataStart - 4) && f.write(buf, 4) == 4;
+    return f.flush() && ok;
+}
+
 bool WavWriter::writeFile(const QString &path, int sampleRate, int channels, int bitsPerSample, const QByteArray &pcm)
 {
     WavWriter w;

@@ -39,6 +39,11 @@ public:
 
     // The canonical 44-byte header of a PCM file holding `dataBytes` of samples.
     static QByteArray makeHeader(int sampleRate, int channels, int bitsPerSample, quint32 dataBytes);
+    // A recording cut off before its last size update: the RIFF and data sizes brought up to every whole
+    // sample frame behind the data chunk's head, since the recorder writes nothing after its samples.
+    // False when the file is no WAV with a data chunk or cannot be written; a header already right is
+    // left untouched.
+    static bool describeAllSamples(const QString &path);
     // Writes a whole file in one go (tests, benchmarks, trimmed copies).
     static bool writeFile(const QString &path, int sampleRate, int channels, int bitsPerSample, const QByteArray &pcm);
 

@@ -169,7 +169,11 @@ DateTime DateTime::nowUtc()
 
 DateTime DateTime::nowWithOffset()
 {
-    const qint64 epochUs = Clock::nowUs();
+    return fromEpochUsWithOffset(Clock::nowUs());
+}
+
+DateTime DateTime::fromEpochUsWithOffset(qint64 epochUs)
+{
     // Whole minutes: zone offsets are, and a reading outside the zone database counts as UTC.
     const qint64 offsetMin = floorDiv(localCivilFromEpoch(epochUs) - epochUs, 60 * kUsPerSec);
     if (offsetMin <= -24 * 60 || offsetMin >= 24 * 60)

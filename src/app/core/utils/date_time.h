@@ -21,6 +21,8 @@ public:
     // This zone's wall clock now, with its offset: one instant in every zone, and the clock the user saw.
     static DateTime nowWithOffset();
     static DateTime fromEpochUs(qint64 us, bool utc);
+    // This zone's wall clock at that instant, with its offset then (the second pass of a repeated hour too).
+    static DateTime fromEpochUsWithOffset(qint64 us);
     // Wall-clock fields; microseconds 0..999999. Fields are not range-checked here.
     static DateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int micro = 0);
     static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int micro = 0);
