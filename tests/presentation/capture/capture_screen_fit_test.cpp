@@ -207,30 +207,33 @@ private Q_SLOTS:
         }
     }
 
-    // The program on a screen of 1024 x 700, in German and the light theme, with the cloud suggestion and
-    // the failed download showing: the window manager's frame leaves the window a little narrower and
-    // lower than the screen, and the microphone, then End & save while recording, still show whole
-    // without scrolling.
+    // The program on a screen of 1024 x 700, in the light theme, with the cloud suggestion and the failed
+    // download showing: the window manager's frame leaves the window a little narrower and lower than the
+    // screen, and the microphone, then End & save while recording, still show whole, with nothing to scroll.
     void micAndEndSessionShowOnASmallScreen_data()
     {
+        QTest::addColumn<QString>("lang");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("offline");
-        QTest::newRow("borders only") << QSize(1022, 698) << false;
-        QTest::newRow("borders and title bar") << QSize(1022, 673) << false;
-        QTest::newRow("title bar and offline strip") << QSize(1022, 673) << true;
-        QTest::newRow("default") << WindowState::defaultSize << false;
+        QTest::newRow("de borders only") << "de" << QSize(1022, 698) << false;
+        QTest::newRow("de borders and title bar") << "de" << QSize(1022, 673) << false;
+        QTest::newRow("de title bar and offline strip") << "de" << QSize(1022, 673) << true;
+        // Arabic's taller lines leave the microphone an odd height to fit.
+        QTest::newRow("ar title bar and offline strip") << "ar" << QSize(1022, 673) << true;
+        QTest::newRow("de default") << "de" << WindowState::defaultSize << false;
     }
     void micAndEndSessionShowOnASmallScreen()
     {
+        QFETCH(QString, lang);
         QFETCH(QSize, size);
         QFETCH(bool, offline);
         MemorySecureStoreGuard guard;
-        for (const auto &[key, value] : {std::pair{PrefKeys::onboardingSeen, "true"},
-                                         {PrefKeys::tutorialMainCompleted, "true"},
-                                         {PrefKeys::transcriptionMode, "whisper"},
-                                         {PrefKeys::appUiLanguage, "de"},
-                                         {PrefKeys::themeMode, "light"}})
-            guard.store->entries.insert(key, QString::fromLatin1(value));
+        for (const auto &[key, value] : {std::pair{PrefKeys::onboardingSeen, QStringLiteral("true")},
+                                         {PrefKeys::tutorialMainCompleted, QStringLiteral("true")},
+                                         {PrefKeys::transcriptionMode, QStringLiteral("whisper")},
+                                         {PrefKeys::appUiLanguage, lang},
+                                         {PrefKeys::themeMode, QStringLiteral("light")}})
+            guard.store->entries.insert(key, value);
         LibraryFixture lib;
         ProviderContainer &c = *lib.container;
         c.overrideWith(audioServiceProvider, [](ProviderContainer &pc) {
@@ -249,11 +252,20 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(qobject_cast<HomeShell *>(root->homeView()));
         CaptureScreen *capture = static_cast<HomeShell *>(root->homeView())->captureScreen();
-        QTRY_COMPARE(c.read(appLocaleProvider).state(), QStringLiteral("de"));
+        QTRY_COMPARE(c.read(appLocaleProvider).state(), lang);
         QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
         QTRY_VERIFY(capture->nudge()->isVisible() && capture->whisperBanner()->isVisible());
-        QTRY_VERIFY2(shownWhole(capture->micButton()->buttonArea()),
-                     qPrintable(capture->controlsOutOfView().join(QStringLiteral("; "))));
+        const auto inView = [&](QList<QWidget *> controls) {
+            // Once the layout has settled.
+            (void)QTest::qWaitFor([&] { return capture->controlsOutOfView().isEmpty(); }, 1000);
+            QStringList problems = capture->controlsOutOfView();
+            for (QWidget *w : controls)
+                if (!shownWhole(w))
+                    problems << w->objectName() + QStringLiteral(" not shown whole");
+            return problems.join(QStringLiteral("; "));
+        };
+        QString problems = inView({capture->micButton()->buttonArea()});
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("idle: ") + problems));
 
         const qint64 start = Clock::nowUs();
         unawaited(capture->toggleRecording());
@@ -262,8 +274,8 @@ private Q_SLOTS:
         Clock::setOverride([start] { return start + 12'000'000LL; });
         rec.tick();
         QTRY_VERIFY(capture->endSessionButton()->isEnabled());
-        QTRY_VERIFY2(shownWhole(capture->micButton()->buttonArea()) && shownWhole(capture->endSessionButton()),
-                     qPrintable(capture->controlsOutOfView().join(QStringLiteral("; "))));
+        problems = inView({capture->micButton()->buttonArea(), capture->endSessionButton()});
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("recording: ") + problems));
         capture->cancelRecording();
         QTRY_VERIFY(!rec.state().recording);
     }
