@@ -53,4 +53,18 @@ inline QStringList textsCutShort(const QWidget *root)
     return cut;
 }
 
+// Whether the whole of w shows: inside every widget that holds it, a scroll area's viewport and the
+// window included, so nothing of it is clipped off or scrolled out of view.
+inline bool shownWhole(const QWidget *w)
+{
+    if (!w->isVisible())
+        return false;
+    const QWidget *window = w->window();
+    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (!QRect(p->mapTo(window, QPoint(0, 0)), p->size()).contains(r))
+            return false;
+    return true;
+}
+
 } // namespace norvel::test

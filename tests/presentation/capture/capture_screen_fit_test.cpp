@@ -33,8 +33,10 @@
 #include "presentation/capture/whisper_download_banner.h"
 #include "presentation/shared/pickers/local_llm_chip.h"
 #include "presentation/shared/shell/home_shell.h"
+#include "presentation/shared/shell/norvel_app.h"
 #include "presentation/shared/shell/window_state.h"
 #include "services/audio_service.h"
+#include "widget_bounds.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -203,6 +205,79 @@ private Q_SLOTS:
             QCOMPARE(autoStop->height(), autoStop->sizeHint().height());
             QVERIFY(autoStop->text().endsWith(QStringLiteral("13m 37s\u2069")));
         }
+    }
+
+    // The program on a screen of 1024 x 700, in the light theme, with the cloud suggestion and the failed
+    // download showing: the window manager's frame leaves the window a little narrower and lower than the
+    // screen, and the microphone, then End & save while recording, still show whole, with nothing to scroll.
+    void micAndEndSessionShowOnASmallScreen_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("de borders only") << "de" << QSize(1022, 698) << false;
+        QTest::newRow("de borders and title bar") << "de" << QSize(1022, 673) << false;
+        QTest::newRow("de title bar and offline strip") << "de" << QSize(1022, 673) << true;
+        // Arabic's taller lines leave the microphone an odd height to fit.
+        QTest::newRow("ar title bar and offline strip") << "ar" << QSize(1022, 673) << true;
+        QTest::newRow("de default") << "de" << WindowState::defaultSize << false;
+    }
+    void micAndEndSessionShowOnASmallScreen()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QSize, size);
+        QFETCH(bool, offline);
+        MemorySecureStoreGuard guard;
+        for (const auto &[key, value] : {std::pair{PrefKeys::onboardingSeen, QStringLiteral("true")},
+                                         {PrefKeys::tutorialMainCompleted, QStringLiteral("true")},
+                                         {PrefKeys::transcriptionMode, QStringLiteral("whisper")},
+                                         {PrefKeys::appUiLanguage, lang},
+                                         {PrefKeys::themeMode, QStringLiteral("light")}})
+            guard.store->entries.insert(key, value);
+        LibraryFixture lib;
+        ProviderContainer &c = *lib.container;
+        c.overrideWith(audioServiceProvider, [](ProviderContainer &pc) {
+            return std::make_shared<AudioService>(pc.read(audioPlatformProvider),
+                                                  std::make_unique<FakeAudioRecorder>());
+        });
+        c.overrideWith(connectivityProvider, [offline](ProviderContainer &) {
+            return std::make_shared<ConnectivityNotifier>(
+                [offline](QObject *, std::function<void(bool)> done) { done(!offline); });
+        });
+        QMainWindow window;
+        auto *root = new NorvelApp(c);
+        window.setCentralWidget(root);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(qobject_cast<HomeShell *>(root->homeView()));
+        CaptureScreen *capture = static_cast<HomeShell *>(root->homeView())->captureScreen();
+        QTRY_COMPARE(c.read(appLocaleProvider).state(), lang);
+        QTRY_COMPARE(c.read(whisperDownloadProvider).state().state, WhisperDownloadState::failed);
+        QTRY_VERIFY(capture->nudge()->isVisible() && capture->whisperBanner()->isVisible());
+        const auto inView = [&](QList<QWidget *> controls) {
+            // Once the layout has settled.
+            (void)QTest::qWaitFor([&] { return capture->controlsOutOfView().isEmpty(); }, 1000);
+            QStringList problems = capture->controlsOutOfView();
+            for (QWidget *w : controls)
+                if (!shownWhole(w))
+                    problems << w->objectName() + QStringLiteral(" not shown whole");
+            return problems.join(QStringLiteral("; "));
+        };
+        QString problems = inView({capture->micButton()->buttonArea()});
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("idle: ") + problems));
+
+        const qint64 start = Clock::nowUs();
+        unawaited(capture->toggleRecording());
+        auto &rec = c.read(recordingStateProvider);
+        QTRY_VERIFY(rec.state().recording);
+        Clock::setOverride([start] { return start + 12'000'000LL; });
+        rec.tick();
+        QTRY_VERIFY(capture->endSessionButton()->isEnabled());
+        problems = inView({capture->micButton()->buttonArea(), capture->endSessionButton()});
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("recording: ") + problems));
+        capture->cancelRecording();
+        QTRY_VERIFY(!rec.state().recording);
     }
 
     // The nudge's "use the cloud AI" link shows whole in every language: its arrow stays on the line of

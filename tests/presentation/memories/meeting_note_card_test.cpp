@@ -227,6 +227,48 @@ private Q_SLOTS:
         }
     }
 
+    // A summary shows its first two lines whole and nothing of a third, in every script: each line is as
+    // tall as the faces drawn in it, and the face Arabic falls back to has taller lines.
+    void summaryShowsTwoWholeLines_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("Arabic") << QStringLiteral("يبدأ الاجتماع الأسبوعي الساعة العاشرة بتوقيت الرياض (UTC+3).");
+        QTest::newRow("Latin") << QStringLiteral("The weekly meeting starts at ten, Riyadh time (UTC+3).");
+    }
+    void summaryShowsTwoWholeLines()
+    {
+        QFETCH(QString, sentence);
+        const QString summary = QStringList(4, sentence).join(QLatin1Char(' '));
+        const auto summaryOf = [](const QString &text) {
+            const MeetingNote note({.id = "n1", .transcript = "t", .title = "T", .summary = text});
+            const auto layout = CardLayouter::build(note, false, false, 380, 380, QFont());
+            for (const MeetingNoteCard::Piece &p : layout.pieces)
+                if (p.name == QLatin1String("summary"))
+                    return p;
+            return MeetingNoteCard::Piece();
+        };
+        const MeetingNoteCard::Piece whole = summaryOf(summary);
+        QVERIFY(whole.rect.height() > 0);
+        // The words the card's width puts on the first two lines, as a summary of their own.
+        QTextLayout lines(whole.shaped.text(), whole.font);
+        lines.setTextOption(whole.shaped.textOption());
+        lines.beginLayout();
+        int end = 0;
+        for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+            line.setLineWidth(whole.rect.width());
+            if (line.lineNumber() < 2)
+                end = line.textStart() + line.textLength();
+        }
+        QVERIFY2(lines.lineCount() > 2, "the summary fits on two lines");
+        lines.endLayout();
+        const QString firstTwo = test::withoutIsolates(whole.shaped.text().left(end)).trimmed();
+        const MeetingNoteCard::Piece two = summaryOf(firstTwo);
+        QVERIFY2(two.rect.height() >= two.shaped.size().height(),
+                 qPrintable(
+                     QStringLiteral("two lines %1 high in %2").arg(two.shaped.size().height()).arg(two.rect.height())));
+        QCOMPARE(whole.rect.height(), two.rect.height());
+    }
+
     void processingNoteShowsStageAndHidesChipAndTags()
     {
         MeetingNoteCard card;

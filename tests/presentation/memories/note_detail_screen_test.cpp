@@ -197,6 +197,29 @@ private Q_SLOTS:
         QCOMPARE(s.stored().transcript(), transcript);
     }
 
+    // The title reads in its own direction, as on the card: an Arabic one keeps its words, the version
+    // number and the Latin name in order, at the left of the page like every title.
+    void titleReadsInItsOwnDirection_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Arabic") << QStringLiteral("مراجعة إصدار iOS 2.5 للربع 3");
+        QTest::newRow("Latin") << QStringLiteral("Budget (draft 2) agreed.");
+    }
+    void titleReadsInItsOwnDirection()
+    {
+        QFETCH(QString, title);
+        Screen s(MeetingNote({.transcript = QStringLiteral("t"), .title = title}));
+        auto *label = s.find<WrappingLabel>("noteTitle");
+        QTRY_VERIFY(label->width() > 0);
+        const auto placed = placedPaintedTexts(label);
+        QCOMPARE(linesAsRead(placed, {title}), QStringList{title});
+        qreal left = 1e9;
+        for (const auto &[drawn, at] : placed)
+            left = std::min(left, at.x());
+        QVERIFY2(left < 1, qPrintable(QString::number(left)));
+        QCOMPARE(label->text(), title);
+    }
+
     // A title too long for a line wraps inside the page, inside a word when it has no blanks, whole.
     void longTitleWrapsInsideThePage_data()
     {

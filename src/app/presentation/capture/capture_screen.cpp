@@ -481,7 +481,10 @@ void CaptureScreen::applyScale()
     // Without a passing scroll bar, so the margins do not shift when one comes and goes.
     const double w = m_scroll->maximumViewportSize().width();
     const double side = std::isfinite(maxW) && w > maxW ? (w - maxW) / 2 : 0;
-    m_twoColumns = Responsive::screenType(win) == ScreenType::desktop;
+    // Side by side once the window gives the content its full width. A window framed on a screen 1024 wide
+    // is a little narrower than a desktop one, and in one column its microphone and End Session fell
+    // below its bottom edge.
+    m_twoColumns = !Responsive::isPhone(win) && std::isfinite(maxW) && win.width() - 2 * pad >= maxW;
     // Side by side the height is what is short: the margins and gaps give up some of it.
     m_layout->setContentsMargins(int(side + pad), m_twoColumns ? 8 : 20, int(side + pad), m_twoColumns ? 4 : 24);
     for (QWidget *pane : {m_settingsPane, m_stagePane})

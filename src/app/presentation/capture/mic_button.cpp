@@ -131,10 +131,16 @@ QString MicButton::iconName() const
     return {};
 }
 
+int MicButton::side() const
+{
+    // Scaled to fit a given side, the size comes back a hair over a whole pixel; rounded up from there it
+    // would overflow that side by one.
+    return int(std::ceil(outerSize() - 1e-6)) + 2 * glowMargin;
+}
+
 QSize MicButton::sizeHint() const
 {
-    const int a = int(std::ceil(outerSize())) + 2 * glowMargin;
-    return {a, a};
+    return {side(), side()};
 }
 
 void MicButton::setState(bool isRecording, bool isPaused)
@@ -182,10 +188,10 @@ void MicButton::refresh()
         = look() == Look::idle ? std::array<double, 2>{0.94, 0.84} : std::array<double, 2>{1.0, 0.86};
     for (size_t i = 0; i < m_rings.size() && i < factors.size(); ++i)
         m_rings[i]->setSize(factors[i] * a);
-    const int side = int(std::ceil(a)) + 2 * glowMargin;
-    if (size() != QSize(side, side))
-        setFixedSize(side, side);
-    m_area->setGeometry(glowMargin, glowMargin, side - 2 * glowMargin, side - 2 * glowMargin);
+    const int s = side();
+    if (size() != QSize(s, s))
+        setFixedSize(s, s);
+    m_area->setGeometry(glowMargin, glowMargin, s - 2 * glowMargin, s - 2 * glowMargin);
     applyMotion();
     update();
 }

@@ -73,6 +73,8 @@ private:
     };
     Style styleFor(Look look) const;
     Style currentStyle() const;
+    // The square's side in whole pixels, glow included.
+    int side() const;
     void rebuildRings();
     void applyMotion();
     bool insideButton(const QPointF &pos) const;

@@ -9,6 +9,7 @@
 #include "presentation/shared/pickers/transcription_mode_ui.h"
 
 #include <QFontMetrics>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QtMath>
 
@@ -60,19 +61,43 @@ QFont fontOf(const QFont &base, Face face)
     return f;
 }
 
+QTextOption cardTextOption()
+{
+    // Left-aligned in every script, as the card's rows are: a right-to-left title keeps its place.
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    // A word longer than the line (a pasted link, a title without blanks) breaks where it must.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
 // Note text is never markup.
 QStaticText shapedText(const QString &s, const QFont &font, int wrapWidth = -1)
 {
     QStaticText t(inOwnDirection(s));
     t.setTextFormat(Qt::PlainText);
     t.setTextWidth(wrapWidth);
-    // Left-aligned in every script, as the card's rows are: a right-to-left title keeps its place.
-    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-    // A word longer than the line (a pasted link, a title without blanks) breaks where it must.
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    t.setTextOption(option);
+    t.setTextOption(cardTextOption());
     t.prepare(QTransform(), font);
     return t;
+}
+
+// The height of the first lines of a text as shapedText lays it out: whole line heights with their
+// fractions, each as tall as the faces drawn in it (Arabic falls back to a face with taller lines).
+int firstLinesHeight(const QString &s, const QFont &font, int wrapWidth, int lines)
+{
+    QTextLayout layout(inOwnDirection(s), font);
+    layout.setTextOption(cardTextOption());
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && line.lineNumber() < lines;
+         line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(wrapWidth);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return qCeil(height);
 }
 
 // A text piece before it is shaped and measured.
@@ -413,7 +438,7 @@ void CardLayouter::summary()
     if (n.summary() && !n.summary()->isEmpty()) {
         Piece s = wrappedPiece(*n.summary(), fontOf(base, Face::summary), c.textSecondary, QStringLiteral("summary"),
                                std::max(1, inner));
-        const int h = std::min(s.rect.height(), QFontMetrics(s.font).lineSpacing() * 2);
+        const int h = std::min(s.rect.height(), firstLinesHeight(*n.summary(), s.font, std::max(1, inner), 2));
         gap();
         s.rect = QRect(x0, y, inner, h);
         ps << s;

@@ -1,9 +1,14 @@
+#include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
+#include "library_fixture.h"
 #include "memory_secure_store.h"
+#include "presentation/shared/shell/norvel_app.h"
 #include "presentation/shared/shell/tour_overlay.h"
+#include "presentation/shared/shell/window_state.h"
 #include "services/tutorial_keys.h"
 #include "services/tutorial_service.h"
 
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -60,6 +65,13 @@ class TourOverlayTest : public QObject
     std::unique_ptr<TutorialService> m_tutorial;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The Record tab starts the speech-model download: keep it off the internet.
+        qputenv("NORVEL_WHISPER_MODEL_URL", "http://127.0.0.1:9/ggml-base.bin");
+        Deployment::reload();
+    }
+
     void init()
     {
         TourOverlay::install();
@@ -124,6 +136,53 @@ private Q_SLOTS:
         QVERIFY(m_tutorial->mainCompleted);
         QTRY_COMPARE(guard.store->entries.value(PrefKeys::tutorialMainCompleted), QStringLiteral("true"));
         QVERIFY(!TourOverlay::current(&w.window));
+    }
+
+    // Over the whole program in German, the skip button stays clear of the cut-out and of the step's text at
+    // every step, inside the window: its long label shows whole, also when the cut-out is the More cell at
+    // the bottom right where the button belongs.
+    void skipStaysClearOfTheCutOut_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(430, 932);
+        QTest::newRow("framed on 1024x700") << QSize(1022, 673);
+        QTest::newRow("default") << WindowState::defaultSize;
+    }
+    void skipStaysClearOfTheCutOut()
+    {
+        QFETCH(QSize, size);
+        MemorySecureStoreGuard guard;
+        guard.store->entries.insert(PrefKeys::onboardingSeen, QStringLiteral("true"));
+        guard.store->entries.insert(PrefKeys::appUiLanguage, QStringLiteral("de"));
+        LibraryFixture lib;
+        QMainWindow window;
+        window.setCentralWidget(new NorvelApp(*lib.container));
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(TourOverlay::current(&window), 5000);
+        TourOverlay *overlay = TourOverlay::current(&window);
+        QCOMPARE(overlay->stepCount(), 5);
+        for (int step = 0; step < overlay->stepCount(); ++step) {
+            QCOMPARE(overlay->currentStep(), step);
+            const QRect skip = overlay->skipButton()->geometry();
+            const QRectF cutOut = overlay->highlightRect();
+            QVERIFY(!cutOut.isEmpty());
+            QVERIFY2(!cutOut.intersects(skip) && !overlay->textBlock()->geometry().intersects(skip)
+                         && overlay->rect().contains(skip),
+                     qPrintable(QStringLiteral("step %1: skip %2,%3 %4x%5, cut-out %6,%7 %8x%9")
+                                    .arg(step)
+                                    .arg(skip.x())
+                                    .arg(skip.y())
+                                    .arg(skip.width())
+                                    .arg(skip.height())
+                                    .arg(cutOut.x())
+                                    .arg(cutOut.y())
+                                    .arg(cutOut.width())
+                                    .arg(cutOut.height())));
+            overlay->next();
+        }
+        QTRY_VERIFY(!TourOverlay::current(&window));
     }
 
     // The text block sits on the side the step names.

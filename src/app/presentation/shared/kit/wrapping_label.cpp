@@ -21,7 +21,9 @@ qreal WrappingLabel::layOut(QTextLayout &layout, int width) const
     layout.setText(text());
     layout.setFont(font());
     QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment()));
-    option.setTextDirection(layoutDirection());
+    // The text reads in the direction its first letter gives it, as in any label: an Arabic title in a
+    // left-to-right window keeps its words, numbers and Latin names in their order.
+    option.setTextDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     qreal y = 0;

@@ -165,7 +165,18 @@ void TourOverlay::relayout()
     }
     m_text->setGeometry(x, y, w, h);
     m_skip->adjustSize();
-    m_skip->move(width() - m_skip->width() - 16, height() - m_skip->height() - 16);
+    // Bottom right, off the cut-out: over the uncovered control (the More cell down there) its pale text
+    // would be lost. Left of the cut-out on the same line when it is in the way, above it when that has
+    // no room.
+    QRect skip(QPoint(width() - m_skip->width() - 16, height() - m_skip->height() - 16), m_skip->size());
+    if (!hl.isEmpty() && hl.intersects(skip)) {
+        const int left = int(hl.left()) - cardMargin - skip.width();
+        if (left >= cardMargin)
+            skip.moveLeft(left);
+        else
+            skip.moveBottom(std::max(skip.height(), int(hl.top()) - cardMargin));
+    }
+    m_skip->move(skip.topLeft());
     m_skip->raise();
 }
 
