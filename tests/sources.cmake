@@ -242,6 +242,7 @@ set(NORVEL_TESTS
 set(NORVEL_TEST_TOOLS
   tools/cloud_server.cpp
   tools/crash_helper.cpp
+  tools/mic_start_helper.cpp
   tools/record_helper.cpp
   tools/shell_record_helper.cpp
   tools/sync_device.cpp

@@ -10,11 +10,15 @@
 #include "presentation/capture/capture_controller.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/mic_button.h"
+#include "presentation/shared/kit/snack_bar.h"
 #include "presentation/shared/shell/home_shell.h"
+#include "services/qt_audio_recorder.h"
 #include "services/wav_reader.h"
 #include "wav_fixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +27,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -194,6 +199,54 @@ private Q_SLOTS:
         audio.sort();
         QCOMPARE(audio, (QStringList{crashed, recording}));
         QTRY_VERIFY_WITH_TIMEOUT(nothingProcessing(), 30000);
+    }
+
+    // With the input suspended the sound system holds its start. The window keeps answering and says it is
+    // starting; after the time limit the start fails with its message and leaves no file. The window then
+    // closes while a second start is still held.
+    void suspendedMicrophoneLeavesTheWindowAnswering()
+    {
+        MemorySecureStoreGuard store;
+        store.store->entries.insert(PrefKeys::onboardingSeen, QStringLiteral("true"));
+        store.store->entries.insert(PrefKeys::tutorialMainCompleted, QStringLiteral("true"));
+        store.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
+        SuspendedMic suspended(30000);
+        QVERIFY(suspended.suspended());
+        EntryProgram p;
+        QTRY_VERIFY_WITH_TIMEOUT(p.shell(), 10000);
+        CaptureScreen *capture = p.shell()->captureScreen();
+        CaptureController &controller = capture->controller();
+        QTRY_COMPARE(controller.mode(), TranscriptionMode::whisper);
+
+        // The longest time the loop did not turn, from the tap to the failure.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        MicButton *mic = capture->micButton();
+        ticker.start(50);
+        sinceTick.start();
+        QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
+        QTRY_COMPARE(controller.view(), CaptureController::View::starting);
+        QCOMPARE(capture->hintLabel()->text(), QStringLiteral("Starting the microphone\u2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(SnackBar::current(capture) ? SnackBar::current(capture)->text() : QString(),
+                                  QStringLiteral("Failed to start recording: No sound came from the audio "
+                                                 "input within 10 s"),
+                                  15000);
+        ticker.stop();
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QCOMPARE(controller.view(), CaptureController::View::idle);
+        QCOMPARE(recordingFiles(), QStringList());
+
+        QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
+        QTRY_COMPARE(controller.view(), CaptureController::View::starting);
+        QTimer::singleShot(0, p.window, [w = p.window] { w->windowHandle()->close(); });
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!p.window->isVisible());
+
+        suspended.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(QtAudioRecorder::inputsOpening(), 0, 5000);
     }
 };
 

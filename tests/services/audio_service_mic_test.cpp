@@ -4,6 +4,7 @@
 #include "file_mode.h"
 #include "log_capture.h"
 #include "services/audio_service.h"
+#include "services/qt_audio_recorder.h"
 #include "services/wav_reader.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -133,6 +135,54 @@ private Q_SLOTS:
         // About 4 s recorded (less the input's start-up latency); the 6 s of speech during the pause would
         // make it about 10.
         QVERIFY2(seconds > 1.5 && seconds < 6.5, qPrintable(QString::number(seconds)));
+    }
+
+    // A suspended input holds the sound system's start until it is resumed. The recording's start does not
+    // wait for it and a stop lets it go; once the input is back, the held start ends and the next recording
+    // hears the input.
+    void suspendedInputHoldsNoCall()
+    {
+        FakeAudioPlatform platform;
+        AudioService audio(platform);
+        {
+            SuspendedMic suspended(15000);
+            QVERIFY(suspended.suspended());
+            QElapsedTimer clock;
+            clock.start();
+            runTask(audio.startRecording(true));
+            QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(audio.isRecording());
+            QVERIFY(!audio.capturing());
+            QCOMPARE(QtAudioRecorder::inputsOpening(), 1);
+            clock.restart();
+            const auto path = runTask(audio.stopRecording());
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(path);
+            QCOMPARE(QFileInfo(*path).size(), 44); // the header alone
+            QVERIFY(QFile::remove(*path));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(QtAudioRecorder::inputsOpening(), 0, 5000);
+
+        runTask(audio.startRecording(true));
+        QTRY_VERIFY_WITH_TIMEOUT(audio.capturing(), 5000);
+        QVERIFY(AudioFixtures::playIntoMic(m_speech));
+        QTest::qWait(300);
+        const auto path = runTask(audio.stopRecording());
+        QVERIFY(path);
+        QVERIFY2(AudioFixtures::rms(WavReader::read(*path).data) > 0.01, "recording is silent");
+    }
+
+    // The program ends normally, with its own status, while the input's start is still held.
+    void programEndsWhileTheInputStartIsHeld()
+    {
+        SuspendedMic suspended(15000);
+        QVERIFY(suspended.suspended());
+        QProcess helper;
+        helper.start(QStringLiteral(NORVEL_BINARY_DIR "/tests/mic_start_helper"));
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()).trimmed(), QStringLiteral("OPENING"));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 3);
     }
 };
 

@@ -48,6 +48,32 @@ bool AudioFixtures::playIntoMic(const QString &path)
     return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+SuspendedMic::SuspendedMic(int rescueMs)
+{
+    m_suspended
+        = QProcess::execute(QStringLiteral("pactl"),
+                            {QStringLiteral("suspend-source"), QStringLiteral("norvel_mic"), QStringLiteral("1")})
+        == 0;
+    m_rescue.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("sleep %1; pactl suspend-source norvel_mic 0").arg(rescueMs / 1000.0)});
+}
+
+SuspendedMic::~SuspendedMic()
+{
+    resume();
+}
+
+void SuspendedMic::resume()
+{
+    m_rescue.kill();
+    m_rescue.waitForFinished();
+    if (m_suspended)
+        QProcess::execute(QStringLiteral("pactl"),
+                          {QStringLiteral("suspend-source"), QStringLiteral("norvel_mic"), QStringLiteral("0")});
+    m_suspended = false;
+}
+
 double AudioFixtures::rms(const QByteArray &pcm16)
 {
     const auto *s = reinterpret_cast<const qint16 *>(pcm16.constData());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,22 @@ struct AudioFixtures
     static bool playIntoMic(const QString &path);
     // RMS (0..1) of a 16-bit PCM buffer.
     static double rms(const QByteArray &pcm16);
+};
+
+// The virtual microphone suspended as `pactl suspend-source` leaves it, until resume() or the end of the
+// scope. A process of its own resumes it after rescueMs in any case, so that a test the suspended input
+// blocks still comes to an end.
+class SuspendedMic
+{
+public:
+    explicit SuspendedMic(int rescueMs);
+    ~SuspendedMic();
+    bool suspended() const { return m_suspended; }
+    void resume();
+
+private:
+    QProcess m_rescue;
+    bool m_suspended = false;
 };
 
 } // namespace norvel::test

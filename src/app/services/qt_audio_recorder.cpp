@@ -5,13 +5,135 @@
 
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QMediaDevices>
+#include <QMutex>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 namespace norvel {
+
+namespace {
+std::atomic<int> g_opening{0};
+
+// The sound library's teardown at exit cannot run under a thread it still holds in a start: end the process
+// first, with its status, when one is left (all of ours has been closed by then).
+void endIfAnInputHangs(int status, void *)
+{
+    if (g_opening.load() == 0)
+        return;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Run as the application object goes, after the sound library has set up its own teardown at exit: so the
+// check above runs before it.
+void checkInputsAtExit()
+{
+    ::on_exit(endIfAnInputHangs, nullptr);
+}
+} // namespace
+
+// What passes between the recorder and its input thread.
+struct AudioInputLink
+{
+    QMutex mutex;
+    // The recorder while it listens; none once it has let the input go.
+    QObject *owner = nullptr;
+    std::function<void()> onData;
+    std::function<void(int error)> onOpened;
+    QByteArray pending; // read from the input, not yet taken by the recorder
+    bool announced = false;
+};
+
+// Owns the QAudioSource on the input thread.
+class AudioInputWorker : public QObject
+{
+public:
+    explicit AudioInputWorker(std::shared_ptr<AudioInputLink> link) : m_link(std::move(link)) { }
+
+    // Answers the recorder once the start returns; the thread runs on until close, which the recorder
+    // always sends.
+    void open(const QAudioDevice &device, const QAudioFormat &format)
+    {
+        auto *source = new QAudioSource(device, format, this);
+        QIODevice *io = source->start(); // waits for the sound server, forever for a suspended input
+        g_opening.fetch_sub(1);
+        const int error = int(source->error());
+        QMutexLocker lock(&m_link->mutex);
+        if (!m_link->owner || !io || error != int(QAudio::NoError)) {
+            if (io)
+                source->stop();
+            delete source;
+            if (m_link->owner)
+                QMetaObject::invokeMethod(m_link->owner, [cb = m_link->onOpened, error] { cb(error); });
+            return;
+        }
+        m_source = source;
+        m_io = io;
+        connect(io, &QIODevice::readyRead, this, &AudioInputWorker::pull);
+        connect(source, &QAudioSource::stateChanged, this, [source](QAudio::State) {
+            if (source->error() != QAudio::NoError)
+                logLine(QStringLiteral("[AudioService] Audio input error %1").arg(int(source->error())));
+        });
+        QMetaObject::invokeMethod(m_link->owner, [cb = m_link->onOpened] { cb(int(QAudio::NoError)); });
+    }
+
+    void pull()
+    {
+        if (!m_io)
+            return;
+        const QByteArray raw = m_io->readAll();
+        if (raw.isEmpty())
+            return;
+        QMutexLocker lock(&m_link->mutex);
+        m_link->pending += raw;
+        if (m_link->owner && !m_link->announced) {
+            m_link->announced = true;
+            QMetaObject::invokeMethod(m_link->owner, m_link->onData);
+        }
+    }
+
+    // Everything the input has buffered goes to the recorder first.
+    void suspend()
+    {
+        pull();
+        m_source->suspend();
+    }
+
+    // What arrived while suspended is not part of the recording.
+    void resume()
+    {
+        m_io->readAll();
+        m_source->resume();
+    }
+
+    void close()
+    {
+        if (m_source) {
+            pull();
+            m_io->disconnect(this);
+            m_source->stop();
+            delete m_source;
+            m_source = nullptr;
+            m_io = nullptr;
+        }
+        thread()->quit();
+    }
+
+private:
+    std::shared_ptr<AudioInputLink> m_link;
+    QAudioSource *m_source = nullptr;
+    QIODevice *m_io = nullptr;
+};
 
 QtAudioRecorder::QtAudioRecorder(QObject *parent) : AudioRecorder(parent)
 {
@@ -23,8 +145,13 @@ QtAudioRecorder::QtAudioRecorder(QObject *parent) : AudioRecorder(parent)
 
 QtAudioRecorder::~QtAudioRecorder()
 {
-    if (m_source)
+    if (m_input != Input::none)
         finish();
+}
+
+int QtAudioRecorder::inputsOpening()
+{
+    return g_opening.load();
 }
 
 QCoro::Task<bool> QtAudioRecorder::hasPermission()
@@ -35,11 +162,13 @@ QCoro::Task<bool> QtAudioRecorder::hasPermission()
 
 QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
 {
-    if (m_source)
+    if (m_input != Input::none)
         throw AudioInputException("A recording is already running");
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
         throw AudioInputException("No audio input device available");
+    static const bool exitCheck = (qAddPostRoutine(checkInputsAtExit), true);
+    Q_UNUSED(exitCheck);
 
     QAudioFormat format;
     format.setSampleRate(config.sampleRate);
@@ -69,46 +198,81 @@ QCoro::Task<void> QtAudioRecorder::start(RecorderConfig config, QString path)
         m_m4a->open(path, config.sampleRate, config.channels, config.bitRate); // throws with the reason
     }
 
-    auto *source = new QAudioSource(device, format, this);
-    QIODevice *io = source->start();
-    if (!io || source->error() != QAudio::NoError) {
-        const int err = int(source->error());
-        delete source;
-        if (m_wav.isOpen())
-            m_wav.close();
-        if (m_m4a) {
-            try {
-                m_m4a->close();
-            } catch (...) {
-                logCaught(QStringLiteral("[AudioService] Closing the M4A failed: "));
-            }
-            m_m4a.reset();
-        }
-        QFile::remove(path);
-        throw AudioInputException("Audio input " + device.description().toStdString() + " could not be opened (error "
-                                  + std::to_string(err) + ")");
-    }
-    m_source = source;
-    m_io = io;
+    m_link = std::make_shared<AudioInputLink>();
+    m_link->owner = this;
+    m_link->onData = [this] { readAvailable(); };
+    m_link->onOpened = [this](int error) { inputOpened(error); };
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("audio input"));
+    auto *worker = new AudioInputWorker(m_link);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    m_worker = worker;
+    m_deviceName = device.description();
+    m_input = Input::opening;
     m_paused = false;
-    connect(io, &QIODevice::readyRead, this, &QtAudioRecorder::readAvailable);
-    connect(source, &QAudioSource::stateChanged, this, [this](QAudio::State) {
-        if (m_source && m_source->error() != QAudio::NoError)
-            logLine(QStringLiteral("[AudioService] Audio input error %1").arg(int(m_source->error())));
-    });
     m_ring.assign(size_t(std::max(1, config.sampleRate * config.channels * levelIntervalMs / 1000)), 0);
     m_ringPos = 0;
     m_ringFill = 0;
+    g_opening.fetch_add(1);
+    thread->start();
+    QMetaObject::invokeMethod(worker, [worker, device, format] { worker->open(device, format); });
+
+    QPointer<QtAudioRecorder> self(this);
+    if (m_input == Input::opening)
+        co_await qCoro(this, &QtAudioRecorder::inputAnswered, std::chrono::milliseconds(openAnswerMs));
+    if (!self)
+        co_return;
+    if (m_input == Input::failed) {
+        const int err = m_openError;
+        finish();
+        QFile::remove(path);
+        throw AudioInputException("Audio input " + m_deviceName.toStdString() + " could not be opened (error "
+                                  + std::to_string(err) + ")");
+    }
     m_levelTimer.start();
     m_persistTimer.start();
-    co_return;
+}
+
+void QtAudioRecorder::inputOpened(int error)
+{
+    if (m_input != Input::opening)
+        return;
+    if (error == int(QAudio::NoError)) {
+        m_input = Input::open;
+    } else {
+        m_input = Input::failed;
+        m_openError = error;
+        logLine(QStringLiteral("[AudioService] Audio input %1 could not be opened (error %2)")
+                    .arg(m_deviceName)
+                    .arg(error));
+    }
+    Q_EMIT inputAnswered();
+}
+
+void QtAudioRecorder::releaseInput()
+{
+    if (m_link) {
+        QMutexLocker lock(&m_link->mutex);
+        m_link->owner = nullptr;
+    }
+    m_link.reset();
+    m_worker = nullptr;
+    m_thread = nullptr;
 }
 
 void QtAudioRecorder::readAvailable()
 {
-    if (!m_io)
+    if (!m_link)
         return;
-    const QByteArray raw = m_io->readAll();
+    QByteArray raw;
+    {
+        QMutexLocker lock(&m_link->mutex);
+        raw.swap(m_link->pending);
+        m_link->announced = false;
+    }
     if (raw.isEmpty() || m_paused) // what arrives while paused is not part of the recording
         return;
     consume(m_resampler.convert(raw));
@@ -170,7 +334,7 @@ void QtAudioRecorder::failWriting(const QString &reason)
 
 void QtAudioRecorder::emitLevel()
 {
-    if (!m_source || m_paused)
+    if (m_input == Input::none || m_paused)
         return;
     double sum = 0;
     for (size_t i = 0; i < m_ringFill; ++i) {
@@ -199,7 +363,7 @@ void QtAudioRecorder::persist()
 
 QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
 {
-    if (!m_source)
+    if (m_input == Input::none)
         co_return std::nullopt;
     finish();
     co_return m_path;
@@ -209,17 +373,20 @@ void QtAudioRecorder::finish()
 {
     m_levelTimer.stop();
     m_persistTimer.stop();
-    // Everything the input has buffered belongs to the recording.
-    if (!m_paused)
-        readAvailable();
+    if (m_input == Input::open) {
+        QMetaObject::invokeMethod(m_worker, &AudioInputWorker::close, Qt::BlockingQueuedConnection);
+        // Everything the input had buffered belongs to the recording.
+        if (!m_paused)
+            readAvailable();
+        if (m_thread)
+            m_thread->wait();
+    } else if (m_worker) {
+        // Not waited for: a start the sound system still holds ends first, whenever it does.
+        QMetaObject::invokeMethod(m_worker, &AudioInputWorker::close, Qt::QueuedConnection);
+    }
+    releaseInput();
     consume(m_resampler.drain());
-    if (m_io)
-        m_io->disconnect(this);
-    m_source->stop();
-    m_source->disconnect(this);
-    m_source->deleteLater();
-    m_source = nullptr;
-    m_io = nullptr;
+    m_input = Input::none;
     m_paused = false;
     if (m_wav.isOpen() && !m_wav.close())
         logLine("[AudioService] Finishing the WAV failed: " + m_wav.errorString());
@@ -235,10 +402,11 @@ void QtAudioRecorder::finish()
 
 QCoro::Task<void> QtAudioRecorder::pause()
 {
-    if (!m_source || m_paused)
+    if (m_input == Input::none || m_paused)
         co_return;
+    if (m_input == Input::open)
+        QMetaObject::invokeMethod(m_worker, &AudioInputWorker::suspend, Qt::BlockingQueuedConnection);
     readAvailable();
-    m_source->suspend();
     m_paused = true;
     m_levelTimer.stop();
     persist();
@@ -246,12 +414,11 @@ QCoro::Task<void> QtAudioRecorder::pause()
 
 QCoro::Task<void> QtAudioRecorder::resume()
 {
-    if (!m_source || !m_paused)
+    if (m_input == Input::none || !m_paused)
         co_return;
-    // What arrived while suspended is not part of the recording.
-    if (m_io)
-        m_io->readAll();
-    m_source->resume();
+    if (m_input == Input::open)
+        QMetaObject::invokeMethod(m_worker, &AudioInputWorker::resume, Qt::BlockingQueuedConnection);
+    readAvailable(); // taken while still paused, so dropped
     m_paused = false;
     m_ringFill = 0;
     m_levelTimer.start();

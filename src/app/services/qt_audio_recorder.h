@@ -11,12 +11,15 @@
 #include <memory>
 #include <vector>
 
-class QAudioSource;
-class QIODevice;
+class QThread;
 
 namespace norvel {
 
-// Records the default input through QAudioSource into a WAV we write ourselves or an AAC M4A.
+class AudioInputWorker;
+struct AudioInputLink;
+
+// Records the default input through QAudioSource into a WAV we write ourselves or an AAC M4A. The input
+// runs on a thread of its own: the sound system may hold its start for as long as the input is suspended.
 class QtAudioRecorder final : public AudioRecorder
 {
     Q_OBJECT
@@ -29,14 +32,27 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> stop() override;
     [[nodiscard]] QCoro::Task<void> pause() override;
     [[nodiscard]] QCoro::Task<void> resume() override;
-    bool isRecording() const override { return m_source != nullptr; }
+    bool isRecording() const override { return m_input != Input::none; }
     bool capturing() const override { return m_captured; }
     std::optional<double> recordedSeconds() const override;
 
     static constexpr int levelIntervalMs = 80;
     static constexpr int headerUpdateMs = 500; // sizes brought up to date at least once a second
+    // How long start waits to hear whether the input opened. An input that answers later still records;
+    // one that never does delivers no samples, which the owner's own limit catches.
+    static constexpr int openAnswerMs = 500;
+    // Inputs whose start the sound system still holds, in this process.
+    static int inputsOpening();
+
+Q_SIGNALS:
+    // The input thread's start has returned, opened or failed.
+    void inputAnswered();
 
 private:
+    enum class Input { none, opening, open, failed };
+    void inputOpened(int error);
+    // Stops listening to the input thread; its close must have been sent.
+    void releaseInput();
     void readAvailable();
     void consume(const QByteArray &pcm);
     void emitLevel();
@@ -47,8 +63,12 @@ private:
 
     RecorderConfig m_config;
     QString m_path;
-    QAudioSource *m_source = nullptr;
-    QPointer<QIODevice> m_io;
+    QString m_deviceName;
+    Input m_input = Input::none;
+    int m_openError = 0;
+    QPointer<QThread> m_thread;
+    AudioInputWorker *m_worker = nullptr; // alive until its close has been sent
+    std::shared_ptr<AudioInputLink> m_link;
     PcmResampler m_resampler;
     WavWriter m_wav;
     std::unique_ptr<M4aEncoder> m_m4a;
