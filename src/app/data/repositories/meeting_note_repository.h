@@ -70,6 +70,8 @@ public:
 
     // Completes when every save scheduled so far has finished, successfully or not.
     [[nodiscard]] QCoro::Task<void> pendingSave();
+    // The same, answering whether every change made before the call is now on disk.
+    [[nodiscard]] QCoro::Task<bool> changesOnDisk();
 
     // Why the latest save did not happen: the system's reason ("No space left on device") with its error
     // number, or a note file that has not been read yet, whose notes a save would write over (saves then
@@ -174,6 +176,8 @@ private:
     std::optional<QString> m_createFailure;
     quint64 m_scheduledLinks = 0;
     quint64 m_finishedLinks = 0;
+    quint64 m_writingLinks = 0; // the links whose changes the running write holds
+    quint64 m_savedLinks = 0; // the links whose changes are on disk
     QList<MeetingNote> m_loadedProcessing; // until claimStartupOrphans
     std::optional<QList<MeetingNote>> m_startupCandidates; // until the first change
 
