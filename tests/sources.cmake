@@ -94,6 +94,7 @@ set(NORVEL_TESTS
   config/monthly_usage_notifier_test.cpp
   config/processing_providers_test.cpp
   config/recording_crash_mic_test.cpp
+  config/recording_records_mic_test.cpp
   config/recording_notifier_test.cpp
   config/reminder_switch_notifier_test.cpp
   config/settings_providers_test.cpp

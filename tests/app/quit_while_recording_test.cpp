@@ -237,6 +237,49 @@ private Q_SLOTS:
         QCOMPARE(next.recovered().first().localAudioPath(), std::optional<QString>(first));
         QCOMPARE(next.notes().state().value().size(), 2);
     }
+
+    // Quitting ends the recording and keeps it for the next start. When the save after that fails and
+    // the user keeps the window open, the next recording of the same run does not take its place.
+    void aRecordingKeptAtQuitOutlivesTheNextOne()
+    {
+        RunningClock clock(DateTime::local(2026, 1, 15, 10, 0));
+        QString first;
+        {
+            Program p;
+            QVERIFY(p.shown());
+            QVERIFY(p.record());
+            first = p.mic().lastPath;
+            // Once the recording has ended for quitting, a change comes that the disk no longer takes.
+            RecordingNotifier &recorder = p.container->read(recordingStateProvider);
+            bool changedAfterTheStop = false;
+            connect(&recorder, &NotifierBase::changed, p.window, [&] {
+                if (recorder.state().recording || changedAfterTheStop)
+                    return;
+                changedAfterTheStop = true;
+                WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
+                p.repo().create(MeetingNote({.transcript = "written while the disk is full"}));
+            });
+            p.window->windowHandle()->close();
+            QVERIFY(p.answer(QStringLiteral("keepOpen")));
+            QTest::qWait(100);
+            QVERIFY(changedAfterTheStop);
+            QVERIFY(p.window->isVisible());
+            QVERIFY(!p.recording());
+            WriteFaults::clear();
+
+            QVERIFY(p.record());
+            QVERIFY(p.mic().lastPath != first);
+            QVERIFY(p.endSession(clock));
+            QTRY_COMPARE(p.notes().state().value().size(), 2);
+            p.window->windowHandle()->close();
+            QTRY_VERIFY(!p.window->isVisible());
+        }
+        Program next;
+        QVERIFY(next.shown());
+        QTRY_COMPARE(next.recovered().size(), 1);
+        QCOMPARE(next.recovered().first().localAudioPath(), std::optional<QString>(first));
+        QCOMPARE(next.notes().state().value().size(), 3);
+    }
 };
 
 QTEST_MAIN(QuitWhileRecordingTest)

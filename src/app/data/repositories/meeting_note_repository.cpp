@@ -486,10 +486,9 @@ QCoro::Task<bool> MeetingNoteRepository::saveAgain()
 {
     if (!hasUnsavedChanges())
         co_return true;
-    QPointer<MeetingNoteRepository> self(this);
     scheduleSave();
-    co_await pendingSave();
-    co_return self && !self->hasUnsavedChanges();
+    // Changes made meanwhile (a job's progress) are the next save's.
+    co_return co_await changesOnDisk();
 }
 
 QCoro::Task<void> MeetingNoteRepository::pendingSave()

@@ -95,7 +95,7 @@ public:
     // Changes in memory that are not known to be on disk yet.
     bool hasUnsavedChanges() const { return m_dirty || m_writing; }
     // Writes once more now, also when the last write failed and nothing changed since; true when every
-    // change is on disk.
+    // change made before the call is on disk.
     [[nodiscard]] QCoro::Task<bool> saveAgain();
     // Where a note file that could not be read was set aside; empty when none was.
     QString keptAsidePath() const { return m_keptAside; }
