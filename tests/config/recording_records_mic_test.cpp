@@ -43,13 +43,24 @@ struct Run
         runTask(c.read(meetingNotesProvider).ready());
     }
     RecordingSessionService &session() { return c.read(recordingSessionProvider); }
-    bool recover() { return runTask(session().recoverInterruptedRecording()); }
+    // The launch's recovery, and the save of what it made.
+    bool recover()
+    {
+        const bool recovered = runTask(session().recoverInterruptedRecording());
+        runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+        return recovered;
+    }
     bool record()
     {
         ScriptedRecordingUi ui;
         return runTask(session().toggleRecording(ui)).acted && session().isRecording();
     }
-    bool end() { return runTask(session().endSession()); }
+    bool end()
+    {
+        const bool ended = runTask(session().endSession());
+        runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
+        return ended;
+    }
 };
 
 // What the note file holds: the audio each note plays.
@@ -210,11 +221,11 @@ private Q_SLOTS:
     // is left naming a recording that already has its note, so no second note of it is made.
     void aHeldStartWriteLandsBeforeTheClear()
     {
-        keychain().holdKeys = {PrefKeys::crashRecoveryStartedAt};
         QString recorded;
         {
             Run run;
             run.recover();
+            keychain().holdKeys = {PrefKeys::crashRecoveryStartedAt};
             QVERIFY(run.record());
             QVERIFY(run.end());
             QCOMPARE(run.jobs.size(), 1);
