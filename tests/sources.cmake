@@ -52,6 +52,7 @@ set(NORVEL_TEST_SUPPORT
   support/painted_text.h
   support/processing_harness.cpp
   support/processing_harness.h
+  support/question_answer.h
   support/queued_recording_jobs.cpp
   support/queued_recording_jobs.h
   support/recording_clipboard.h

@@ -1,5 +1,4 @@
 #include "config/note_providers.h"
-#include "core/l10n/app_tr.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -12,17 +11,16 @@
 #include "presentation/capture/capture_controller.h"
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/mic_button.h"
-#include "presentation/shared/kit/themed_dialog.h"
 #include "presentation/shared/notices/save_failure_strip.h"
 #include "presentation/shared/shell/home_shell.h"
 #include "presentation/shared/shell/unsaved_notes_guard.h"
+#include "question_answer.h"
 #include "services/wav_reader.h"
 #include "services/wav_writer.h"
 #include "tmpfs_mount.h"
 
 #include <QFile>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QWindow>
 #include <QtTest>
@@ -32,24 +30,6 @@
 
 using namespace norvel;
 using namespace norvel::test;
-
-namespace {
-// Answers the open question with the button of that text.
-bool answer(QWidget *window, const QString &key)
-{
-    QPushButton *chosen = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (ThemedDialog *dialog : window->findChildren<ThemedDialog *>())
-            for (QPushButton *b : dialog->findChildren<QPushButton *>())
-                if (b->isVisible() && b->text() == AppTr::t(key))
-                    chosen = b;
-        return chosen != nullptr;
-    });
-    if (chosen)
-        chosen->click();
-    return chosen != nullptr;
-}
-} // namespace
 
 // A whole session on a small real disk that fills up and is freed again: notes and a recording are
 // written while it fills, the user is told, and nothing that was confirmed on disk is lost.
@@ -183,11 +163,11 @@ private Q_SLOTS:
             QVERIFY(notesOnDisk().isEmpty());
 
             p.window->windowHandle()->close();
-            QVERIFY(answer(p.window, QStringLiteral("keepOpen")));
+            QVERIFY(answerQuestion(p.window, QStringLiteral("keepOpen")));
             QTest::qWait(50);
             QVERIFY(p.window->isVisible());
             p.window->windowHandle()->close();
-            QVERIFY(answer(p.window, QStringLiteral("quitAnyway")));
+            QVERIFY(answerQuestion(p.window, QStringLiteral("quitAnyway")));
             QTRY_VERIFY(!p.window->isVisible());
         }
         QVERIFY(QFile::remove(filler));

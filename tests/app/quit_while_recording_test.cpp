@@ -1,7 +1,6 @@
 #include "config/audio_providers.h"
 #include "config/note_providers.h"
 #include "config/recording_notifier.h"
-#include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -17,14 +16,13 @@
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
-#include "presentation/shared/kit/themed_dialog.h"
 #include "presentation/shared/shell/home_shell.h"
 #include "presentation/shared/shell/norvel_app.h"
+#include "question_answer.h"
 #include "services/audio_service.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -109,20 +107,7 @@ struct Program
         return QTest::qWaitFor([&] { return !recording(); });
     }
     // The quit question, answered with the button of that text.
-    bool answer(const QString &key)
-    {
-        QPushButton *chosen = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (ThemedDialog *dialog : window->findChildren<ThemedDialog *>())
-                for (QPushButton *b : dialog->findChildren<QPushButton *>())
-                    if (b->isVisible() && b->text() == AppTr::t(key))
-                        chosen = b;
-            return chosen != nullptr;
-        });
-        if (chosen)
-            chosen->click();
-        return chosen != nullptr;
-    }
+    bool answer(const QString &key) { return answerQuestion(window, key); }
     QList<MeetingNote> recovered()
     {
         QList<MeetingNote> out;
