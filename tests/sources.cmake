@@ -52,6 +52,7 @@ set(NORVEL_TEST_SUPPORT
   support/painted_text.h
   support/processing_harness.cpp
   support/processing_harness.h
+  support/question_answer.h
   support/queued_recording_jobs.cpp
   support/queued_recording_jobs.h
   support/recording_clipboard.h
@@ -94,6 +95,7 @@ set(NORVEL_TESTS
   config/monthly_usage_notifier_test.cpp
   config/processing_providers_test.cpp
   config/recording_crash_mic_test.cpp
+  config/recording_records_mic_test.cpp
   config/recording_notifier_test.cpp
   config/reminder_switch_notifier_test.cpp
   config/settings_providers_test.cpp

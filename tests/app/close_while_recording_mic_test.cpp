@@ -1,3 +1,4 @@
+#include "core/utils/app_paths.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
 #include "entry_program.h"
@@ -57,7 +58,8 @@ private Q_SLOTS:
         store.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
         // A breadcrumb left by an older run whose file is gone: its removal shows that the start-up
         // recovery has looked, so it cannot take the breadcrumb of the recording made here.
-        store.store->entries.insert(PrefKeys::crashRecoveryAudio, m_home.filePath(QStringLiteral("gone.wav")));
+        store.store->entries.insert(PrefKeys::crashRecoveryAudio,
+                                    AppPaths::documentsDir() + QStringLiteral("/recording_1.wav"));
         QString path;
         {
             EntryProgram p;

@@ -5,10 +5,16 @@
 #include "core/utils/provider_container.h"
 #include "coro_test.h"
 #include "data/repositories/meeting_notes_notifier.h"
+#include "entry_program.h"
+#include "faulty_keychain.h"
 #include "memory_secure_store.h"
+#include "presentation/capture/capture_controller.h"
+#include "presentation/capture/capture_screen.h"
+#include "presentation/capture/mic_button.h"
 #include "presentation/shared/notices/save_failure_strip.h"
 #include "presentation/shared/shell/home_shell.h"
 #include "presentation/shared/shell/unsaved_notes_guard.h"
+#include "question_answer.h"
 #include "services/wav_reader.h"
 #include "services/wav_writer.h"
 #include "tmpfs_mount.h"
@@ -16,6 +22,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QScopeGuard>
+#include <QWindow>
 #include <QtTest>
 
 #include <cerrno>
@@ -120,6 +127,57 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         delete shell;
         container.reset();
+    }
+
+    // The disk fills while the microphone records: the session ends, and neither its note nor the notes
+    // can be saved. Quitting anyway after "Keep open" keeps the recording's record, and the start after
+    // space is freed makes its note and lets the record go.
+    void aRecordingTheFullDiskEndedComesBack()
+    {
+        TmpfsMount disk(3 * 1024);
+        NORVEL_REQUIRE_TMPFS(disk);
+        qputenv("NORVEL_HOME_OVERRIDE", disk.path().toUtf8());
+        auto home = qScopeGuard([] { qunsetenv("NORVEL_HOME_OVERRIDE"); });
+        FaultyKeychainGuard keychain;
+        const std::shared_ptr<SecureStoreBackend> real = keychain.keychain->real;
+        runTask(real->write(PrefKeys::onboardingSeen, QStringLiteral("true")));
+        runTask(real->write(PrefKeys::tutorialMainCompleted, QStringLiteral("true")));
+        runTask(real->write(PrefKeys::transcriptionMode, QStringLiteral("whisper")));
+
+        QString filler;
+        QString recording;
+        {
+            EntryProgram p;
+            QTRY_VERIFY_WITH_TIMEOUT(p.shell(), 10000);
+            CaptureController &controller = p.shell()->captureScreen()->controller();
+            QTRY_COMPARE(controller.mode(), TranscriptionMode::whisper);
+            MicButton *mic = p.shell()->captureScreen()->micButton();
+            QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
+            QTRY_VERIFY_WITH_TIMEOUT(controller.recording().recording, 15000);
+            QTRY_VERIFY(runTask(real->read(PrefKeys::crashRecoveryAudio)));
+            recording = *runTask(real->read(PrefKeys::crashRecoveryAudio));
+
+            filler = disk.fill();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.recording().recording, 10000);
+            QTRY_VERIFY(p.shell()->saveFailureStrip()->isVisible());
+            QVERIFY(notesOnDisk().isEmpty());
+
+            p.window->windowHandle()->close();
+            QVERIFY(answerQuestion(p.window, QStringLiteral("keepOpen")));
+            QTest::qWait(50);
+            QVERIFY(p.window->isVisible());
+            p.window->windowHandle()->close();
+            QVERIFY(answerQuestion(p.window, QStringLiteral("quitAnyway")));
+            QTRY_VERIFY(!p.window->isVisible());
+        }
+        QVERIFY(QFile::remove(filler));
+
+        EntryProgram next;
+        QTRY_VERIFY_WITH_TIMEOUT(next.shell(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(notesOnDisk().size(), 1, 10000);
+        QCOMPARE(notesOnDisk().first().toObject().value(QStringLiteral("localAudioPath")).toString(), recording);
+        QTRY_COMPARE(runTask(real->read(PrefKeys::crashRecoveryAudio)), std::nullopt);
+        QTRY_COMPARE(runTask(real->read(PrefKeys::crashRecoveryParked)), std::nullopt);
     }
 };
 

@@ -1,7 +1,6 @@
 #include "config/audio_providers.h"
 #include "config/note_providers.h"
 #include "config/recording_notifier.h"
-#include "core/l10n/app_tr.h"
 #include "core/utils/clock.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -17,14 +16,13 @@
 #include "presentation/capture/capture_screen.h"
 #include "presentation/capture/end_session_button.h"
 #include "presentation/capture/mic_button.h"
-#include "presentation/shared/kit/themed_dialog.h"
 #include "presentation/shared/shell/home_shell.h"
 #include "presentation/shared/shell/norvel_app.h"
+#include "question_answer.h"
 #include "services/audio_service.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -109,20 +107,7 @@ struct Program
         return QTest::qWaitFor([&] { return !recording(); });
     }
     // The quit question, answered with the button of that text.
-    bool answer(const QString &key)
-    {
-        QPushButton *chosen = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (ThemedDialog *dialog : window->findChildren<ThemedDialog *>())
-                for (QPushButton *b : dialog->findChildren<QPushButton *>())
-                    if (b->isVisible() && b->text() == AppTr::t(key))
-                        chosen = b;
-            return chosen != nullptr;
-        });
-        if (chosen)
-            chosen->click();
-        return chosen != nullptr;
-    }
+    bool answer(const QString &key) { return answerQuestion(window, key); }
     QList<MeetingNote> recovered()
     {
         QList<MeetingNote> out;
@@ -236,6 +221,49 @@ private Q_SLOTS:
         QTRY_COMPARE(next.recovered().size(), 1);
         QCOMPARE(next.recovered().first().localAudioPath(), std::optional<QString>(first));
         QCOMPARE(next.notes().state().value().size(), 2);
+    }
+
+    // Quitting ends the recording and keeps it for the next start. When the save after that fails and
+    // the user keeps the window open, the next recording of the same run does not take its place.
+    void aRecordingKeptAtQuitOutlivesTheNextOne()
+    {
+        RunningClock clock(DateTime::local(2026, 1, 15, 10, 0));
+        QString first;
+        {
+            Program p;
+            QVERIFY(p.shown());
+            QVERIFY(p.record());
+            first = p.mic().lastPath;
+            // Once the recording has ended for quitting, a change comes that the disk no longer takes.
+            RecordingNotifier &recorder = p.container->read(recordingStateProvider);
+            bool changedAfterTheStop = false;
+            connect(&recorder, &NotifierBase::changed, p.window, [&] {
+                if (recorder.state().recording || changedAfterTheStop)
+                    return;
+                changedAfterTheStop = true;
+                WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
+                p.repo().create(MeetingNote({.transcript = "written while the disk is full"}));
+            });
+            p.window->windowHandle()->close();
+            QVERIFY(p.answer(QStringLiteral("keepOpen")));
+            QTest::qWait(100);
+            QVERIFY(changedAfterTheStop);
+            QVERIFY(p.window->isVisible());
+            QVERIFY(!p.recording());
+            WriteFaults::clear();
+
+            QVERIFY(p.record());
+            QVERIFY(p.mic().lastPath != first);
+            QVERIFY(p.endSession(clock));
+            QTRY_COMPARE(p.notes().state().value().size(), 2);
+            p.window->windowHandle()->close();
+            QTRY_VERIFY(!p.window->isVisible());
+        }
+        Program next;
+        QVERIFY(next.shown());
+        QTRY_COMPARE(next.recovered().size(), 1);
+        QCOMPARE(next.recovered().first().localAudioPath(), std::optional<QString>(first));
+        QCOMPARE(next.notes().state().value().size(), 3);
     }
 };
 

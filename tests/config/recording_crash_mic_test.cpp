@@ -93,13 +93,17 @@ private Q_SLOTS:
         const double seconds = AudioFixtures::run("soxi", {"-D", path}).toDouble();
         QVERIFY2(qAbs(seconds - 10.5) < 2.0, qPrintable(QString::number(seconds)));
 
-        const auto recovered = runTask(RecordingNotifier::checkCrashRecovery());
-        QVERIFY(recovered);
-        QCOMPARE(recovered->path, path);
-        QCOMPARE(recovered->seconds, 10);
+        ProviderContainer next;
+        RecordingNotifier &recorder = next.read(recordingStateProvider);
+        const RecordsRead recovered = runTask(recorder.readRecords());
+        QVERIFY(!recovered.failed);
+        QCOMPARE(recovered.records.size(), 1);
+        QCOMPARE(recovered.records[0].path, path);
+        QCOMPARE(recovered.records[0].seconds, 10);
+        runTask(recorder.release(path));
         QCOMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryAudio)), std::nullopt);
         QCOMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryDuration)), std::nullopt);
-        QCOMPARE(runTask(RecordingNotifier::checkCrashRecovery()), std::nullopt);
+        QVERIFY(runTask(recorder.readRecords()).records.isEmpty());
     }
 
     // Fragments make a cut-off M4A playable up to its last finished fragment.
@@ -166,6 +170,8 @@ private Q_SLOTS:
         env.isSignedIn = [] { return true; };
         env.setMode = [](TranscriptionMode) -> QCoro::Task<void> { co_return; };
         env.createNote = [&c](MeetingNote note) { return c.read(meetingNotesProvider).createNote(std::move(note)); };
+        env.notesOnDisk = [&c] { return c.read(meetingNoteRepositoryProvider).changesOnDisk(); };
+        env.holdsAudio = [&c](const QString &path) { return c.read(meetingNoteRepositoryProvider).holdsAudio(path); };
         env.countRecording = [](UsageSource) {};
         env.usesProxy = [] { return true; };
         env.enqueue = [&jobs](RecordingJob job) { jobs.append(std::move(job)); };

@@ -250,7 +250,8 @@ private Q_SLOTS:
         QVERIFY(s.stored(PrefKeys::crashRecoveryLiveTranscript) == std::nullopt);
     }
 
-    void crashRecoveryAnswersOnceAndClearsTheKeys()
+    // The record of a session cut off stays until its note is on disk: reading takes nothing.
+    void crashRecordStaysUntilReleased()
     {
         Session s;
         s.start();
@@ -258,21 +259,25 @@ private Q_SLOTS:
         s.tickAt(10);
         s.tickAt(20);
         s.tickAt(25); // the program dies here
-        const auto found = runTask(RecordingNotifier::checkCrashRecovery());
-        QVERIFY(found);
-        QCOMPARE(found->path, path);
-        QCOMPARE(found->seconds, 20);
-        // When it began, so its note is dated then and not at the next start.
-        QVERIFY(found->startedAt);
-        QCOMPARE(found->startedAt->toEpochUs(), s.startUs);
+        for (int read = 0; read < 2; ++read) {
+            const RecordsRead found = runTask(s.notifier().readRecords());
+            QVERIFY(!found.failed);
+            QCOMPARE(found.records.size(), 1);
+            QCOMPARE(found.records[0].path, path);
+            QCOMPARE(found.records[0].seconds, 20);
+            // When it began, so its note is dated then and not at the next start.
+            QVERIFY(found.records[0].startedAt);
+            QCOMPARE(found.records[0].startedAt->toEpochUs(), s.startUs);
+        }
+        runTask(s.notifier().release(path));
         QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::nullopt);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryStartedAt), std::nullopt);
-        QCOMPARE(runTask(RecordingNotifier::checkCrashRecovery()), std::nullopt);
+        QVERIFY(runTask(s.notifier().readRecords()).records.isEmpty());
     }
 
-    // A record parked for the next start outlives the sessions after it, however they end; the next start
-    // takes it with the breadcrumbs of the session cut off, each with its own start.
+    // A record parked for the next start outlives the sessions after it, however they end, and a start
+    // writes over no record: what the breadcrumbs still hold is parked first. Each keeps its own start.
     void parkedRecordOutlivesLaterSessions()
     {
         Session s;
@@ -285,86 +290,116 @@ private Q_SLOTS:
             .path = earlier, .seconds = 42, .startedAt = DateTime::fromEpochUs(s.nowUs - 3'600'000'000, true)};
         runTask(s.notifier().park(parked));
         s.start();
-        runTask(s.notifier().stopRecording());
+        const QString first = s.recorder->lastPath;
+        const qint64 firstStart = s.startUs;
+        s.tickAt(12);
+        runTask(s.notifier().stopRecording()); // its note never reached the disk
         s.nowUs += 60'000'000;
         s.start();
         s.tickAt(10); // the program dies here
 
-        const QList<InterruptedRecording> found = runTask(s.notifier().takeCrashBreadcrumbs());
-        QCOMPARE(found.size(), 2);
+        const QList<InterruptedRecording> found = runTask(s.notifier().readRecords()).records;
+        QCOMPARE(found.size(), 3);
         QCOMPARE(found[0], parked);
-        QCOMPARE(found[1].path, s.recorder->lastPath);
-        QCOMPARE(found[1].seconds, 10);
-        QCOMPARE(found[1].startedAt->toEpochUs(), s.startUs);
-        QVERIFY(runTask(s.notifier().takeCrashBreadcrumbs()).isEmpty());
+        QCOMPARE(found[1].path, first);
+        QCOMPARE(found[1].seconds, 12);
+        QCOMPARE(found[1].startedAt->toEpochUs(), firstStart);
+        QCOMPARE(found[2].path, s.recorder->lastPath);
+        QCOMPARE(found[2].seconds, 10);
+        QCOMPARE(found[2].startedAt->toEpochUs(), s.startUs);
+        for (const InterruptedRecording &r : found)
+            runTask(s.notifier().release(r.path));
+        QVERIFY(runTask(s.notifier().readRecords()).records.isEmpty());
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryParked), std::nullopt);
     }
 
-    // Only a recording of ours is trusted; the keys go in every case. "docs/" is the recordings folder,
-    // anything else lies beside it in the home folder.
+    // Only a recording of this data folder is taken. A record of this folder that names no recording
+    // goes; one of another folder (another copy of the program) is left alone. "docs/" is the recordings
+    // folder, anything else lies beside it in the home folder.
     void crashRecoveryChecksTheStoredPath_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("make"); // what stands at the stored path: file, none, link, dir
         QTest::addColumn<QString>("duration");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("outcome"); // taken, dropped, left alone
         QTest::addColumn<int>("seconds");
         QTest::newRow("wav") << "docs/recording_1700000000000.wav"
                              << "file"
-                             << "40" << true << 40;
+                             << "40"
+                             << "taken" << 40;
         QTest::newRow("m4a") << "docs/recording_1700000000000.m4a"
                              << "file"
-                             << "40" << true << 40;
+                             << "40"
+                             << "taken" << 40;
         QTest::newRow("no duration") << "docs/recording_1.wav"
                                      << "file"
-                                     << "" << true << 0;
+                                     << ""
+                                     << "taken" << 0;
         QTest::newRow("duration not a number") << "docs/recording_1.wav"
                                                << "file"
-                                               << "abc" << true << 0;
+                                               << "abc"
+                                               << "taken" << 0;
         QTest::newRow("file gone") << "docs/recording_1.wav"
                                    << "none"
-                                   << "40" << false << 0;
-        QTest::newRow("outside the folder") << "recording_1.wav"
-                                            << "file"
-                                            << "40" << false << 0;
-        QTest::newRow("climbs out with ..") << "docs/../recording_1.wav"
-                                            << "file"
-                                            << "40" << false << 0;
+                                   << "40"
+                                   << "dropped" << 0;
         QTest::newRow("in a subfolder") << "docs/sub/recording_1.wav"
                                         << "file"
-                                        << "40" << false << 0;
+                                        << "40"
+                                        << "dropped" << 0;
         QTest::newRow("through a linked folder") << "docs/elsewhere/recording_1.wav"
                                                  << "file"
-                                                 << "40" << false << 0;
+                                                 << "40"
+                                                 << "dropped" << 0;
         QTest::newRow("other name") << "docs/notes.wav"
                                     << "file"
-                                    << "40" << false << 0;
+                                    << "40"
+                                    << "dropped" << 0;
         QTest::newRow("no digits") << "docs/recording_.wav"
                                    << "file"
-                                   << "40" << false << 0;
+                                   << "40"
+                                   << "dropped" << 0;
         QTest::newRow("other extension") << "docs/recording_1.mp3"
                                          << "file"
-                                         << "40" << false << 0;
+                                         << "40"
+                                         << "dropped" << 0;
         QTest::newRow("extension added") << "docs/recording_1.wav.txt"
                                          << "file"
-                                         << "40" << false << 0;
+                                         << "40"
+                                         << "dropped" << 0;
         QTest::newRow("symbolic link") << "docs/recording_1.wav"
                                        << "link"
-                                       << "40" << false << 0;
+                                       << "40"
+                                       << "dropped" << 0;
         QTest::newRow("folder") << "docs/recording_1.wav"
                                 << "dir"
-                                << "40" << false << 0;
+                                << "40"
+                                << "dropped" << 0;
+        QTest::newRow("another data folder") << "other/documents/recording_1.wav"
+                                             << "file"
+                                             << "40"
+                                             << "left alone" << 0;
+        QTest::newRow("another folder, file gone") << "other/documents/recording_1.wav"
+                                                   << "none"
+                                                   << "40"
+                                                   << "left alone" << 0;
+        QTest::newRow("climbs out with ..") << "docs/../recording_1.wav"
+                                            << "file"
+                                            << "40"
+                                            << "left alone" << 0;
     }
     void crashRecoveryChecksTheStoredPath()
     {
         QFETCH(QString, stored);
         QFETCH(QString, make);
         QFETCH(QString, duration);
-        QFETCH(bool, accepted);
+        QFETCH(QString, outcome);
         QFETCH(int, seconds);
         Session s;
         const QString docs = AppPaths::documentsDir();
         // "docs/elsewhere" is a link to a folder outside the recordings folder.
         QVERIFY(QDir().mkpath(s.home.filePath("elsewhere")));
+        QVERIFY(QDir().mkpath(docs));
         QVERIFY(QFile::link(s.home.filePath("elsewhere"), docs + "/elsewhere"));
         const QString path = stored.startsWith("docs/") ? docs + stored.mid(4) : s.home.filePath(stored);
         auto touch = [](const QString &p) {
@@ -380,27 +415,42 @@ private Q_SLOTS:
             QVERIFY(QFile::link(target, path));
         } else if (make == "dir")
             QVERIFY(QDir().mkpath(path));
+        // The same record in both places a start looks.
+        const InterruptedRecording record{.path = path, .seconds = 7};
+        runTask(s.notifier().park(record));
         s.keychain.store->entries[PrefKeys::crashRecoveryAudio] = path;
         if (!duration.isEmpty())
             s.keychain.store->entries[PrefKeys::crashRecoveryDuration] = duration;
         s.keychain.store->entries[PrefKeys::crashRecoveryLiveTranscript] = "kept";
-        const auto found = runTask(RecordingNotifier::checkCrashRecovery());
-        QCOMPARE(bool(found), accepted);
-        if (found) {
-            QCOMPARE(found->path, path);
-            QCOMPARE(found->seconds, seconds);
-            QCOMPARE(found->startedAt, std::nullopt); // an earlier build's record
+        const RecordsRead found = runTask(s.notifier().readRecords());
+        QVERIFY(!found.failed);
+        if (outcome == "taken") {
+            QCOMPARE(found.records.size(), 1); // once, the parked one first
+            QCOMPARE(found.records[0], record);
+        } else {
+            QVERIFY(found.records.isEmpty());
         }
-        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
-        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::nullopt);
+        const bool kept = outcome != "dropped";
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), kept ? std::optional<QString>(path) : std::nullopt);
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration).has_value(), kept && !duration.isEmpty());
+        QCOMPARE(s.stored(PrefKeys::crashRecoveryParked).has_value(), kept);
         QCOMPARE(s.stored(PrefKeys::crashRecoveryLiveTranscript), std::optional<QString>("kept"));
+        if (outcome == "taken") {
+            // The breadcrumbs' own record, when nothing is parked.
+            s.keychain.store->entries.remove(PrefKeys::crashRecoveryParked);
+            const RecordsRead live = runTask(s.notifier().readRecords());
+            QCOMPARE(live.records.size(), 1);
+            QCOMPARE(live.records[0].path, path);
+            QCOMPARE(live.records[0].seconds, seconds);
+            QCOMPARE(live.records[0].startedAt, std::nullopt); // an earlier build's record
+        }
     }
 
     void noBreadcrumbMeansNothingToRecover()
     {
         Session s;
         s.keychain.store->entries[PrefKeys::crashRecoveryDuration] = "30";
-        QCOMPARE(runTask(RecordingNotifier::checkCrashRecovery()), std::nullopt);
+        QVERIFY(runTask(s.notifier().readRecords()).records.isEmpty());
         QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::optional<QString>("30"));
     }
 
@@ -484,6 +534,10 @@ private Q_SLOTS:
             QCOMPARE(s.state().audioPath, std::optional<QString>(path));
             QCOMPARE(s.state().waveAmplitudes, RecordingState::restingWave());
             QVERIFY(!s.notifier().tickerActive());
+            // The record stays, with the whole length, until the note is on disk.
+            QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::optional<QString>(path));
+            QCOMPARE(s.stored(PrefKeys::crashRecoveryDuration), std::optional<QString>("12"));
+            runTask(s.notifier().release(path));
             QCOMPARE(s.stored(PrefKeys::crashRecoveryAudio), std::nullopt);
             s.notifier().reset();
             QCOMPARE(s.state(), RecordingState{});

@@ -104,6 +104,9 @@ struct Fixture
             ++creates;
             return container.read(meetingNotesProvider).createNote(std::move(note));
         };
+        env.notesOnDisk = [this] { return container.read(meetingNoteRepositoryProvider).changesOnDisk(); };
+        env.holdsAudio
+            = [this](const QString &path) { return container.read(meetingNoteRepositoryProvider).holdsAudio(path); };
         env.countRecording = [this](UsageSource s) { counted.append(s); };
         env.usesProxy = [this] { return proxy; };
         env.enqueue = [this](RecordingJob job) { jobs.append(std::move(job)); };

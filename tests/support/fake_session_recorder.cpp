@@ -3,6 +3,7 @@
 #include <QCoro/QCoroSignal>
 #include <QFile>
 
+#include <algorithm>
 #include <utility>
 
 namespace norvel::test {
@@ -16,6 +17,8 @@ QCoro::Task<void> FakeSessionRecorder::startRecording()
     if (audioPath) {
         QFile f(*audioPath);
         f.open(QIODevice::WriteOnly);
+        if (breadcrumbs && breadcrumbs->path != *audioPath)
+            parkNow(*breadcrumbs);
         breadcrumbs = InterruptedRecording{.path = *audioPath, .startedAt = DateTime::nowWithOffset()};
     }
     setState(state().copyWith({.recording = true, .paused = false, .elapsedSeconds = 0, .autoStopTriggered = false}));
@@ -36,7 +39,8 @@ QCoro::Task<void> FakeSessionRecorder::resumeRecording()
 QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopRecording()
 {
     ++stops;
-    breadcrumbs.reset();
+    if (breadcrumbs)
+        breadcrumbs->seconds = state().elapsedSeconds;
     co_await waitIfHeld(holdStop);
     setState(state().copyWith({.recording = false, .audioSeconds = audioSeconds}));
     co_return std::optional<QString>(audioPath); // a copy: the task would move from the member
@@ -44,38 +48,62 @@ QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopRecording()
 
 QCoro::Task<std::optional<QString>> FakeSessionRecorder::stopForNextStart()
 {
-    std::optional<InterruptedRecording> kept = breadcrumbs;
-    if (kept)
-        kept->seconds = state().elapsedSeconds;
+    if (breadcrumbs) {
+        breadcrumbs->seconds = state().elapsedSeconds;
+        parkNow(*breadcrumbs);
+    }
     auto stopping = stopRecording();
-    const std::optional<QString> path = co_await std::move(stopping);
-    breadcrumbs = kept;
-    co_return path;
+    co_return co_await std::move(stopping);
 }
 
 QCoro::Task<void> FakeSessionRecorder::cancelRecording()
 {
     ++cancels;
-    breadcrumbs.reset();
     co_await waitIfHeld(holdCancel);
-    if (audioPath)
+    if (audioPath) {
         QFile::remove(*audioPath);
+        releaseNow(*audioPath);
+    }
     setState(state().copyWith({.recording = false, .paused = false, .elapsedSeconds = 0}));
 }
 
 QCoro::Task<void> FakeSessionRecorder::park(InterruptedRecording recording)
 {
-    parked.append(std::move(recording));
+    parkNow(recording);
     co_return;
 }
 
-QCoro::Task<QList<InterruptedRecording>> FakeSessionRecorder::takeCrashBreadcrumbs()
+void FakeSessionRecorder::parkNow(const InterruptedRecording &recording)
+{
+    parked.removeIf([&](const InterruptedRecording &r) { return r.path == recording.path; });
+    parked.append(recording);
+}
+
+QCoro::Task<RecordsRead> FakeSessionRecorder::readRecords()
 {
     co_await waitIfHeld(holdBreadcrumbs);
-    QList<InterruptedRecording> all = std::exchange(parked, {});
-    if (breadcrumbs)
-        all.append(*std::exchange(breadcrumbs, std::nullopt));
-    co_return all;
+    RecordsRead read;
+    read.failed = failReads;
+    if (failReads)
+        co_return read;
+    read.records = parked;
+    if (breadcrumbs
+        && std::none_of(parked.cbegin(), parked.cend(), [&](const auto &r) { return r.path == breadcrumbs->path; }))
+        read.records.append(*breadcrumbs);
+    co_return read;
+}
+
+QCoro::Task<void> FakeSessionRecorder::release(QString path)
+{
+    releaseNow(path);
+    co_return;
+}
+
+void FakeSessionRecorder::releaseNow(const QString &path)
+{
+    if (breadcrumbs && breadcrumbs->path == path)
+        breadcrumbs.reset();
+    parked.removeIf([&](const InterruptedRecording &r) { return r.path == path; });
 }
 
 void FakeSessionRecorder::releaseHeld()

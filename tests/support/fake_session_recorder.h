@@ -21,7 +21,8 @@ public:
     void reset() override { setState(RecordingState{}); }
     const std::optional<QString> &lastError() const override { return m_lastError; }
     QCoro::Task<void> park(InterruptedRecording recording) override;
-    QCoro::Task<QList<InterruptedRecording>> takeCrashBreadcrumbs() override;
+    QCoro::Task<RecordsRead> readRecords() override;
+    QCoro::Task<void> release(QString path) override;
 
     // Lets every held stop, cancel and breadcrumb read finish.
     void releaseHeld();
@@ -36,16 +37,19 @@ public:
     bool holdStop = false;
     bool holdCancel = false;
     bool holdBreadcrumbs = false; // as a locked keychain holds its answers
-    // As the recorder keeps them: a session's breadcrumbs are written at its start, over any earlier
-    // ones, and cleared by a stop or a cancel; parked records stay until taken.
+    // As the recorder keeps them: a session's breadcrumbs are written at its start, after what they held
+    // is parked; they and parked records stay until released.
     std::optional<InterruptedRecording> breadcrumbs;
     QList<InterruptedRecording> parked;
+    bool failReads = false; // the keychain does not answer
     int starts = 0;
     int stops = 0;
     int cancels = 0;
 
 private:
     QCoro::Task<void> waitIfHeld(bool held);
+    void parkNow(const InterruptedRecording &recording);
+    void releaseNow(const QString &path);
 
     NotifierBase m_release;
     std::optional<QString> m_lastError;

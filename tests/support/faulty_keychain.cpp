@@ -6,17 +6,24 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QScopeGuard>
 
 namespace norvel::test {
 
 QCoro::Task<std::optional<QString>> FaultyKeychain::read(QString key)
 {
+    ++pending;
+    auto answered = qScopeGuard([this] { --pending; });
     co_await waitIfHeld(key);
+    if (failReadKeys.contains(key))
+        throw SecureStoreException("Timeout was reached");
     co_return co_await real->read(key);
 }
 
 QCoro::Task<void> FaultyKeychain::write(QString key, QString value)
 {
+    ++pending;
+    auto answered = qScopeGuard([this] { --pending; });
     co_await waitIfHeld(key);
     maybeFail(key);
     co_await real->write(key, value);
@@ -24,6 +31,8 @@ QCoro::Task<void> FaultyKeychain::write(QString key, QString value)
 
 QCoro::Task<void> FaultyKeychain::remove(QString key)
 {
+    ++pending;
+    auto answered = qScopeGuard([this] { --pending; });
     co_await waitIfHeld(key);
     maybeFail(key);
     co_await real->remove(key);

@@ -22,10 +22,14 @@ public:
     // The next n writes or deletes of these keys fail (-1: every one until set back to 0).
     int failChanges = 0;
     QStringList failChangeKeys;
+    // Reads of these keys fail as a keyring that does not answer in time does.
+    QStringList failReadKeys;
     // Reads, writes and deletes of these keys wait for release(), as behind a locked keyring's prompt;
     // they then go to the keychain in the order they were asked.
     QStringList holdKeys;
     void release();
+    // Calls asked and not yet answered.
+    int pending = 0;
 
     std::shared_ptr<SecureStoreBackend> real;
 

@@ -16,6 +16,7 @@
 #include "services/audio_service.h"
 #include "services/transcription_service.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPromise>
 
 #include <algorithm>
 #include <cmath>
@@ -31,16 +33,6 @@
 namespace norvel {
 
 namespace {
-// A stored path is only taken when it names one of our recordings.
-std::optional<InterruptedRecording> ifRecording(InterruptedRecording recording)
-{
-    if (RecordingFile::isRecording(recording.path))
-        return recording;
-    if (QFileInfo::exists(recording.path))
-        logLine(QString("[Recording] Ignoring a crash breadcrumb that is not a recording: ") + recording.path);
-    return std::nullopt;
-}
-
 QList<InterruptedRecording> parkedFrom(const QString &text)
 {
     QList<InterruptedRecording> parked;
@@ -64,6 +56,120 @@ QString parkedText(const QList<InterruptedRecording> &parked)
              r.startedAt ? QJsonValue(r.startedAt->toIsoStringWithOffset()) : QJsonValue(QJsonValue::Null)},
         });
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// Changes to the records run one after another in the order they were asked: a start's writes held by a
+// slow keychain must not land after the clear of the same recording. The keychain is the process's, so
+// the queue is too.
+QFuture<void> &recordsTail()
+{
+    static QFuture<void> tail = [] {
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    }();
+    return tail;
+}
+
+template<class Op>
+auto inOrder(Op op) -> decltype(op())
+{
+    const QFuture<void> before = recordsTail();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    recordsTail() = done->future();
+    auto finish = onScopeExit([done] { done->finish(); });
+    if (!before.isFinished())
+        co_await before;
+    co_return co_await op();
+}
+
+QCoro::Task<void> removeKeys(QStringList keys)
+{
+    for (const QString &key : keys)
+        co_await secureStorage().remove(key);
+}
+
+// The path first: a record without it is no record.
+QCoro::Task<void> clearBreadcrumbs()
+{
+    return removeKeys({PrefKeys::crashRecoveryAudio, PrefKeys::crashRecoveryDuration,
+                       PrefKeys::crashRecoveryLiveTranscript, PrefKeys::crashRecoveryStartedAt});
+}
+
+// The breadcrumbs' record; `failed` when the keychain did not answer for its path.
+struct LiveRead
+{
+    std::optional<InterruptedRecording> record;
+    bool failed = false;
+};
+
+// Results are named before they are returned: GCC 12 destroys a braced temporary in a co_return twice.
+QCoro::Task<LiveRead> readBreadcrumbs()
+{
+    LiveRead out;
+    const SecureRead path = co_await secureStorage().tryRead(PrefKeys::crashRecoveryAudio);
+    out.failed = path.failed;
+    if (path.failed || !path.value)
+        co_return out;
+    const std::optional<QString> duration = co_await secureStorage().read(PrefKeys::crashRecoveryDuration);
+    const std::optional<QString> startedAt = co_await secureStorage().read(PrefKeys::crashRecoveryStartedAt);
+    bool ok = false;
+    const int seconds = duration ? duration->toInt(&ok, 10) : 0;
+    InterruptedRecording record;
+    record.path = *path.value;
+    record.seconds = ok ? seconds : 0;
+    record.startedAt = DateTime::parse(startedAt.value_or(QString()));
+    out.record = record;
+    co_return out;
+}
+
+struct ParkedRead
+{
+    QList<InterruptedRecording> records;
+    bool failed = false;
+};
+
+QCoro::Task<ParkedRead> readParked()
+{
+    const SecureRead stored = co_await secureStorage().tryRead(PrefKeys::crashRecoveryParked);
+    ParkedRead out;
+    out.records = parkedFrom(stored.value.value_or(QString()));
+    out.failed = stored.failed;
+    co_return out;
+}
+
+QCoro::Task<bool> storeParked(QList<InterruptedRecording> parked)
+{
+    const std::optional<QString> text = parked.isEmpty() ? std::nullopt : std::optional<QString>(parkedText(parked));
+    co_return co_await secureStorage().tryWrite(PrefKeys::crashRecoveryParked, text);
+}
+
+QCoro::Task<bool> addParked(InterruptedRecording recording)
+{
+    ParkedRead parked = co_await readParked();
+    if (parked.failed)
+        co_return false;
+    parked.records.removeIf([&](const InterruptedRecording &r) { return r.path == recording.path; });
+    parked.records.append(recording);
+    co_return co_await storeParked(parked.records);
+}
+
+// Whether a record is this data folder's to take: a recording of another folder is left alone, one of
+// this folder that names no recording has nothing to keep.
+enum class Owner { ours, notARecording, otherFolder };
+Owner ownerOf(const QString &path)
+{
+    if (!RecordingFile::inRecordingsFolder(path)) {
+        logLine(QStringLiteral("[Recording] Left alone a crash record of another data folder: ") + path);
+        return Owner::otherFolder;
+    }
+    if (RecordingFile::isRecording(path))
+        return Owner::ours;
+    if (QFileInfo::exists(path))
+        logLine(QStringLiteral("[Recording] Ignoring a crash breadcrumb that is not a recording: ") + path);
+    return Owner::notARecording;
 }
 } // namespace
 
@@ -139,7 +245,8 @@ QCoro::Task<void> RecordingNotifier::startRecording()
             if (!audio.capturing())
                 throw AudioInputException(QStringLiteral("No sound came from the audio input within %1 s")
                                               .arg(m_firstSamplesLimitMs / 1000.0));
-            unawaited(markRecordingActive(audio.currentPath()));
+            if (const std::optional<QString> path = audio.currentPath())
+                markRecordingActive(*path);
             m_window = RecordingState::restingWave();
             m_sampleCounter = 0;
             m_lastPublished = RecordingState::restingBar;
@@ -203,9 +310,11 @@ void RecordingNotifier::tick()
         return;
     const int a = elapsedNow();
     if (a % 10 == 0)
-        unawaited(secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(a)));
+        writeDuration(a);
     if (a % 30 == 0 && !state().liveTranscript.isEmpty())
-        unawaited(secureStorage().write(PrefKeys::crashRecoveryLiveTranscript, state().liveTranscript));
+        unawaited(inOrder([text = state().liveTranscript] {
+            return secureStorage().write(PrefKeys::crashRecoveryLiveTranscript, text);
+        }));
     if (a < m_autoStopLimit)
         setState(state().copyWith({.elapsedSeconds = a}));
     else
@@ -295,7 +404,7 @@ QCoro::Task<std::optional<QString>> RecordingNotifier::stopForNextStart()
     return stop(true);
 }
 
-QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepBreadcrumbs)
+QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepForNextStart)
 {
     auto &audio = m_container.read(audioServiceProvider);
     // The audio's own length where the recorder counts it: the wall clock also runs while the input lags.
@@ -303,19 +412,24 @@ QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepBreadcrumbs
     m_ticker.stop();
     cancelSessionSubscriptions();
     QPointer<NotifierBase> alive(this);
-    if (!keepBreadcrumbs) {
-        unawaited(clearCrashRecovery());
-    } else {
-        // Written before the stop, so the breadcrumbs are complete even if the program ends meanwhile.
-        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
-        if (!alive)
-            co_return std::nullopt;
+    std::optional<InterruptedRecording> record = std::exchange(m_record, std::nullopt);
+    if (record) {
+        // The record stays until the note is on disk; it holds the whole length, should the program end first.
+        record->seconds = seconds;
+        writeDuration(seconds);
+        if (keepForNextStart) {
+            co_await park(*record);
+            if (!alive)
+                co_return std::nullopt;
+        }
     }
     if (m_container.read(transcriptionModeProvider).state() == TranscriptionMode::speechToText) {
         const QString text = co_await m_container.read(transcriptionServiceProvider).stopListening();
         if (alive)
             setState(state().copyWith(
                 {.recording = false, .waveAmplitudes = RecordingState::restingWave(), .liveTranscript = text}));
+        // No file, so nothing to keep: only what its ticks wrote goes.
+        unawaited(inOrder([] { return removeKeys({PrefKeys::crashRecoveryLiveTranscript}); }));
         co_return std::nullopt;
     }
     const std::optional<QString> path = co_await audio.stopRecording();
@@ -334,14 +448,17 @@ QCoro::Task<void> RecordingNotifier::cancelRecording()
 {
     m_ticker.stop();
     cancelSessionSubscriptions();
-    unawaited(clearCrashRecovery());
+    const std::optional<InterruptedRecording> record = std::exchange(m_record, std::nullopt);
     QPointer<NotifierBase> alive(this);
     if (m_container.read(transcriptionModeProvider).state() == TranscriptionMode::speechToText) {
+        unawaited(inOrder([] { return removeKeys({PrefKeys::crashRecoveryLiveTranscript}); }));
         co_await m_container.read(transcriptionServiceProvider).stopListening();
     } else {
         const std::optional<QString> path = co_await m_container.read(audioServiceProvider).stopRecording();
         if (path)
             QFile::remove(*path); // a failure to delete is ignored
+        if (record)
+            unawaited(release(record->path));
     }
     if (!alive)
         co_return;
@@ -358,63 +475,102 @@ void RecordingNotifier::reset()
     setState(RecordingState{});
 }
 
-QCoro::Task<void> RecordingNotifier::markRecordingActive(std::optional<QString> path)
+void RecordingNotifier::markRecordingActive(const QString &path)
 {
-    if (!path)
-        co_return;
-    // The start before the path, so a path is never read with an earlier session's start.
-    const QString startedAt = DateTime::nowWithOffset().toIsoStringWithOffset();
-    co_await secureStorage().write(PrefKeys::crashRecoveryStartedAt, startedAt);
-    co_await secureStorage().write(PrefKeys::crashRecoveryAudio, *path);
+    const DateTime startedAt = DateTime::nowWithOffset();
+    m_record = InterruptedRecording{.path = path, .startedAt = startedAt};
+    auto written = std::make_shared<bool>(false);
+    m_recordWritten = written;
+    unawaited(inOrder([path, startedAt, written]() -> QCoro::Task<void> {
+        const LiveRead live = co_await readBreadcrumbs();
+        if (live.failed) {
+            logLine(QStringLiteral("[Recording] The keychain did not say what its crash record holds; this "
+                                   "recording writes none over it"));
+            co_return;
+        }
+        // What the breadcrumbs still hold (another data folder's recording, or one of ours whose note is
+        // not on disk) is kept apart before this session's record takes their place.
+        if (live.record && live.record->path != path && !co_await addParked(*live.record)) {
+            logLine(QStringLiteral("[Recording] The crash record could not be kept apart; this recording "
+                                   "writes none over it"));
+            co_return;
+        }
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QStringLiteral("0"));
+        // The start before the path, so a path is never read with an earlier session's start.
+        co_await secureStorage().write(PrefKeys::crashRecoveryStartedAt, startedAt.toIsoStringWithOffset());
+        *written = co_await secureStorage().tryWrite(PrefKeys::crashRecoveryAudio, path);
+    }));
 }
 
-QCoro::Task<void> RecordingNotifier::clearCrashRecovery()
+void RecordingNotifier::writeDuration(int seconds)
 {
-    co_await secureStorage().remove(PrefKeys::crashRecoveryAudio);
-    co_await secureStorage().remove(PrefKeys::crashRecoveryDuration);
-    co_await secureStorage().remove(PrefKeys::crashRecoveryLiveTranscript);
-    co_await secureStorage().remove(PrefKeys::crashRecoveryStartedAt);
-}
-
-QCoro::Task<std::optional<InterruptedRecording>> RecordingNotifier::checkCrashRecovery()
-{
-    const std::optional<QString> path = co_await secureStorage().read(PrefKeys::crashRecoveryAudio);
-    const std::optional<QString> duration = co_await secureStorage().read(PrefKeys::crashRecoveryDuration);
-    const std::optional<QString> startedAt = co_await secureStorage().read(PrefKeys::crashRecoveryStartedAt);
-    if (!path)
-        co_return std::nullopt;
-    co_await secureStorage().remove(PrefKeys::crashRecoveryAudio);
-    co_await secureStorage().remove(PrefKeys::crashRecoveryDuration);
-    co_await secureStorage().remove(PrefKeys::crashRecoveryStartedAt);
-    bool ok = false;
-    const int seconds = duration ? duration->toInt(&ok, 10) : 0;
-    co_return ifRecording(
-        {.path = *path, .seconds = ok ? seconds : 0, .startedAt = DateTime::parse(startedAt.value_or(QString()))});
+    // In the live speech mode there is no file, and its ticks write the duration alone.
+    const bool ofAFile = m_record.has_value();
+    unawaited(inOrder([seconds, ofAFile, written = m_recordWritten]() -> QCoro::Task<void> {
+        if (ofAFile && !*written)
+            co_return;
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
+    }));
 }
 
 QCoro::Task<void> RecordingNotifier::park(InterruptedRecording recording)
 {
-    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::crashRecoveryParked);
-    QList<InterruptedRecording> parked = parkedFrom(stored.value_or(QString()));
-    parked.removeIf([&](const InterruptedRecording &r) { return r.path == recording.path; });
-    parked.append(recording);
-    co_await secureStorage().write(PrefKeys::crashRecoveryParked, parkedText(parked));
+    auto parking = inOrder([recording]() -> QCoro::Task<void> {
+        if (!co_await addParked(recording))
+            logLine(QStringLiteral("[Recording] A recording could not be parked for the next start: ")
+                    + recording.path);
+    });
+    co_await std::move(parking);
 }
 
-QCoro::Task<QList<InterruptedRecording>> RecordingNotifier::takeCrashBreadcrumbs()
+QCoro::Task<RecordsRead> RecordingNotifier::readRecords()
 {
-    QList<InterruptedRecording> found;
-    const std::optional<QString> stored = co_await secureStorage().read(PrefKeys::crashRecoveryParked);
-    if (stored) {
-        co_await secureStorage().remove(PrefKeys::crashRecoveryParked);
-        for (const InterruptedRecording &r : parkedFrom(*stored))
-            if (const auto kept = ifRecording(r))
-                found.append(*kept);
-    }
-    const std::optional<InterruptedRecording> last = co_await checkCrashRecovery();
-    if (last && std::none_of(found.cbegin(), found.cend(), [&](const auto &r) { return r.path == last->path; }))
-        found.append(*last);
-    co_return found;
+    auto reading = inOrder([]() -> QCoro::Task<RecordsRead> {
+        RecordsRead out;
+        const ParkedRead parked = co_await readParked();
+        out.failed = parked.failed;
+        QList<InterruptedRecording> kept;
+        for (const InterruptedRecording &r : parked.records) {
+            const Owner owner = ownerOf(r.path);
+            if (owner == Owner::notARecording)
+                continue;
+            kept.append(r);
+            if (owner == Owner::ours)
+                out.records.append(r);
+        }
+        if (kept.size() != parked.records.size())
+            co_await storeParked(kept);
+
+        const LiveRead live = co_await readBreadcrumbs();
+        out.failed = out.failed || live.failed;
+        if (live.record) {
+            const Owner owner = ownerOf(live.record->path);
+            if (owner == Owner::notARecording) {
+                auto removing = removeKeys(
+                    {PrefKeys::crashRecoveryAudio, PrefKeys::crashRecoveryDuration, PrefKeys::crashRecoveryStartedAt});
+                co_await std::move(removing);
+            } else if (owner == Owner::ours
+                       && std::none_of(out.records.cbegin(), out.records.cend(),
+                                       [&](const InterruptedRecording &r) { return r.path == live.record->path; }))
+                out.records.append(*live.record);
+        }
+        co_return out;
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> RecordingNotifier::release(QString path)
+{
+    auto releasing = inOrder([path]() -> QCoro::Task<void> {
+        const SecureRead live = co_await secureStorage().tryRead(PrefKeys::crashRecoveryAudio);
+        if (!live.failed && live.value == path)
+            co_await clearBreadcrumbs();
+        ParkedRead parked = co_await readParked();
+        if (!parked.failed
+            && parked.records.removeIf([&](const InterruptedRecording &r) { return r.path == path; }) > 0)
+            co_await storeParked(parked.records);
+    });
+    co_await std::move(releasing);
 }
 
 } // namespace norvel

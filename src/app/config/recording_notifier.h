@@ -32,10 +32,9 @@ public:
     [[nodiscard]] QCoro::Task<void> cancelRecording() override;
     void reset() override;
 
-    // The record of a session cut off by a crash (or kept at quitting), read once and cleared.
-    [[nodiscard]] static QCoro::Task<std::optional<InterruptedRecording>> checkCrashRecovery();
     [[nodiscard]] QCoro::Task<void> park(InterruptedRecording recording) override;
-    [[nodiscard]] QCoro::Task<QList<InterruptedRecording>> takeCrashBreadcrumbs() override;
+    [[nodiscard]] QCoro::Task<RecordsRead> readRecords() override;
+    [[nodiscard]] QCoro::Task<void> release(QString path) override;
 
     const std::optional<QString> &lastError() const override { return m_lastError; }
     const std::optional<RecordingStartFailure> &lastFailure() const { return m_lastFailure; }
@@ -52,9 +51,9 @@ public:
     void setFirstSamplesLimitForTesting(int ms) { m_firstSamplesLimitMs = ms; }
 
 private:
-    [[nodiscard]] QCoro::Task<std::optional<QString>> stop(bool keepBreadcrumbs);
-    [[nodiscard]] QCoro::Task<void> markRecordingActive(std::optional<QString> path);
-    [[nodiscard]] static QCoro::Task<void> clearCrashRecovery();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> stop(bool keepForNextStart);
+    void markRecordingActive(const QString &path);
+    void writeDuration(int seconds);
     void onAmplitude(double value);
     void onInterruption(const AudioInterruption &event);
     void onTranscript(const QString &text);
@@ -73,6 +72,10 @@ private:
     std::optional<QString> m_lastError;
     std::optional<RecordingStartFailure> m_lastFailure;
     int m_autoStopLimit = 900;
+    // The running session's record, once the start has written it (a start that could not read what the
+    // keychain holds writes none, so as not to replace a record it does not know).
+    std::optional<InterruptedRecording> m_record;
+    std::shared_ptr<bool> m_recordWritten = std::make_shared<bool>(false);
     int m_firstSamplesLimitMs = firstSamplesLimitMs;
 
     QList<double> m_window = RecordingState::restingWave();

@@ -10,6 +10,7 @@
 #include "config/recording_notifier.h"
 #include "config/transcription_mode_notifier.h"
 #include "core/utils/unawaited.h"
+#include "data/repositories/meeting_note_repository.h"
 
 namespace norvel {
 
@@ -21,6 +22,8 @@ std::shared_ptr<RecordingSessionService> makeRecordingSessionService(ProviderCon
     env.isSignedIn = [c] { return c->read(isSignedInProvider).state(); };
     env.setMode = [c](TranscriptionMode mode) { return c->read(transcriptionModeProvider).set(mode); };
     env.createNote = [c](MeetingNote note) { return c->read(meetingNotesProvider).createNote(std::move(note)); };
+    env.notesOnDisk = [c] { return c->read(meetingNoteRepositoryProvider).changesOnDisk(); };
+    env.holdsAudio = [c](const QString &path) { return c->read(meetingNoteRepositoryProvider).holdsAudio(path); };
     // Read at each count: the usage notifier is built again on every sign-in and sign-out.
     env.countRecording
         = [c](UsageSource source) { unawaited(c->read(monthlyUsageProvider).incrementRecording(source)); };

@@ -119,8 +119,8 @@ QCoro::Task<RecordingSessionService::Reply> RecordingSessionService::toggleRecor
         m_starting = false;
         Q_EMIT startingChanged();
     });
-    // The recovery at launch may still be taking the breadcrumbs (a locked keychain holds its answers):
-    // this session's own would be taken for a crashed one.
+    // The recovery at launch may still be reading the records (a locked keychain holds its answers), or
+    // could not read them: this session's own would be taken for a crashed one.
     if (!m_recovering && !m_recoveryRan) {
         // Goes on to queue its job by itself.
         unawaited([](QPointer<RecordingSessionService> self) -> QCoro::Task<void> {
@@ -239,12 +239,18 @@ QCoro::Task<bool> RecordingSessionService::endSession()
         saved.reset();
     }
     const bool savedWithId = saved && saved->id() && !saved->id()->isEmpty();
-    if (!savedWithId && path) {
-        // The stop cleared the breadcrumbs; a record of its own, which the next session's breadcrumbs
-        // cannot replace, lets the next start recover this recording. (Named before the co_await: GCC 12
+    if (path) {
+        // The record goes once the note is on disk; until then a crash, or a disk that takes nothing,
+        // must still leave the next start a way to the recording. (Named before the co_await: GCC 12
         // destroys a braced temporary inside one twice.)
-        auto parking = m_recorder.park({.path = *path, .seconds = int(recorded), .startedAt = startedAt});
-        co_await std::move(parking);
+        const InterruptedRecording record{.path = *path, .seconds = int(recorded), .startedAt = startedAt};
+        if (savedWithId) {
+            auto settling = settleRecords({record});
+            co_await std::move(settling);
+        } else {
+            auto parking = m_recorder.park(record);
+            co_await std::move(parking);
+        }
     }
     if (!alive)
         co_return false;
@@ -319,23 +325,37 @@ QCoro::Task<bool> RecordingSessionService::recover()
         co_return recovered && !alive.isNull();
     }
     m_recovering = true;
-    // Told once the breadcrumbs are taken and their note stored; a start waits for no more than that.
+    // Told once the records' notes are stored; a start waits for no more than that. A recovery that could
+    // not read them all is run again by the next start.
     bool settled = false;
-    const auto settle = [this, alive, &settled](bool recovered) {
+    bool readAll = false;
+    const auto settle = [this, alive, &settled, &readAll](bool recovered) {
         if (!alive || settled)
             return;
         settled = true;
         m_recovering = false;
-        m_recoveryRan = true;
+        m_recoveryRan = readAll;
         Q_EMIT recoverySettled(recovered);
     };
     auto unsettled = onScopeExit([&settle] { settle(false); });
 
-    const QList<InterruptedRecording> records = co_await m_recorder.takeCrashBreadcrumbs();
+    const RecordsRead found = co_await m_recorder.readRecords();
     if (!alive)
         co_return false;
+    if (found.failed)
+        logLine(QStringLiteral("[CrashRecovery] The keychain did not answer; its records are read again before the "
+                               "next recording"));
+    readAll = !found.failed;
     QList<std::pair<QString, QString>> made; // note id, audio path
-    for (const InterruptedRecording &record : records) {
+    QList<InterruptedRecording> noted;
+    for (const InterruptedRecording &record : found.records) {
+        if (m_env.holdsAudio(record.path)) {
+            // The program ended after the note reached the disk and before its record went.
+            logLine(QStringLiteral("[CrashRecovery] A note already plays ") + record.path
+                    + QStringLiteral("; its record goes"));
+            unawaited(m_recorder.release(record.path));
+            continue;
+        }
         // The crash left the header behind the samples, and what reads the file next goes by the header.
         if (record.path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) && QFileInfo::exists(record.path)
             && !WavWriter::describeAllSamples(record.path))
@@ -352,10 +372,18 @@ QCoro::Task<bool> RecordingSessionService::recover()
         }
         if (!alive)
             co_return false;
-        if (note && note->id() && !note->id()->isEmpty())
+        if (note && note->id() && !note->id()->isEmpty()) {
             made.append({*note->id(), record.path});
-        else
+            noted.append(record);
+        } else {
             co_await m_recorder.park(record); // tried again at the next start
+            if (!alive)
+                co_return false;
+        }
+    }
+    if (!noted.isEmpty()) {
+        auto settling = settleRecords(noted);
+        co_await std::move(settling);
         if (!alive)
             co_return false;
     }
@@ -379,6 +407,27 @@ QCoro::Task<bool> RecordingSessionService::recover()
         m_env.enqueue(RecordingJob(id, path, jobMode, lang.displayName, lang.code, QString(), 0));
     }
     co_return true;
+}
+
+QCoro::Task<bool> RecordingSessionService::settleRecords(QList<InterruptedRecording> records)
+{
+    QPointer<RecordingSessionService> alive(this);
+    auto waiting = m_env.notesOnDisk();
+    const bool onDisk = co_await std::move(waiting);
+    if (!alive)
+        co_return false;
+    for (const InterruptedRecording &record : records) {
+        if (onDisk) {
+            unawaited(m_recorder.release(record.path));
+            continue;
+        }
+        logLine(QStringLiteral("[Capture] The note of ") + record.path
+                + QStringLiteral(" is not on disk; its recording is parked for the next start"));
+        co_await m_recorder.park(record);
+        if (!alive)
+            co_return false;
+    }
+    co_return onDisk;
 }
 
 QCoro::Task<bool> RecordingSessionService::waitForSettings()

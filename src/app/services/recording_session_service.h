@@ -8,6 +8,7 @@
 #include "services/recording_job.h"
 #include "services/recording_state.h"
 #include "services/recording_ui.h"
+#include "services/session_recorder.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -17,8 +18,6 @@
 #include <optional>
 
 namespace norvel {
-
-class SessionRecorder;
 
 // One recording session from the microphone tap to the queued job: the cloud-AI checks before a start,
 // pause and resume, cancel, the end of a session (pending note, crash breadcrumbs, usage, the job) and
@@ -35,6 +34,10 @@ public:
         std::function<QCoro::Task<void>(TranscriptionMode)> setMode;
         // Stores a new note and answers it with its id; may throw.
         std::function<QCoro::Task<std::optional<MeetingNote>>(MeetingNote)> createNote;
+        // Waits for the notes' pending save: true when every note stored so far is on disk.
+        std::function<QCoro::Task<bool>()> notesOnDisk;
+        // Whether a note, live or trashed, plays this audio file.
+        std::function<bool(const QString &)> holdsAudio;
         // Counts one recording; not waited for.
         std::function<void(UsageSource)> countRecording;
         // Whether cloud AI calls go through our proxy (counted as our usage, not the user's key).
@@ -69,18 +72,18 @@ public:
     // End Session, the auto-stop and a recording that can no longer be written: stops, stores the pending note and queues its job. Ignored while a
     // cancel or another end is under way. `sessionEnded` tells the outcome.
     [[nodiscard]] QCoro::Task<bool> endSession();
-    // The program is quitting during a session: the audio file is finished and left, with its
-    // breadcrumbs, to the next start, which makes the note and queues its job as for a session cut off
-    // by a crash. The live speech mode has no file and ends as End Session does. Waits for an end or a
+    // The program is quitting during a session: the audio file is finished and parked for the next
+    // start, which makes the note and queues its job as for a session cut off by a crash. The live speech mode has no file and ends as End Session does. Waits for an end or a
     // cancel under way.
     [[nodiscard]] QCoro::Task<void> endForQuit();
-    // Each session cut off by a crash, kept at quitting or parked because its note could not be made
+    // Each session cut off by a crash, kept at quitting or parked because its note was not stored
     // becomes a pending note, dated when it was recorded, whose job is queued; true when one was. A
-    // record whose note cannot be made either is parked again. A length is read from a WAV file itself:
-    // the breadcrumb holds only the last tenth second. A call while one runs waits for it and answers its
-    // outcome; while a session of this run is under way the breadcrumbs are that session's own, and
-    // nothing is done. The first start of a session waits for it (and runs it when nobody has yet), so it
-    // never takes or turns into a note a recording of this run.
+    // record goes only once its note is on disk, or when a note already plays its file; one whose note
+    // does not reach the disk is parked. A length is read from a WAV file itself: the breadcrumb holds
+    // only the last tenth second. A call while one runs waits for it and answers its outcome; while a
+    // session of this run is under way the breadcrumbs are that session's own, and nothing is done. The
+    // first start of a session waits for it (and runs it when nobody has yet, or when the keychain did
+    // not answer the last time), so it never takes or turns into a note a recording of this run.
     [[nodiscard]] QCoro::Task<bool> recoverInterruptedRecording();
 
     bool isRecording() const;
@@ -97,13 +100,15 @@ Q_SIGNALS:
     void sessionEnded(const QString &snack);
     // isStarting changed.
     void startingChanged();
-    // The running recovery has taken the breadcrumbs and stored their note (true) or found none (false).
+    // The running recovery has stored the records' notes (true) or found none (false).
     void recoverySettled(bool recovered);
 
 private:
     void onRecorderChanged();
     [[nodiscard]] QCoro::Task<bool> recover();
     [[nodiscard]] QCoro::Task<bool> waitForSettings();
+    // The records' notes are stored: each record goes once its note is on disk, and is parked otherwise.
+    [[nodiscard]] QCoro::Task<bool> settleRecords(QList<InterruptedRecording> records);
 
     SessionRecorder &m_recorder;
     StoredSettingNotifier<TranscriptionMode> &m_mode;

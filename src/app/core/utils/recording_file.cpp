@@ -37,6 +37,23 @@ bool RecordingFile::isRecording(const QString &path)
     return !folder.isEmpty() && info.absoluteDir().canonicalPath() == folder;
 }
 
+bool RecordingFile::inRecordingsFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const auto within = [](const QString &p, const QString &folder) {
+        return !folder.isEmpty() && !p.isEmpty() && p.startsWith(folder + QLatin1Char('/'));
+    };
+    const QString folder = QDir::cleanPath(QDir(AppPaths::documentsDir()).absolutePath());
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (within(clean, folder))
+        return true;
+    // The same folder reached through a link.
+    const QString parent = QFileInfo(QFileInfo(clean).absolutePath()).canonicalFilePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return parent == canonical ? !canonical.isEmpty() : within(parent, canonical);
+}
+
 RecordingFile::RemoveResult RecordingFile::remove(const QString &path, const QString &logTag)
 {
     struct stat st;

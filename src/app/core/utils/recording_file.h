@@ -11,6 +11,9 @@ class RecordingFile
 public:
     // "recording_<digits>.wav" or ".m4a", a regular file (not a link) inside AppPaths::documentsDir().
     static bool isRecording(const QString &path);
+    // Whether the path lies in this data folder's recordings folder, whatever stands there: a recording of
+    // a copy of the program on another data folder does not.
+    static bool inRecordingsFolder(const QString &path);
 
     enum class Removal { Removed, Missing, Refused, Failed };
     struct RemoveResult

@@ -467,6 +467,7 @@ QCoro::Task<QList<MeetingNote>> MeetingNoteRepository::wipeAll(std::optional<QSe
     m_live.reset();
     m_startupCandidates.reset();
     m_dirty = false; // links already waiting write nothing; the notes kept are on disk
+    m_savedLinks = m_scheduledLinks;
     m_holdWrites = false;
     runLinks();
     co_await pendingSave();
@@ -485,15 +486,22 @@ QCoro::Task<bool> MeetingNoteRepository::saveAgain()
 {
     if (!hasUnsavedChanges())
         co_return true;
-    QPointer<MeetingNoteRepository> self(this);
     scheduleSave();
-    co_await pendingSave();
-    co_return self && !self->hasUnsavedChanges();
+    // Changes made meanwhile (a job's progress) are the next save's.
+    co_return co_await changesOnDisk();
 }
 
 QCoro::Task<void> MeetingNoteRepository::pendingSave()
 {
     return waitForLinks(m_scheduledLinks);
+}
+
+QCoro::Task<bool> MeetingNoteRepository::changesOnDisk()
+{
+    const quint64 target = m_scheduledLinks;
+    QPointer<MeetingNoteRepository> self(this);
+    co_await waitForLinks(target);
+    co_return self && self->m_savedLinks >= target;
 }
 
 QCoro::Task<void> MeetingNoteRepository::waitForLinks(quint64 target)
@@ -573,6 +581,7 @@ void MeetingNoteRepository::runLinks()
         }
         m_dirty = false;
         m_writing = true;
+        m_writingLinks = m_scheduledLinks;
         // The list is shared, not copied: the worker encodes this immutable snapshot while changes go on.
         const QList<MeetingNote> snapshot = m_notes;
         const NoteFileStore s = store();
@@ -639,6 +648,7 @@ void MeetingNoteRepository::onWriteFinished(const WriteOutcome &outcome)
         logLine(QStringLiteral("[Repo] Save chain error swallowed: ") + outcome.error);
         setSaveFailure(SaveFailure{outcome.reason, false, outcome.code});
     } else {
+        m_savedLinks = std::max(m_savedLinks, m_writingLinks);
         setSaveFailure(std::nullopt);
     }
     if (m_saveFailure) {

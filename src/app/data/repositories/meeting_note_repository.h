@@ -70,6 +70,8 @@ public:
 
     // Completes when every save scheduled so far has finished, successfully or not.
     [[nodiscard]] QCoro::Task<void> pendingSave();
+    // The same, answering whether every change made before the call is now on disk.
+    [[nodiscard]] QCoro::Task<bool> changesOnDisk();
 
     // Why the latest save did not happen: the system's reason ("No space left on device") with its error
     // number, or a note file that has not been read yet, whose notes a save would write over (saves then
@@ -93,7 +95,7 @@ public:
     // Changes in memory that are not known to be on disk yet.
     bool hasUnsavedChanges() const { return m_dirty || m_writing; }
     // Writes once more now, also when the last write failed and nothing changed since; true when every
-    // change is on disk.
+    // change made before the call is on disk.
     [[nodiscard]] QCoro::Task<bool> saveAgain();
     // Where a note file that could not be read was set aside; empty when none was.
     QString keptAsidePath() const { return m_keptAside; }
@@ -174,6 +176,8 @@ private:
     std::optional<QString> m_createFailure;
     quint64 m_scheduledLinks = 0;
     quint64 m_finishedLinks = 0;
+    quint64 m_writingLinks = 0; // the links whose changes the running write holds
+    quint64 m_savedLinks = 0; // the links whose changes are on disk
     QList<MeetingNote> m_loadedProcessing; // until claimStartupOrphans
     std::optional<QList<MeetingNote>> m_startupCandidates; // until the first change
 

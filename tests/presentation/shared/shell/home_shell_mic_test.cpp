@@ -238,8 +238,8 @@ private Q_SLOTS:
         QCOMPARE(p.jobs.first().audioPath, std::optional<QString>(path));
         QTRY_COMPARE(SnackBar::current(p.shell) ? SnackBar::current(p.shell)->text() : QString(),
                      QStringLiteral("Interrupted recording recovered and processing"));
-        // Consumed: a further start recovers nothing.
-        QCOMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryAudio)), std::nullopt);
+        // Consumed once the note is on disk: a further start recovers nothing.
+        QTRY_COMPARE(runTask(secureStorage().read(PrefKeys::crashRecoveryAudio)), std::nullopt);
     }
 };
 
