@@ -8,6 +8,7 @@
 #include "config/sync_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -706,12 +707,13 @@ private Q_SLOTS:
         }(&screen, atRisk, &answer);
         ThemedDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("unclaimedNotesDialog"))));
-        QCOMPARE(
-            dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"))->text(),
-            QStringList({AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{"count", "3"}}),
-                         AppTr::t(QStringLiteral("accountChangeKeptAsideWarning")), QStringLiteral("• Standup"),
-                         QStringLiteral("• ") + AppTr::t(QStringLiteral("untitledMeeting")), QStringLiteral("• Old")})
-                .join(QLatin1Char('\n')));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"))->text(),
+                 QStringList({AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{"count", "3"}}),
+                              AppTr::t(QStringLiteral("accountChangeKeptAsideWarning")),
+                              QStringLiteral("• ") + bidiIsolate("Standup"),
+                              QStringLiteral("• ") + bidiIsolate(AppTr::t(QStringLiteral("untitledMeeting"))),
+                              QStringLiteral("• ") + bidiIsolate("Old")})
+                     .join(QLatin1Char('\n')));
         if (choice.isEmpty()) {
             dialog->reject();
         } else {
@@ -806,7 +808,7 @@ private Q_SLOTS:
                                  {{"count", QString::number(trashedAtRisk)}});
         // Then the notes by title, live first.
         const auto line = [](const MeetingNote &n) {
-            return QStringLiteral("• ") + n.title().value_or(AppTr::t(QStringLiteral("untitledMeeting")));
+            return QStringLiteral("• ") + bidiIsolate(n.title().value_or(AppTr::t(QStringLiteral("untitledMeeting"))));
         };
         if (liveOnlyHere)
             warnings << line(*lib.repo().getById(onlyHere));

@@ -2,6 +2,7 @@
 
 #include "config/account_collaborators.h"
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/account/account_controller.h"
@@ -238,7 +239,9 @@ QString atRiskLines(const QString &liveKey, const QString &trashKey, const Accou
     constexpr int kShownTitles = 5;
     for (int i = 0; i < atRisk.titles.size() && i < kShownTitles; ++i) {
         const QString title = atRisk.titles.at(i).trimmed();
-        lines << QStringLiteral("• ") + (title.isEmpty() ? AppTr::t(QStringLiteral("untitledMeeting")) : title);
+        // A title reads in its own direction, whatever the language around it.
+        lines << QStringLiteral("• ")
+                + bidiIsolate(title.isEmpty() ? AppTr::t(QStringLiteral("untitledMeeting")) : title);
     }
     if (atRisk.titles.size() > kShownTitles)
         lines << QStringLiteral("• …");
