@@ -422,6 +422,38 @@ private Q_SLOTS:
         QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
     }
 
+    // A sync takes the signed-in account's own notes and those made signed out, never a note of another
+    // account on the device nor one two accounts changed; those stay on the device as they were.
+    void aSyncTakesOnlyTheSignedInAccountsNotes()
+    {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        ScriptedAccountChange question;
+        Run run(question);
+        runTask(run.auth().signInWithEmail(a.email, a.password));
+        QVERIFY(run.sync().ok);
+        const DateTime now = DateTime::nowWithOffset();
+        const auto left = [&](const char *id, std::optional<QString> owner) {
+            run.repo().upsert(MeetingNote(
+                {.id = id, .transcript = id, .createdDate = now, .updatedDate = now, .ownerUid = std::move(owner)}));
+            return QString::fromLatin1(id);
+        };
+        const QString ofB = left("of-b", QStringLiteral("uid-of-b"));
+        const QString ofTwo = left("of-two", QString());
+        const QString signedOut = left("signed-out", std::nullopt);
+        const QString own = *runTask(run.notes().createNote(MeetingNote({.transcript = "own"})))->id();
+        QVERIFY(run.sync().ok);
+        QStringList inCloud = emu->idsIn(project, "users/" + a.uid + "/notes");
+        inCloud.sort();
+        QStringList expected{own, signedOut};
+        expected.sort();
+        QCOMPARE(inCloud, expected);
+        QCOMPARE(run.repo().getById(ofB)->ownerUid(), std::optional<QString>("uid-of-b"));
+        QCOMPARE(run.repo().getById(ofTwo)->ownerUid(), std::optional<QString>(QString()));
+    }
+
     // A wipe of A's notes fails for B (the note file cannot be deleted): A's notes, their file and B's note
     // made meanwhile all stay; B is not asked again, at a later start either, and once the disk takes changes
     // only A's notes go.
