@@ -63,12 +63,12 @@ private Q_SLOTS:
         int wiped = 0;
         ProviderContainer c;
         c.overrideWith(crossAccountWipeGuardProvider, [&wiped](ProviderContainer &pc) {
-            return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider),
-                                                           pc.read(telemetryServiceProvider),
-                                                           [&wiped](std::optional<QSet<QString>>) -> QCoro::Task<bool> {
-                                                               ++wiped;
-                                                               co_return true;
-                                                           });
+            return std::make_shared<CrossAccountWipeGuard>(
+                pc.read(authStateProvider), pc.read(telemetryServiceProvider),
+                [&wiped](CrossAccountWipeGuard::WipeOrder) -> QCoro::Task<bool> {
+                    ++wiped;
+                    co_return true;
+                });
         });
         LogCapture log;
         c.read(crossAccountWipeGuardProvider);

@@ -35,19 +35,26 @@ struct ScriptedAccountChange : AccountChangeUi
     bool erase = true;
     QList<int> asked;
     QList<int> trashedAsked;
+    QList<bool> keptAsideAsked;
     QList<int> askedWhetherOwn;
-    QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) override
+    QCoro::Task<bool> confirmAccountChange(AtRisk atRisk) override
     {
-        asked << notesAtRisk;
-        trashedAsked << trashedAtRisk;
+        asked << atRisk.notes;
+        trashedAsked << atRisk.trashed;
+        keptAsideAsked << atRisk.keptAside;
         co_return erase;
     }
-    QCoro::Task<bool> confirmEraseUnclaimedNotes(int notes) override
+    QCoro::Task<Claim> claimNotes(AtRisk atRisk) override
     {
-        askedWhetherOwn << notes;
-        co_return erase;
+        askedWhetherOwn << atRisk.notes + atRisk.trashed;
+        co_return erase ? Claim::erase : Claim::mine;
     }
 };
+
+int noneAtRisk(const QList<MeetingNote> &)
+{
+    return 0;
+}
 
 // One run of the program: its container with the guard watched and the question answered, with the
 // counts the sign-out's question shows.
@@ -62,16 +69,13 @@ struct Run
         runTask(c.read(cloudAuthProvider).restoreSession());
         c.read(crossAccountWipeGuardProvider)
             .setQuestion({&ui,
-                          [this] {
-                              const NoteListState &list = c.read(meetingNotesProvider).state();
-                              return NotesNotUploadedNotifier::countAtRisk(
-                                  list.valueOrNull() ? *list.valueOrNull() : QList<MeetingNote>{},
-                                  c.read(lastSyncProvider).state(), c.read(notesNotUploadedProvider).state());
+                          [this](const QList<MeetingNote> &notes) {
+                              return NotesNotUploadedNotifier::countAtRisk(notes, c.read(lastSyncProvider).state(),
+                                                                           c.read(notesNotUploadedProvider).state());
                           },
-                          [this] {
+                          [this](const QList<MeetingNote> &notes) {
                               return NotesNotUploadedNotifier::countNotBackedUp(
-                                  c.read(meetingNotesProvider).listDeleted(), c.read(lastSyncProvider).state(),
-                                  c.read(notesNotUploadedProvider).state());
+                                  notes, c.read(lastSyncProvider).state(), c.read(notesNotUploadedProvider).state());
                           }});
         runTask(c.read(meetingNotesProvider).ready());
     }
@@ -173,7 +177,7 @@ private Q_SLOTS:
         });
         CloudAuth &cloudAuth = c.read(cloudAuthProvider);
         ScriptedAccountChange question; // A's notes are all in the cloud
-        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }, [] { return 0; }});
+        c.read(crossAccountWipeGuardProvider).setQuestion({&question, noneAtRisk, noneAtRisk});
         MeetingNotesNotifier *notes = &c.read(meetingNotesProvider);
         runTask(notes->ready());
         SyncCoordinator &coordinator = c.read(syncCoordinatorProvider);
@@ -418,6 +422,38 @@ private Q_SLOTS:
         QVERIFY(emu->idsIn(project, "users/" + b.uid + "/notes").isEmpty());
     }
 
+    // A sync takes the signed-in account's own notes and those made signed out, never a note of another
+    // account on the device nor one two accounts changed; those stay on the device as they were.
+    void aSyncTakesOnlyTheSignedInAccountsNotes()
+    {
+        REQUIRE_CLOUD_EMULATORS(emu);
+        const QString project = emu->newProject();
+        emu->pointDeploymentAt(project);
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        ScriptedAccountChange question;
+        Run run(question);
+        runTask(run.auth().signInWithEmail(a.email, a.password));
+        QVERIFY(run.sync().ok);
+        const DateTime now = DateTime::nowWithOffset();
+        const auto left = [&](const char *id, std::optional<QString> owner) {
+            run.repo().upsert(MeetingNote(
+                {.id = id, .transcript = id, .createdDate = now, .updatedDate = now, .ownerUid = std::move(owner)}));
+            return QString::fromLatin1(id);
+        };
+        const QString ofB = left("of-b", QStringLiteral("uid-of-b"));
+        const QString ofTwo = left("of-two", QString());
+        const QString signedOut = left("signed-out", std::nullopt);
+        const QString own = *runTask(run.notes().createNote(MeetingNote({.transcript = "own"})))->id();
+        QVERIFY(run.sync().ok);
+        QStringList inCloud = emu->idsIn(project, "users/" + a.uid + "/notes");
+        inCloud.sort();
+        QStringList expected{own, signedOut};
+        expected.sort();
+        QCOMPARE(inCloud, expected);
+        QCOMPARE(run.repo().getById(ofB)->ownerUid(), std::optional<QString>("uid-of-b"));
+        QCOMPARE(run.repo().getById(ofTwo)->ownerUid(), std::optional<QString>(QString()));
+    }
+
     // A wipe of A's notes fails for B (the note file cannot be deleted): A's notes, their file and B's note
     // made meanwhile all stay; B is not asked again, at a later start either, and once the disk takes changes
     // only A's notes go.
@@ -429,7 +465,7 @@ private Q_SLOTS:
         auto start = [&] {
             auto c = std::make_unique<ProviderContainer>();
             c->read(crossAccountWipeGuardProvider)
-                .setQuestion({&question, [&atRisk] { return atRisk; }, [] { return 0; }});
+                .setQuestion({&question, [&atRisk](const QList<MeetingNote> &) { return atRisk; }, noneAtRisk});
             runTask(c->read(meetingNotesProvider).ready());
             return c;
         };
@@ -494,7 +530,7 @@ private Q_SLOTS:
         ScriptedAccountChange question;
         ProviderContainer c;
         CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
-        guard.setQuestion({&question, [] { return 0; }});
+        guard.setQuestion({&question, noneAtRisk});
         runTask(c.read(meetingNotesProvider).ready());
         runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "A"})));
         runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
@@ -538,7 +574,7 @@ private Q_SLOTS:
         ProviderContainer c;
         ScriptedAccountChange question;
         question.erase = false;
-        c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }, [] { return 0; }});
+        c.read(crossAccountWipeGuardProvider).setQuestion({&question, noneAtRisk, noneAtRisk});
         runTask(c.read(meetingNotesProvider).ready());
         runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "in the cloud"})));
         runTask(c.read(meetingNoteRepositoryProvider).pendingSave());
@@ -603,7 +639,7 @@ private Q_SLOTS:
                                                                pc.read(telemetryServiceProvider),
                                                                CrossAccountWipeGuard::defaultWipe(pc), hooks);
             });
-            c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }});
+            c.read(crossAccountWipeGuardProvider).setQuestion({&question, noneAtRisk});
             runTask(c.read(meetingNotesProvider).ready());
             if (start == 0) {
                 runTask(c.read(meetingNotesProvider).createNote(MeetingNote({.transcript = "whose?"})));
@@ -642,13 +678,13 @@ private Q_SLOTS:
             c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
                 return std::make_shared<CrossAccountWipeGuard>(
                     pc.read(authStateProvider), pc.read(telemetryServiceProvider),
-                    [&wipes](std::optional<QSet<QString>>) -> QCoro::Task<bool> {
+                    [&wipes](CrossAccountWipeGuard::WipeOrder) -> QCoro::Task<bool> {
                         ++wipes;
                         co_return true;
                     },
                     CrossAccountWipeGuard::defaultHooks(pc));
             });
-            c.read(crossAccountWipeGuardProvider).setQuestion({&question, [] { return 0; }, [] { return 0; }});
+            c.read(crossAccountWipeGuardProvider).setQuestion({&question, noneAtRisk, noneAtRisk});
             runTask(c.read(meetingNotesProvider).ready());
             CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
             c.read(authStateProvider).setState(CloudUser{"uidB", {}, {}, {}});
@@ -669,12 +705,12 @@ private Q_SLOTS:
         int wipes = 0;
         ProviderContainer c;
         c.overrideWith(crossAccountWipeGuardProvider, [&wipes](ProviderContainer &pc) {
-            return std::make_shared<CrossAccountWipeGuard>(pc.read(authStateProvider),
-                                                           pc.read(telemetryServiceProvider),
-                                                           [&wipes](std::optional<QSet<QString>>) -> QCoro::Task<bool> {
-                                                               ++wipes;
-                                                               co_return true;
-                                                           });
+            return std::make_shared<CrossAccountWipeGuard>(
+                pc.read(authStateProvider), pc.read(telemetryServiceProvider),
+                [&wipes](CrossAccountWipeGuard::WipeOrder) -> QCoro::Task<bool> {
+                    ++wipes;
+                    co_return true;
+                });
         });
         m_prefs->store->delayMs = 20;
         m_prefs->store->entries.insert(PrefKeys::lastSignedInUid, "u0");

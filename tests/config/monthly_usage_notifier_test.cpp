@@ -60,7 +60,7 @@ private slots:
         m_c->overrideWith(crossAccountWipeGuardProvider, [this](ProviderContainer &c) {
             return std::make_shared<CrossAccountWipeGuard>(
                 c.read(authStateProvider), c.read(telemetryServiceProvider),
-                [this, &c](std::optional<QSet<QString>>) -> QCoro::Task<bool> {
+                [this, &c](CrossAccountWipeGuard::WipeOrder) -> QCoro::Task<bool> {
                     ++m_wipes;
                     co_await secureStorage().wipeOnSignOut();
                     co_await c.read(usageServiceProvider).reset();

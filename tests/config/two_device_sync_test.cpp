@@ -4,7 +4,10 @@
 #include "device_process.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -39,6 +42,8 @@ class TwoDeviceSyncTest : public QObject
     QString m_email;
     QString m_password;
     QString m_uid;
+    QString m_project;
+    int m_boots = 0;
     std::vector<std::unique_ptr<DeviceProcess>> m_devices;
     QStringList m_folders;
     qint64 m_nowMs = 0;
@@ -53,6 +58,20 @@ class TwoDeviceSyncTest : public QObject
         QTest::newRow("emulator") << kEmulator;
     }
 
+    // Devices from here on use a new project of the store and identity emulators.
+    void useEmulators()
+    {
+        CloudEmulators *emu = CloudEmulators::get();
+        m_project = emu->newProject();
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("NORVEL_FIREBASE_PROJECT_ID"), m_project);
+        m_env.insert(QStringLiteral("NORVEL_FIRESTORE_BASE_URL"), emu->storeUrl() + QStringLiteral("/v1"));
+        m_env.insert(QStringLiteral("NORVEL_AUTH_BASE_URL"),
+                     emu->identityUrl() + QStringLiteral("/identitytoolkit.googleapis.com/v1"));
+        m_env.insert(QStringLiteral("NORVEL_SECURE_TOKEN_BASE_URL"),
+                     emu->identityUrl() + QStringLiteral("/securetoken.googleapis.com/v1"));
+    }
+
     // Starts the cloud and the devices (one zone each), all signed in to one account. The emulator rows
     // are skipped first where the emulators are not installed.
     bool startAll(const QString &cloud, const QStringList &zones)
@@ -60,19 +79,11 @@ class TwoDeviceSyncTest : public QObject
         static int run = 0;
         ++run;
         if (cloud == kEmulator) {
-            CloudEmulators *emu = CloudEmulators::get();
-            const QString project = emu->newProject();
-            const EmulatorUser user = emu->signUp(QStringLiteral("two"));
+            useEmulators();
+            const EmulatorUser user = CloudEmulators::get()->signUp(QStringLiteral("two"));
             m_email = user.email;
             m_password = user.password;
             m_uid = user.uid;
-            m_env = QProcessEnvironment::systemEnvironment();
-            m_env.insert(QStringLiteral("NORVEL_FIREBASE_PROJECT_ID"), project);
-            m_env.insert(QStringLiteral("NORVEL_FIRESTORE_BASE_URL"), emu->storeUrl() + QStringLiteral("/v1"));
-            m_env.insert(QStringLiteral("NORVEL_AUTH_BASE_URL"),
-                         emu->identityUrl() + QStringLiteral("/identitytoolkit.googleapis.com/v1"));
-            m_env.insert(QStringLiteral("NORVEL_SECURE_TOKEN_BASE_URL"),
-                         emu->identityUrl() + QStringLiteral("/securetoken.googleapis.com/v1"));
         } else {
             m_email = QStringLiteral("two@example.test");
             m_password = QStringLiteral("secret-2D");
@@ -102,7 +113,7 @@ class TwoDeviceSyncTest : public QObject
             return nullptr;
         }
         const QJsonObject signedIn = d->call(QStringLiteral("signin %1 %2").arg(m_email, m_password));
-        if (signedIn.value("uid").toString() != m_uid) {
+        if (signedIn.value("uid").toString() != m_uid || !signedIn.value("ready").toBool()) {
             qWarning() << signedIn << d->errors();
             return nullptr;
         }
@@ -138,7 +149,8 @@ class TwoDeviceSyncTest : public QObject
     // What a device that has never synced gets from the cloud.
     QString transcriptInTheCloud(const QString &id)
     {
-        const QString folder = QStringLiteral("%1/fresh%2").arg(m_dir.path()).arg(m_devices.size());
+        // A folder of its own: a device's keychain stays in its folder.
+        const QString folder = QStringLiteral("%1/fresh%2").arg(m_dir.path()).arg(++m_boots);
         if (!addDevice(folder, QStringLiteral("UTC")))
             return QStringLiteral("(no fresh device)");
         const int fresh = int(m_devices.size());
@@ -237,6 +249,99 @@ class TwoDeviceSyncTest : public QObject
         return QStringLiteral("XST0XDT,0/0,%1/%2")
             .arg(wall.date().dayOfYear() - 1)
             .arg(wall.time().toString(QStringLiteral("HH:mm")));
+    }
+
+    // One more device on a data folder of its own, signed out. Its keychain outlives a restart; its session
+    // does not.
+    void bootDevice()
+    {
+        const QString folder = QStringLiteral("%1/accounts%2").arg(m_dir.path()).arg(++m_boots);
+        auto d = std::make_unique<DeviceProcess>();
+        QString error;
+        if (!d->start(folder, m_env, QStringLiteral("UTC"), &error))
+            qWarning() << error;
+        m_devices.push_back(std::move(d));
+        m_folders.append(folder);
+    }
+
+    // Quits device n and starts it again on its data folder, signed out.
+    void reboot(int n)
+    {
+        m_devices.at(size_t(n - 1)).reset();
+        auto d = std::make_unique<DeviceProcess>();
+        QString error;
+        if (!d->start(m_folders.at(n - 1), m_env, QStringLiteral("UTC"), &error))
+            qWarning() << error;
+        m_devices.at(size_t(n - 1)) = std::move(d);
+    }
+
+    // Signs the user in on device n, the account questions answered in this order.
+    QJsonObject signIn(int n, const EmulatorUser &user, const QString &answers = {})
+    {
+        device(n).call(QStringLiteral("answer ") + answers);
+        return device(n).call(QStringLiteral("signin %1 %2").arg(user.email, user.password));
+    }
+
+    static QStringList askedKinds(const QJsonObject &signedIn)
+    {
+        QStringList kinds;
+        for (const QJsonValue &q : signedIn.value("asked").toArray())
+            kinds << q.toObject().value("kind").toString();
+        return kinds;
+    }
+
+    QStringList cloudIds(const EmulatorUser &user)
+    {
+        QStringList ids = CloudEmulators::get()->idsIn(m_project, QStringLiteral("users/%1/notes").arg(user.uid));
+        ids.sort();
+        return ids;
+    }
+
+    QString cloudTranscript(const EmulatorUser &user, const QString &id)
+    {
+        const auto doc = CloudEmulators::get()->plain(m_project, QStringLiteral("users/%1/notes/%2").arg(user.uid, id));
+        return doc ? doc->value(QStringLiteral("transcript")).toString() : QString();
+    }
+
+    QStringList idsOn(int n)
+    {
+        QStringList ids;
+        for (const QJsonValue &note : device(n).call(QStringLiteral("notes")).value("notes").toArray())
+            ids << note.toObject().value("id").toString();
+        ids.sort();
+        return ids;
+    }
+
+    // One sync on device n went through; what it said otherwise goes to the log.
+    bool synced(int n)
+    {
+        const QJsonObject outcome = device(n).call(QStringLiteral("sync"));
+        if (!outcome.value("ok").toBool())
+            qWarning().noquote() << QJsonDocument(outcome).toJson(QJsonDocument::Compact) << device(n).errors();
+        return outcome.value("ok").toBool();
+    }
+
+    QString created(int n, const QString &text)
+    {
+        return device(n).call(QStringLiteral("create ") + text).value("id").toString();
+    }
+
+    // A's session ends outside the account screen, as when it expires.
+    void endSession(int n) { QVERIFY(device(n).call(QStringLiteral("endsession")).value("ok").toBool()); }
+
+    // Both files of the record beside the notes of device 1, as a build or a damaged disk left them; "-": none.
+    void leaveRecord(const QByteArray &uid, const QByteArray &over)
+    {
+        const QString path = device(1).call(QStringLiteral("paths")).value("record").toString();
+        QVERIFY(!path.isEmpty());
+        for (const auto &[file, content] : {std::pair{path, uid}, std::pair{path + QStringLiteral(".over"), over}}) {
+            QFile::remove(file);
+            if (content == "-")
+                continue;
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
     }
 
 private Q_SLOTS:
@@ -784,6 +889,252 @@ private Q_SLOTS:
         QCOMPARE(synced.value("notUploaded").toArray(), QJsonArray{QStringLiteral("Board offsite")});
         QCOMPARE(transcriptInTheCloud(small), QStringLiteral("a short one"));
         QVERIFY(device(2).call(QStringLiteral("note ") + big).value("missing").toBool());
+    }
+
+    // A's note is in A's cloud; A's session ends and B signs in while the note file can be neither written
+    // nor deleted, so A's note stays and B gets no sync. Once the disk takes changes, B makes a note and
+    // types into A's (and a third account may fail the same way). Back, A is asked about the note two
+    // accounts changed; not claiming it signs A out, and nothing of B's reaches A's cloud. B, back, keeps
+    // its own note and backs it up.
+    void notesOfOneAccountNeverReachAnothersCloud_data()
+    {
+        QTest::addColumn<bool>("restart"); // before A signs in again
+        QTest::addColumn<bool>("third"); // C's wipe fails too before A is back
+        QTest::newRow("A back in the same run") << false << false;
+        QTest::newRow("A back after a restart") << true << false;
+        QTest::newRow("a third account's wipe failed too") << false << true;
+    }
+    void notesOfOneAccountNeverReachAnothersCloud()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, third);
+        SKIP_WITHOUT_EMULATORS(kEmulator);
+        useEmulators();
+        CloudEmulators *emu = CloudEmulators::get();
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        const EmulatorUser c = emu->signUp(QStringLiteral("c"));
+        bootDevice();
+        QVERIFY(signIn(1, a).value("ready").toBool());
+        const QString ofA = created(1, QStringLiteral("of A"));
+        QVERIFY(synced(1));
+        endSession(1);
+
+        ANSWERED(device(1).call(QStringLiteral("disk fail")));
+        QVERIFY(!signIn(1, b).value("ready").toBool());
+        ANSWERED(device(1).call(QStringLiteral("disk ok")));
+        const QString ofB = created(1, QStringLiteral("of B"));
+        ANSWERED(device(1).call(QStringLiteral("edit %1 words of B").arg(ofA)));
+        endSession(1);
+        if (third) {
+            ANSWERED(device(1).call(QStringLiteral("disk fail")));
+            QVERIFY(!signIn(1, c, QStringLiteral("erase,erase")).value("ready").toBool());
+            ANSWERED(device(1).call(QStringLiteral("disk ok")));
+            QVERIFY(!created(1, QStringLiteral("of C")).isEmpty());
+            endSession(1);
+        }
+        if (restart)
+            reboot(1);
+
+        const QJsonObject back = signIn(1, a); // closing the question
+        QCOMPARE(askedKinds(back), QStringList{QStringLiteral("claim")});
+        QCOMPARE(back.value("asked")[0].toObject().value("notes").toInt(), 1);
+        QVERIFY(!back.value("signedIn").toBool());
+        device(1).call(QStringLiteral("sync"));
+        QCOMPARE(cloudIds(a), QStringList{ofA});
+        QCOMPARE(cloudTranscript(a, ofA), QStringLiteral("of A"));
+
+        // B lets the note two accounts changed go (and C's note, asked about it).
+        const QJsonObject again = signIn(1, b, QStringLiteral("erase,erase"));
+        QVERIFY2(again.value("ready").toBool(), qPrintable(QJsonDocument(again).toJson()));
+        QVERIFY(synced(1));
+        QCOMPARE(idsOn(1), QStringList{ofB});
+        QCOMPARE(cloudIds(b), QStringList{ofB});
+        QCOMPARE(cloudIds(a), QStringList{ofA});
+        QVERIFY(cloudIds(c).isEmpty());
+    }
+
+    // B used the device. A signs in while the keychain refuses A's uid, so the record beside the notes names
+    // A over B, and makes a note. The record's second file is then missing (earlier builds never write it),
+    // empty, damaged or of another account. B is asked about A's note as another account's, never as B's
+    // own: keeping signs B out with A's note still here; only erasing takes it.
+    void anotherAccountsNoteIsNeverOfferedAsYours_data()
+    {
+        QTest::addColumn<QByteArray>("over"); // "-": none
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("missing, keep") << QByteArray("-") << QStringLiteral("keep");
+        QTest::newRow("empty, keep") << QByteArray() << QStringLiteral("keep");
+        QTest::newRow("damaged, keep") << QByteArray("\x01\xff over") << QStringLiteral("keep");
+        QTest::newRow("of another account, keep") << QByteArray("uid-of-c\nover:") << QStringLiteral("keep");
+        QTest::newRow("missing, erase") << QByteArray("-") << QStringLiteral("erase");
+    }
+    void anotherAccountsNoteIsNeverOfferedAsYours()
+    {
+        QFETCH(QByteArray, over);
+        QFETCH(QString, answer);
+        SKIP_WITHOUT_EMULATORS(kEmulator);
+        useEmulators();
+        CloudEmulators *emu = CloudEmulators::get();
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        bootDevice();
+        QVERIFY(signIn(1, b).value("ready").toBool());
+        const QString ofB = created(1, QStringLiteral("of B"));
+        QVERIFY(synced(1));
+        endSession(1);
+        ANSWERED(device(1).call(QStringLiteral("refuse last_signed_in_uid")));
+        QVERIFY(!signIn(1, a).value("ready").toBool());
+        const QString ofA = created(1, QStringLiteral("of A"));
+        endSession(1);
+        ANSWERED(device(1).call(QStringLiteral("refuse -")));
+        leaveRecord(a.uid.toUtf8(), over);
+
+        const QJsonObject asked = signIn(1, b, answer);
+        QCOMPARE(askedKinds(asked), QStringList{QStringLiteral("change")});
+        QCOMPARE(asked.value("asked")[0].toObject().value("notes").toInt(), 1);
+        QCOMPARE(asked.value("asked")[0].toObject().value("titles").toArray(), QJsonArray{QStringLiteral("of A")});
+        if (answer == QLatin1String("keep")) {
+            QVERIFY(!asked.value("signedIn").toBool());
+            QCOMPARE(idsOn(1), QStringList{ofA});
+        } else {
+            QVERIFY(asked.value("ready").toBool());
+            QVERIFY(synced(1));
+            QCOMPARE(idsOn(1), QStringList{ofB});
+        }
+        QCOMPARE(cloudIds(b), QStringList{ofB});
+        QVERIFY(cloudIds(a).isEmpty());
+    }
+
+    // The record beside the notes names A while B signs in and cannot be removed: its second file then
+    // names B. B makes a synced and an unsynced note. A is asked about both as another account's notes:
+    // keeping signs A out with both here; only erasing takes them, and neither reaches A's cloud.
+    void notesOfTheAccountARecordFailedToDropAreNotOfferedAsYours_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("keep") << QStringLiteral("keep");
+        QTest::newRow("erase") << QStringLiteral("erase");
+    }
+    void notesOfTheAccountARecordFailedToDropAreNotOfferedAsYours()
+    {
+        QFETCH(QString, answer);
+        SKIP_WITHOUT_EMULATORS(kEmulator);
+        useEmulators();
+        CloudEmulators *emu = CloudEmulators::get();
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        bootDevice();
+        QVERIFY(signIn(1, a).value("ready").toBool());
+        const QString ofA = created(1, QStringLiteral("of A"));
+        QVERIFY(synced(1));
+        endSession(1);
+        QVERIFY(signIn(1, b).value("ready").toBool());
+        const QString syncedOfB = created(1, QStringLiteral("synced of B"));
+        QVERIFY(synced(1));
+        const QString onlyHere = created(1, QStringLiteral("only here of B"));
+        endSession(1);
+        leaveRecord(a.uid.toUtf8(), b.uid.toUtf8() + "\nover:" + b.uid.toUtf8());
+
+        const QJsonObject asked = signIn(1, a, answer);
+        QCOMPARE(askedKinds(asked), QStringList{QStringLiteral("change")});
+        QCOMPARE(asked.value("asked")[0].toObject().value("notes").toInt(), 2);
+        QStringList ofB{syncedOfB, onlyHere};
+        ofB.sort();
+        if (answer == QLatin1String("keep")) {
+            QVERIFY(!asked.value("signedIn").toBool());
+            QCOMPARE(idsOn(1), ofB);
+        } else {
+            QVERIFY(asked.value("ready").toBool());
+            QVERIFY(synced(1));
+            QCOMPARE(idsOn(1), QStringList{ofA});
+        }
+        QCOMPARE(cloudIds(a), QStringList{ofA});
+        QCOMPARE(cloudIds(b), QStringList{syncedOfB});
+    }
+
+    // B's note file is damaged while the program is stopped: the next start keeps it aside and lists no
+    // note. A, signing in after B's session ended, is asked about the copy; keeping it signs A out.
+    void aCopyKeptAsideIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("keep") << QStringLiteral("keep");
+        QTest::newRow("erase") << QStringLiteral("erase");
+    }
+    void aCopyKeptAsideIsAskedAbout()
+    {
+        QFETCH(QString, answer);
+        SKIP_WITHOUT_EMULATORS(kEmulator);
+        useEmulators();
+        CloudEmulators *emu = CloudEmulators::get();
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        bootDevice();
+        QVERIFY(signIn(1, b).value("ready").toBool());
+        QVERIFY(!created(1, QStringLiteral("of B, only here")).isEmpty());
+        const QString notes = device(1).call(QStringLiteral("paths")).value("notes").toString();
+        m_devices.at(0).reset();
+        {
+            QFile damaged(notes);
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("[{\"id\": \"x\", \"transcript\": ");
+        }
+        reboot(1);
+        QVERIFY(idsOn(1).isEmpty());
+        const QDir folder = QFileInfo(notes).dir();
+        const QStringList copies{QFileInfo(notes).fileName() + QStringLiteral(".bad-*")};
+        QCOMPARE(folder.entryList(copies, QDir::Files).size(), 1);
+
+        const QJsonObject asked = signIn(1, a, answer);
+        QCOMPARE(askedKinds(asked), QStringList{QStringLiteral("change")});
+        QVERIFY(asked.value("asked")[0].toObject().value("keptAside").toBool());
+        QCOMPARE(asked.value("signedIn").toBool(), answer == QLatin1String("erase"));
+        QCOMPARE(folder.entryList(copies, QDir::Files).size(), answer == QLatin1String("erase") ? 0 : 1);
+    }
+
+    // A's AI key and consent are on the device when A's session ends and B signs in while the note file
+    // cannot be deleted: A's note stays, but the key and the consent go at once. The retry, once the disk
+    // takes changes, keeps a key B set itself, and removes A's where the keychain refused to before.
+    void anAccountsKeyAndConsentNeverServeTheNext_data()
+    {
+        QTest::addColumn<bool>("keychainRefuses"); // to remove the key at B's sign-in
+        QTest::addColumn<QString>("keyOfB"); // set after the failed wipe; empty: none
+        QTest::newRow("B sets its own key") << false << QStringLiteral("key-of-B");
+        QTest::newRow("the keychain kept A's key") << true << QString();
+    }
+    void anAccountsKeyAndConsentNeverServeTheNext()
+    {
+        QFETCH(bool, keychainRefuses);
+        QFETCH(QString, keyOfB);
+        SKIP_WITHOUT_EMULATORS(kEmulator);
+        useEmulators();
+        CloudEmulators *emu = CloudEmulators::get();
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        bootDevice();
+        QVERIFY(signIn(1, a).value("ready").toBool());
+        QCOMPARE(device(1).call(QStringLiteral("apikey key-of-A")).value("key").toString(), QStringLiteral("key-of-A"));
+        const QString ofA = created(1, QStringLiteral("of A"));
+        QVERIFY(synced(1));
+        endSession(1);
+        if (keychainRefuses)
+            ANSWERED(device(1).call(QStringLiteral("refuse gemini_api_key")));
+
+        ANSWERED(device(1).call(QStringLiteral("disk fail")));
+        QVERIFY(!signIn(1, b).value("ready").toBool());
+        QCOMPARE(idsOn(1), QStringList{ofA});
+        const QJsonObject inUse = device(1).call(QStringLiteral("apikey"));
+        QVERIFY(inUse.value("key").isNull());
+        QVERIFY(inUse.value("consent").isNull());
+        QVERIFY(device(1).call(QStringLiteral("keychain cloud_ai_consent_v1")).value("value").isNull());
+        QCOMPARE(device(1).call(QStringLiteral("keychain gemini_api_key")).value("value").isNull(), !keychainRefuses);
+
+        ANSWERED(device(1).call(QStringLiteral("refuse -")));
+        if (!keyOfB.isEmpty())
+            ANSWERED(device(1).call(QStringLiteral("apikey ") + keyOfB));
+        ANSWERED(device(1).call(QStringLiteral("disk ok")));
+        QVERIFY(synced(1));
+        QVERIFY(idsOn(1).isEmpty());
+        const QJsonValue key = device(1).call(QStringLiteral("keychain gemini_api_key")).value("value");
+        QCOMPARE(key.isNull() ? QString() : key.toString(), keyOfB);
     }
 };
 

@@ -20,7 +20,7 @@ CloudAiHarness::CloudAiHarness(ProcessingHarness &h)
     h.container.overrideWith(crossAccountWipeGuardProvider, [](ProviderContainer &c) {
         return std::make_shared<CrossAccountWipeGuard>(
             c.read(authStateProvider), c.read(telemetryServiceProvider),
-            [](std::optional<QSet<QString>>) -> QCoro::Task<bool> { co_return true; });
+            [](CrossAccountWipeGuard::WipeOrder) -> QCoro::Task<bool> { co_return true; });
     });
     runTask(secureStorage().remove(PrefKeys::monthlyUsage));
     cloud = std::make_unique<FakeCloud>();

@@ -1,7 +1,6 @@
 // One device of a multi-device sync test: its own data folder (NORVEL_HOME_OVERRIDE), preferences and
 // session in memory, the cloud from the environment (NORVEL_FIRESTORE_BASE_URL, NORVEL_AUTH_BASE_URL, ...)
 // and the zone from TZ. Reads one command per line and answers one JSON line:
-//   signin EMAIL PASSWORD        {"uid"}
 //   clock EPOCH_MS               this device's clock reads that time now and runs on from there
 //   create TEXT                  {"id"}: a new note with that transcript
 //   record TEXT                  {"id"}: a new note as a recording leaves it (its transcript also under "en")
@@ -28,13 +27,35 @@
 //                                both or none)
 //   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
 //   note ID                      the stored note ({"missing": true} when there is none)
+//   answer A,B,...               the answers to the next account questions, in order: erase or keep for another
+//                                account's notes, erase, mine or notmine for notes in doubt (none left: keep,
+//                                and notmine, as closing the question does)
+//   signin EMAIL PASSWORD        {"uid", "ready", "signedIn", "asked"}: ready once the device's data is the
+//                                account's; asked lists the questions since the last sign-in
+//   endsession                   {"ok"}: the session ends without the account screen
+//   disk fail|ok                 {"ok"}: every write and delete of a file fails as on a read-only disk, or works
+//   refuse KEY|-                 {"ok"}: the keychain refuses to change that key, or refuses nothing again
+//   keychain KEY                 {"value"}: the keychain's value of that key (null: none)
+//   apikey [KEY]                 {"key", "consent"}: sets the AI key and the cloud AI consent when KEY is
+//                                given; answers what the program uses now (key null: none of an account)
+//   notes                        {"notes": [{"id", "owner", "trashed"}]}: every note, live and in the trash
+//   paths                        {"notes", "record"}: the note file and the last-account record beside it
+// The keychain is kept in keychain.json in the data folder, so it outlives a restart; the session does not.
 // It ends when its input ends.
+#include "config/account_change_ui.h"
 #include "config/app_service_providers.h"
+#include "config/cloud_ai_consent_provider.h"
 #include "config/cloud_providers.h"
 #include "config/cross_account_wipe_guard.h"
+#include "config/gemini_api_key_notifier.h"
 #include "config/note_providers.h"
+#include "config/notes_not_uploaded_notifier.h"
 #include "config/sync_providers.h"
+#include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/last_account_file.h"
+#include "core/utils/secure_storage.h"
+#include "core/utils/write_faults.h"
 #include "coro_test.h"
 #include "device_process.h"
 #include "memory_secure_store.h"
@@ -49,6 +70,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +78,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -64,6 +87,83 @@ using namespace norvel;
 using namespace norvel::test;
 
 namespace {
+// The keychain of this device: a file in its data folder, so it outlives a restart.
+class FileKeychain : public SecureStoreBackend
+{
+public:
+    explicit FileKeychain(QString path) : m_path(std::move(path))
+    {
+        QFile f(m_path);
+        if (f.open(QIODevice::ReadOnly))
+            m_entries = QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (!m_entries.contains(key))
+            co_return std::nullopt;
+        co_return m_entries.value(key).toString();
+    }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        refuseIfAsked(key);
+        m_entries.insert(key, value);
+        save();
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        refuseIfAsked(key);
+        m_entries.remove(key);
+        save();
+        co_return;
+    }
+    QString refused;
+
+private:
+    void refuseIfAsked(const QString &key)
+    {
+        if (key == refused)
+            throw SecureStoreException("the keychain refused the change");
+    }
+    void save()
+    {
+        QFile f(m_path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QJsonDocument(m_entries).toJson());
+    }
+    QString m_path;
+    QJsonObject m_entries;
+};
+
+// Answers the account questions as told, and notes what they said.
+struct ScriptedQuestion : AccountChangeUi
+{
+    QStringList answers;
+    QJsonArray asked;
+    QCoro::Task<bool> confirmAccountChange(AtRisk atRisk) override
+    {
+        asked.append(describe(QStringLiteral("change"), atRisk));
+        co_return next() == QLatin1String("erase");
+    }
+    QCoro::Task<Claim> claimNotes(AtRisk atRisk) override
+    {
+        asked.append(describe(QStringLiteral("claim"), atRisk));
+        const QString answer = next();
+        co_return answer == QLatin1String("erase") ? Claim::erase
+            : answer == QLatin1String("mine")      ? Claim::mine
+                                                   : Claim::notMine;
+    }
+    QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
+    static QJsonObject describe(const QString &kind, const AtRisk &atRisk)
+    {
+        return {{"kind", kind},
+                {"notes", atRisk.notes},
+                {"trashed", atRisk.trashed},
+                {"keptAside", atRisk.keptAside},
+                {"titles", QJsonArray::fromStringList(atRisk.titles)}};
+    }
+};
+
 QJsonObject outcomeJson(const SyncCoordinator::Outcome &o)
 {
     QJsonArray left;
@@ -122,16 +222,29 @@ MeetingNote bulkNote(int i, const QStringList &langs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    MemorySecureStoreGuard prefs;
+    auto keychain = std::make_shared<FileKeychain>(qEnvironmentVariable("NORVEL_HOME_OVERRIDE")
+                                                   + QStringLiteral("/keychain.json"));
+    SafeSecureStorage::setBackendForTesting(keychain);
     CloudAuth::setSessionBackendForTesting(std::make_shared<MemorySecureStore>());
     ProviderContainer c;
     c.read(appVersionServiceProvider).setPackageInfoReaderForTesting([] {
         return AppVersionService::PackageInfo{QStringLiteral("1.0.2"), QStringLiteral("5")};
     });
     CloudAuth &auth = c.read(cloudAuthProvider);
-    c.read(crossAccountWipeGuardProvider);
-    MeetingNotesNotifier &notes = c.read(meetingNotesProvider);
-    runTask(notes.ready());
+    ScriptedQuestion question;
+    CrossAccountWipeGuard &guard = c.read(crossAccountWipeGuardProvider);
+    guard.setQuestion({&question,
+                       [&c](const QList<MeetingNote> &notes) {
+                           return NotesNotUploadedNotifier::countAtRisk(notes, c.read(lastSyncProvider).state(),
+                                                                        c.read(notesNotUploadedProvider).state());
+                       },
+                       [&c](const QList<MeetingNote> &notes) {
+                           return NotesNotUploadedNotifier::countNotBackedUp(notes, c.read(lastSyncProvider).state(),
+                                                                             c.read(notesNotUploadedProvider).state());
+                       }});
+    // Read anew at each use: a wipe builds the note list again.
+    const auto notes = [&c]() -> MeetingNotesNotifier & { return c.read(meetingNotesProvider); };
+    runTask(notes().ready());
     MeetingNoteRepository &repo = c.read(meetingNoteRepositoryProvider);
 
     std::string raw;
@@ -147,9 +260,59 @@ int main(int argc, char **argv)
             if (command == QLatin1String("signin")) {
                 const auto credential = runTask(auth.signInWithEmail(arg1, rest2));
                 const QString uid = credential.user.uid;
-                if (!runTask(c.read(crossAccountWipeGuardProvider).readyFor(uid)))
-                    throw std::runtime_error("the account changed while signing in");
-                writeAnswer({{"uid", uid}});
+                const bool ready = runTask(guard.readyFor(uid));
+                writeAnswer({{"uid", uid},
+                             {"ready", ready},
+                             {"signedIn", auth.currentUser().has_value()},
+                             {"asked", question.asked}});
+                question.asked = {};
+            } else if (command == QLatin1String("answer")) {
+                question.answers = rest1.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("endsession")) {
+                auth.signOut();
+                runTask(auth.sessionStored());
+                QElapsedTimer waited;
+                waited.start();
+                while (!guard.isSettled() && waited.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("disk")) {
+                WriteFaults::clear();
+                if (arg1 == QLatin1String("fail")) {
+                    WriteFaults::failEvery(WriteFaults::Step::Write, EROFS);
+                    WriteFaults::failEvery(WriteFaults::Step::Remove, EROFS);
+                }
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("refuse")) {
+                keychain->refused = arg1 == QLatin1String("-") ? QString() : arg1;
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("keychain")) {
+                const std::optional<QString> value = runTask(keychain->read(arg1));
+                writeAnswer({{"value", value ? QJsonValue(*value) : QJsonValue()}});
+            } else if (command == QLatin1String("apikey")) {
+                GeminiApiKeyNotifier &key = c.read(geminiApiKeyProvider);
+                CloudAiConsentNotifier &consent = c.read(cloudAiConsentProvider);
+                if (!arg1.isEmpty()) {
+                    runTask(key.setKey(arg1));
+                    runTask(consent.set(true));
+                }
+                // The program's own proxy when no key of the account is in use.
+                std::optional<QString> k = key.state();
+                if (k == GeminiApiKeyNotifier::proxy)
+                    k.reset();
+                const std::optional<bool> agreed = consent.state();
+                writeAnswer({{"key", k ? QJsonValue(*k) : QJsonValue()},
+                             {"consent", agreed ? QJsonValue(*agreed) : QJsonValue()}});
+            } else if (command == QLatin1String("notes")) {
+                QJsonArray list;
+                for (const MeetingNote &n : repo.listAll() + repo.listDeleted())
+                    list.append(QJsonObject{{"id", n.id().value_or(QString())},
+                                            {"owner", n.ownerUid() ? QJsonValue(*n.ownerUid()) : QJsonValue()},
+                                            {"trashed", n.deletedAt().has_value()}});
+                writeAnswer({{"notes", list}});
+            } else if (command == QLatin1String("paths")) {
+                writeAnswer({{"notes", repo.filePath()}, {"record", LastAccountFile::path()}});
             } else if (command == QLatin1String("clock")) {
                 const qint64 baseUs = arg1.toLongLong() * 1000;
                 auto since = std::make_shared<QElapsedTimer>();
@@ -157,18 +320,18 @@ int main(int argc, char **argv)
                 Clock::setOverride([baseUs, since] { return baseUs + since->nsecsElapsed() / 1000; });
                 writeAnswer({{"ok", true}});
             } else if (command == QLatin1String("create")) {
-                const auto created = runTask(notes.createNote(MeetingNote({.transcript = rest1, .title = rest1})));
+                const auto created = runTask(notes().createNote(MeetingNote({.transcript = rest1, .title = rest1})));
                 if (!created)
                     throw std::runtime_error("the note was not stored");
                 writeAnswer({{"id", created->id().value_or(QString())}});
             } else if (command == QLatin1String("record")) {
-                const auto created = runTask(notes.createNote(MeetingNote(
+                const auto created = runTask(notes().createNote(MeetingNote(
                     {.transcript = rest1, .title = rest1, .transcriptsByLang = {{QStringLiteral("en"), rest1}}})));
                 if (!created)
                     throw std::runtime_error("the note was not stored");
                 writeAnswer({{"id", created->id().value_or(QString())}});
             } else if (command == QLatin1String("create-sized")) {
-                const auto created = runTask(notes.createNote(
+                const auto created = runTask(notes().createNote(
                     MeetingNote({.transcript = QString(arg1.toInt(), QLatin1Char('x')), .title = rest2})));
                 if (!created)
                     throw std::runtime_error("the note was not stored");
@@ -181,7 +344,7 @@ int main(int argc, char **argv)
                     repo.upsert(n);
                     ids.append(*n.id());
                 }
-                notes.load();
+                notes().load();
                 runTask(repo.pendingSave());
                 writeAnswer({{"ids", ids}});
             } else if (command == QLatin1String("long")) {
@@ -195,7 +358,7 @@ int main(int argc, char **argv)
                                              .createdDate = now,
                                              .updatedDate = now}));
                 }
-                notes.load();
+                notes().load();
                 runTask(repo.pendingSave());
                 writeAnswer({{"ok", true}});
             } else if (command == QLatin1String("digest")) {
@@ -220,13 +383,13 @@ int main(int argc, char **argv)
                     change = {.transcript = rest2};
                 else if (command == QLatin1String("busy"))
                     change = {.processing = true, .processingStage = rest2, .processingProgress = 0.2};
-                runTask(notes.updateNote(arg1, change));
+                runTask(notes().updateNote(arg1, change));
                 const std::optional<MeetingNote> n = repo.getById(arg1);
                 if (!n)
                     throw std::runtime_error("no such note");
                 writeAnswer({{"updated", n->updatedDate() ? n->updatedDate()->toIsoStringWithOffset() : QString()}});
             } else if (command == QLatin1String("reanalyze")) {
-                runTask(notes.updateNote(
+                runTask(notes().updateNote(
                     arg1, {.summary = rest3, .aiTier = QStringLiteral("cloud"), .generatedDetailLevel = arg2.toInt()}));
                 const std::optional<MeetingNote> n = repo.getById(arg1);
                 if (!n)
@@ -235,12 +398,12 @@ int main(int argc, char **argv)
             } else if (command == QLatin1String("trash") || command == QLatin1String("trash-cloud")) {
                 if (!repo.getById(arg1))
                     throw std::runtime_error("no such note");
-                runTask(notes.deleteNote(arg1, command == QLatin1String("trash-cloud")));
+                runTask(notes().deleteNote(arg1, command == QLatin1String("trash-cloud")));
                 writeAnswer({{"ok", true}});
             } else if (command == QLatin1String("restore")) {
                 if (!repo.getById(arg1))
                     throw std::runtime_error("no such note");
-                runTask(notes.restoreNote(arg1));
+                runTask(notes().restoreNote(arg1));
                 writeAnswer({{"ok", true}});
             } else if (command == QLatin1String("upload-zoneless")) {
                 const std::optional<MeetingNote> n = repo.getById(arg1);
@@ -268,12 +431,12 @@ int main(int argc, char **argv)
                 runTask(force.check());
                 writeAnswer({{"outdated", force.state()}});
             } else if (command == QLatin1String("atrisk")) {
-                const NoteListState &list = notes.state();
+                const NoteListState &list = notes().state();
                 const std::optional<DateTime> last = c.read(lastSyncProvider).state();
                 const QStringList left = c.read(notesNotUploadedProvider).state();
                 const int count = NotesNotUploadedNotifier::countAtRisk(
                     list.valueOrNull() ? *list.valueOrNull() : QList<MeetingNote>{}, last, left);
-                const int trashed = NotesNotUploadedNotifier::countNotBackedUp(notes.listDeleted(), last, left);
+                const int trashed = NotesNotUploadedNotifier::countNotBackedUp(notes().listDeleted(), last, left);
                 writeAnswer({{"count", count}, {"trashed", trashed}});
             } else if (command == QLatin1String("editor-save")) {
                 const QString answer = rest2.section(QLatin1Char(' '), 0, 0);

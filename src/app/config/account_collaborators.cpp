@@ -42,8 +42,8 @@ AccountCollaborators accountCollaborators(ProviderContainer &container)
     w.locale = lookUp(*c, appLocaleProvider);
     w.waitAccountSettled
         = [c](QString uid) { return c->read(crossAccountWipeGuardProvider).waitSettledFor(std::move(uid)); };
-    w.askBeforeAccountChange = [c](AccountChangeUi *ui, std::function<int()> notesAtRisk,
-                                   std::function<int()> trashedAtRisk) {
+    w.askBeforeAccountChange = [c](AccountChangeUi *ui, std::function<int(const QList<MeetingNote> &)> notesAtRisk,
+                                   std::function<int(const QList<MeetingNote> &)> trashedAtRisk) {
         c->read(crossAccountWipeGuardProvider).setQuestion({ui, std::move(notesAtRisk), std::move(trashedAtRisk)});
     };
     w.stopAskingBeforeAccountChange = [c](const AccountChangeUi *ui) {

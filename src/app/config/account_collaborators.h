@@ -39,7 +39,8 @@ struct AccountCollaborators
     // The wipe guard: true once it has settled for uid; the question it asks before another account's
     // sign-in erases notes; forgetting it leaves a guard never built alone.
     std::function<QCoro::Task<bool>(QString uid)> waitAccountSettled;
-    std::function<void(AccountChangeUi *ui, std::function<int()> notesAtRisk, std::function<int()> trashedAtRisk)>
+    std::function<void(AccountChangeUi *ui, std::function<int(const QList<MeetingNote> &)> notesAtRisk,
+                       std::function<int(const QList<MeetingNote> &)> trashedAtRisk)>
         askBeforeAccountChange;
     std::function<void(const AccountChangeUi *ui)> stopAskingBeforeAccountChange;
     std::function<GeminiApiKeyNotifier &()> apiKey;

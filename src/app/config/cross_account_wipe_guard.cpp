@@ -48,13 +48,18 @@ CrossAccountWipeGuard::CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryS
 CrossAccountWipeGuard::Wipe CrossAccountWipeGuard::defaultWipe(ProviderContainer &container)
 {
     // The container outlives the guard it owns.
-    return [&container](std::optional<QSet<QString>> only) -> QCoro::Task<bool> {
+    return [&container](WipeOrder order) -> QCoro::Task<bool> {
         LocalDataResetService::Targets targets = localDataResetTargets(container);
-        // The retry of a wipe that failed: the signed-in account has used the device since, and what it set
-        // stays.
-        targets.keepPreferences = only && container.exists(crossAccountWipeGuardProvider)
-            && container.read(crossAccountWipeGuardProvider).m_retryingWipe;
-        targets.onlyNotes = std::move(only);
+        targets.keepPreferences = order.retry || !order.settings;
+        targets.settingsEvenIfNotesStay = true;
+        if (!order.keptAside) {
+            // The reminders' copies go with the settings; the note file's are another account's.
+            ProviderContainer *c = &container;
+            targets.keptAsideCopies = [c, settings = !targets.keepPreferences] {
+                return settings ? c->read(notificationServiceProvider).reminders().keptAsideCopies() : QStringList();
+            };
+        }
+        targets.onlyNotes = std::move(order.only);
         co_return co_await container.read(localDataResetServiceProvider).wipe(std::move(targets));
     };
 }
@@ -64,16 +69,7 @@ CrossAccountWipeGuard::Hooks CrossAccountWipeGuard::defaultHooks(ProviderContain
     ProviderContainer *c = &container;
     Hooks hooks;
     hooks.signOut = [c]() { return c->read(authServiceProvider).signOut(); };
-    hooks.noteIds = [c] {
-        MeetingNoteRepository &repo = c->read(meetingNoteRepositoryProvider);
-        QSet<QString> ids;
-        for (const MeetingNote &n : repo.listAll() + repo.listDeleted()) {
-            if (n.id())
-                ids.insert(*n.id());
-        }
-        return ids;
-    };
-    hooks.liveNotes = [c]() -> QCoro::Task<int> {
+    hooks.notes = [c]() -> QCoro::Task<QList<MeetingNote>> {
         MeetingNotesNotifier *notes = &c->read(meetingNotesProvider);
         co_await notes->ready();
         // The count of notes at risk reads when the last sync was and what it left out.
@@ -81,9 +77,14 @@ CrossAccountWipeGuard::Hooks CrossAccountWipeGuard::defaultHooks(ProviderContain
         co_await waitLoaded(last, [last] { return last->isLoaded(); });
         NotesNotUploadedNotifier *left = &c->read(notesNotUploadedProvider);
         co_await waitLoaded(left, [left] { return left->isLoaded(); });
-        co_return int(c->read(meetingNoteRepositoryProvider).listAll().size());
+        MeetingNoteRepository &repo = c->read(meetingNoteRepositoryProvider);
+        co_return repo.listAll() + repo.listDeleted();
     };
-    hooks.trashedNotes = [c] { return int(c->read(meetingNoteRepositoryProvider).listDeleted().size()); };
+    hooks.keptAside = [c] { return c->read(meetingNoteRepositoryProvider).keptAsideCopies(); };
+    hooks.setOwner = [c](const QSet<QString> &ids, const QString &uid) {
+        c->read(meetingNoteRepositoryProvider).setOwner(ids, uid);
+    };
+    hooks.signedIn = [c](const std::optional<QString> &uid) { c->read(meetingNoteRepositoryProvider).setAccount(uid); };
     return hooks;
 }
 
@@ -103,6 +104,8 @@ void CrossAccountWipeGuard::enqueue(std::optional<CloudUser> user)
 {
     m_latestUid = user ? std::optional<QString>(user->uid) : std::nullopt;
     m_latestUser = user;
+    if (m_hooks.signedIn)
+        m_hooks.signedIn(m_latestUid);
     m_settled = false;
     m_settledUid.reset();
     m_queue.append(std::move(user));
@@ -164,96 +167,206 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
         = !stored.failed && stored.value && !stored.value->isEmpty() ? stored.value : std::nullopt;
     // The file outranks the keychain only over the value it was written over: a file that could not be
     // removed once the keychain took a newer account is stale, and one that went missing or cannot be read
-    // no longer tells whose notes these are. Then nobody's notes are erased or adopted unasked.
+    // no longer tells whose notes these are.
     const bool trusted
         = !file.lost && (!file.uid || !keychainUid || keychainUid == file.uid || file.over == keychainUid);
     const std::optional<QString> last = file.uid ? file.uid : keychainUid;
-    // One of the records names this account: its user can tell whether the notes are theirs.
-    const bool namedHere = !trusted && (file.uid == user->uid || keychainUid == user->uid);
-    if (!trusted || (last && *last != user->uid)) {
-        const QString from = trusted ? *last : QString();
-        std::optional<PendingWipe> pending = self->m_pendingWipe;
-        if (!pending)
-            pending = co_await readPendingWipe();
+    // Another account's settings may be on the device.
+    const bool changed = !trusted || (last && *last != user->uid);
+    const QString uidHere = user->uid;
+    // Whose the notes without an owner are, and the copies kept aside: the record's account; when it
+    // cannot be trusted, nobody's, and a user a record names can say whether they are theirs.
+    enum class Ownerless { Mine, Other, Doubt };
+    const Ownerless ownerless = !changed                                  ? Ownerless::Mine
+        : !trusted && (file.uid == user->uid || keychainUid == user->uid) ? Ownerless::Doubt
+                                                                          : Ownerless::Other;
+    const QString from = trusted ? last.value_or(QString()) : QString();
+    if (!trusted)
+        logLine(QStringLiteral("[CrossAccountGuard] the record of the last account cannot be trusted"));
+
+    std::optional<PendingWipe> pending = self->m_pendingWipe;
+    if (!pending)
+        pending = co_await readPendingWipe();
+    if (!self)
+        co_return Result::Settled;
+    const bool retrying = changed && pending && pending->from == from && pending->to == uidHere;
+    if (pending && !retrying) {
+        // Another change than the one it was decided for: kept, it would later erase notes unasked.
+        self->m_pendingWipe.reset();
+        co_await removePendingWipe();
+        pending.reset();
         if (!self)
             co_return Result::Settled;
-        std::optional<QSet<QString>> only;
-        bool adopted = false;
-        bool retrying = false;
-        if (pending && pending->from == from && pending->to == user->uid) {
-            // Decided before and failed: the notes made since are this account's and stay.
-            logLine(QStringLiteral("[CrossAccountGuard] erasing the previous account's notes again for ") + user->uid);
-            only = pending->ids;
-            retrying = true;
-        } else {
-            if (!trusted)
-                logLine(QStringLiteral("[CrossAccountGuard] the record of the last account cannot be trusted"));
-            const std::optional<bool> erase = co_await mayErase(self, !trusted, namedHere);
-            if (!self || !erase)
+    }
+
+    std::optional<QList<MeetingNote>> notes;
+    if (auto notesHook = self->m_hooks.notes) {
+        notes = co_await notesHook();
+        if (!self)
+            co_return Result::Settled;
+    }
+    const QStringList copies = self->m_hooks.keptAside ? self->m_hooks.keptAside() : QStringList();
+
+    QSet<QString> erase; // ids of the notes that go
+    bool eraseCopies = false;
+    bool adopted = false;
+    QSet<QString> ownerlessKept; // become this account's
+    if (!notes) {
+        // Nothing tells the notes apart: the record decides for all of them, and an untrusted one asks nobody.
+        if (!trusted) {
+            co_await signOut(self);
+            co_return Result::Kept;
+        }
+    } else {
+        const bool ownerlessMine = ownerless == Ownerless::Mine;
+        QList<MeetingNote> doubt;
+        QList<MeetingNote> others;
+        for (const MeetingNote &n : std::as_const(*notes)) {
+            if (!n.id() || n.ownedBy(uidHere, ownerlessMine)) {
+                if (n.id() && !n.ownerUid())
+                    ownerlessKept.insert(*n.id());
+                continue;
+            }
+            const bool inDoubt = n.ownerUid() ? n.ownerUid()->isEmpty() : ownerless == Ownerless::Doubt;
+            (inDoubt ? doubt : others).append(n);
+        }
+        const bool copiesInDoubt = ownerless == Ownerless::Doubt && !copies.isEmpty();
+        const bool copiesOfOthers = ownerless == Ownerless::Other && !copies.isEmpty();
+        const auto tell = [](const QList<MeetingNote> &list, AccountChangeUi::AtRisk &atRisk) {
+            for (const MeetingNote &n : list) {
+                if (n.deletedAt())
+                    ++atRisk.trashed;
+                else
+                    ++atRisk.notes;
+            }
+            for (const MeetingNote &n : list)
+                if (!n.deletedAt())
+                    atRisk.titles.append(n.title().value_or(QString()));
+            for (const MeetingNote &n : list)
+                if (n.deletedAt())
+                    atRisk.titles.append(n.title().value_or(QString()));
+        };
+
+        if (!doubt.isEmpty() || copiesInDoubt) {
+            if (!co_await waitForQuestion(self))
                 co_return Result::Kept; // a newer auth event decides
-            adopted = !*erase && namedHere;
-            if (adopted) {
-                // Recorded below, so the records name this account and nobody is asked again.
-                logLine(QStringLiteral("[CrossAccountGuard] the notes are kept as those of ") + user->uid);
-            } else if (!*erase) {
-                logLine(QStringLiteral("[CrossAccountGuard] keeping the notes of ") + from
-                        + QStringLiteral("; signing ") + user->uid + QStringLiteral(" out"));
-                try {
-                    auto signOut = self->m_hooks.signOut;
-                    if (signOut)
-                        co_await signOut();
-                } catch (const std::exception &e) {
-                    logLine(QStringLiteral("[CrossAccountGuard] sign-out failed: ") + QString::fromUtf8(e.what()));
-                }
+            AccountChangeUi::AtRisk atRisk;
+            atRisk.keptAside = copiesInDoubt;
+            tell(doubt, atRisk);
+            logLine(QStringLiteral("[CrossAccountGuard] %1 note(s) whose account is in doubt: asking first")
+                        .arg(doubt.size()));
+            AccountChangeUi *ui = self->m_question.ui;
+            const AccountChangeUi::Claim claim = co_await ui->claimNotes(atRisk);
+            if (!self || !self->m_queue.isEmpty())
+                co_return Result::Kept;
+            if (claim == AccountChangeUi::Claim::notMine) {
+                logLine(QStringLiteral("[CrossAccountGuard] not the notes of ") + uidHere
+                        + QStringLiteral(": keeping them and signing out"));
+                co_await signOut(self);
                 co_return Result::Kept;
             }
-            if (self->m_hooks.noteIds)
-                only = self->m_hooks.noteIds();
+            for (const MeetingNote &n : std::as_const(doubt)) {
+                if (claim == AccountChangeUi::Claim::erase)
+                    erase.insert(*n.id());
+                else
+                    ownerlessKept.insert(*n.id());
+            }
+            eraseCopies = copiesInDoubt && claim == AccountChangeUi::Claim::erase;
+            adopted = claim == AccountChangeUi::Claim::mine;
+            if (adopted)
+                logLine(QStringLiteral("[CrossAccountGuard] the notes are kept as those of ") + uidHere);
         }
-        bool wiped = true;
-        if (!adopted) {
-            logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + from + QStringLiteral(" → ") + user->uid
-                    + QStringLiteral("; wiping"));
-            Wipe wipe = self->m_wipe;
-            self->m_retryingWipe = retrying;
-            wiped = co_await wipe(only);
-            if (self)
-                self->m_retryingWipe = false;
-            // The wipe took the keychain's value with the preferences, unless the keychain refused.
-            if (wiped)
-                stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);
+
+        // The notes of other accounts that no earlier answer let go, and the cloud may not hold.
+        QList<MeetingNote> undecided;
+        for (const MeetingNote &n : std::as_const(others)) {
+            erase.insert(*n.id());
+            if (!retrying || !pending->ids.contains(*n.id()))
+                undecided.append(n);
         }
+        const bool copiesUndecided = copiesOfOthers && !(retrying && pending->keptAside);
+        eraseCopies = eraseCopies || copiesOfOthers;
+        if (!undecided.isEmpty() || copiesUndecided) {
+            if (!co_await waitForQuestion(self))
+                co_return Result::Kept;
+            // Only the last sync of the account whose settings are here tells what its cloud holds.
+            const std::optional<QString> synced = trusted ? last : std::nullopt;
+            const Question &question = self->m_question;
+            QList<MeetingNote> counted;
+            for (const MeetingNote &n : std::as_const(undecided)) {
+                const bool syncedHere = synced && n.ownedBy(*synced, true);
+                const auto &inCloud = n.deletedAt() ? question.trashedAtRisk : question.notesAtRisk;
+                if (!syncedHere || (inCloud && inCloud({n}) > 0))
+                    counted.append(n);
+            }
+            AccountChangeUi::AtRisk atRisk;
+            atRisk.keptAside = copiesUndecided;
+            tell(counted, atRisk);
+            if (atRisk.notes > 0 || atRisk.trashed > 0 || atRisk.keptAside) {
+                logLine(
+                    QStringLiteral("[CrossAccountGuard] %1 note(s) and %2 in the trash not in the cloud: asking first")
+                        .arg(atRisk.notes)
+                        .arg(atRisk.trashed));
+                AccountChangeUi *ui = question.ui;
+                const bool answer = co_await ui->confirmAccountChange(atRisk);
+                if (!self || !self->m_queue.isEmpty())
+                    co_return Result::Kept;
+                if (!answer) {
+                    logLine(QStringLiteral("[CrossAccountGuard] keeping the notes of ") + from
+                            + QStringLiteral("; signing ") + uidHere + QStringLiteral(" out"));
+                    co_await signOut(self);
+                    co_return Result::Kept;
+                }
+            }
+        }
+    }
+
+    // The notes a user called theirs keep the settings that came with them.
+    const bool settings = changed && !(adopted && ownerless == Ownerless::Doubt);
+    if (settings || !erase.isEmpty() || eraseCopies || (!notes && changed)) {
+        logLine(QStringLiteral("[CrossAccountGuard] uid changed ") + from + QStringLiteral(" → ") + uidHere
+                + QStringLiteral("; wiping"));
+        WipeOrder order;
+        if (notes)
+            order.only = erase;
+        order.settings = settings;
+        order.keptAside = !notes || eraseCopies;
+        order.retry = retrying;
+        Wipe wipe = self->m_wipe;
+        const bool wiped = co_await wipe(order);
         if (!self)
             co_return Result::Settled;
         if (!wiped) {
             // The notes and the last uid stay the previous account's: this one neither adopts nor uploads them.
-            logLine(QStringLiteral("[CrossAccountGuard] the previous account's notes could not be erased; no sync for ")
-                    + user->uid);
-            if (only) {
-                self->m_pendingWipe = PendingWipe{from, user->uid, *only};
+            logLine(QStringLiteral("[CrossAccountGuard] the notes of other accounts could not be erased; no sync for ")
+                    + uidHere);
+            if (notes) {
+                // Named now, so an edit from here on marks them as changed by two accounts.
+                QSet<QString> unnamed;
+                for (const MeetingNote &n : std::as_const(*notes))
+                    if (n.id() && !n.ownerUid() && erase.contains(*n.id()))
+                        unnamed.insert(*n.id());
+                if (!unnamed.isEmpty() && self->m_hooks.setOwner)
+                    self->m_hooks.setOwner(unnamed, from);
+                self->m_pendingWipe = PendingWipe{from, uidHere, erase, eraseCopies};
                 co_await keepPendingWipe(*self->m_pendingWipe);
             }
             co_return Result::WipeFailed;
         }
+        // The wipe took the keychain's value with the preferences, unless the keychain refused.
+        stored = co_await secureStorage().tryRead(PrefKeys::lastSignedInUid);
+        if (!self)
+            co_return Result::Settled;
         self->m_pendingWipe.reset();
-        // The wipe took its key with the account's preferences; should that step have failed, a left-over
-        // record would later spare notes of another account from a wipe decided for these.
+        // Should the wipe have left the record, it would later spare notes of another account.
         if (pending)
             co_await removePendingWipe();
         if (!self)
             co_return Result::Settled;
-    } else if (last) {
-        // The previous account is back: a wipe its notes were to go through for another account is no longer
-        // due. Kept, it would later erase only those notes, unasked, and hand the newer ones to that account.
-        bool kept = self->m_pendingWipe.has_value();
-        self->m_pendingWipe.reset();
-        if (!kept)
-            kept = (co_await readPendingWipe()).has_value();
-        if (kept)
-            co_await removePendingWipe();
-        if (!self)
-            co_return Result::Settled;
     }
+    // What stays is this account's.
+    if (!ownerlessKept.isEmpty() && self->m_hooks.setOwner)
+        self->m_hooks.setOwner(ownerlessKept, uidHere);
     if (stored.failed || stored.value != user->uid) {
         if (!co_await recordUid(user->uid)) {
             // Unrecorded, the next start would take this account's notes for the previous one's.
@@ -289,18 +402,8 @@ QCoro::Task<CrossAccountWipeGuard::Result> CrossAccountWipeGuard::runOnce(QPoint
     co_return Result::Settled;
 }
 
-QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossAccountWipeGuard> self,
-                                                                 bool untrustedRecord, bool namedHere)
+QCoro::Task<bool> CrossAccountWipeGuard::waitForQuestion(QPointer<CrossAccountWipeGuard> self)
 {
-    auto liveNotes = self->m_hooks.liveNotes;
-    if (!liveNotes)
-        co_return !untrustedRecord;
-    const int live = co_await liveNotes();
-    if (!self)
-        co_return std::nullopt;
-    const int trashed = self->m_hooks.trashedNotes ? self->m_hooks.trashedNotes() : 0;
-    if (live == 0 && trashed == 0)
-        co_return true;
     bool told = false;
     while (self && self->m_queue.isEmpty() && !(self->m_question.ui && self->m_question.notesAtRisk)) {
         if (!told)
@@ -308,26 +411,18 @@ QCoro::Task<std::optional<bool>> CrossAccountWipeGuard::mayErase(QPointer<CrossA
         told = true;
         co_await qCoro(self.data(), &CrossAccountWipeGuard::poked);
     }
-    if (!self || !self->m_queue.isEmpty())
-        co_return std::nullopt;
-    // Notes of an account the record cannot name are all at risk: none is known to be in its cloud.
-    const Question &question = self->m_question;
-    const int atRisk = untrustedRecord ? live : question.notesAtRisk();
-    const int trashedAtRisk = untrustedRecord ? trashed : question.trashedAtRisk ? question.trashedAtRisk() : 0;
-    if (atRisk == 0 && trashedAtRisk == 0)
-        co_return true;
-    logLine(QStringLiteral("[CrossAccountGuard] %1 note(s) and %2 in the trash not in the cloud: asking first")
-                .arg(atRisk)
-                .arg(trashedAtRisk));
-    AccountChangeUi *ui = question.ui;
-    bool erase = false;
-    if (namedHere)
-        erase = co_await ui->confirmEraseUnclaimedNotes(atRisk + trashedAtRisk);
-    else
-        erase = co_await ui->confirmAccountChange(atRisk, trashedAtRisk);
-    if (!self || !self->m_queue.isEmpty())
-        co_return std::nullopt;
-    co_return erase;
+    co_return self && self->m_queue.isEmpty();
+}
+
+QCoro::Task<void> CrossAccountWipeGuard::signOut(QPointer<CrossAccountWipeGuard> self)
+{
+    try {
+        auto signOutHook = self ? self->m_hooks.signOut : nullptr;
+        if (signOutHook)
+            co_await signOutHook();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[CrossAccountGuard] sign-out failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<bool> CrossAccountWipeGuard::recordUid(QString uid)
@@ -353,7 +448,10 @@ QCoro::Task<std::optional<CrossAccountWipeGuard::PendingWipe>> CrossAccountWipeG
     const QJsonObject o = QJsonDocument::fromJson(stored.value->toUtf8()).object();
     if (!o.value(QStringLiteral("to")).isString() || !o.value(QStringLiteral("ids")).isArray())
         co_return std::nullopt;
-    PendingWipe pending{o.value(QStringLiteral("from")).toString(), o.value(QStringLiteral("to")).toString(), {}};
+    PendingWipe pending{o.value(QStringLiteral("from")).toString(),
+                        o.value(QStringLiteral("to")).toString(),
+                        {},
+                        o.value(QStringLiteral("kept_aside")).toBool()};
     for (const QJsonValue &id : o.value(QStringLiteral("ids")).toArray())
         pending.ids.insert(id.toString());
     co_return pending;
@@ -364,8 +462,10 @@ QCoro::Task<void> CrossAccountWipeGuard::keepPendingWipe(PendingWipe pending)
     QJsonArray ids;
     for (const QString &id : std::as_const(pending.ids))
         ids.append(id);
-    const QJsonObject o{
-        {QStringLiteral("from"), pending.from}, {QStringLiteral("to"), pending.to}, {QStringLiteral("ids"), ids}};
+    const QJsonObject o{{QStringLiteral("from"), pending.from},
+                        {QStringLiteral("to"), pending.to},
+                        {QStringLiteral("ids"), ids},
+                        {QStringLiteral("kept_aside"), pending.keptAside}};
     // Without it a later start asks again, counting this account's new notes with the previous one's.
     if (!co_await secureStorage().tryWrite(PrefKeys::pendingAccountWipe,
                                            QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))))

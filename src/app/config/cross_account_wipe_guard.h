@@ -2,6 +2,7 @@
 
 #include "config/account_change_ui.h"
 #include "config/auth_state_notifier.h"
+#include "data/models/meeting_note.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -35,21 +36,33 @@ class CrossAccountWipeGuard : public QObject
 {
     Q_OBJECT
 public:
-    // The local data wipe: false when the notes are still on the device. Given ids, only those notes go.
-    using Wipe = std::function<QCoro::Task<bool>(std::optional<QSet<QString>> only)>;
+    // What a wipe takes.
+    struct WipeOrder
+    {
+        // The notes with these ids go; none: every note.
+        std::optional<QSet<QString>> only;
+        // The previous account's preferences, secrets and consent go too, also when the notes stay.
+        bool settings = true;
+        // The copies of damaged note files kept aside go too.
+        bool keptAside = true;
+        // Decided before and failed: what the signed-in account has set since stays.
+        bool retry = false;
+    };
+    // The local data wipe: false when the notes are still on the device.
+    using Wipe = std::function<QCoro::Task<bool>(WipeOrder order)>;
     struct Hooks
     {
-        // The ids of every note on the device, live and trashed: the previous account's when a wipe is
-        // decided. Empty: the wipe erases every note, also one made since by the signed-in account.
-        std::function<QSet<QString>()> noteIds;
-        // Signs the new account out when the user keeps the previous account's notes.
+        // Signs the new account out when the user keeps notes that are not its own.
         std::function<QCoro::Task<void>()> signOut;
-        // The number of live notes, once the note list and what the count of notes at risk reads have
-        // loaded; with none here or in the trash, nothing can be at risk and nobody is asked. Empty: nobody
-        // is ever asked.
-        std::function<QCoro::Task<int>()> liveNotes;
-        // The number of notes in the trash, read once liveNotes has answered.
-        std::function<int()> trashedNotes;
+        // Every note on the device, live and trashed, once the note list and what the counts of notes at
+        // risk read have loaded. Empty: nobody is ever asked, and a wipe takes every note.
+        std::function<QCoro::Task<QList<MeetingNote>>()> notes;
+        // The copies of damaged note files kept aside.
+        std::function<QStringList()> keptAside;
+        // Makes uid (empty: nobody) the owner of these notes.
+        std::function<void(const QSet<QString> &ids, const QString &uid)> setOwner;
+        // The signed-in account, none when signed out: the owner of the notes made from now on.
+        std::function<void(const std::optional<QString> &uid)> signedIn;
     };
     CrossAccountWipeGuard(AuthStateNotifier &auth, TelemetryService &telemetry, Wipe wipe, Hooks hooks = {});
 
@@ -57,14 +70,15 @@ public:
     static Wipe defaultWipe(ProviderContainer &container);
     static Hooks defaultHooks(ProviderContainer &container);
 
-    // The question asked before notes not yet in the cloud are erased, with the counts it shows: live notes
-    // and notes in the trash the cloud does not hold (the wipe erases both; empty: none in the trash). The
-    // screen that answers sets it and clears it when it goes; a wipe that is due waits until one is set.
+    // The question asked before notes not yet in the cloud are erased, with what counts the notes of the
+    // account whose last sync this device remembers that the cloud does not hold: among live notes, and
+    // among notes in the trash (empty: none). The notes of any other account all count. The screen that
+    // answers sets it and clears it when it goes; a wipe that is due waits until one is set.
     struct Question
     {
         AccountChangeUi *ui = nullptr;
-        std::function<int()> notesAtRisk;
-        std::function<int()> trashedAtRisk;
+        std::function<int(const QList<MeetingNote> &)> notesAtRisk;
+        std::function<int(const QList<MeetingNote> &)> trashedAtRisk;
     };
     void setQuestion(Question question);
     // Clears the question when ui is the one that answers it.
@@ -102,23 +116,23 @@ private:
     [[nodiscard]] static QCoro::Task<void> drain(QPointer<CrossAccountWipeGuard> self);
     [[nodiscard]] static QCoro::Task<Result> runOnce(QPointer<CrossAccountWipeGuard> self,
                                                      std::optional<CloudUser> user);
-    // Whether the previous account's notes may go; none when a newer auth event came meanwhile. With
-    // untrustedRecord the device cannot tell whose notes it holds: the user is asked whenever there are any,
-    // and with namedHere, when a record names the account signing in, whether they are its own.
-    [[nodiscard]] static QCoro::Task<std::optional<bool>> mayErase(QPointer<CrossAccountWipeGuard> self,
-                                                                   bool untrustedRecord, bool namedHere);
+    // Waits until a screen can answer; false when a newer auth event came first.
+    [[nodiscard]] static QCoro::Task<bool> waitForQuestion(QPointer<CrossAccountWipeGuard> self);
+    // Signs the new account out; the notes stay.
+    [[nodiscard]] static QCoro::Task<void> signOut(QPointer<CrossAccountWipeGuard> self);
     // Records uid in the keychain, retrying; false when it refused every time.
     [[nodiscard]] static QCoro::Task<bool> recordUid(QString uid);
 
     // A wipe that was decided and failed: whose notes (from, "" when the record could not tell), for
-    // which account (to), and which notes were on the device then. Notes made since are the signed-in
-    // account's: its retry erases only these, without asking again. Kept in the keychain across starts,
-    // and only for that change: once the previous account is back, or the notes are gone, it is dropped.
+    // which account (to), which notes, and whether the copies kept aside went with them. Its retry erases
+    // only these, without asking again. Kept in the keychain across starts, and only for that change: once
+    // the previous account is back, or the notes are gone, it is dropped.
     struct PendingWipe
     {
         QString from;
         QString to;
         QSet<QString> ids;
+        bool keptAside = false;
     };
     [[nodiscard]] static QCoro::Task<std::optional<PendingWipe>> readPendingWipe();
     [[nodiscard]] static QCoro::Task<void> keepPendingWipe(PendingWipe pending);
@@ -138,8 +152,6 @@ private:
     std::optional<QString> m_retryUid;
     std::optional<QString> m_wipeFailedUid;
     std::optional<PendingWipe> m_pendingWipe;
-    // Set while the wipe that runs is such a retry.
-    bool m_retryingWipe = false;
 };
 
 } // namespace norvel

@@ -3,6 +3,7 @@
 #include "core/utils/atomic_file.h"
 #include "core/utils/last_account_file.h"
 #include "core/utils/log.h"
+#include "core/utils/preference_keys.h"
 #include "core/utils/recording_file.h"
 #include "core/utils/secure_storage.h"
 #include "data/repositories/meeting_note_repository.h"
@@ -48,51 +49,61 @@ QCoro::Task<LocalDataResetService::Outcome> LocalDataResetService::wipeInternal(
             if (n.localAudioPath())
                 stillPlayed.insert(*n.localAudioPath());
         }
+        outcome.notesErased = true;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[LocalDataReset] repo wipe failed: ") + errorText(e));
         // Going on would delete the last account's uid while its notes stay on disk: the next account
         // would take them for its own and upload them.
         logLine(QStringLiteral("[LocalDataReset] stopped: the notes are still on this device"));
-        co_return outcome;
+        if (!t.settingsEvenIfNotesStay)
+            co_return outcome;
     }
-    outcome.notesErased = true;
 
-    // No job of the old account may write into a note now that its notes are gone; a job that writes
-    // meanwhile finds none.
-    try {
-        if (t.onlyNotes && t.cancelJobsOf) {
-            for (const QString &id : std::as_const(*t.onlyNotes))
-                t.cancelJobsOf(id);
-        } else if (t.cancelAllJobs) {
-            t.cancelAllJobs();
+    if (outcome.notesErased) {
+        // No job of the old account may write into a note now that its notes are gone; a job that writes
+        // meanwhile finds none.
+        try {
+            if (t.onlyNotes && t.cancelJobsOf) {
+                for (const QString &id : std::as_const(*t.onlyNotes))
+                    t.cancelJobsOf(id);
+            } else if (t.cancelAllJobs) {
+                t.cancelAllJobs();
+            }
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[LocalDataReset] job cancel failed: ") + errorText(e));
         }
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("[LocalDataReset] job cancel failed: ") + errorText(e));
-    }
 
-    for (const MeetingNote &n : std::as_const(erased)) {
-        if (!n.localAudioPath() || stillPlayed.contains(*n.localAudioPath()))
-            continue;
-        stillPlayed.insert(*n.localAudioPath());
-        const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[LocalDataReset] "));
-        if (r.outcome == RecordingFile::Removal::Failed) {
-            logLine(QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
-            outcome.left.append(*n.localAudioPath());
+        for (const MeetingNote &n : std::as_const(erased)) {
+            if (!n.localAudioPath() || stillPlayed.contains(*n.localAudioPath()))
+                continue;
+            stillPlayed.insert(*n.localAudioPath());
+            const auto r = RecordingFile::remove(*n.localAudioPath(), QStringLiteral("[LocalDataReset] "));
+            if (r.outcome == RecordingFile::Removal::Failed) {
+                logLine(
+                    QStringLiteral("[LocalDataReset] Could not delete audio %1: %2").arg(*n.localAudioPath(), r.error));
+                outcome.left.append(*n.localAudioPath());
+            }
         }
     }
 
     // Every preference but the device-level settings, unless they are the signed-in account's.
-    if (!t.keepPreferences) {
-        try {
-            co_await secureStorage().wipeOnSignOut();
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
-        }
-    }
+    // The notes that stay keep the record of whose they are.
+    const QStringList recordOfTheNotes
+        = outcome.notesErased ? QStringList() : QStringList{PrefKeys::lastSignedInUid, PrefKeys::pendingAccountWipe};
     try {
-        LastAccountFile::remove();
-    } catch (const FileWriteException &e) {
-        logLine(QStringLiteral("[LocalDataReset] last account record wipe failed: ") + errorText(e));
+        if (t.keepPreferences)
+            co_await secureStorage().removeLeftOver();
+        else
+            co_await secureStorage().wipeOnSignOut(recordOfTheNotes);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[LocalDataReset] secure_storage wipe failed: ") + errorText(e));
+    }
+    if (outcome.notesErased) {
+        try {
+            LastAccountFile::remove();
+        } catch (const FileWriteException &e) {
+            logLine(QStringLiteral("[LocalDataReset] last account record wipe failed: ") + errorText(e));
+        }
     }
 
     // The services below go with the container; a wipe that outlives it ends here.
@@ -131,7 +142,7 @@ QCoro::Task<LocalDataResetService::Outcome> LocalDataResetService::wipeInternal(
 
     // A damaged note file kept aside holds the account's whole transcripts. Looked for last: cancelling
     // the reminders may have kept their damaged file aside just now.
-    const QStringList copies = t.keptAsideCopies ? t.keptAsideCopies() : QStringList();
+    const QStringList copies = t.keptAsideCopies && outcome.notesErased ? t.keptAsideCopies() : QStringList();
     for (const QString &copy : copies) {
         try {
             AtomicFile::remove(copy);

@@ -18,9 +18,9 @@ class UsageService;
 
 // Erases one account's local data: its notes with their audio files, the note file and the copies of damaged
 // files kept aside, its event logs, and every preference except the device-level settings. Each step is
-// guarded and the wipe never throws, but one whose note file stays on disk takes nothing away and says so:
-// the note list, the recordings, the jobs and the preferences, the last account's uid among them, stay as
-// they were and still say whose notes these are.
+// guarded and the wipe never throws, but one whose note file stays on disk takes away no note and says so:
+// the note list, the recordings, the jobs and the last account's uid stay as they were and still say whose
+// notes these are; the preferences stay too unless settingsEvenIfNotesStay.
 class LocalDataResetService
 {
 public:
@@ -37,8 +37,11 @@ public:
         std::optional<QSet<QString>> onlyNotes;
         // The preferences, AI key, consent, reminders and usage counters are the signed-in account's: a
         // wipe decided earlier erases the previous account's notes for an account that has used the
-        // device since.
+        // device since. Only what an earlier wipe could not remove and nobody has set since still goes.
         bool keepPreferences = false;
+        // When the notes stay, everything else goes all the same: a previous account's secrets and consent
+        // must not serve the next one. The record of whose notes these are stays with them.
+        bool settingsEvenIfNotesStay = false;
         // The copies of damaged files kept aside beside the notes: they hold the account's notes too.
         std::function<QStringList()> keptAsideCopies;
         std::function<QCoro::Task<void>()> resetAiKey;

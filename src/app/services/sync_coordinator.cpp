@@ -154,8 +154,13 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
         throw SyncInterruptedException("sync stopped");
     // Stamped before the notes are read: an edit from here on is not in this sync.
     outcome.startedAt = DateTime::nowUtc();
-    const QList<MeetingNote> local = repo.listAll();
-    const QList<MeetingNote> trashed = repo.listDeleted();
+    // Another account's notes, and those two accounts changed, are left out: they are not this account's.
+    const auto own = [&uid](QList<MeetingNote> notes) {
+        notes.removeIf([&uid](const MeetingNote &n) { return !n.ownedBy(*uid, true); });
+        return notes;
+    };
+    const QList<MeetingNote> local = own(repo.listAll());
+    const QList<MeetingNote> trashed = own(repo.listDeleted());
     m_notesRead = true;
     logLine(QStringLiteral("[Sync] Local notes to sync: %1 (attempt %2)").arg(local.size()).arg(attempt));
     FirestoreSyncService &service = m_with.service();
@@ -178,7 +183,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     if (!outcome.fetchOnly)
         outcome.refusal = result.upload.refusal;
     outcome.fetched = result.fetched;
-    outcome.skippedWriteBacks = writeBack(local, trashed, result.merged);
+    outcome.skippedWriteBacks = writeBack(local, trashed, result.merged, *uid);
     m_with.reloadNotes();
     // The fetch ran and its notes are written back, but a refused upload (the cap, no "__source__") or a
     // refused write leaves notes out of the cloud: that sync is not done, so it is not stamped and the
@@ -188,7 +193,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
 }
 
 int SyncCoordinator::writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &trashed,
-                               const QList<MeetingNote> &merged)
+                               const QList<MeetingNote> &merged, const QString &uid)
 {
     MeetingNoteRepository &repo = m_with.repository();
     QHash<QString, MeetingNote> seen;
@@ -226,10 +231,11 @@ int SyncCoordinator::writeBack(const QList<MeetingNote> &local, const QList<Meet
                 ++skipped;
                 continue;
             }
-            repo.upsert(m);
+            repo.upsert(m.copyWith({.ownerUid = uid}));
             continue;
         }
-        repo.upsert(m);
+        // From this account's cloud: the account's own.
+        repo.upsert(m.copyWith({.ownerUid = uid}));
     }
     if (skipped > 0)
         logLine(QStringLiteral("[Sync] %1 note(s) changed during the sync were left as they are").arg(skipped));

@@ -98,7 +98,8 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request, int attempt);
-    int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &trashed, const QList<MeetingNote> &merged);
+    int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &trashed, const QList<MeetingNote> &merged,
+                  const QString &uid);
     static bool covers(const Request &running, const Request &asked);
 
     Collaborators m_with;

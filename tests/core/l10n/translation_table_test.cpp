@@ -41,10 +41,10 @@ private Q_SLOTS:
     void englishHoldsEveryKeyOnce()
     {
         const QJsonObject en = readJson(QStringLiteral(":/l10n/en.json"));
-        QCOMPARE(en.size(), 566);
+        QCOMPARE(en.size(), 568);
         for (auto it = en.begin(); it != en.end(); ++it)
             QVERIFY2(!it.value().toString().isEmpty(), qPrintable(it.key()));
-        QCOMPARE(AppTr::table(QStringLiteral("en")).size(), 566);
+        QCOMPARE(AppTr::table(QStringLiteral("en")).size(), 568);
     }
 
     // Every literal key that the code passes to a lookup exists in English.

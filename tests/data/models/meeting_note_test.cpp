@@ -314,6 +314,19 @@ private Q_SLOTS:
         QVERIFY((MeetingPoint{"action", "x"}.toString().startsWith("MeetingPoint(type: action")));
     }
 
+    // The account a note belongs to is written only when there is one, last, so a note without one is
+    // stored as earlier builds store it; it is no content another device sees.
+    void ownerIsWrittenOnlyWhenSet()
+    {
+        const MeetingNote owned({.transcript = "t", .ownerUid = QStringLiteral("uidA")});
+        QVERIFY(owned.toJson().endsWith(",\"owner_uid\":\"uidA\"}"));
+        QCOMPARE(MeetingNote::fromJson(obj(owned.toJson())), owned);
+        QVERIFY(!MeetingNote({.transcript = "t"}).toJson().contains("owner_uid"));
+        QVERIFY(owned != MeetingNote({.transcript = "t"}));
+        QVERIFY(owned.sameSyncedContent(MeetingNote({.transcript = "t"})));
+        QCOMPARE(owned.copyWith({.ownerUid = QString()}).ownerUid(), std::optional<QString>(QString()));
+    }
+
     void longTranscriptsReadAsWritten_data()
     {
         // A long text is held as the UTF-8 it was read from; each form must read, compare, search and

@@ -365,6 +365,51 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // A note belongs to the account signed in when it is made. Another account's edit makes it nobody's,
+    // so neither account's sync takes it unasked; the device's own upkeep and the owner's edits do not.
+    void ownersFollowWhoMadeAndChangedANote_data()
+    {
+        QTest::addColumn<QString>("madeBy"); // empty: signed out
+        QTest::addColumn<QString>("changedBy"); // empty: signed out
+        QTest::addColumn<MeetingNote::Changes>("change");
+        QTest::addColumn<QString>("owner"); // "<none>": no owner
+        using C = MeetingNote::Changes;
+        const C edit{.transcript = QStringLiteral("typed")};
+        QTest::newRow("made signed out") << ""
+                                         << "" << C{} << "<none>";
+        QTest::newRow("made by A") << "uidA"
+                                   << "" << C{} << "uidA";
+        QTest::newRow("A edits its own") << "uidA"
+                                         << "uidA" << edit << "uidA";
+        QTest::newRow("edited signed out") << "uidA"
+                                           << "" << edit << "uidA";
+        QTest::newRow("B edits A's") << "uidA"
+                                     << "uidB" << edit << "";
+        QTest::newRow("B stars A's") << "uidA"
+                                     << "uidB" << C{.starred = true} << "";
+        QTest::newRow("a job's stage under B") << "uidA"
+                                               << "uidB" << C{.processingStage = QStringLiteral("x")} << "uidA";
+        QTest::newRow("B edits a note made signed out") << ""
+                                                        << "uidB" << edit << "<none>";
+    }
+    void ownersFollowWhoMadeAndChangedANote()
+    {
+        QFETCH(QString, madeBy);
+        QFETCH(QString, changedBy);
+        QFETCH(MeetingNote::Changes, change);
+        QFETCH(QString, owner);
+        const auto account = [](const QString &uid) { return uid.isEmpty() ? std::nullopt : std::optional(uid); };
+        MeetingNoteRepository repo(folder());
+        runTask(repo.loadFromDisk());
+        repo.setAccount(account(madeBy));
+        const QString id = *repo.create(MeetingNote({.transcript = "t"})).id();
+        repo.setAccount(account(changedBy));
+        repo.update(id, change);
+        runTask(repo.pendingSave());
+        const std::optional<QString> stored = MeetingNoteRepository(folder()).getById(id)->ownerUid();
+        QCOMPARE(stored.value_or(QStringLiteral("<none>")), owner);
+    }
+
     void unknownIdsChangeNothing()
     {
         MeetingNoteRepository repo(folder());

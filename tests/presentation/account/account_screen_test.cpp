@@ -8,6 +8,7 @@
 #include "config/sync_providers.h"
 #include "core/l10n/app_locale_notifier.h"
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/deployment.h"
 #include "core/utils/preference_keys.h"
@@ -676,33 +677,43 @@ private Q_SLOTS:
         QTRY_COMPARE(answer, std::optional<bool>(false));
     }
 
-    // Asked whether notes the records cannot place are theirs, the user reads the count and keeps them
-    // (or closes the question) or erases them.
-    void theUnclaimedNotesQuestionKeepsUnlessToldToErase_data()
+    // Asked whether notes of an account in doubt are theirs, the user reads the count, the titles and the
+    // copies kept aside, and keeps them as theirs, erases them, or says they are not theirs; closing the
+    // question claims nothing and erases nothing.
+    void theUnclaimedNotesQuestionTakesNothingUnlessAnswered_data()
     {
         QTest::addColumn<QString>("choice"); // the button's key; empty: the question is closed
-        QTest::addColumn<bool>("erase");
-        QTest::newRow("keep") << "accountUnclaimedKeep" << false;
-        QTest::newRow("erase") << "accountChangeErase" << true;
-        QTest::newRow("closed") << "" << false;
+        QTest::addColumn<int>("claim");
+        QTest::newRow("mine") << "accountUnclaimedKeep" << int(AccountChangeUi::Claim::mine);
+        QTest::newRow("not mine") << "accountUnclaimedNotMine" << int(AccountChangeUi::Claim::notMine);
+        QTest::newRow("erase") << "accountChangeErase" << int(AccountChangeUi::Claim::erase);
+        QTest::newRow("closed") << "" << int(AccountChangeUi::Claim::notMine);
     }
-    void theUnclaimedNotesQuestionKeepsUnlessToldToErase()
+    void theUnclaimedNotesQuestionTakesNothingUnlessAnswered()
     {
         QFETCH(QString, choice);
-        QFETCH(bool, erase);
+        QFETCH(int, claim);
         MemorySecureStoreGuard prefs;
         CloudAccountFixture account;
         LibraryFixture lib;
         AccountScreen screen(*lib.container);
         screen.show();
-        std::optional<bool> answer;
-        auto asking = [](AccountScreen *s, std::optional<bool> *out) -> QCoro::Task<void> {
-            *out = co_await s->confirmEraseUnclaimedNotes(3);
-        }(&screen, &answer);
+        std::optional<AccountChangeUi::Claim> answer;
+        AccountChangeUi::AtRisk atRisk{.notes = 2, .trashed = 1, .keptAside = true, .titles = {}};
+        atRisk.titles = QStringList{"Standup", "", "Old"};
+        auto asking = [](AccountScreen *s, AccountChangeUi::AtRisk a,
+                         std::optional<AccountChangeUi::Claim> *out) -> QCoro::Task<void> {
+            *out = co_await s->claimNotes(std::move(a));
+        }(&screen, atRisk, &answer);
         ThemedDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.findChild<ThemedDialog *>(QStringLiteral("unclaimedNotesDialog"))));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"))->text(),
-                 AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{"count", "3"}}));
+                 QStringList({AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{"count", "3"}}),
+                              AppTr::t(QStringLiteral("accountChangeKeptAsideWarning")),
+                              QStringLiteral("• ") + bidiIsolate("Standup"),
+                              QStringLiteral("• ") + bidiIsolate(AppTr::t(QStringLiteral("untitledMeeting"))),
+                              QStringLiteral("• ") + bidiIsolate("Old")})
+                     .join(QLatin1Char('\n')));
         if (choice.isEmpty()) {
             dialog->reject();
         } else {
@@ -710,7 +721,7 @@ private Q_SLOTS:
                 if (button->text() == AppTr::t(choice))
                     button->click();
         }
-        QTRY_COMPARE(answer, std::optional<bool>(erase));
+        QTRY_COMPARE(answer, std::optional<AccountChangeUi::Claim>(AccountChangeUi::Claim(claim)));
     }
 
     // A's session ends outside this screen and B signs in while notes of A are not in the cloud: live, or in
@@ -795,6 +806,15 @@ private Q_SLOTS:
         if (trashedAtRisk > 0)
             warnings << AppTr::t(QStringLiteral("accountChangeTrashUnsyncedWarning"),
                                  {{"count", QString::number(trashedAtRisk)}});
+        // Then the notes by title, live first.
+        const auto line = [](const MeetingNote &n) {
+            return QStringLiteral("• ") + bidiIsolate(n.title().value_or(AppTr::t(QStringLiteral("untitledMeeting"))));
+        };
+        if (liveOnlyHere)
+            warnings << line(*lib.repo().getById(onlyHere));
+        for (const MeetingNote &n : lib.repo().listDeleted())
+            if (trashedOnlyHere)
+                warnings << line(n);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("atRiskWarning"))->text(),
                  warnings.join(QLatin1Char('\n')));
         QCOMPARE(notesHere(), onDevice); // nothing erased while the question is open

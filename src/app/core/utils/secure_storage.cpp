@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 
 namespace norvel {
 
@@ -22,6 +23,15 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// Keys a wipe could not remove: they read as absent, so a previous account's value serves nobody, until
+// a write or a removal of the key takes it off. The records of whose notes the device holds are no
+// account's settings and are not hidden.
+QSet<QString> &leftOver()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
 } // namespace
 
 std::shared_ptr<SecureStoreBackend> SafeSecureStorage::backend()
@@ -35,6 +45,7 @@ std::shared_ptr<SecureStoreBackend> SafeSecureStorage::backend()
 void SafeSecureStorage::setBackendForTesting(std::shared_ptr<SecureStoreBackend> b)
 {
     backendRef() = std::move(b);
+    leftOver().clear();
 }
 
 QCoro::Task<std::optional<QString>> SafeSecureStorage::read(QString key) const
@@ -47,6 +58,8 @@ QCoro::Task<SecureRead> SafeSecureStorage::tryRead(QString key) const
 {
     auto b = backend();
     SecureRead out;
+    if (leftOver().contains(key))
+        co_return out;
     try {
         out.value = co_await b->read(key);
     } catch (const std::exception &e) {
@@ -71,6 +84,7 @@ QCoro::Task<bool> SafeSecureStorage::tryWrite(QString key, std::optional<QString
             logLine(QStringLiteral("[secureStorage] delete(") + key + QStringLiteral(") failed: ") + errorText(e));
             co_return false;
         }
+        leftOver().remove(key);
         co_return true;
     }
     try {
@@ -79,6 +93,7 @@ QCoro::Task<bool> SafeSecureStorage::tryWrite(QString key, std::optional<QString
         logLine(QStringLiteral("[secureStorage] write(") + key + QStringLiteral(") failed: ") + errorText(e));
         co_return false;
     }
+    leftOver().remove(key);
     co_return true;
 }
 
@@ -94,7 +109,10 @@ QCoro::Task<void> SafeSecureStorage::removeKeys(QStringList keys, QString operat
     for (const QString &key : keys) {
         try {
             co_await b->remove(key);
+            leftOver().remove(key);
         } catch (const std::exception &e) {
+            if (key != PrefKeys::lastSignedInUid && key != PrefKeys::pendingAccountWipe)
+                leftOver().insert(key);
             if (firstError.isEmpty())
                 firstError = errorText(e);
         }
@@ -108,15 +126,20 @@ QCoro::Task<void> SafeSecureStorage::deleteAll() const
     return removeKeys(PrefKeys::all(), QStringLiteral("deleteAll"));
 }
 
-QCoro::Task<void> SafeSecureStorage::wipeOnSignOut() const
+QCoro::Task<void> SafeSecureStorage::wipeOnSignOut(QStringList alsoKeep) const
 {
     // Only the keys outside the keep-list are removed, so a crash half-way never loses a device setting.
     const QStringList &keep = PrefKeys::deviceLevel();
     QStringList keys;
     for (const QString &key : PrefKeys::all())
-        if (!keep.contains(key))
+        if (!keep.contains(key) && !alsoKeep.contains(key))
             keys.append(key);
     return removeKeys(keys, QStringLiteral("wipeOnSignOut"));
+}
+
+QCoro::Task<void> SafeSecureStorage::removeLeftOver() const
+{
+    return removeKeys(leftOver().values(), QStringLiteral("removeLeftOver"));
 }
 
 const SafeSecureStorage &secureStorage()

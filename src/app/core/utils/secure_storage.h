@@ -48,8 +48,11 @@ public:
     [[nodiscard]] QCoro::Task<bool> tryWrite(QString key, std::optional<QString> value) const;
     [[nodiscard]] QCoro::Task<void> remove(QString key) const;
     [[nodiscard]] QCoro::Task<void> deleteAll() const;
-    // Removes everything except the device-level settings.
-    [[nodiscard]] QCoro::Task<void> wipeOnSignOut() const;
+    // Removes everything except the device-level settings and the keys in alsoKeep.
+    [[nodiscard]] QCoro::Task<void> wipeOnSignOut(QStringList alsoKeep = {}) const;
+    // Removes again what a wipe could not remove and nothing has written since: what a previous account
+    // left that the signed-in one did not set itself. Until then such a key reads as absent.
+    [[nodiscard]] QCoro::Task<void> removeLeftOver() const;
 
     // Tests swap the backend; passing nullptr restores the keychain.
     static void setBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);

@@ -127,7 +127,7 @@ bool MeetingNote::Fields::operator==(const Fields &o) const
         && transcriptsByLang == o.transcriptsByLang && variantsByLang == o.variantsByLang && localOnly == o.localOnly
         && transcriptionMode == o.transcriptionMode && aiTier == o.aiTier
         && generatedDetailLevel == o.generatedDetailLevel && createdDate == o.createdDate
-        && updatedDate == o.updatedDate && deletedAt == o.deletedAt;
+        && updatedDate == o.updatedDate && deletedAt == o.deletedAt && ownerUid == o.ownerUid;
 }
 
 MeetingNote::MeetingNote() : MeetingNote(Fields{})
@@ -216,6 +216,7 @@ MeetingNote MeetingNote::fromJson(const JsonValue &obj)
     // The last change keeps the offset it was made under, so it compares as an instant in any zone.
     f.updatedDate = date(obj.value(u"updated_date"), u"updated_date", true);
     f.deletedAt = date(obj.value(u"deleted_at"), u"deleted_at");
+    f.ownerUid = optionalString(obj.value(u"owner_uid"), u"owner_uid");
     return MeetingNote(std::shared_ptr<const Data>(std::move(data)));
 }
 
@@ -291,6 +292,11 @@ void MeetingNote::writeJson(JsonWriter &w) const
     writeDate(w, f.updatedDate);
     w.key("deleted_at");
     writeDate(w, f.deletedAt);
+    // Only when set: the file of a note without owner stays as earlier builds wrote it.
+    if (f.ownerUid) {
+        w.key("owner_uid");
+        w.string(*f.ownerUid);
+    }
     w.endObject();
 }
 
@@ -326,7 +332,7 @@ MeetingNote::Changes MeetingNote::Changes::merged(const Changes &more) const
                                &Changes::processingProgress, &Changes::processingCancelled, &Changes::transcriptsByLang,
                                &Changes::variantsByLang, &Changes::localOnly, &Changes::transcriptionMode,
                                &Changes::aiTier, &Changes::generatedDetailLevel, &Changes::createdDate,
-                               &Changes::updatedDate, &Changes::deletedAt));
+                               &Changes::updatedDate, &Changes::deletedAt, &Changes::ownerUid));
     return out;
 }
 
@@ -388,6 +394,7 @@ MeetingNote MeetingNote::copyWith(const Changes &c) const
     apply(f.createdDate, c.createdDate);
     apply(f.updatedDate, c.updatedDate);
     apply(f.deletedAt, c.deletedAt);
+    apply(f.ownerUid, c.ownerUid);
     return MeetingNote(std::shared_ptr<const Data>(std::move(data)));
 }
 
@@ -513,7 +520,8 @@ QString MeetingNote::toString() const
                      {"generatedDetailLevel", QString::number(f.generatedDetailLevel)},
                      {"createdDate", show(f.createdDate)},
                      {"updatedDate", show(f.updatedDate)},
-                     {"deletedAt", show(f.deletedAt)}});
+                     {"deletedAt", show(f.deletedAt)},
+                     {"ownerUid", show(f.ownerUid)}});
 }
 
 size_t qHash(const MeetingNote &n, size_t seed)
@@ -538,6 +546,7 @@ size_t qHash(const MeetingNote &n, size_t seed)
     seed = hashOpt(f.createdDate, seed);
     seed = hashOpt(f.updatedDate, seed);
     seed = hashOpt(f.deletedAt, seed);
+    seed = hashOpt(f.ownerUid, seed);
     // Maps compare regardless of order, so their entries are combined order-independently.
     size_t maps = 0;
     for (const auto &e : f.transcriptsByLang)

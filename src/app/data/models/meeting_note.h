@@ -57,6 +57,9 @@ public:
         std::optional<DateTime> createdDate = {};
         std::optional<DateTime> updatedDate = {};
         std::optional<DateTime> deletedAt = {};
+        // The account the note belongs to; none: whom the record of the last account names. Empty: two
+        // accounts changed it, and it is nobody's until someone answers for it.
+        std::optional<QString> ownerUid = {};
 
         bool operator==(const Fields &o) const;
     };
@@ -96,6 +99,7 @@ public:
         SetOrClear<DateTime> createdDate = {};
         SetOrClear<DateTime> updatedDate = {};
         SetOrClear<DateTime> deletedAt = {};
+        SetOrClear<QString> ownerUid = {};
 
         // Processing has ended: the note shows this stage text (none clears it) and no progress.
         static Changes processingEnded(std::optional<QString> stageText = std::nullopt);
@@ -154,7 +158,7 @@ public:
     // Throws NoteFormatException when the object does not fit the record.
     static MeetingNote fromJson(const JsonValue &obj);
     static MeetingNote fromJson(const QJsonObject &obj) { return fromJson(JsonValue::fromQJson(QJsonValue(obj))); }
-    // All 27 keys in field order; none is written as null.
+    // The 27 keys in field order, and owner_uid when the note has an owner.
     void writeJson(JsonWriter &w) const;
     QByteArray toJson() const;
 
@@ -197,6 +201,9 @@ public:
     const std::optional<DateTime> &createdDate() const { return d->f.createdDate; }
     const std::optional<DateTime> &updatedDate() const { return d->f.updatedDate; }
     const std::optional<DateTime> &deletedAt() const { return d->f.deletedAt; }
+    const std::optional<QString> &ownerUid() const { return d->f.ownerUid; }
+    // Whether the note belongs to uid, with ownerless notes taken as `ownerless` says.
+    bool ownedBy(const QString &uid, bool ownerless) const { return d->f.ownerUid ? *d->f.ownerUid == uid : ownerless; }
 
     bool operator==(const MeetingNote &o) const;
     bool operator!=(const MeetingNote &o) const { return !(*this == o); }

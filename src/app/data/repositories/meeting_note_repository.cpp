@@ -333,6 +333,7 @@ MeetingNote MeetingNoteRepository::create(const MeetingNote &note)
         .recordedAt = std::optional<DateTime>(note.recordedAt().value_or(now)),
         .createdDate = std::optional<DateTime>(note.createdDate().value_or(now)),
         .updatedDate = std::optional<DateTime>(stamp),
+        .ownerUid = note.ownerUid() ? note.ownerUid() : m_account,
     });
     m_notes.prepend(stored);
     m_live.reset();
@@ -367,11 +368,31 @@ std::optional<MeetingNote> MeetingNoteRepository::apply(const QString &id, Meeti
     c.updatedDate.reset();
     MeetingNote next = m_notes[i].copyWith(c);
     // The offset goes with the time, so the edit compares as the instant it was in any zone.
-    if (mayStamp && c.setsSyncedField() && !next.sameSyncedContent(m_notes[i]))
+    if (mayStamp && c.setsSyncedField() && !next.sameSyncedContent(m_notes[i])) {
         next = next.copyWith({.updatedDate = std::optional<DateTime>(DateTime::nowWithOffset())});
+        // Another account's words in this note: neither account's cloud may have it unasked.
+        const std::optional<QString> &owner = next.ownerUid();
+        if (owner && !owner->isEmpty() && m_account && *m_account != *owner)
+            next = next.copyWith({.ownerUid = QString()});
+    }
     replaceAt(i, next);
     scheduleSave();
     return next;
+}
+
+void MeetingNoteRepository::setOwner(const QSet<QString> &ids, const QString &uid)
+{
+    ensureLoaded();
+    bool changed = false;
+    for (qsizetype i = 0; i < m_notes.size(); ++i) {
+        const MeetingNote &n = m_notes.at(i);
+        if (n.id() && ids.contains(*n.id()) && n.ownerUid() != uid) {
+            replaceAt(i, n.copyWith({.ownerUid = uid}));
+            changed = true;
+        }
+    }
+    if (changed)
+        scheduleSave();
 }
 
 void MeetingNoteRepository::upsert(const MeetingNote &note)

@@ -42,7 +42,10 @@ public:
     // Whether a note, live or trashed, still plays this audio file.
     bool holdsAudio(const QString &path);
 
-    // Stores a copy with a new id, updatedDate = now (with this zone's offset), createdDate and
+    // The signed-in account: new notes are its own, and its edits make another account's note nobody's.
+    void setAccount(std::optional<QString> uid) { m_account = std::move(uid); }
+
+    // Stores a copy with a new id, owned by the signed-in account unless it has an owner, updatedDate = now (with this zone's offset), createdDate and
     // recordedAt kept or now; first in order.
     // Throws FileWriteException while a failure is set for tests.
     MeetingNote create(const MeetingNote &note);
@@ -57,6 +60,8 @@ public:
     // start-up sweep, moving an older stored form) is nobody's edit.
     std::optional<MeetingNote> updateWithoutStamp(const QString &id, MeetingNote::Changes changes);
     void upsert(const MeetingNote &note);
+    // Makes uid (empty: nobody) the owner of these notes; nobody's edit, so nothing else changes.
+    void setOwner(const QSet<QString> &ids, const QString &uid);
     bool remove(const QString &id); // moves the note to the trash
     bool restore(const QString &id);
     bool permanentDelete(const QString &id);
@@ -174,6 +179,7 @@ private:
     bool m_linkQueued = false;
     bool m_holdWrites = false; // a wipe waits for the running write
     std::optional<QString> m_createFailure;
+    std::optional<QString> m_account;
     quint64 m_scheduledLinks = 0;
     quint64 m_finishedLinks = 0;
     quint64 m_writingLinks = 0; // the links whose changes the running write holds

@@ -294,8 +294,17 @@ void AccountController::askBeforeAccountChange(AccountChangeUi *ui)
 {
     const QPointer<AccountController> controller(this);
     m_with.askBeforeAccountChange(
-        ui, [controller] { return controller ? controller->notesAtRisk() : 0; },
-        [controller] { return controller ? controller->trashedAtRisk() : 0; });
+        ui,
+        [controller](const QList<MeetingNote> &notes) {
+            return controller ? NotesNotUploadedNotifier::countAtRisk(notes, controller->m_with.lastSync(),
+                                                                      controller->m_with.notesNotUploaded())
+                              : 0;
+        },
+        [controller](const QList<MeetingNote> &notes) {
+            return controller ? NotesNotUploadedNotifier::countNotBackedUp(notes, controller->m_with.lastSync(),
+                                                                           controller->m_with.notesNotUploaded())
+                              : 0;
+        });
 }
 
 void AccountController::stopAskingBeforeAccountChange(AccountChangeUi *ui)

@@ -2,6 +2,7 @@
 
 #include "config/account_collaborators.h"
 #include "core/l10n/app_tr.h"
+#include "core/l10n/bidi_isolate.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/unawaited.h"
 #include "presentation/account/account_controller.h"
@@ -223,25 +224,68 @@ QCoro::Task<bool> AccountScreen::confirmSignOut(int notesAtRisk, int trashedAtRi
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<bool> AccountScreen::confirmAccountChange(int notesAtRisk, int trashedAtRisk)
+namespace {
+// The counts, the copies kept aside and the notes' titles, each title on a line of its own.
+QString atRiskLines(const QString &liveKey, const QString &trashKey, const AccountChangeUi::AtRisk &atRisk)
 {
-    return askBeforeErasingNotes(QStringLiteral("accountChangeDialog"), AppTr::t(QStringLiteral("accountChangeTitle")),
-                                 atRiskText(QStringLiteral("accountChangeUnsyncedWarning"), notesAtRisk,
-                                            QStringLiteral("accountChangeTrashUnsyncedWarning"), trashedAtRisk),
-                                 AppTr::t(QStringLiteral("accountChangeKeepNotice")),
-                                 AppTr::t(QStringLiteral("accountChangeKeep")));
+    QStringList lines;
+    // No keys: the counts are told another way.
+    if (const QString text
+        = liveKey.isEmpty() ? QString() : atRiskText(liveKey, atRisk.notes, trashKey, atRisk.trashed);
+        !text.isEmpty())
+        lines << text;
+    if (atRisk.keptAside)
+        lines << AppTr::t(QStringLiteral("accountChangeKeptAsideWarning"));
+    constexpr int kShownTitles = 5;
+    for (int i = 0; i < atRisk.titles.size() && i < kShownTitles; ++i) {
+        const QString title = atRisk.titles.at(i).trimmed();
+        // A title reads in its own direction, whatever the language around it.
+        lines << QStringLiteral("• ")
+                + bidiIsolate(title.isEmpty() ? AppTr::t(QStringLiteral("untitledMeeting")) : title);
+    }
+    if (atRisk.titles.size() > kShownTitles)
+        lines << QStringLiteral("• …");
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+QCoro::Task<bool> AccountScreen::confirmAccountChange(AtRisk atRisk)
+{
+    // Built outside the co_await: GCC 12 mishandles braced lists inside a co_await expression.
+    const QString warning = atRiskLines(QStringLiteral("accountChangeUnsyncedWarning"),
+                                        QStringLiteral("accountChangeTrashUnsyncedWarning"), atRisk);
+    QList<std::pair<QString, QVariant>> keeps;
+    keeps.append({AppTr::t(QStringLiteral("accountChangeKeep")), false});
+    const std::optional<QVariant> answer = co_await askBeforeErasingNotes(
+        QStringLiteral("accountChangeDialog"), AppTr::t(QStringLiteral("accountChangeTitle")), warning,
+        AppTr::t(QStringLiteral("accountChangeKeepNotice")), keeps);
+    co_return answer && answer->toBool();
 }
 
-QCoro::Task<bool> AccountScreen::confirmEraseUnclaimedNotes(int notes)
+QCoro::Task<AccountChangeUi::Claim> AccountScreen::claimNotes(AtRisk atRisk)
 {
-    return askBeforeErasingNotes(
-        QStringLiteral("unclaimedNotesDialog"), AppTr::t(QStringLiteral("accountUnclaimedTitle")),
-        AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{QStringLiteral("count"), QString::number(notes)}}),
-        AppTr::t(QStringLiteral("accountUnclaimedKeepNotice")), AppTr::t(QStringLiteral("accountUnclaimedKeep")));
+    const int count = atRisk.notes + atRisk.trashed;
+    QString warning;
+    if (count > 0)
+        warning
+            = AppTr::t(QStringLiteral("accountUnclaimedWarning"), {{QStringLiteral("count"), QString::number(count)}});
+    const QString rest = atRiskLines({}, {}, atRisk);
+    if (!rest.isEmpty())
+        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n")) + rest;
+    QList<std::pair<QString, QVariant>> keeps;
+    keeps.append({AppTr::t(QStringLiteral("accountUnclaimedNotMine")), int(Claim::notMine)});
+    keeps.append({AppTr::t(QStringLiteral("accountUnclaimedKeep")), int(Claim::mine)});
+    const std::optional<QVariant> answer = co_await askBeforeErasingNotes(
+        QStringLiteral("unclaimedNotesDialog"), AppTr::t(QStringLiteral("accountUnclaimedTitle")), warning,
+        AppTr::t(QStringLiteral("accountUnclaimedKeepNotice")), keeps, int(Claim::erase));
+    // Closed without an answer: nothing is kept for this account, nothing erased.
+    co_return answer ? Claim(answer->toInt()) : Claim::notMine;
 }
 
-QCoro::Task<bool> AccountScreen::askBeforeErasingNotes(QString name, QString title, QString warning, QString notice,
-                                                       QString keep)
+QCoro::Task<std::optional<QVariant>> AccountScreen::askBeforeErasingNotes(QString name, QString title, QString warning,
+                                                                          QString notice,
+                                                                          QList<std::pair<QString, QVariant>> keeps,
+                                                                          QVariant erase)
 {
     auto *dialog = new ThemedDialog(this);
     dialog->setObjectName(name);
@@ -250,11 +294,10 @@ QCoro::Task<bool> AccountScreen::askBeforeErasingNotes(QString name, QString tit
     dialog->setIcon(QStringLiteral("warning"), QColor::fromRgba(AppColors::amber500));
     dialog->setBodyWidget(atRiskWarning(warning));
     dialog->setMessage(notice);
-    dialog->addAction(keep, false);
-    dialog->addAction(AppTr::t(QStringLiteral("accountChangeErase")), true, QColor::fromRgba(AppColors::error));
-    // Dismissed counts as keeping them.
-    const std::optional<QVariant> answer = co_await dialog->run();
-    co_return answer && answer->toBool();
+    for (const auto &[text, value] : keeps)
+        dialog->addAction(text, value);
+    dialog->addAction(AppTr::t(QStringLiteral("accountChangeErase")), erase, QColor::fromRgba(AppColors::error));
+    co_return co_await dialog->run();
 }
 
 void AccountScreen::showSnack(const QString &text)

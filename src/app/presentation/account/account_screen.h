@@ -43,17 +43,19 @@ public:
     [[nodiscard]] QCoro::Task<bool> confirmSignOut(int notesAtRisk, int trashedAtRisk, bool keptAsideCopies) override;
     void showSnack(const QString &text) override;
     // AccountChangeUi
-    [[nodiscard]] QCoro::Task<bool> confirmAccountChange(int notesAtRisk, int trashedAtRisk) override;
-    [[nodiscard]] QCoro::Task<bool> confirmEraseUnclaimedNotes(int notes) override;
+    [[nodiscard]] QCoro::Task<bool> confirmAccountChange(AtRisk atRisk) override;
+    [[nodiscard]] QCoro::Task<Claim> claimNotes(AtRisk atRisk) override;
 
 protected:
     void mousePressEvent(QMouseEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
-    // True when the user chose to erase the notes; keep names the other way.
-    [[nodiscard]] QCoro::Task<bool> askBeforeErasingNotes(QString name, QString title, QString warning, QString notice,
-                                                          QString keep);
+    // The answer's value: erase's, or one of the ways to keep them; none when the dialog was closed.
+    [[nodiscard]] QCoro::Task<std::optional<QVariant>> askBeforeErasingNotes(QString name, QString title,
+                                                                             QString warning, QString notice,
+                                                                             QList<std::pair<QString, QVariant>> keeps,
+                                                                             QVariant erase = true);
     void refreshTabs();
     void refreshSync();
 
