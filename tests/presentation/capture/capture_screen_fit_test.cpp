@@ -31,6 +31,7 @@
 #include "presentation/capture/trust_signal_chip.h"
 #include "presentation/capture/waveform_visualizer.h"
 #include "presentation/capture/whisper_download_banner.h"
+#include "presentation/shared/notices/offline_strip.h"
 #include "presentation/shared/pickers/local_llm_chip.h"
 #include "presentation/shared/shell/home_shell.h"
 #include "presentation/shared/shell/norvel_app.h"
@@ -66,13 +67,15 @@ MeetingNote processingNote()
                         .createdDate = minutesAgo(1)});
 }
 
-// The Record tab idle, on-device mode, in a window of the given size and UI language.
+// The Record tab idle, on-device mode, in a window of the given size and UI language. Whether the
+// internet is reachable is answered once the tab shows, as a probe answers after the program starts.
 struct IdleRecordTab
 {
     MemorySecureStoreGuard guard;
     std::optional<LibraryFixture> lib;
     QMainWindow window;
     HomeShell *shell = nullptr;
+    std::function<void(bool)> answerProbe;
 
     IdleRecordTab(const QString &lang, QSize size)
     {
@@ -80,19 +83,30 @@ struct IdleRecordTab
         guard.store->entries.insert(PrefKeys::transcriptionMode, QStringLiteral("whisper"));
         guard.store->entries.insert(PrefKeys::appUiLanguage, lang);
         lib.emplace();
+        lib->container->overrideWith(connectivityProvider, [this](ProviderContainer &) {
+            return std::make_shared<ConnectivityNotifier>(
+                [this](QObject *, std::function<void(bool)> done) { answerProbe = std::move(done); });
+        });
         shell = new HomeShell(*lib->container);
         window.setCentralWidget(shell);
         window.resize(size);
         window.show();
     }
-    // Shown, in its language, and the model download the Record tab starts has ended before the window goes.
-    bool settled(const QString &lang)
+    // Shown, in its language, and the model download the Record tab starts has ended before the window goes;
+    // then online or not.
+    bool settled(const QString &lang, bool offline = false)
     {
         ProviderContainer &c = *lib->container;
-        return QTest::qWaitForWindowExposed(&window)
-            && QTest::qWaitFor([&] { return c.read(appLocaleProvider).state() == lang; }) && QTest::qWaitFor([&] {
+        if (!QTest::qWaitForWindowExposed(&window)
+            || !QTest::qWaitFor([&] { return c.read(appLocaleProvider).state() == lang; }) || !QTest::qWaitFor([&] {
                    return c.read(whisperDownloadProvider).state().state == WhisperDownloadState::failed;
-               });
+               }))
+            return false;
+        c.read(connectivityProvider);
+        if (!answerProbe)
+            return false;
+        answerProbe(!offline);
+        return QTest::qWaitFor([&] { return shell->offlineStrip()->isVisible() == offline; });
     }
 };
 
@@ -323,18 +337,27 @@ private Q_SLOTS:
     }
 
     // In the smallest window every card of the carousel shows its whole text, each tip of the day as
-    // much as the notice and the statistics: nothing is cut off or left out behind an ellipsis.
+    // much as the notice and the statistics: nothing is cut off or left out behind an ellipsis. The window
+    // on a screen 1024 x 700 is a little smaller than that, and the offline strip takes some of its height.
     void carouselTextShowsWhole_data()
     {
         QTest::addColumn<QString>("lang");
-        for (const char *lang : {"de", "ar", "en"})
-            QTest::addRow("%s 1024x700", lang) << QString::fromLatin1(lang);
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("offline");
+        for (const char *lang : {"de", "ar", "en"}) {
+            QTest::addRow("%s 1024x700", lang) << QString::fromLatin1(lang) << QSize(1024, 700) << false;
+            QTest::addRow("%s 1024x700 offline", lang) << QString::fromLatin1(lang) << QSize(1024, 700) << true;
+            QTest::addRow("%s framed on a 1024x700 screen, offline", lang)
+                << QString::fromLatin1(lang) << QSize(1022, 673) << true;
+        }
     }
     void carouselTextShowsWhole()
     {
         QFETCH(QString, lang);
-        IdleRecordTab tab(lang, QSize(1024, 700));
-        QVERIFY(tab.settled(lang));
+        QFETCH(QSize, size);
+        QFETCH(bool, offline);
+        IdleRecordTab tab(lang, size);
+        QVERIFY(tab.settled(lang, offline));
         HomeShell *shell = tab.shell;
         auto *carousel = qobject_cast<PromoCarousel *>(shell->captureScreen()->carousel());
         QVERIFY(carousel);

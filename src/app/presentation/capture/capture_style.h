@@ -70,6 +70,24 @@ inline int lineHeight(const QString &text, const QFont &font)
     return std::max(QFontMetrics(font).height(), line.isValid() ? qCeil(line.height()) : 0);
 }
 
+// The height of the text wrapped to width as drawLines wraps it, every line whole.
+inline int wrappedHeight(const QString &text, const QFont &font, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    int used = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        used += qCeil(line.height());
+    }
+    layout.endLayout();
+    return used;
+}
+
 // Draws plain text wrapped to the area's width, in as many lines as fit whole in its height (and at most
 // maxLines); when text is left over, the last line ends with an ellipsis. Each line is as high as its own
 // glyphs need, a fallback font's included, and reads in the text's own direction from the area's left edge.

@@ -105,7 +105,13 @@ void FeatureSpotlightSlide::paintEvent(QPaintEvent *e)
                                  CaptureStyle::font(15, QFont::Bold), 2);
     y += 2;
     p.setPen(secondaryColor());
-    CaptureStyle::drawLines(p, QRect(x, y, w, box.bottom() + 1 - y), AppTr::t(t.descKey), CaptureStyle::font(13));
+    // A long translation in a narrow card steps down a size or two rather than lose its end.
+    const QRect rest(x, y, w, box.bottom() + 1 - y);
+    const QString desc = AppTr::t(t.descKey);
+    int size = 13;
+    while (size > 11 && CaptureStyle::wrappedHeight(desc, CaptureStyle::font(size), w) > rest.height())
+        --size;
+    CaptureStyle::drawLines(p, rest, desc, CaptureStyle::font(size));
 }
 
 } // namespace norvel
