@@ -244,6 +244,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->findChild<QWidget *>(QStringLiteral("dialogScrim")));
     }
 
+    // A message that wraps to more lines at the dialog's widest than its first sizing guessed: the dialog
+    // must have its final height when it is centred and shown, since a window manager may not keep a
+    // window's place through a later resize; text arriving while open grows it about its centre.
+    void wrappedDialogOpensCentredAtItsFinalSize_data()
+    {
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("compositing screen") << true;
+        QTest::newRow("plain screen") << false;
+    }
+    void wrappedDialogOpensCentredAtItsFinalSize()
+    {
+        QFETCH(bool, translucent);
+        WindowTranslucency::setOverride(translucent);
+        const auto restore = qScopeGuard([] { WindowTranslucency::setOverride(std::nullopt); });
+        const QString sentence
+            = QStringLiteral("Die Notizen eines anderen Kontos gehen verloren, wenn Sie fortfahren. ");
+        ThemedDialog dialog(m_window.get());
+        dialog.setTitle(QStringLiteral("Mit einem anderen Konto anmelden?"));
+        dialog.setMessage(sentence.repeated(5));
+        dialog.addAction(QStringLiteral("Abbrechen"), false);
+        const auto overWindow = [&] {
+            const QPoint offset = dialog.geometry().center() - m_window->geometry().center();
+            return qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1;
+        };
+
+        dialog.open();
+        const QRect shown = dialog.geometry();
+        QVERIFY2(overWindow(), qPrintable(QStringLiteral("shown at %1,%2").arg(shown.x()).arg(shown.y())));
+        QTest::qWait(50);
+        QCOMPARE(dialog.geometry(), shown);
+        QVERIFY(dialog.height() >= dialog.layout()->totalHeightForWidth(dialog.width()));
+
+        dialog.setMessage(sentence.repeated(9));
+        QTRY_VERIFY(dialog.height() > shown.height());
+        QCOMPARE(dialog.width(), shown.width());
+        QVERIFY2(overWindow(), qPrintable(QStringLiteral("grown at %1,%2").arg(dialog.x()).arg(dialog.y())));
+    }
+
     void flowLayoutWraps()
     {
         QWidget host;

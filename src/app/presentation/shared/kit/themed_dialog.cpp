@@ -174,18 +174,35 @@ bool ThemedDialog::event(QEvent *event)
     const bool handled = QDialog::event(event);
     // A window's minimum size leaves out wrapped text: a line that appears while the dialog is open (a
     // sign-in error) would otherwise squeeze the fields and cut its own last line. The dialog grows to
-    // the height its content needs at its width, and keeps at least that.
-    if (event->type() == QEvent::LayoutRequest && layout() && layout()->hasHeightForWidth()) {
-        const int needed = layout()->totalHeightForWidth(width());
-        setMinimumHeight(needed);
-        if (height() < needed)
-            resize(width(), needed);
-    }
+    // the height its content needs at its width, and keeps at least that; grown while open, it keeps
+    // its centre, as a window manager may not keep its place through the resize.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight(isVisible());
     return handled;
+}
+
+void ThemedDialog::fitHeight(bool keepCentre)
+{
+    if (!layout() || !layout()->hasHeightForWidth())
+        return;
+    const int needed = layout()->totalHeightForWidth(width());
+    // Grown before the minimum is raised: raising it first would resize the dialog about its corner.
+    if (height() < needed && keepCentre) {
+        QRect grown(pos(), QSize(width(), needed));
+        grown.moveCenter(geometry().center());
+        setGeometry(grown); // place and size in one request to the window manager
+        setAttribute(Qt::WA_Moved, false); // still centred by the dialog, not placed by its owner
+    } else if (height() < needed) {
+        resize(width(), needed);
+    }
+    setMinimumHeight(needed);
 }
 
 void ThemedDialog::showEvent(QShowEvent *event)
 {
+    // The first sizing takes the height for the text's preferred width, before the width is capped; the
+    // final height must be in place before the dialog is centred and mapped.
+    fitHeight(false);
     QDialog::showEvent(event);
     if (!m_scrim && parentWidget())
         m_scrim = new DialogScrim(parentWidget()->window());

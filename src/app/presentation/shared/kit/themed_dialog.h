@@ -48,6 +48,8 @@ protected:
 
 private:
     void applyTheme();
+    // Grows the dialog to the height its content needs at its width.
+    void fitHeight(bool keepCentre);
 
     QLabel *m_icon;
     QLabel *m_title;
