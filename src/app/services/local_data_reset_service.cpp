@@ -88,8 +88,7 @@ QCoro::Task<LocalDataResetService::Outcome> LocalDataResetService::wipeInternal(
 
     // Every preference but the device-level settings, unless they are the signed-in account's.
     // The notes that stay keep the record of whose they are.
-    const QStringList recordOfTheNotes
-        = outcome.notesErased ? QStringList() : QStringList{PrefKeys::lastSignedInUid, PrefKeys::pendingAccountWipe};
+    const QStringList recordOfTheNotes = outcome.notesErased ? QStringList() : PrefKeys::accountRecords();
     try {
         if (t.keepPreferences)
             co_await secureStorage().removeLeftOver();

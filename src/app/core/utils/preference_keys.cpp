@@ -59,4 +59,10 @@ const QStringList &deviceLevel()
     return keys;
 }
 
+const QStringList &accountRecords()
+{
+    static const QStringList keys = {lastSignedInUid, pendingAccountWipe};
+    return keys;
+}
+
 } // namespace norvel::PrefKeys

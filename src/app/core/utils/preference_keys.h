@@ -65,4 +65,8 @@ const QStringList &all();
 // Kept by wipeOnSignOut, in this order.
 const QStringList &deviceLevel();
 
+// The records of whose notes the device holds (the last account, a wipe still owed): they stay with the
+// notes when the notes cannot be erased, and are no account's settings.
+const QStringList &accountRecords();
+
 } // namespace norvel::PrefKeys

@@ -111,7 +111,7 @@ QCoro::Task<void> SafeSecureStorage::removeKeys(QStringList keys, QString operat
             co_await b->remove(key);
             leftOver().remove(key);
         } catch (const std::exception &e) {
-            if (key != PrefKeys::lastSignedInUid && key != PrefKeys::pendingAccountWipe)
+            if (!PrefKeys::accountRecords().contains(key))
                 leftOver().insert(key);
             if (firstError.isEmpty())
                 firstError = errorText(e);
