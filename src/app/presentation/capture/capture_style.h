@@ -70,14 +70,20 @@ inline int lineHeight(const QString &text, const QFont &font)
     return std::max(QFontMetrics(font).height(), line.isValid() ? qCeil(line.height()) : 0);
 }
 
-// The height of the text wrapped to width as drawLines wraps it, every line whole.
-inline int wrappedHeight(const QString &text, const QFont &font, int width)
+// How drawLines and wrappedHeight wrap a text: at word boundaries, or anywhere, in its own direction.
+inline QTextOption wrapOption(const QString &text)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    return option;
+}
+
+// The height of the text wrapped to width as drawLines wraps it, every line whole.
+inline int wrappedHeight(const QString &text, const QFont &font, int width)
+{
     QTextLayout layout(text, font);
-    layout.setTextOption(option);
+    layout.setTextOption(wrapOption(text));
     int used = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -95,10 +101,8 @@ inline int wrappedHeight(const QString &text, const QFont &font, int width)
 inline int drawLines(QPainter &p, const QRect &area, const QString &text, const QFont &font,
                      int maxLines = std::numeric_limits<int>::max())
 {
-    const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction);
+    const QTextOption option = wrapOption(text);
+    const Qt::LayoutDirection direction = option.textDirection();
     QTextLayout layout(text, font);
     layout.setTextOption(option);
     struct Line
