@@ -100,7 +100,8 @@ private Q_SLOTS:
         const double noted = note.value(QStringLiteral("duration_seconds")).toDouble();
         QVERIFY2(qAbs(noted - seconds) < 0.01,
                  qPrintable(QStringLiteral("%1 s for %2 s of audio").arg(noted).arg(seconds)));
-        QVERIFY(!store.store->entries.contains(PrefKeys::crashRecoveryAudio));
+        // The record goes only once the save of its note is confirmed, which may come after the file shows it.
+        QTRY_VERIFY_WITH_TIMEOUT(!store.store->entries.contains(PrefKeys::crashRecoveryAudio), 10000);
     }
 };
 

@@ -146,7 +146,7 @@ private Q_SLOTS:
             QVERIFY(p.window->isVisible());
         }
         QCOMPARE(p.stored(), stored);
-        QVERIFY(!p.container->read(meetingNoteRepositoryProvider).hasUnsavedChanges());
+        QTRY_VERIFY(!p.container->read(meetingNoteRepositoryProvider).hasUnsavedChanges());
     }
 
     // Escape in the editor ends editing and stays on the note, asking first when text was typed.

@@ -128,10 +128,11 @@ private Q_SLOTS:
     void init()
     {
         h = std::make_unique<ProcessingHarness>(false);
-        // Tests run side by side: a couple of decoder threads each.
+        // Tests run side by side, often beside other work: ggml's threads spin while they wait, so more than
+        // one is many times slower on a busy machine.
         h->container.overrideWith(whisperServiceProvider, [](ProviderContainer &) {
             WhisperService::Options options;
-            options.threads = 2;
+            options.threads = 1;
             return std::make_shared<WhisperService>(options);
         });
         m_ai = std::make_unique<CloudAiHarness>(*h);

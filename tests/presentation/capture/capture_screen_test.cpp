@@ -317,10 +317,21 @@ private Q_SLOTS:
         f.setMode(TranscriptionMode::whisper);
         f.window.resize(window);
         f.start();
+        // The recording view is laid out once the state has reached the screen.
+        QTRY_COMPARE(f.screen->view(), CaptureScreen::View::recording);
+        // Where the microphone is once the screen is laid out: a scroll area's content follows its layout
+        // an event later, so passes run until one moves nothing.
         const auto micAt = [&f] {
-            QTest::qWait(50);
             QWidget *mic = f.screen->micButton();
-            return QRect(mic->mapTo(&f.window, QPoint(0, 0)), mic->size());
+            QRect at;
+            QRect before;
+            do {
+                before = at;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+                at = QRect(mic->mapTo(&f.window, QPoint(0, 0)), mic->size());
+            } while (at != before);
+            return at;
         };
         const QRect recording = micAt();
         unawaited(f.screen->toggleRecording());

@@ -551,7 +551,8 @@ private Q_SLOTS:
         card = list->shownCards().first();
         QCOMPARE(card->titleText(), QStringLiteral("Weekly sync"));
         QVERIFY(card->hasSummary());
-        QVERIFY(card->stageText().isEmpty());
+        // The compression stage shows after the note is saved; the job's end clears it.
+        QTRY_VERIFY(list->shownCards().first()->stageText().isEmpty());
         QCOMPARE(shell->currentIndex(), 1);
         qunsetenv("NORVEL_WHISPER_MODEL_URL");
     }
