@@ -10,8 +10,12 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QSysInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 namespace norvel {
@@ -42,6 +46,18 @@ QString socketPathFor(const QString &dataFolder)
         folder = dataFolder;
     return folder + QStringLiteral("/norvel-") + QString::fromLatin1(key);
 }
+
+// Whether the process a lock of this machine names has ended, or its number now belongs to another program.
+bool processGone(qint64 pid, const QString &app)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+        return true;
+    // Unknown when the process cannot be looked at: then it counts as running.
+    const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return !program.isEmpty() && QFileInfo(program).fileName() != app;
+}
 } // namespace
 
 InstanceGuard::InstanceGuard(QString dataFolder) : m_folder(std::move(dataFolder)), m_lock(lockPath())
@@ -63,7 +79,7 @@ InstanceGuard::Outcome InstanceGuard::claim()
         // The local lock first: whoever holds it is the only copy on this machine that may take the folder's.
         const Take local = take(*m_localLock, m_localLockUnnamed);
         if (local != Take::held) {
-            const Take folder = take(m_lock, m_lockUnnamed);
+            const Take folder = takeFolderLock();
             if (folder != Take::held) {
                 if (local == Take::unwritable)
                     logLine(QStringLiteral("[Host] Cannot lock ") + m_localLock->fileName()
@@ -119,9 +135,30 @@ InstanceGuard::Take InstanceGuard::take(QLockFile &lock, QElapsedTimer &unnamedF
     return Take::held;
 }
 
+InstanceGuard::Take InstanceGuard::takeFolderLock()
+{
+    const Take folder = take(m_lock, m_lockUnnamed);
+    if (folder != Take::held)
+        return folder;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!m_lock.getLockInfo(&pid, &host, &app) || host != QSysInfo::machineHostName() || !processGone(pid, app))
+        return folder;
+    // QLockFile clears a lock whose process is gone only after writing a lock of its own beside it, which a
+    // full disk refuses. Removing writes nothing, and fails while a process still holds the file open. Only
+    // the copy holding this machine's local lock (or none could be taken) gets here, so none here races it.
+    if (m_lock.removeStaleLockFile()) {
+        logLine(QStringLiteral("[Host] Removed %1 left by process %2, which is gone").arg(lockPath()).arg(pid));
+        return take(m_lock, m_lockUnnamed);
+    }
+    // A disk that takes no change at all keeps that lock until it does: no copy holds it meanwhile.
+    return QStorageInfo(m_folder).isReadOnly() ? Take::unwritable : folder;
+}
+
 void InstanceGuard::retryFolderLock()
 {
-    switch (take(m_lock, m_lockUnnamed)) {
+    switch (takeFolderLock()) {
     case Take::taken:
         m_retry.stop();
         logLine(QStringLiteral("[Host] Took the lock ") + lockPath());

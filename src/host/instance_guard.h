@@ -16,7 +16,8 @@ namespace norvel {
 // the later save would drop the other's edits. The copy that runs holds a lock file in the data folder and
 // listens on a socket private to the user; a later start asks it to show its window and ends. A second lock
 // beside the socket, off the data disk, decides between copies on this machine even when the data disk
-// takes no lock file (full): the copy runs without the folder's lock then and takes it once it can.
+// takes no lock file (full): the copy runs without the folder's lock then and takes it once it can. A folder
+// lock left by a copy of this machine that is gone is removed without writing, which a full disk allows.
 class InstanceGuard
 {
 public:
@@ -40,6 +41,8 @@ private:
 
     // `unnamedFor` times how long the lock has named nobody.
     Take take(QLockFile &lock, QElapsedTimer &unnamedFor) const;
+    // The folder's lock, cleared first when it names a process of this machine that is gone.
+    Take takeFolderLock();
     void retryFolderLock();
     bool askToShow(const QDeadlineTimer &deadline) const;
 

@@ -52,12 +52,34 @@ class InstanceGuardTest : public QObject
     }
     std::unique_ptr<Copy> start() { return start(m_env); }
 
-    // The data folder on a small disk, filled up; returns the filler that frees it when removed.
-    QString fullDataDisk(norvel::test::TmpfsMount &disk) const
+    // The data folder on a small disk.
+    bool dataFolderOn(const norvel::test::TmpfsMount &disk) const
     {
-        if (!QDir().mkpath(m_home->filePath(QStringLiteral("support"))) || !QFile::link(disk.path(), dataFolder()))
-            return {};
-        return disk.fill();
+        return QDir().mkpath(m_home->filePath(QStringLiteral("support"))) && QFile::link(disk.path(), dataFolder());
+    }
+
+    // The data folder on a small disk, filled up; returns the filler that frees it when removed.
+    QString fullDataDisk(norvel::test::TmpfsMount &disk) const { return dataFolderOn(disk) ? disk.fill() : QString(); }
+
+    // A copy that held the lock and was killed; `left` says what its lock file then holds.
+    void leaveLockOfAGoneCopy(const QString &left, QProcess &other)
+    {
+        auto killed = start();
+        QVERIFY(holdsLock(*killed));
+        killed->process.kill();
+        QVERIFY(killed->process.waitForFinished());
+        QFile lock(lockPath());
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QByteArray text = lock.readAll();
+        if (left == QLatin1String("reused")) {
+            other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(other.waitForStarted());
+            text = QByteArray::number(other.processId()) + text.mid(text.indexOf('\n'));
+        } else if (left == QLatin1String("empty")) {
+            text.clear();
+        }
+        QVERIFY(lock.resize(0));
+        QCOMPARE(lock.write(text), text.size());
     }
 
     // The later start ends at once, having brought the running window forward.
@@ -109,22 +131,9 @@ private Q_SLOTS:
         QFETCH(QString, left);
         QProcess other;
         if (!left.isEmpty()) {
-            auto killed = start();
-            QVERIFY(holdsLock(*killed));
-            killed->process.kill();
-            QVERIFY(killed->process.waitForFinished());
-            QFile lock(lockPath());
-            QVERIFY(lock.open(QIODevice::ReadWrite));
-            QByteArray text = lock.readAll();
-            if (left == QLatin1String("reused")) {
-                other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-                QVERIFY(other.waitForStarted());
-                text = QByteArray::number(other.processId()) + text.mid(text.indexOf('\n'));
-            } else if (left == QLatin1String("empty")) {
-                text.clear();
-            }
-            QVERIFY(lock.resize(0));
-            QCOMPARE(lock.write(text), text.size());
+            leaveLockOfAGoneCopy(left, other);
+            if (QTest::currentTestFailed())
+                return;
         }
 
         auto running = start();
@@ -134,6 +143,54 @@ private Q_SLOTS:
         expectShown(*later, *running);
         if (QTest::currentTestFailed())
             return;
+
+        running->process.kill();
+        running->process.waitForFinished();
+        other.kill();
+        other.waitForFinished();
+    }
+
+    void goneCopysLockOnADiskThatTakesNoLock_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("killed copy, full disk") << QStringLiteral("killed") << false;
+        QTest::newRow("process number now another program's, full disk") << QStringLiteral("reused") << false;
+        QTest::newRow("killed copy, read-only disk") << QStringLiteral("killed") << true;
+    }
+
+    // A copy is killed while it holds the lock, then the disk fills (or turns read-only): the next start
+    // clears that lock without writing anything where it can, runs, and holds the lock once the disk allows.
+    void goneCopysLockOnADiskThatTakesNoLock()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, readOnly);
+        norvel::test::TmpfsMount disk(256);
+        NORVEL_REQUIRE_TMPFS(disk);
+        QVERIFY(dataFolderOn(disk));
+        QProcess other;
+        leaveLockOfAGoneCopy(left, other);
+        if (QTest::currentTestFailed())
+            return;
+        const auto onDisk = [&disk] { return QDir(disk.path()).entryList(QDir::Files | QDir::Hidden); };
+        const QStringList before = onDisk();
+        QString filler;
+        if (readOnly)
+            QVERIFY(disk.setReadOnly(true));
+        else
+            filler = disk.fill();
+
+        auto running = start();
+        QVERIFY2(running->waitFor("[Init] Done!"), running->out.constData());
+        // A full disk has room for a lock again once the dead one is gone; no other file was left.
+        QStringList after = onDisk();
+        after.removeOne(QStringLiteral("filler"));
+        QCOMPARE(after, before);
+        if (readOnly)
+            QVERIFY(disk.setReadOnly(false));
+        else
+            QVERIFY(QFile::remove(filler));
+        QVERIFY(holdsLock(*running));
 
         running->process.kill();
         running->process.waitForFinished();
