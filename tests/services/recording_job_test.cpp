@@ -1,8 +1,12 @@
 #include "config/audio_providers.h"
+#include "config/note_providers.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_time.h"
 #include "core/utils/deployment.h"
+#include "core/utils/write_faults.h"
+#include "coro_test.h"
+#include "data/repositories/meeting_note_repository.h"
 #include "fake_audio_platform.h"
 #include "log_capture.h"
 #include "processing_harness.h"
@@ -15,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
 
 using namespace norvel;
@@ -77,6 +82,7 @@ private Q_SLOTS:
     void cleanup()
     {
         h.reset();
+        WriteFaults::clear();
         Clock::reset();
     }
 
@@ -488,6 +494,59 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(wav));
         QVERIFY(QFile::exists(m4a));
         QVERIFY(!h->note(id)->processingStage());
+    }
+
+    // The notes folder takes nothing from the compression on: the note naming the M4A cannot be saved.
+    // The WAV stays, so the note file names a file that exists whether the program is killed before the
+    // save (the container dropped with the disk still full) or goes on until a later save lands.
+    void compressedNoteNotOnDiskKeepsTheWav_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("killed before the save") << true;
+        QTest::newRow("a later save lands") << false;
+    }
+    void compressedNoteNotOnDiskKeepsTheWav()
+    {
+        QFETCH(bool, killed);
+        QTemporaryDir home; // outlives the program's run
+        auto done = qScopeGuard([&] { h.reset(); });
+        h.reset(); // its home goes, and the next one is set only after
+        h = std::make_unique<ProcessingHarness>(true, home.path());
+        h->runner().setTimeScaleForTesting(20.0); // the watchdog must not end the job on a busy machine
+        const QString wav = newWav();
+        const QString m4a = recordingsDir() + "/recording_1700000000000.m4a";
+        h->services->onConvert = [this, m4a](QString) -> QCoro::Task<QString> {
+            // The analysed note, still naming the WAV, is on disk; then the notes folder is full.
+            auto saved = h->container.read(meetingNoteRepositoryProvider).changesOnDisk();
+            co_await std::move(saved);
+            writeBytes(m4a, 2048);
+            WriteFaults::failEvery(WriteFaults::Step::Write, ENOSPC);
+            co_return m4a;
+        };
+        const QString id = pending(wav);
+        auto storedAudio = [&] {
+            MeetingNoteRepository stored(home.path() + "/support/norvel_data");
+            runTask(stored.loadFromDisk());
+            const auto note = stored.getById(id);
+            return note ? note->localAudioPath().value_or(QString()) : QString();
+        };
+        h->runner().enqueue(RecordingJob(id, wav, TranscriptionMode::whisper, "English", "en", "", 3));
+        QTRY_COMPARE(h->note(id)->localAudioPath(), std::optional<QString>(m4a));
+        if (killed)
+            h.reset(); // its last save fails too, as a killed program never writes it
+        else
+            QTRY_VERIFY(h->idle());
+        QCOMPARE(storedAudio(), wav);
+        QVERIFY(QFile::exists(wav));
+        QVERIFY(QFile::exists(m4a));
+        WriteFaults::clear();
+        if (killed)
+            return;
+
+        QVERIFY(runTask(h->container.read(meetingNoteRepositoryProvider).saveAgain()));
+        QCOMPARE(storedAudio(), m4a);
+        QVERIFY(QFile::exists(m4a));
+        QVERIFY(QFile::exists(wav));
     }
 
     // A conversion that outlives the job's watchdog: the note still names the WAV, so the WAV stays.

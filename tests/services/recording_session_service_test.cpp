@@ -480,6 +480,24 @@ private Q_SLOTS:
             std::optional<QString>(AppTr::t(QStringLiteral("recoveredRecording")) + QStringLiteral(" 11/28 9:05")));
     }
 
+    // A record parked while its note could not be saved: the job compressed the WAV and kept it, and the
+    // note naming the M4A reached the disk later. That note plays the recording; no second note is made.
+    void recordWhoseCompressedCopyANotePlaysGoes()
+    {
+        Fixture f;
+        const QString wav = f.home.filePath(QStringLiteral("recording_1.wav"));
+        QVERIFY(QFile(wav).open(QIODevice::WriteOnly));
+        const QString m4a = f.home.filePath(QStringLiteral("recording_1.m4a"));
+        QVERIFY(QFile(m4a).open(QIODevice::WriteOnly));
+        f.container.read(meetingNoteRepositoryProvider)
+            .upsert(MeetingNote({.id = QStringLiteral("n"), .transcript = QStringLiteral("t"), .localAudioPath = m4a}));
+        f.recorder.parked = {InterruptedRecording{.path = wav, .seconds = 1}};
+        QVERIFY(!runTask(f.session->recoverInterruptedRecording()));
+        QCOMPARE(f.creates, 0);
+        QVERIFY(f.jobs.isEmpty());
+        QVERIFY(f.recorder.parked.isEmpty());
+    }
+
     // A recovered recording whose note cannot be made either is parked again for the next start.
     void failedRecoveryParksTheRecordAgain()
     {

@@ -22,6 +22,11 @@ std::optional<MeetingNote> JobServices::noteById(const QString &id)
     return m_with.notes().getById(id);
 }
 
+QCoro::Task<bool> JobServices::notesOnDisk()
+{
+    return m_with.notes().changesOnDisk();
+}
+
 std::optional<QString> JobServices::summaryLanguage()
 {
     return m_with.summaryLanguage();

@@ -53,6 +53,8 @@ public:
     virtual ~JobServices() = default;
 
     virtual std::optional<MeetingNote> noteById(const QString &id);
+    // Waits for the note store's pending saves: true when every change made before the call is on disk.
+    [[nodiscard]] virtual QCoro::Task<bool> notesOnDisk();
 
     // Settings, read when a job starts.
     virtual std::optional<QString> summaryLanguage();

@@ -484,7 +484,8 @@ void removeQuietly(const QString &path)
         QFile::remove(path);
 }
 
-// The note is pointed at the M4A before the WAV goes, so it never names a missing file.
+// The WAV goes only once the note file names the M4A, so neither the note file nor the recording's record
+// (which names the WAV until its note is on disk) ever names a missing file.
 [[nodiscard]] QCoro::Task<void> compress(RecordingContext &ctx)
 {
     const QString wavPath = *ctx.job->audioPath;
@@ -498,6 +499,13 @@ void removeQuietly(const QString &path)
             MeetingNote::Changes changes{.localAudioPath = path};
             auto update = ctx.run->updateNote(changes);
             co_await std::move(update);
+            auto saving = ctx.services->notesOnDisk();
+            if (!co_await std::move(saving)) {
+                // A later save may still store either name: both files stay.
+                logLine(kTag + QStringLiteral("The note is not on disk; keeping both ") + wavPath
+                        + QStringLiteral(" and ") + path);
+                co_return;
+            }
             // Whichever file the note names stays; the job may have ended before or during the write.
             const auto note = ctx.services->noteById(ctx.job->noteId);
             if (note && note->localAudioPath() == path)

@@ -5,6 +5,7 @@
 #include "core/utils/log.h"
 #include "core/utils/scope_guard.h"
 #include "core/utils/unawaited.h"
+#include "services/audio_service.h"
 #include "services/pending_note_builder.h"
 #include "services/session_recorder.h"
 #include "services/wav_reader.h"
@@ -349,9 +350,15 @@ QCoro::Task<bool> RecordingSessionService::recover()
     QList<std::pair<QString, QString>> made; // note id, audio path
     QList<InterruptedRecording> noted;
     for (const InterruptedRecording &record : found.records) {
-        if (m_env.holdsAudio(record.path)) {
-            // The program ended after the note reached the disk and before its record went.
-            logLine(QStringLiteral("[CrashRecovery] A note already plays ") + record.path
+        // The program ended after the note reached the disk and before its record went. A note saved only
+        // after its record was parked may play the M4A made from the recorded WAV, which the job kept.
+        const QString compressed = AudioService::m4aPathFor(record.path);
+        const bool compressedPlayed = record.path.endsWith(QLatin1String(".wav")) && m_env.holdsAudio(compressed);
+        if (compressedPlayed || m_env.holdsAudio(record.path)) {
+            const QString played = compressedPlayed
+                ? compressed + QStringLiteral(" (made from ") + record.path + QStringLiteral(")")
+                : record.path;
+            logLine(QStringLiteral("[CrashRecovery] A note already plays ") + played
                     + QStringLiteral("; its record goes"));
             unawaited(m_recorder.release(record.path));
             continue;

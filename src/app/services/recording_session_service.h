@@ -76,14 +76,14 @@ public:
     // start, which makes the note and queues its job as for a session cut off by a crash. The live speech mode has no file and ends as End Session does. Waits for an end or a
     // cancel under way.
     [[nodiscard]] QCoro::Task<void> endForQuit();
-    // Each session cut off by a crash, kept at quitting or parked because its note was not stored
-    // becomes a pending note, dated when it was recorded, whose job is queued; true when one was. A
-    // record goes only once its note is on disk, or when a note already plays its file; one whose note
-    // does not reach the disk is parked. A length is read from a WAV file itself: the breadcrumb holds
-    // only the last tenth second. A call while one runs waits for it and answers its outcome; while a
-    // session of this run is under way the breadcrumbs are that session's own, and nothing is done. The
-    // first start of a session waits for it (and runs it when nobody has yet, or when the keychain did
-    // not answer the last time), so it never takes or turns into a note a recording of this run.
+    // Each session cut off by a crash, kept at quitting or parked because its note was not stored becomes a
+    // pending note, dated when it was recorded, whose job is queued; true when one was. A record goes only
+    // once its note is on disk, or when a note already plays its file or the M4A made from it; one whose note
+    // does not reach the disk is parked. A length is read from a WAV file itself: the breadcrumb holds only
+    // the last tenth second. A call while one runs waits for it and answers its outcome; while a session of
+    // this run is under way the breadcrumbs are that session's own, and nothing is done. The first start of a
+    // session waits for it (and runs it when nobody has yet, or when the keychain did not answer the last
+    // time), so it never takes or turns into a note a recording of this run.
     [[nodiscard]] QCoro::Task<bool> recoverInterruptedRecording();
 
     bool isRecording() const;

@@ -186,6 +186,51 @@ private Q_SLOTS:
         QVERIFY(!repo().getById("edge")->processing());
     }
 
+    // A program ended between compressing a recording and saving its note left the note naming the
+    // deleted WAV: the start points it at the M4A beside it, on disk, when both are recordings.
+    void startTakesUpTheM4aOfAGoneWav_data()
+    {
+        QTest::addColumn<QString>("wav"); // {docs}: the recordings folder, {home}: outside it
+        QTest::addColumn<bool>("wavThere");
+        QTest::addColumn<bool>("m4aThere");
+        QTest::addColumn<bool>("trashed");
+        QTest::addColumn<bool>("takenUp");
+        QTest::newRow("WAV gone, M4A beside") << "{docs}/recording_100.wav" << false << true << false << true;
+        QTest::newRow("in the trash") << "{docs}/recording_101.wav" << false << true << true << true;
+        QTest::newRow("WAV still there") << "{docs}/recording_102.wav" << true << true << false << false;
+        QTest::newRow("no M4A") << "{docs}/recording_103.wav" << false << false << false << false;
+        QTest::newRow("outside the recordings folder") << "{home}/recording_104.wav" << false << true << false << false;
+        QTest::newRow("not named like a recording") << "{docs}/meeting.wav" << false << true << false << false;
+    }
+    void startTakesUpTheM4aOfAGoneWav()
+    {
+        QFETCH(QString, wav);
+        QFETCH(bool, wavThere);
+        QFETCH(bool, m4aThere);
+        QFETCH(bool, trashed);
+        QFETCH(bool, takenUp);
+        wav.replace("{docs}", AppPaths::documentsDir()).replace("{home}", m_home.path());
+        const QString m4a = wav.chopped(4) + ".m4a";
+        for (const auto &[path, there] : {std::pair{wav, wavThere}, std::pair{m4a, m4aThere}}) {
+            QFile::remove(path);
+            if (there)
+                QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        }
+        const std::optional<DateTime> deleted = trashed ? std::optional(minutesAgo(2)) : std::nullopt;
+        start({MeetingNote({.id = "a",
+                            .transcript = "t",
+                            .localAudioPath = wav,
+                            .updatedDate = minutesAgo(30),
+                            .deletedAt = deleted})});
+        const QString expected = takenUp ? m4a : wav;
+        QCOMPARE(repo().getById("a")->localAudioPath(), std::optional<QString>(expected));
+        QCOMPARE(repo().getById("a")->updatedDate(), std::optional<DateTime>(minutesAgo(30))); // nobody's edit
+        QVERIFY(runTask(repo().changesOnDisk()));
+        MeetingNoteRepository stored(folder());
+        runTask(stored.loadFromDisk());
+        QCOMPARE(stored.getById("a")->localAudioPath(), std::optional<QString>(expected));
+    }
+
     void transcriptsMoveIntoVersionsOnce()
     {
         LogCapture log;

@@ -54,6 +54,20 @@ bool RecordingFile::inRecordingsFolder(const QString &path)
     return parent == canonical ? !canonical.isEmpty() : within(parent, canonical);
 }
 
+std::optional<QString> RecordingFile::compressedReplacement(const QString &wavPath)
+{
+    if (!wavPath.endsWith(QLatin1String(".wav")) || !nameLooksLikeRecording(QFileInfo(wavPath).fileName())
+        || !inRecordingsFolder(wavPath))
+        return std::nullopt;
+    struct stat st;
+    if (::lstat(QFile::encodeName(wavPath).constData(), &st) == 0 || errno != ENOENT)
+        return std::nullopt;
+    const QString m4a = wavPath.chopped(4) + QStringLiteral(".m4a");
+    if (!isRecording(m4a))
+        return std::nullopt;
+    return m4a;
+}
+
 RecordingFile::RemoveResult RecordingFile::remove(const QString &path, const QString &logTag)
 {
     struct stat st;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace norvel {
 
 // Paths of audio files come from stored and cloud data, so nothing is deleted, uploaded or shared
@@ -14,6 +16,9 @@ public:
     // Whether the path lies in this data folder's recordings folder, whatever stands there: a recording of
     // a copy of the program on another data folder does not.
     static bool inRecordingsFolder(const QString &path);
+    // The M4A that took the place of a recording's WAV: same folder, same base name, a recording itself;
+    // none while the WAV is there, or when the WAV's path is not a recording's.
+    static std::optional<QString> compressedReplacement(const QString &wavPath);
 
     enum class Removal { Removed, Missing, Refused, Failed };
     struct RemoveResult

@@ -63,6 +63,7 @@ QCoro::Task<void> MeetingNotesNotifier::loadFromDiskSequence()
     // Notes of a note file that could be read only later join the list then.
     connect(&r, &MeetingNoteRepository::notesAdded, this, &MeetingNotesNotifier::load, Qt::UniqueConnection);
     sweepStaleProcessing(r);
+    takeUpCompressedAudio(r);
     migrateTranscriptsByLangToVariants(r);
     load();
     m_ready = true;
@@ -106,6 +107,28 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
         logLine(QStringLiteral("[MeetingNotes] Stale-processing sweep: %1 interrupted, %2 silent-clear")
                     .arg(interrupted)
                     .arg(cleared));
+}
+
+void MeetingNotesNotifier::takeUpCompressedAudio(MeetingNoteRepository &r)
+{
+    // A program that ended between compressing a recording and saving the note that names the copy
+    // left the note naming the WAV it had already deleted.
+    int repointed = 0;
+    for (const QList<MeetingNote> &notes : {r.listAll(), r.listDeleted()}) {
+        for (const MeetingNote &n : notes) {
+            if (!n.id() || !n.localAudioPath())
+                continue;
+            const std::optional<QString> m4a = RecordingFile::compressedReplacement(*n.localAudioPath());
+            if (!m4a)
+                continue;
+            // The device's own upkeep, as the sweep: no edit of the note.
+            r.updateWithoutStamp(*n.id(), {.localAudioPath = *m4a});
+            ++repointed;
+        }
+    }
+    if (repointed > 0)
+        logLine(QStringLiteral("[MeetingNotes] Took up the compressed audio of %1 note(s) whose WAV is gone")
+                    .arg(repointed));
 }
 
 void MeetingNotesNotifier::migrateTranscriptsByLangToVariants(MeetingNoteRepository &r)

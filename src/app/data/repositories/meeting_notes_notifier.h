@@ -40,7 +40,8 @@ public:
     explicit MeetingNotesNotifier(Collaborators collaborators);
     ~MeetingNotesNotifier() override;
 
-    // Starts the start-up sequence (load, stale-processing sweep, migration) without waiting for it.
+    // Starts the start-up sequence (load, stale-processing sweep, compressed-audio repair, migration)
+    // without waiting for it.
     void build();
     // Publishes the repository's live notes at once.
     void load();
@@ -72,6 +73,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] QCoro::Task<void> loadFromDiskSequence();
     void sweepStaleProcessing(MeetingNoteRepository &repo);
+    // Points a note whose WAV is gone at the M4A made from it.
+    void takeUpCompressedAudio(MeetingNoteRepository &repo);
     void migrateTranscriptsByLangToVariants(MeetingNoteRepository &repo);
     [[nodiscard]] QCoro::Task<void> cancelProcessingComplete();
     [[nodiscard]] QCoro::Task<bool> deleteCloudCopy(QString id, QString failurePrefix);
