@@ -1,4 +1,5 @@
 #include "audio_fixtures.h"
+#include "config/audio_providers.h"
 #include "config/note_providers.h"
 #include "config/recording_notifier.h"
 #include "config/recording_session_providers.h"
@@ -12,6 +13,7 @@
 #include "faulty_keychain.h"
 #include "queued_recording_jobs.h"
 #include "scripted_recording_ui.h"
+#include "services/audio_service.h"
 #include "wav_fixture.h"
 
 #include <QDir>
@@ -75,6 +77,18 @@ QStringList audioOnDisk()
     return audio;
 }
 
+// The paths the parked list holds.
+QStringList parkedPaths(const std::optional<QString> &stored)
+{
+    QStringList paths;
+    for (const QJsonValue &r : QJsonDocument::fromJson(stored.value_or(QString()).toUtf8()).array())
+        paths << r.toObject().value(QStringLiteral("path")).toString();
+    return paths;
+}
+
+// When a keychain that did not answer the launch's recovery answers again.
+enum class Answers { atTheStart, duringTheRecording, never };
+
 // A recording a crashed run left in this data folder.
 QString crashedRecording(const QString &name = QStringLiteral("recording_1700000000000.wav"))
 {
@@ -86,6 +100,8 @@ QString crashedRecording(const QString &name = QStringLiteral("recording_1700000
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Answers)
 
 // What becomes of a recording's record (the breadcrumbs and the parked list in the keychain) around its
 // note, with the real keychain and the virtual microphone.
@@ -177,16 +193,19 @@ private Q_SLOTS:
 
     // A keychain that does not answer the launch's recovery (a locked keyring's cancelled prompt, a
     // timeout) leaves it to be tried again before the next recording; a start that still gets no answer
-    // writes no record over the one it could not read. Either way both recordings become notes.
+    // writes no record over the one it could not read, and writes its own once the keychain answers, the
+    // crashed one parked first. Either way both recordings become notes, also when the run is killed
+    // during its recording.
     void aRecoveryThatCouldNotReadIsTriedAgain_data()
     {
-        QTest::addColumn<bool>("answersAtTheStart");
-        QTest::newRow("keychain answers at the start") << true;
-        QTest::newRow("keychain silent through the recording") << false;
+        QTest::addColumn<Answers>("answers");
+        QTest::newRow("keychain answers at the start") << Answers::atTheStart;
+        QTest::newRow("keychain silent through the recording") << Answers::never;
+        QTest::newRow("keychain answers during the recording, then killed") << Answers::duringTheRecording;
     }
     void aRecoveryThatCouldNotReadIsTriedAgain()
     {
-        QFETCH(bool, answersAtTheStart);
+        QFETCH(Answers, answers);
         const QString crashed = crashedRecording();
         QVERIFY(!crashed.isEmpty());
         runTask(keychain().real->write(PrefKeys::crashRecoveryAudio, crashed));
@@ -196,16 +215,27 @@ private Q_SLOTS:
             keychain().failReadKeys = {PrefKeys::crashRecoveryAudio};
             QVERIFY(!run.recover());
             QVERIFY(audioOnDisk().isEmpty());
-            if (answersAtTheStart)
+            if (answers == Answers::atTheStart)
                 keychain().failReadKeys.clear();
             QVERIFY(run.record());
-            QVERIFY(run.end());
-            QVERIFY(keychainSettled());
-            QCOMPARE(run.jobs.size(), answersAtTheStart ? 2 : 1);
-            for (const RecordingJob &job : std::as_const(run.jobs))
-                if (job.audioPath != crashed)
-                    recorded = job.audioPath.value_or(QString());
-        }
+            if (answers == Answers::duringTheRecording) {
+                recorded = run.c.read(audioServiceProvider).currentPath().value_or(QString());
+                QVERIFY(keychainSettled());
+                keychain().failReadKeys.clear();
+                QTRY_COMPARE_WITH_TIMEOUT(stored(PrefKeys::crashRecoveryAudio), std::optional<QString>(recorded),
+                                          4 * RecordingNotifier::recordRetryMs);
+                QCOMPARE(parkedPaths(stored(PrefKeys::crashRecoveryParked)), QStringList{crashed});
+                QVERIFY(stored(PrefKeys::crashRecoveryDuration).value_or(QString()).toInt() > 0);
+                QVERIFY(keychainSettled());
+            } else {
+                QVERIFY(run.end());
+                QVERIFY(keychainSettled());
+                QCOMPARE(run.jobs.size(), answers == Answers::atTheStart ? 2 : 1);
+                for (const RecordingJob &job : std::as_const(run.jobs))
+                    if (job.audioPath != crashed)
+                        recorded = job.audioPath.value_or(QString());
+            }
+        } // a recording still running is cut off as by a kill
         keychain().failReadKeys.clear();
         Run next;
         next.recover();

@@ -179,6 +179,12 @@ RecordingNotifier::RecordingNotifier(ProviderContainer &container) : m_container
     // A coarse timer may fire early and skip the second whose breadcrumb is due.
     m_ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
+    m_recordRetry.setSingleShot(true);
+    m_recordRetry.setInterval(recordRetryMs);
+    QObject::connect(&m_recordRetry, &QTimer::timeout, this, [this] {
+        if (m_record && !*m_recordWritten)
+            unawaited(writeRecord(elapsedNow(), false));
+    });
     auto &audio = m_container.read(audioServiceProvider);
     m_interruptionSub = QObject::connect(&audio, &AudioService::interruption, this,
                                          [this](const AudioInterruption &e) { onInterruption(e); });
@@ -410,6 +416,7 @@ QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepForNextStar
     // The audio's own length where the recorder counts it: the wall clock also runs while the input lags.
     const int seconds = audio.isRecording() && audio.recordedSeconds() ? int(*audio.recordedSeconds()) : elapsedNow();
     m_ticker.stop();
+    m_recordRetry.stop();
     cancelSessionSubscriptions();
     QPointer<NotifierBase> alive(this);
     std::optional<InterruptedRecording> record = std::exchange(m_record, std::nullopt);
@@ -447,6 +454,7 @@ QCoro::Task<std::optional<QString>> RecordingNotifier::stop(bool keepForNextStar
 QCoro::Task<void> RecordingNotifier::cancelRecording()
 {
     m_ticker.stop();
+    m_recordRetry.stop();
     cancelSessionSubscriptions();
     const std::optional<InterruptedRecording> record = std::exchange(m_record, std::nullopt);
     QPointer<NotifierBase> alive(this);
@@ -477,29 +485,46 @@ void RecordingNotifier::reset()
 
 void RecordingNotifier::markRecordingActive(const QString &path)
 {
-    const DateTime startedAt = DateTime::nowWithOffset();
-    m_record = InterruptedRecording{.path = path, .startedAt = startedAt};
-    auto written = std::make_shared<bool>(false);
-    m_recordWritten = written;
-    unawaited(inOrder([path, startedAt, written]() -> QCoro::Task<void> {
+    m_recordRetry.stop();
+    m_record = InterruptedRecording{.path = path, .startedAt = DateTime::nowWithOffset()};
+    m_recordWritten = std::make_shared<bool>(false);
+    unawaited(writeRecord(0, true));
+}
+
+// A keychain that does not answer now may later (a locked keyring opened): until the record is written a
+// crash would leave this recording without a note, so it is tried again while the session runs.
+QCoro::Task<void> RecordingNotifier::writeRecord(int seconds, bool first)
+{
+    const InterruptedRecording record = *m_record;
+    const std::shared_ptr<bool> written = m_recordWritten;
+    QPointer<NotifierBase> alive(this);
+    auto writing = inOrder([record, seconds, first, written]() -> QCoro::Task<void> {
         const LiveRead live = co_await readBreadcrumbs();
         if (live.failed) {
-            logLine(QStringLiteral("[Recording] The keychain did not say what its crash record holds; this "
-                                   "recording writes none over it"));
+            if (first)
+                logLine(QStringLiteral("[Recording] The keychain did not say what its crash record holds; this "
+                                       "recording writes none over it until it does"));
             co_return;
         }
         // What the breadcrumbs still hold (another data folder's recording, or one of ours whose note is
         // not on disk) is kept apart before this session's record takes their place.
-        if (live.record && live.record->path != path && !co_await addParked(*live.record)) {
-            logLine(QStringLiteral("[Recording] The crash record could not be kept apart; this recording "
-                                   "writes none over it"));
+        if (live.record && live.record->path != record.path && !co_await addParked(*live.record)) {
+            if (first)
+                logLine(QStringLiteral("[Recording] The crash record could not be kept apart; this recording "
+                                       "writes none over it until it can"));
             co_return;
         }
-        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QStringLiteral("0"));
+        // The length so far: the ticks only write theirs once the path is there.
+        co_await secureStorage().write(PrefKeys::crashRecoveryDuration, QString::number(seconds));
         // The start before the path, so a path is never read with an earlier session's start.
-        co_await secureStorage().write(PrefKeys::crashRecoveryStartedAt, startedAt.toIsoStringWithOffset());
-        *written = co_await secureStorage().tryWrite(PrefKeys::crashRecoveryAudio, path);
-    }));
+        co_await secureStorage().write(PrefKeys::crashRecoveryStartedAt, record.startedAt->toIsoStringWithOffset());
+        *written = co_await secureStorage().tryWrite(PrefKeys::crashRecoveryAudio, record.path);
+        if (*written && !first)
+            logLine(QStringLiteral("[Recording] The crash record is written now that the keychain answers"));
+    });
+    co_await std::move(writing);
+    if (alive && !*written && m_record && m_record->path == record.path)
+        m_recordRetry.start();
 }
 
 void RecordingNotifier::writeDuration(int seconds)

@@ -46,6 +46,8 @@ public:
     bool tickerActive() const { return m_ticker.isActive(); }
 
     static constexpr int tickIntervalMs = 1000;
+    // How long a running session waits before it tries again to write a record the keychain kept it from.
+    static constexpr int recordRetryMs = 5000;
     // How long a start waits for the input's first samples before it fails.
     static constexpr int firstSamplesLimitMs = 10000;
     void setFirstSamplesLimitForTesting(int ms) { m_firstSamplesLimitMs = ms; }
@@ -53,6 +55,7 @@ public:
 private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> stop(bool keepForNextStart);
     void markRecordingActive(const QString &path);
+    [[nodiscard]] QCoro::Task<void> writeRecord(int seconds, bool first);
     void writeDuration(int seconds);
     void onAmplitude(double value);
     void onInterruption(const AudioInterruption &event);
@@ -62,6 +65,7 @@ private:
 
     ProviderContainer &m_container;
     QTimer m_ticker;
+    QTimer m_recordRetry;
     std::optional<qint64> m_startedAtUs;
     qint64 m_pausedTotalUs = 0;
     std::optional<qint64> m_pauseStartedAtUs;
@@ -72,8 +76,8 @@ private:
     std::optional<QString> m_lastError;
     std::optional<RecordingStartFailure> m_lastFailure;
     int m_autoStopLimit = 900;
-    // The running session's record, once the start has written it (a start that could not read what the
-    // keychain holds writes none, so as not to replace a record it does not know).
+    // The running session's record, once written (while the keychain does not say what it holds, none is
+    // written over a record it does not know; it is tried again until the session ends).
     std::optional<InterruptedRecording> m_record;
     std::shared_ptr<bool> m_recordWritten = std::make_shared<bool>(false);
     int m_firstSamplesLimitMs = firstSamplesLimitMs;
