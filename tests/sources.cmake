@@ -39,6 +39,8 @@ set(NORVEL_TEST_SUPPORT
   support/faulty_keychain.h
   support/file_mode.h
   support/hang.h
+  support/holding_proxy.cpp
+  support/holding_proxy.h
   support/library_fixture.cpp
   support/library_fixture.h
   support/log_capture.cpp
@@ -95,8 +97,8 @@ set(NORVEL_TESTS
   config/monthly_usage_notifier_test.cpp
   config/processing_providers_test.cpp
   config/recording_crash_mic_test.cpp
-  config/recording_records_mic_test.cpp
   config/recording_notifier_test.cpp
+  config/recording_records_mic_test.cpp
   config/reminder_switch_notifier_test.cpp
   config/settings_providers_test.cpp
   config/sync_manager_test.cpp

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+#include <utility>
+
 using namespace norvel;
 using namespace norvel::test;
 
@@ -352,6 +355,67 @@ private Q_SLOTS:
         runTask(repo.loadFromDisk());
         QCOMPARE(repo.listAll(), before);
         QVERIFY(!repo.getById(QStringLiteral("cloud0")));
+    }
+
+    // The sign-in a sync began for stops being the current one while it runs: before its upload (another
+    // account signs in, the same one signs in again, a sign-out begins), or after the upload, before the
+    // version stamp. The sync writes nothing more, under no account, and ends saying the account changed.
+    void aSyncWritesOnlyWhileItsSignInHolds_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("afterUpload");
+        QTest::newRow("another account, before the upload") << "another account" << false;
+        QTest::newRow("the same account again, before the upload") << "the same account again" << false;
+        QTest::newRow("a sign-out begun, before the upload") << "a sign-out begun" << false;
+        QTest::newRow("another account, before the stamp") << "another account" << true;
+    }
+    void aSyncWritesOnlyWhileItsSignInHolds()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, afterUpload);
+        signIn();
+        runTask(notes().createNote(MeetingNote({.transcript = QStringLiteral("of A")})));
+        SyncCoordinator &coordinator = m_c->read(syncCoordinatorProvider);
+        FakeCloud &cloud = m_account->cloud;
+        // Once, from inside the cloud's handling of a request, while the sync waits for its answer.
+        auto signingOut = std::make_shared<std::optional<QCoro::Task<void>>>();
+        const auto changeAccount = [this, change, signingOut, changed = std::make_shared<bool>(false)] {
+            if (std::exchange(*changed, true))
+                return;
+            if (change == QLatin1String("a sign-out begun")) {
+                *signingOut = m_c->read(syncCoordinatorProvider).beginSignOut();
+                return;
+            }
+            const QString uid = change == QLatin1String("another account") ? "uidB" : "uidA";
+            auth().signOut();
+            auth().setSession(CloudUser{uid, {}, {}, {}}, "test-id-token." + uid, {},
+                              std::numeric_limits<qint64>::max());
+        };
+        if (afterUpload) {
+            cloud.beforeCommit = changeAccount;
+        } else {
+            cloud.addHandler("/projects/" + cloud.projectId() + "/databases/(default)/documents/users/uidA/notes",
+                             [changeAccount](const HttpRequest &) {
+                                 changeAccount();
+                                 return HttpResponse::json(QJsonObject{});
+                             });
+        }
+
+        const SyncCoordinator::Outcome outcome = runTask(coordinator.sync());
+        QCOMPARE(outcome.error, QStringLiteral("the account changed during the sync"));
+        QCOMPARE(noteWrites(cloud), afterUpload ? 1 : 0);
+        // The stamp, started after the upload, has ended: refused and rolled back, or written.
+        if (afterUpload)
+            QTRY_VERIFY(cloud.kinds().contains(QStringLiteral("rollback")) || cloud.has("users/uidA/meta/app_version")
+                        || cloud.has("users/uidB/meta/app_version"));
+        QCOMPARE(cloud.idsIn("users/uidB/notes"), QStringList());
+        QVERIFY(!cloud.has("users/uidA/meta/app_version"));
+        QVERIFY(!cloud.has("users/uidB/meta/app_version"));
+        if (*signingOut) {
+            runTask(std::move(**signingOut));
+            coordinator.endSignOut();
+        }
+        cloud.beforeCommit = nullptr;
     }
 
     void forcedUpdate_data()

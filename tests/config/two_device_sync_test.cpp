@@ -2,6 +2,7 @@
 // process of its own, and the real document store and identity emulators where they are installed.
 #include "cloud_emulators.h"
 #include "device_process.h"
+#include "holding_proxy.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -1049,6 +1050,68 @@ private Q_SLOTS:
         }
         QCOMPARE(cloudIds(a), QStringList{ofA});
         QCOMPARE(cloudIds(b), QStringList{syncedOfB});
+    }
+
+    // A has a synced note with a later edit and a note in no cloud. A's sync is under way, the store's answer
+    // to the listing of A's notes held back, when A's session ends and B signs in and answers the question
+    // about A's notes. The sync writes nothing more: neither B's cloud nor A's gets anything of it, and the
+    // device keeps A's notes, still A's, only when B kept them.
+    void aSyncWritesNothingForTheAccountSignedInAfterIt_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<QString>("answer");
+        for (const int ms : {1000, 3000}) {
+            for (const char *answer : {"erase", "keep"})
+                QTest::addRow("%d s, %s", ms / 1000, answer) << ms << QString::fromLatin1(answer);
+        }
+    }
+    void aSyncWritesNothingForTheAccountSignedInAfterIt()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(QString, answer);
+        SKIP_WITHOUT_EMULATORS(kEmulator);
+        useEmulators();
+        CloudEmulators *emu = CloudEmulators::get();
+        HoldingProxy store{QUrl(emu->storeUrl())};
+        m_env.insert(QStringLiteral("NORVEL_FIRESTORE_BASE_URL"), store.url() + QStringLiteral("/v1"));
+        const EmulatorUser a = emu->signUp(QStringLiteral("a"));
+        const EmulatorUser b = emu->signUp(QStringLiteral("b"));
+        bootDevice();
+        QVERIFY(signIn(1, a).value("ready").toBool());
+        const QString edited = created(1, QStringLiteral("of A as synced"));
+        QVERIFY(synced(1));
+        QVERIFY(device(1).call(QStringLiteral("edit %1 private edit of A").arg(edited)).contains("updated"));
+        const QString unsynced = created(1, QStringLiteral("of A in no cloud"));
+        QStringList ofA{edited, unsynced};
+        ofA.sort();
+
+        store.hold(QStringLiteral("/users/%1/notes?").arg(a.uid).toUtf8(), holdMs);
+        QVERIFY(device(1).call(QStringLiteral("sync-begin")).value("ok").toBool());
+        QTRY_VERIFY(store.held() > 0);
+        endSession(1);
+        const QJsonObject asked = signIn(1, b, answer);
+        if (store.released() > 0)
+            QSKIP("the listing came back before B had signed in: this machine is too slow for the row");
+        QCOMPARE(askedKinds(asked), QStringList{QStringLiteral("change")});
+        QCOMPARE(asked.value("signedIn").toBool(), answer == QLatin1String("erase"));
+        const QJsonObject outcome = device(1).call(QStringLiteral("sync-end"));
+        QVERIFY(!outcome.value("ok").toBool());
+        QCOMPARE(outcome.value("error").toString(), QStringLiteral("the account changed during the sync"));
+
+        QCOMPARE(cloudIds(a), QStringList{edited});
+        QCOMPARE(cloudTranscript(a, edited), QStringLiteral("of A as synced"));
+        QCOMPARE(cloudIds(b), QStringList());
+        QCOMPARE(emu->idsIn(m_project, QStringLiteral("users/%1/meta").arg(b.uid)), QStringList());
+        if (answer == QLatin1String("erase")) {
+            QCOMPARE(idsOn(1), QStringList());
+            QVERIFY(synced(1));
+            QCOMPARE(idsOn(1), QStringList());
+            QCOMPARE(cloudIds(b), QStringList());
+        } else {
+            QCOMPARE(idsOn(1), ofA);
+            for (const QJsonValue &note : device(1).call(QStringLiteral("notes")).value("notes").toArray())
+                QCOMPARE(note.toObject().value("owner").toString(), a.uid);
+        }
     }
 
     // B's note file is damaged while the program is stopped: the next start keeps it aside and lists no

@@ -461,6 +461,40 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // A check that refuses stops whatever has not gone out yet: the halves of a batch split for one write's
+    // refusal, and a transaction's commit. Its exception reaches the caller, not one write's outcome.
+    void aRefusingCheckSendsNothingMore()
+    {
+        struct Refused : std::runtime_error
+        {
+            using std::runtime_error::runtime_error;
+        };
+        m_cloud->failWrites.insert("users/A/notes/b", "INVALID_ARGUMENT");
+        const QList<DocumentWrite> batch{DocumentWrite::merge("users/A/notes/a", {{"x", 1}}),
+                                         DocumentWrite::merge("users/A/notes/b", {{"x", 1}}),
+                                         DocumentWrite::merge("users/A/notes/c", {{"x", 1}})};
+        int checks = 0;
+        const WriteCheck refusesAfterTheFirst = [&checks] {
+            if (++checks > 1)
+                throw Refused("signed out");
+        };
+        QVERIFY_THROWS_EXCEPTION(Refused, runTask(store().batchWrite(batch, refusesAfterTheFirst)));
+        QCOMPARE(m_cloud->kinds(), QStringList{QStringLiteral("commit")});
+        QCOMPARE(m_cloud->idsIn("users/A/notes"), QStringList());
+
+        m_cloud->calls.clear();
+        QVERIFY_THROWS_EXCEPTION(Refused,
+                                 runTask(store().runTransaction(
+                                     [](DocumentTransaction &tx) -> QCoro::Task<void> {
+                                         const QString path("users/A/meta/counter");
+                                         co_await tx.get(path);
+                                         tx.merge(path, {{"n", 1}});
+                                     },
+                                     5, [] { throw Refused("signed out"); })));
+        QCOMPARE(m_cloud->kinds(), (QStringList{"beginTransaction", "batchGet", "rollback"}));
+        QVERIFY(!m_cloud->has("users/A/meta/counter"));
+    }
+
     // A server that takes less in one request than the store packs (the store emulator: 4 MiB) refuses a
     // commit for its size: it is halved until it goes through, and later commits are packed smaller from
     // the start. A write too large to go alone fails by itself.

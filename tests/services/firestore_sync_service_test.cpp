@@ -48,7 +48,7 @@ FirestoreSyncService makeService(int *stamps = nullptr)
         return u ? std::optional<QString>(u->uid) : std::nullopt;
     };
     with.appVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("1.2.0+7"); };
-    with.stampVersion = [stamps] {
+    with.stampVersion = [stamps](QString, WriteCheck) {
         if (stamps)
             ++*stamps;
     };

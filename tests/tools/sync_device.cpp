@@ -26,6 +26,9 @@
 //                                editor opened on BASE; a changed note is answered with ANSWER (mine, theirs,
 //                                both or none)
 //   sync [LANG ...]              the outcome of one sync of the note's own fields and those languages
+//   sync-begin [LANG ...]        {"ok"}: the same sync begun; it goes on while later commands are served and
+//                                while the device waits for them
+//   sync-end                     the outcome of the sync begun last, once it has ended
 //   note ID                      the stored note ({"missing": true} when there is none)
 //   answer A,B,...               the answers to the next account questions, in order: erase or keep for another
 //                                account's notes, erase, mine or notmine for notes in doubt (none left: keep,
@@ -79,9 +82,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using namespace norvel;
 using namespace norvel::test;
@@ -162,6 +169,62 @@ struct ScriptedQuestion : AccountChangeUi
                 {"keptAside", atRisk.keptAside},
                 {"titles", QJsonArray::fromStringList(atRisk.titles)}};
     }
+};
+
+// The command lines, read on a thread of their own, so the event loop can go on while the next one is
+// awaited.
+class CommandLines
+{
+public:
+    CommandLines() : m_reader([this] { read(); }) { }
+    ~CommandLines() { m_reader.join(); }
+
+    // The next line; false once the input has ended. With serveEvents the event loop runs meanwhile.
+    bool next(std::string &line, bool serveEvents)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_lines.empty() && !m_ended) {
+            if (!serveEvents) {
+                m_arrived.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            // A line that arrives posts an event, which ends the wait.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            lock.lock();
+        }
+        if (m_lines.empty())
+            return false;
+        line = std::move(m_lines.front());
+        m_lines.pop_front();
+        return true;
+    }
+
+private:
+    void read()
+    {
+        std::string line;
+        bool more = true;
+        while (more) {
+            more = bool(std::getline(std::cin, line));
+            {
+                const std::lock_guard lock(m_mutex);
+                if (more)
+                    m_lines.push_back(line);
+                else
+                    m_ended = true;
+            }
+            m_arrived.notify_one();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<std::string> m_lines;
+    bool m_ended = false;
+    std::thread m_reader;
 };
 
 QJsonObject outcomeJson(const SyncCoordinator::Outcome &o)
@@ -247,8 +310,19 @@ int main(int argc, char **argv)
     runTask(notes().ready());
     MeetingNoteRepository &repo = c.read(meetingNoteRepositoryProvider);
 
+    // A sync begun with sync-begin, and its outcome once it has ended.
+    std::optional<QCoro::Task<void>> begun;
+    std::optional<SyncCoordinator::Outcome> begunOutcome;
+    const auto syncRequest = [](const QString &langs) {
+        SyncCoordinator::Request request;
+        request.allowedLangs
+            = QStringList{QStringLiteral("__source__")} + langs.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return request;
+    };
+
     std::string raw;
-    while (std::getline(std::cin, raw)) {
+    CommandLines input;
+    while (input.next(raw, begun && !begunOutcome)) {
         const QString line = QString::fromStdString(raw).trimmed();
         const QString command = line.section(QLatin1Char(' '), 0, 0);
         const QString arg1 = line.section(QLatin1Char(' '), 1, 1);
@@ -457,10 +531,17 @@ int main(int argc, char **argv)
                                                                : QStringLiteral("stillEditing");
                 writeAnswer({{"outcome", name}, {"asked", ui.conflictQuestions}});
             } else if (command == QLatin1String("sync")) {
-                SyncCoordinator::Request request;
-                request.allowedLangs
-                    = QStringList{QStringLiteral("__source__")} + rest1.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                writeAnswer(outcomeJson(runTask(c.read(syncCoordinatorProvider).sync(request), 600000)));
+                writeAnswer(outcomeJson(runTask(c.read(syncCoordinatorProvider).sync(syncRequest(rest1)), 600000)));
+            } else if (command == QLatin1String("sync-begin")) {
+                begunOutcome.reset();
+                begun = storeWhenDone(c.read(syncCoordinatorProvider).sync(syncRequest(rest1)), &begunOutcome);
+                writeAnswer({{"ok", true}});
+            } else if (command == QLatin1String("sync-end")) {
+                if (!begun)
+                    throw std::runtime_error("no sync begun");
+                runTask(std::move(*begun), 600000);
+                begun.reset();
+                writeAnswer(outcomeJson(*begunOutcome));
             } else if (command == QLatin1String("note")) {
                 const std::optional<MeetingNote> n = repo.getById(arg1);
                 writeAnswer(n ? QJsonDocument::fromJson(n->toJson()).object() : QJsonObject{{"missing", true}});

@@ -44,6 +44,7 @@ inline const Provider<SyncCoordinator> syncCoordinatorProvider{
             const auto user = auth->currentUser();
             return user ? std::optional<QString>(user->uid) : std::nullopt;
         };
+        with.generation = [auth] { return auth->generation(); };
         with.readyFor = [container](QString uid) { return syncReadyFor(container, uid); };
         with.outdated = [container] { return container->read(forceUpdateRequiredProvider).state(); };
         with.setState = [container](SyncState s) { container->read(syncStateProvider).setState(s); };

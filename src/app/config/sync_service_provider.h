@@ -22,7 +22,9 @@ inline const Provider<FirestoreSyncService> syncServiceProvider{
         };
         AppVersionService *version = &c.read(appVersionServiceProvider);
         with.appVersion = [version] { return version->currentVersion(); };
-        with.stampVersion = [version] { unawaited(version->stampVersion()); };
+        with.stampVersion = [version](QString uid, WriteCheck check) {
+            unawaited(version->stampVersion(std::move(uid), std::move(check)));
+        };
         return std::make_shared<FirestoreSyncService>(std::move(with));
     }};
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/life_token.h"
+#include "services/document_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,7 +13,6 @@
 namespace norvel {
 
 class CloudAuth;
-class DocumentStore;
 
 // A version field of the wrong kind in the cloud's version document.
 class AppVersionFormatException : public std::runtime_error
@@ -42,8 +42,9 @@ public:
     [[nodiscard]] QCoro::Task<int> currentBuild();
 
     // Records this copy's version in users/{uid}/meta/app_version; raises max_semver/max_build only
-    // when this copy is newer, inside one transaction. Never fails.
-    [[nodiscard]] QCoro::Task<void> stampVersion();
+    // when this copy is newer, inside one transaction. Never fails. uid: the account stamped (none: the
+    // signed-in user); check runs before the commit, and a refusal skips the stamp.
+    [[nodiscard]] QCoro::Task<void> stampVersion(std::optional<QString> uid = std::nullopt, WriteCheck check = {});
     struct KnownVersion
     {
         int build = 0;
@@ -68,7 +69,8 @@ public:
 private:
     PackageInfo ensureInfo();
 
-    std::optional<QString> metaDocument() const;
+    // users/{uid}/meta/app_version of that uid, or of the signed-in user without one.
+    std::optional<QString> metaDocument(std::optional<QString> uid = std::nullopt) const;
 
     CloudAuth &m_auth;
     DocumentStore &m_store;

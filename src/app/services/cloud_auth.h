@@ -31,6 +31,9 @@ public:
     explicit CloudAuth(QObject *parent = nullptr);
 
     std::optional<CloudUser> currentUser() const;
+    // Which sign-in is current: it changes at every sign-in and sign-out, so the same account signed out
+    // and in again reads as another.
+    quint64 generation() const { return m_generation; }
     // False until restoreSession() has finished (the sign-in state is still loading).
     bool isRestored() const { return m_restored; }
 

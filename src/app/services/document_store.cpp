@@ -250,14 +250,17 @@ Document DocumentStore::fromJson(const QJsonObject &doc) const
 }
 
 QCoro::Task<QJsonDocument> DocumentStore::call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
-                                               bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes)
+                                               bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes,
+                                               WriteCheck check)
 {
     const QByteArray payload = body.isNull() ? QByteArray() : JsonText::compact(body);
-    co_return co_await callWith(verb, url, payload, needsUser, notFoundIsEmpty, maxReplyBytes, replyBytes);
+    co_return co_await callWith(verb, url, payload, needsUser, notFoundIsEmpty, maxReplyBytes, replyBytes,
+                                std::move(check));
 }
 
 QCoro::Task<QJsonDocument> DocumentStore::callWith(QByteArray verb, QString url, QByteArray payload, bool needsUser,
-                                                   bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes)
+                                                   bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes,
+                                                   WriteCheck check)
 {
     m_backend.markDocumentStoreUsed();
     const bool signedIn = m_auth.currentUser().has_value();
@@ -286,6 +289,10 @@ QCoro::Task<QJsonDocument> DocumentStore::callWith(QByteArray verb, QString url,
             // Signed out: public collections are read with the app's key (in the header, never the address).
             req.setRawHeader("X-Goog-Api-Key", Deployment::get().firebaseApiKey.toUtf8());
         }
+        // Last, with nothing awaited between it and the send: the account may have changed while the token
+        // was fetched or the previous attempt ran.
+        if (check)
+            check();
         const CancelToken never;
         const RestReply reply = co_await RestCall::send(req, verb, payload, never, kTimeoutMs, maxReplyBytes);
         if (!alive)
@@ -513,7 +520,7 @@ QJsonObject DocumentStore::writeJson(const DocumentWrite &w) const
     return write;
 }
 
-QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, QString transaction)
+QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, QString transaction, WriteCheck check)
 {
     QJsonArray out;
     for (const DocumentWrite &w : writes)
@@ -525,7 +532,8 @@ QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, Q
     const QByteArray verb("POST");
     const QString url = rootUrl() + QStringLiteral(":commit");
     const QJsonDocument payload(body);
-    const QJsonDocument reply = co_await call(verb, url, payload, needsUser);
+    const QJsonDocument reply
+        = co_await call(verb, url, payload, needsUser, false, maxDocumentReplyBytes, nullptr, std::move(check));
     const QJsonObject answer = objectOf(reply);
     CommitResult result;
     result.commitTime = timeOf(answer.value(QStringLiteral("commitTime")));
@@ -534,7 +542,7 @@ QCoro::Task<CommitResult> DocumentStore::commitIn(QList<DocumentWrite> writes, Q
     co_return result;
 }
 
-QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> writes)
+QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> writes, WriteCheck check)
 {
     const LifeToken::Watch alive = m_life.watch();
     QList<WriteOutcome> out(writes.size());
@@ -561,7 +569,7 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> 
             QList<DocumentWrite> part;
             for (const qsizetype at : chunk)
                 part.append(writes[at]);
-            const QList<WriteOutcome> answered = co_await batchWriteOnce(part, encoded);
+            const QList<WriteOutcome> answered = co_await batchWriteOnce(part, encoded, check);
             if (!alive)
                 throwClosed();
             for (qsizetype k = 0; k < chunk.size(); ++k)
@@ -585,7 +593,8 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWrite(QList<DocumentWrite> 
 // commits, all or nothing. A refusal that belongs to one write fails the whole commit and writes nothing, so
 // the halves are sent again until the refused write stands alone and every other one has landed. A commit
 // refused for its size is halved the same way, and the commits after it are packed below half that size.
-QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWrite> writes, QList<QByteArray> encoded)
+QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWrite> writes, QList<QByteArray> encoded,
+                                                               WriteCheck check)
 {
     static const QStringList oneWriteRefusals{QStringLiteral("failed-precondition"), QStringLiteral("already-exists"),
                                               QStringLiteral("not-found"), QStringLiteral("invalid-argument"),
@@ -597,8 +606,9 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWri
     try {
         const QByteArray verb("POST");
         const QString url = rootUrl() + QStringLiteral(":commit");
+        // A refusal of check is no DocumentStoreException: it passes the catch below and ends the batch.
         const QJsonDocument reply
-            = co_await callWith(verb, url, payload, needsAccount(writes), false, maxDocumentReplyBytes, nullptr);
+            = co_await callWith(verb, url, payload, needsAccount(writes), false, maxDocumentReplyBytes, nullptr, check);
         const QJsonArray results = arrayField(objectOf(reply), QStringLiteral("writeResults"));
         if (results.size() != writes.size())
             malformed("not one result per write");
@@ -615,8 +625,8 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWri
         if (tooLarge)
             m_requestCap = std::min(m_requestCap, qint64(payload.size()) / 2);
         const qsizetype half = writes.size() / 2;
-        QList<WriteOutcome> first = co_await batchWriteOnce(writes.mid(0, half), encoded.mid(0, half));
-        const QList<WriteOutcome> second = co_await batchWriteOnce(writes.mid(half), encoded.mid(half));
+        QList<WriteOutcome> first = co_await batchWriteOnce(writes.mid(0, half), encoded.mid(0, half), check);
+        const QList<WriteOutcome> second = co_await batchWriteOnce(writes.mid(half), encoded.mid(half), check);
         first += second;
         co_return first;
     }
@@ -625,7 +635,7 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::batchWriteOnce(QList<DocumentWri
     co_return out;
 }
 
-QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAttempts)
+QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAttempts, WriteCheck check)
 {
     const LifeToken::Watch alive = m_life.watch();
     for (int attempt = 1;; ++attempt) {
@@ -643,7 +653,7 @@ QCoro::Task<void> DocumentStore::runTransaction(TransactionBody body, int maxAtt
             co_await body(tx);
             if (!alive)
                 throwClosed();
-            co_await commitIn(tx.writes(), id);
+            co_await commitIn(tx.writes(), id, check);
             co_return;
         } catch (const DocumentStoreException &e) {
             aborted = e.code() == QLatin1String("aborted");

@@ -24,6 +24,11 @@ class CloudBackend;
 class DocumentTransaction;
 struct RestReply;
 
+// Run right before a write request goes out (once its ID token is in hand, on every attempt): throws, with
+// an exception that is no DocumentStoreException, when the write must not go out any more. That exception
+// reaches the caller.
+using WriteCheck = std::function<void()>;
+
 // A failure of the document store; code is the lower-case status ("permission-denied", "aborted",
 // "not-found", "unavailable" for transport failures). The text never holds a token or the request address.
 class DocumentStoreException : public std::runtime_error
@@ -133,14 +138,15 @@ public:
     // refusal is split in halves until that write stands alone; one refused for its size is halved until
     // it goes through (a write too large to go alone fails by itself), and later requests are packed smaller.
     // A request failing for all its writes gives each its error, and the next one still goes. Fails only when
-    // the store is closed under it.
-    [[nodiscard]] QCoro::Task<QList<WriteOutcome>> batchWrite(QList<DocumentWrite> writes);
+    // the store is closed under it, or when check refuses a request (none after it goes).
+    [[nodiscard]] QCoro::Task<QList<WriteOutcome>> batchWrite(QList<DocumentWrite> writes, WriteCheck check = {});
 
     // Runs body inside a transaction: reads through the transaction, writes collected and committed
     // together. When the service answers ABORTED (a read document changed meanwhile) the whole body
-    // runs again, up to maxAttempts times. Other failures roll back and reach the caller.
+    // runs again, up to maxAttempts times. Other failures roll back and reach the caller. check runs before
+    // each commit.
     using TransactionBody = std::function<QCoro::Task<void>(DocumentTransaction &)>;
-    [[nodiscard]] QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = 5);
+    [[nodiscard]] QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = 5, WriteCheck check = {});
 
     // Caps of one answer: a document (at most 1 MiB of fields, more as JSON) or a commit; a page of a list or
     // query. A listing as a whole stops at maxListPages pages or maxListBytes.
@@ -181,20 +187,23 @@ private:
 
     [[nodiscard]] QCoro::Task<std::optional<Document>> getIn(QString path, QString transaction);
     // A 2xx answer that is not whole JSON of the expected kind fails with "internal"; an answer larger
-    // than maxReplyBytes with "resource-exhausted". replyBytes, when given, gets the body's size.
+    // than maxReplyBytes with "resource-exhausted". replyBytes, when given, gets the body's size. check, when
+    // given, runs right before each attempt goes out.
     [[nodiscard]] QCoro::Task<QJsonDocument> call(QByteArray verb, QString url, QJsonDocument body, bool needsUser,
                                                   bool notFoundIsEmpty = false,
                                                   qint64 maxReplyBytes = maxDocumentReplyBytes,
-                                                  qint64 *replyBytes = nullptr);
+                                                  qint64 *replyBytes = nullptr, WriteCheck check = {});
     // The same with the body already written as JSON text (empty for none).
     [[nodiscard]] QCoro::Task<QJsonDocument> callWith(QByteArray verb, QString url, QByteArray payload, bool needsUser,
-                                                      bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes);
+                                                      bool notFoundIsEmpty, qint64 maxReplyBytes, qint64 *replyBytes,
+                                                      WriteCheck check);
     [[nodiscard]] QCoro::Task<QList<WriteOutcome>> batchWriteOnce(QList<DocumentWrite> writes,
-                                                                  QList<QByteArray> encoded);
+                                                                  QList<QByteArray> encoded, WriteCheck check);
     QJsonObject writeJson(const DocumentWrite &w) const;
     [[nodiscard]] QCoro::Task<DocumentPage> listPageIn(QString collectionPath, int pageSize, QString pageToken,
                                                        QString orderBy, qint64 *replyBytes);
-    [[nodiscard]] QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction);
+    [[nodiscard]] QCoro::Task<CommitResult> commitIn(QList<DocumentWrite> writes, QString transaction,
+                                                     WriteCheck check = {});
     QString rootUrl() const;
     QString resourceName(const QString &path) const;
     Document fromJson(const QJsonObject &doc) const;

@@ -78,9 +78,16 @@ QString FirestoreSyncService::deviceId()
     return platform + QLatin1Char('_') + QString::number(Clock::nowMs());
 }
 
-std::optional<QString> FirestoreSyncService::notesCollection() const
+std::optional<QString> FirestoreSyncService::uidOr(const std::optional<QString> &given) const
 {
-    const std::optional<QString> uid = m_with.uid();
+    const std::optional<QString> uid = given ? given : m_with.uid();
+    if (!uid || uid->isEmpty())
+        return std::nullopt;
+    return uid;
+}
+
+std::optional<QString> FirestoreSyncService::notesCollection(const std::optional<QString> &uid)
+{
     if (!uid || uid->isEmpty())
         return std::nullopt;
     return DocumentStore::documentPath({QStringLiteral("users"), *uid, QStringLiteral("notes")});
@@ -88,13 +95,12 @@ std::optional<QString> FirestoreSyncService::notesCollection() const
 
 FirestoreSyncService::Refusal FirestoreSyncService::uploadRefusal(const QList<MeetingNote> &notes,
                                                                   const QStringList &allowedLangs,
-                                                                  qint64 &estimate) const
+                                                                  const std::optional<QString> &uid, qint64 &estimate)
 {
-    const std::optional<QString> uid = m_with.uid();
     logLine(QStringLiteral("[Sync] uploadNotes called with %1 notes, uid=%2, allowedLangs={%3}")
                 .arg(notes.size())
                 .arg(uid.value_or(QStringLiteral("null")), allowedLangs.join(QStringLiteral(", "))));
-    if (!notesCollection()) {
+    if (!notesCollection(uid)) {
         logLine(QStringLiteral("[Sync] Upload aborted: user not signed in"));
         return Refusal::SignedOut;
     }
@@ -114,11 +120,14 @@ FirestoreSyncService::Refusal FirestoreSyncService::uploadRefusal(const QList<Me
 
 QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QList<MeetingNote> local,
                                                                               QStringList allowedLangs, bool mayWrite,
-                                                                              QList<MeetingNote> trashed)
+                                                                              QList<MeetingNote> trashed,
+                                                                              Account account)
 {
+    // One account for the whole call: whoever signs in meanwhile, nothing is read or written under theirs.
+    account.uid = uidOr(account.uid);
     SyncResult result;
-    result.upload.refusal = uploadRefusal(local, allowedLangs, result.upload.estimate);
-    auto fetching = fetchCloudNotes();
+    result.upload.refusal = uploadRefusal(local, allowedLangs, account.uid, result.upload.estimate);
+    auto fetching = fetchCloudNotesOf(account.uid);
     const QList<CloudNote> cloud = co_await std::move(fetching);
     QList<MeetingNote> remote;
     remote.reserve(cloud.size());
@@ -214,7 +223,7 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
     int created = 0;
     for (int round = 1; !writes.isEmpty(); ++round) {
         QStringList conflicts;
-        auto writing = writeNotes(writes, allowedLangs, version, &result.upload, &conflicts, &created);
+        auto writing = writeNotes(writes, allowedLangs, version, account, &result.upload, &conflicts, &created);
         co_await std::move(writing);
         writes.clear();
         if (round == kConflictRounds) {
@@ -227,7 +236,7 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
         for (const QString &id : conflicts) {
             std::optional<CloudNote> now;
             try {
-                auto reading = fetchCloudNote(id);
+                auto reading = fetchCloudNote(*account.uid, id);
                 now = co_await std::move(reading);
             } catch (const std::exception &e) {
                 ++result.upload.failed;
@@ -257,14 +266,15 @@ QCoro::Task<FirestoreSyncService::SyncResult> FirestoreSyncService::syncNotes(QL
     result.fetched += created;
     logLine(done);
     if (result.upload.written > 0 && m_with.stampVersion)
-        m_with.stampVersion();
+        m_with.stampVersion(*account.uid, account.check);
     co_return result;
 }
 
 QCoro::Task<void> FirestoreSyncService::writeNotes(QList<NoteWrite> writes, QStringList allowedLangs, QString version,
-                                                   UploadResult *result, QStringList *conflicts, int *created)
+                                                   Account account, UploadResult *result, QStringList *conflicts,
+                                                   int *created)
 {
-    const std::optional<QString> uid = m_with.uid();
+    const std::optional<QString> uid = account.uid;
     if (!uid || uid->isEmpty())
         co_return;
     QList<DocumentWrite> batch;
@@ -297,7 +307,7 @@ QCoro::Task<void> FirestoreSyncService::writeNotes(QList<NoteWrite> writes, QStr
     if (batch.isEmpty())
         co_return;
     // Each note's write stands or falls on its own precondition, so one changed note holds back no other.
-    const QList<WriteOutcome> outcomes = co_await m_with.store().batchWrite(batch);
+    const QList<WriteOutcome> outcomes = co_await m_with.store().batchWrite(batch, account.check);
     for (qsizetype i = 0; i < sent.size(); ++i) {
         const NoteWrite &w = *sent[i];
         const QString id = *w.note.id();
@@ -333,9 +343,13 @@ QCoro::Task<QList<MeetingNote>> FirestoreSyncService::fetchNotes()
 
 QCoro::Task<QList<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchCloudNotes()
 {
-    const std::optional<QString> uid = m_with.uid();
+    co_return co_await fetchCloudNotesOf(uidOr(std::nullopt));
+}
+
+QCoro::Task<QList<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchCloudNotesOf(std::optional<QString> uid)
+{
     logLine(QStringLiteral("[Sync] fetchNotes called, uid=") + uid.value_or(QStringLiteral("null")));
-    const std::optional<QString> collection = notesCollection();
+    const std::optional<QString> collection = notesCollection(uid);
     if (!collection)
         co_return {};
     const QList<Document> docs = co_await m_with.store().list(*collection);
@@ -361,9 +375,10 @@ QCoro::Task<QList<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchC
     co_return notes;
 }
 
-QCoro::Task<std::optional<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchCloudNote(QString id)
+QCoro::Task<std::optional<FirestoreSyncService::CloudNote>> FirestoreSyncService::fetchCloudNote(QString uid,
+                                                                                                 QString id)
 {
-    const std::optional<QString> collection = notesCollection();
+    const std::optional<QString> collection = notesCollection(uid);
     if (!collection)
         co_return std::nullopt;
     const QString path = *collection + QLatin1Char('/') + DocumentStore::documentPath({id});
@@ -435,10 +450,7 @@ QList<MeetingNote> FirestoreSyncService::mergeNotes(const QList<MeetingNote> &lo
 
 QCoro::Task<void> FirestoreSyncService::deleteNote(QString id)
 {
-    const std::optional<QString> uid = m_with.uid();
-    if (!uid || uid->isEmpty())
-        co_return;
-    const std::optional<QString> collection = notesCollection();
+    const std::optional<QString> collection = notesCollection(uidOr(std::nullopt));
     if (!collection)
         co_return;
     const QString path = *collection + QLatin1Char('/') + DocumentStore::documentPath({id});

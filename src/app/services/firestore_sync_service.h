@@ -2,6 +2,7 @@
 
 #include "data/models/meeting_note.h"
 #include "services/doc_timestamp.h"
+#include "services/document_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -12,10 +13,8 @@
 
 namespace norvel {
 
-class DocumentStore;
-
 // Moves notes between this device and the signed-in user's users/{uid}/notes in the cloud document
-// store. Keeps no state between calls: the uid is asked for at each call.
+// store. Keeps no state between calls: the uid is taken once at the start of each call.
 class FirestoreSyncService
 {
 public:
@@ -25,8 +24,18 @@ public:
         std::function<std::optional<QString>()> uid;
         // The running version text; may throw, and the notes then carry an empty app_version.
         std::function<QCoro::Task<QString>()> appVersion;
-        // Started, not awaited, after an upload that wrote at least one note.
-        std::function<void()> stampVersion;
+        // Started, not awaited, after an upload that wrote at least one note: the account's version
+        // stamp, written under uid and only while check lets it.
+        std::function<void(QString uid, WriteCheck check)> stampVersion;
+    };
+
+    // The account a sync works for: its uid (none: the signed-in user's at the start of the call), and a
+    // check every write of the sync runs right before it goes out, which throws once that account is no
+    // longer the one to write for.
+    struct Account
+    {
+        std::optional<QString> uid;
+        WriteCheck check;
     };
 
     // Why an upload wrote nothing on purpose.
@@ -73,10 +82,12 @@ public:
     // Signed out, a refused upload (no "__source__", the 20 MiB cap) or mayWrite false: nothing is
     // written, the fetch and merge still run. A failing fetch reaches the caller.
     // A trashed note the cloud still holds comes back as the newer of the two copies; when that is the
-    // trashed one, it is written like a live note.
+    // trashed one, it is written like a live note. Everything is read and written under account's uid; a
+    // refusal of its check ends the sync and reaches the caller.
     [[nodiscard]] QCoro::Task<SyncResult> syncNotes(QList<MeetingNote> local,
                                                     QStringList allowedLangs = {QStringLiteral("__source__")},
-                                                    bool mayWrite = true, QList<MeetingNote> trashed = {});
+                                                    bool mayWrite = true, QList<MeetingNote> trashed = {},
+                                                    Account account = {});
     // Every cloud note of the user; empty when signed out. A failing query reaches the caller.
     [[nodiscard]] QCoro::Task<QList<MeetingNote>> fetchNotes();
     // Every cloud document of the user's notes, readable or not.
@@ -101,13 +112,19 @@ private:
         std::optional<CloudNote> cloud; // the copy it was compared with; none: the cloud had none
     };
     // Refusal checks and their log lines over the notes an upload would carry.
-    Refusal uploadRefusal(const QList<MeetingNote> &notes, const QStringList &allowedLangs, qint64 &estimate) const;
-    // Writes the notes in batches, each write conditional on its note's compared copy; ids whose copy changed
-    // meanwhile go to conflicts; created counts the notes that were not in the cloud before.
+    static Refusal uploadRefusal(const QList<MeetingNote> &notes, const QStringList &allowedLangs,
+                                 const std::optional<QString> &uid, qint64 &estimate);
+    // Writes the notes in batches under users/{uid}, each write conditional on its note's compared copy; ids
+    // whose copy changed meanwhile go to conflicts; created counts the notes that were not in the cloud before.
     [[nodiscard]] QCoro::Task<void> writeNotes(QList<NoteWrite> writes, QStringList allowedLangs, QString version,
-                                               UploadResult *result, QStringList *conflicts, int *created);
-    [[nodiscard]] QCoro::Task<std::optional<CloudNote>> fetchCloudNote(QString id);
-    std::optional<QString> notesCollection() const;
+                                               Account account, UploadResult *result, QStringList *conflicts,
+                                               int *created);
+    [[nodiscard]] QCoro::Task<QList<CloudNote>> fetchCloudNotesOf(std::optional<QString> uid);
+    [[nodiscard]] QCoro::Task<std::optional<CloudNote>> fetchCloudNote(QString uid, QString id);
+    // users/{uid}/notes; none without a uid.
+    static std::optional<QString> notesCollection(const std::optional<QString> &uid);
+    // The uid given, or the signed-in user's; none for an empty one.
+    std::optional<QString> uidOr(const std::optional<QString> &given) const;
     Collaborators m_with;
 };
 

@@ -11,8 +11,23 @@
 
 namespace norvel {
 
+namespace {
+const char *const kAccountChanged = "the account changed during the sync";
+} // namespace
+
 SyncCoordinator::SyncCoordinator(Collaborators with, QObject *parent) : QObject(parent), m_with(std::move(with))
 { }
+
+SyncCoordinator::Pin SyncCoordinator::pinNow() const
+{
+    return Pin{m_with.uid(), m_with.generation ? m_with.generation() : 0};
+}
+
+bool SyncCoordinator::holds(const Pin &pin) const
+{
+    return m_signingOut == 0 && m_with.uid() == pin.uid
+        && (!m_with.generation || m_with.generation() == pin.generation);
+}
 
 QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync()
 {
@@ -56,13 +71,13 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
     m_runningRequest = request;
     m_notesRead = false;
     m_with.setState(SyncState::syncing);
-    const std::optional<QString> startUid = m_with.uid();
+    const Pin pin = pinNow();
 
     Outcome outcome;
     const int attempts = 1 + int(request.retryDelaysMs.size());
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         try {
-            outcome = co_await runOnce(request, attempt);
+            outcome = co_await runOnce(request, attempt, pin);
         } catch (const std::exception &e) {
             outcome = Outcome{};
             outcome.error = QString::fromUtf8(e.what());
@@ -83,7 +98,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::sync(Request request)
         if (!alive)
             co_return outcome;
         // A retry never runs for an account other than the one the sync started with.
-        if (m_signingOut > 0 || m_with.uid() != startUid) {
+        if (!holds(pin)) {
             logLine(QStringLiteral("[Sync] Signed out during the sync: no further attempt"));
             break;
         }
@@ -129,10 +144,10 @@ void SyncCoordinator::endSignOut()
         --m_signingOut;
 }
 
-QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &request, int attempt)
+QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &request, int attempt, Pin pin)
 {
     Outcome outcome;
-    const std::optional<QString> uid = m_with.uid();
+    const std::optional<QString> uid = pin.uid;
     if (!uid) {
         outcome.refusal = FirestoreSyncService::Refusal::SignedOut;
         co_return outcome;
@@ -145,7 +160,7 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     if (!ready) {
         if (m_with.uid() == uid) // same account, but the device could not tell whose data it holds
             throw SyncInterruptedException(AppTr::t(QStringLiteral("syncAccountUnconfirmed")).toStdString());
-        throw SyncInterruptedException("the account changed during the sync");
+        throw SyncInterruptedException(kAccountChanged);
     }
 
     MeetingNoteRepository &repo = m_with.repository();
@@ -168,13 +183,21 @@ QCoro::Task<SyncCoordinator::Outcome> SyncCoordinator::runOnce(const Request &re
     outcome.fetchOnly = m_with.outdated && m_with.outdated();
     if (outcome.fetchOnly)
         logLine(QStringLiteral("[Sync] this copy is older than the account's newest version: fetch only"));
-    auto syncing = service.syncNotes(local, request.allowedLangs, !outcome.fetchOnly, trashed);
+    // Every write goes under the account the sync began for, and none once another sign-in (or a sign-out)
+    // has taken its place: the store runs this check right before each request goes out.
+    FirestoreSyncService::Account account{uid, [alive, pin] {
+                                              if (!alive)
+                                                  throw SyncInterruptedException("sync stopped");
+                                              if (!alive->holds(pin))
+                                                  throw SyncInterruptedException(kAccountChanged);
+                                          }};
+    auto syncing = service.syncNotes(local, request.allowedLangs, !outcome.fetchOnly, trashed, std::move(account));
     const FirestoreSyncService::SyncResult result = co_await std::move(syncing);
     if (!alive)
         throw SyncInterruptedException("sync stopped");
-    // The same user must still be signed in, and no sign-out begun, before anything is written back.
-    if (m_with.uid() != uid || m_signingOut > 0)
-        throw SyncInterruptedException("the account changed during the sync");
+    // The same sign-in must still be current, and no sign-out begun, before anything is written back.
+    if (!holds(pin))
+        throw SyncInterruptedException(kAccountChanged);
     outcome.uploaded = result.upload.written;
     outcome.failedUploads = result.upload.failed;
     outcome.notUploaded = result.upload.tooLarge;

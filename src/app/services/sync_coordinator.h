@@ -60,6 +60,9 @@ public:
         std::function<MeetingNoteRepository &()> repository;
         std::function<void()> reloadNotes;
         std::function<std::optional<QString>()> uid;
+        // Which sign-in is current (CloudAuth::generation): it changes at every sign-in and sign-out, so an
+        // account signed out and in again during a sync counts as a change. Empty: it never changes.
+        std::function<quint64()> generation;
         // Completes with true once local data belongs to uid (the wipe guard has settled for it).
         std::function<QCoro::Task<bool>(QString uid)> readyFor;
         // True when this copy is older than the account's newest version: it must not write cloud notes.
@@ -90,14 +93,23 @@ public:
     // Replaces the wait between attempts (tests record the waits instead of sleeping).
     void setSleep(std::function<QCoro::Task<void>(int ms)> sleep) { m_with.sleep = std::move(sleep); }
 
-    // Sign-out: no new sync starts until endSignOut(), and the running one (if any) is waited for, so
-    // nothing writes notes back into the store while or after it is wiped.
+    // Sign-out: no new sync starts until endSignOut(), and the running one (if any) writes nothing more to
+    // the cloud and is waited for, so nothing writes notes back into the store while or after it is wiped.
     [[nodiscard]] QCoro::Task<void> beginSignOut();
     void endSignOut();
     bool signingOut() const { return m_signingOut > 0; }
 
 private:
-    [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request, int attempt);
+    // The sign-in a sync began for. Every write of the sync goes under its uid, and only while it holds.
+    struct Pin
+    {
+        std::optional<QString> uid;
+        quint64 generation = 0;
+    };
+    Pin pinNow() const;
+    // The pinned sign-in is still the current one and no sign-out has begun.
+    bool holds(const Pin &pin) const;
+    [[nodiscard]] QCoro::Task<Outcome> runOnce(const Request &request, int attempt, Pin pin);
     int writeBack(const QList<MeetingNote> &local, const QList<MeetingNote> &trashed, const QList<MeetingNote> &merged,
                   const QString &uid);
     static bool covers(const Request &running, const Request &asked);
