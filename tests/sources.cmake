@@ -67,6 +67,8 @@ set(NORVEL_TEST_SUPPORT
   support/scripted_speech_recognizer.cpp
   support/scripted_speech_recognizer.h
   support/sheet_fixture.h
+  support/test_shard.cpp
+  support/test_shard.h
   support/tmpfs_mount.cpp
   support/tmpfs_mount.h
   support/wav_fixture.cpp

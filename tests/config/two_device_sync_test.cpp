@@ -3,6 +3,7 @@
 #include "cloud_emulators.h"
 #include "device_process.h"
 #include "holding_proxy.h"
+#include "test_shard.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,10 +29,12 @@ const QString kEmulator = QStringLiteral("emulator");
     if ((cloud) == kEmulator && !CloudEmulators::get())                                                                \
     QSKIP(qPrintable(CloudEmulators::absentReason()))
 
+// The command is sent once; its answer must carry no error.
 #define ANSWERED(answer)                                                                                               \
-    QVERIFY2(!(answer).contains(QStringLiteral("error"))                                                               \
-                 || (answer).value(QStringLiteral("error")).toString().isEmpty(),                                      \
-             qPrintable((answer).value(QStringLiteral("error")).toString()))
+    do {                                                                                                               \
+        const QString error_ = (answer).value(QStringLiteral("error")).toString();                                     \
+        QVERIFY2(error_.isEmpty(), qPrintable(error_));                                                                \
+    } while (false)
 } // namespace
 
 class TwoDeviceSyncTest : public QObject
@@ -1201,5 +1204,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TwoDeviceSyncTest)
+NORVEL_SHARDED_GUILESS_MAIN(TwoDeviceSyncTest)
 #include "two_device_sync_test.moc"
