@@ -3,6 +3,7 @@
 #include "core/utils/date_time.h"
 #include "core/utils/formatters.h"
 #include "core/utils/log.h"
+#include "data/repositories/meeting_note_repository.h"
 #include "services/audio_exceptions.h"
 #include "services/audio_service.h"
 #include "services/job_run.h"
@@ -490,7 +491,7 @@ void removeQuietly(const QString &path)
 {
     const QString wavPath = *ctx.job->audioPath;
     try {
-        ctx.run->setStage(QStringLiteral("Compressing audio (on-device)"), progress::compressing);
+        ctx.run->setStage(MeetingNoteRepository::compressingStage, progress::compressing);
         // The note is already saved: a cancel no longer cuts this short, only its own limit does.
         auto work = [services = ctx.services, wavPath](CancelToken) { return services->convertWavToM4a(wavPath); };
         auto stage = ctx.run->runStageIgnoringCancel<QString>(std::move(work), limit::compressing);

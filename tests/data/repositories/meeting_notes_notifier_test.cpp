@@ -129,7 +129,14 @@ private Q_SLOTS:
                             .tags = {"recovered"},
                             .processing = true,
                             .processingCancelled = true}),
-               MeetingNote({.id = "trashed", .transcript = "", .processing = true, .deletedAt = minutesAgo(300)})});
+               MeetingNote({.id = "trashed", .transcript = "", .processing = true, .deletedAt = minutesAgo(300)}),
+               // Finished notes: one whose compression the program did not live to end, one that failed.
+               MeetingNote({.id = "compressing",
+                            .transcript = "words",
+                            .processingStage = MeetingNoteRepository::compressingStage,
+                            .processingProgress = 0.97,
+                            .updatedDate = minutesAgo(3)}),
+               MeetingNote({.id = "failed", .transcript = "", .processingStage = "Failed — tap to retry"})});
         const QString interrupted = MeetingNotesNotifier::interruptedStage;
         QCOMPARE(interrupted, QStringLiteral("Interrupted — tap to retry"));
         auto n = [&](const char *id) { return *repo().getById(id); };
@@ -139,10 +146,13 @@ private Q_SLOTS:
         QCOMPARE(n("recovered").processingStage(), std::optional<QString>(interrupted));
         QVERIFY(n("recovered").processingCancelled());
         QVERIFY(n("trashed").processing());
+        QVERIFY(!n("compressing").processingStage() && !n("compressing").processingProgress());
+        QCOMPARE(n("compressing").updatedDate(), std::optional<DateTime>(minutesAgo(3)));
+        QCOMPARE(n("failed").processingStage(), std::optional<QString>("Failed — tap to retry"));
         // Clearing what no job will finish is no edit: another device's later change must still win.
         QCOMPARE(n("text").updatedDate(), std::optional<DateTime>(minutesAgo(1)));
         QCOMPARE(n("blank").updatedDate(), std::optional<DateTime>(minutesAgo(120)));
-        QVERIFY(log.contains("[MeetingNotes] Stale-processing sweep: 3 interrupted, 1 silent-clear"));
+        QVERIFY(log.contains("[MeetingNotes] Stale-processing sweep: 3 interrupted, 2 silent-clear"));
     }
 
     // A note written before the start-up sequence got its turn (a job under way on it) is no orphan.

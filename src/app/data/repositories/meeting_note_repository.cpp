@@ -22,6 +22,8 @@
 
 namespace norvel {
 
+const QString MeetingNoteRepository::compressingStage = QStringLiteral("Compressing audio (on-device)");
+
 namespace {
 
 const DateTime &year2000()
@@ -65,7 +67,8 @@ QList<MeetingNote> startupCandidatesOf(const QList<MeetingNote> &live)
 {
     QList<MeetingNote> out;
     for (const MeetingNote &n : live)
-        if (n.processing() || !n.transcriptsByLang().isEmpty())
+        if (n.processing() || !n.transcriptsByLang().isEmpty()
+            || n.processingStage() == MeetingNoteRepository::compressingStage)
             out.append(n);
     return out;
 }

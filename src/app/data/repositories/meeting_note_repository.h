@@ -95,6 +95,9 @@ public:
     // each failed try up to `maxMs`; a change still saves at once. A save that goes through starts over.
     void setRetryDelays(int firstMs, int maxMs);
     const QTimer &retryTimer() const { return m_retryTimer; }
+    // Shown on a finished note while its recording is compressed; the start clears it from a note whose
+    // compression the program did not live to end.
+    static const QString compressingStage; // "Compressing audio (on-device)"
     static constexpr int defaultRetryFirstMs = 2000;
     static constexpr int defaultRetryMaxMs = 60000;
     // Changes in memory that are not known to be on disk yet.

@@ -87,8 +87,14 @@ void MeetingNotesNotifier::sweepStaleProcessing(MeetingNoteRepository &r)
     int interrupted = 0;
     int cleared = 0;
     for (const MeetingNote &n : r.listStartupCandidates()) {
-        if (!n.processing())
+        if (!n.processing()) {
+            // A finished note whose compression the program did not live to end: it keeps the file it names.
+            if (n.id() && n.processingStage() == MeetingNoteRepository::compressingStage) {
+                r.updateWithoutStamp(*n.id(), MeetingNote::Changes::processingEnded());
+                ++cleared;
+            }
             continue;
+        }
         const std::optional<DateTime> &ref = n.updatedDate() ? n.updatedDate() : n.createdDate();
         if (!n.id())
             continue;
