@@ -49,10 +49,12 @@ void AppVersionService::setUidReaderForTesting(std::function<std::optional<QStri
 
 std::optional<QString> AppVersionService::metaDocument(std::optional<QString> uid) const
 {
-    if (!uid && m_uid)
-        uid = m_uid();
-    else if (const auto user = m_auth.currentUser(); !uid && user)
-        uid = user->uid;
+    if (!uid) {
+        if (m_uid)
+            uid = m_uid();
+        else if (const auto user = m_auth.currentUser())
+            uid = user->uid;
+    }
     if (!uid || uid->isEmpty())
         return std::nullopt;
     return DocumentStore::documentPath(
@@ -79,9 +81,6 @@ int AppVersionService::compareSemver(const QString &a, const QString &b)
 }
 
 namespace {
-
-// As many as runTransaction tries by default.
-constexpr int kStampAttempts = 5;
 
 // The stamp's transaction body. Its inputs are parameters, so the coroutine frame owns them: a capturing
 // coroutine lambda would read them from a closure that may be gone before it ends.
@@ -127,8 +126,9 @@ QCoro::Task<void> AppVersionService::stampVersion(std::optional<QString> uid, Wr
         const QString v = co_await currentSemver();
         const int b = co_await currentBuild();
         // Named before it is awaited: GCC 12 mishandles temporaries inside a co_await.
-        auto stamping = m_store.runTransaction(
-            [path = *path, v, b](DocumentTransaction &tx) { return stampIn(tx, path, v, b); }, kStampAttempts, check);
+        auto stamping
+            = m_store.runTransaction([path = *path, v, b](DocumentTransaction &tx) { return stampIn(tx, path, v, b); },
+                                     DocumentStore::defaultTransactionAttempts, check);
         co_await std::move(stamping);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[AppVersion] stampVersion failed: ") + QString::fromUtf8(e.what()));

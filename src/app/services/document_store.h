@@ -146,7 +146,9 @@ public:
     // runs again, up to maxAttempts times. Other failures roll back and reach the caller. check runs before
     // each commit.
     using TransactionBody = std::function<QCoro::Task<void>(DocumentTransaction &)>;
-    [[nodiscard]] QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = 5, WriteCheck check = {});
+    static constexpr int defaultTransactionAttempts = 5;
+    [[nodiscard]] QCoro::Task<void> runTransaction(TransactionBody body, int maxAttempts = defaultTransactionAttempts,
+                                                   WriteCheck check = {});
 
     // Caps of one answer: a document (at most 1 MiB of fields, more as JSON) or a commit; a page of a list or
     // query. A listing as a whole stops at maxListPages pages or maxListBytes.
